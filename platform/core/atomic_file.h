@@ -1,0 +1,23 @@
+#pragma once
+// Whole-file rewrites that never leave a half-written file behind: the bytes
+// go to a temporary file in the same folder, every write and the close are
+// checked, the data is synced, and only then is it renamed over the old file.
+#include <string>
+#include <string_view>
+
+namespace tkr {
+
+struct WriteResult {
+  bool ok = false;
+  std::string error;  // the reason, in the program's words, when !ok
+  explicit operator bool() const { return ok; }
+};
+
+// Replaces `path` with `bytes`. On failure the old file is left byte-identical.
+// The new file keeps the old file's permission bits, or gets `mode` when new.
+WriteResult WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode = 0644);
+
+// Reads a whole file; false when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& out);
+
+}  // namespace tkr

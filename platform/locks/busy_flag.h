@@ -1,0 +1,59 @@
+#pragma once
+// Cross-process busy flags.
+//
+// A named flag is an flock()ed file in the private work folder's "locks"
+// folder. Holding it means "another process is inside"; it is never waited on
+// in the kernel: callers try, and retry every 5 ms while letting the window
+// run, until they get it, give up, or see the stop request. The kernel drops
+// the lock when the holder closes it or dies, so a crashed process never
+// leaves a flag set.
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tkr {
+
+class BusyFlag {
+ public:
+  BusyFlag() = default;
+  explicit BusyFlag(std::string name) : name_(std::move(name)) {}
+  ~BusyFlag();
+  BusyFlag(const BusyFlag&) = delete;
+  BusyFlag& operator=(const BusyFlag&) = delete;
+  BusyFlag(BusyFlag&& other) noexcept;
+  BusyFlag& operator=(BusyFlag&& other) noexcept;
+
+  // One attempt; true when this process now holds the flag.
+  bool TryAcquire();
+
+  // Retries every `retryMs` ms, calling `pump` between attempts, up to
+  // `maxTries` attempts (0: no limit). Stops early when `stop` returns true.
+  bool Acquire(int maxTries = 0, const std::function<void()>& pump = {},
+               const std::function<bool()>& stop = {}, int retryMs = 5);
+
+  void Release();
+  bool Held() const { return fd_ >= 0; }
+  const std::string& Name() const { return name_; }
+
+  // The lock file for a flag name. Every byte outside [A-Za-z0-9._-] is
+  // written as %XX, so names that differ only in a trailing blank stay apart.
+  static std::string LockFilePath(std::string_view name);
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+};
+
+// Holds a flag for a scope.
+class BusyFlagGuard {
+ public:
+  explicit BusyFlagGuard(BusyFlag& flag) : flag_(flag) {}
+  ~BusyFlagGuard() { flag_.Release(); }
+  BusyFlagGuard(const BusyFlagGuard&) = delete;
+  BusyFlagGuard& operator=(const BusyFlagGuard&) = delete;
+
+ private:
+  BusyFlag& flag_;
+};
+
+}  // namespace tkr

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a bounded time
+# (TKR_FUZZ_SECONDS, default 60) on its seed corpus.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if ! command -v clang++ >/dev/null; then
+  echo "fuzz: clang++ is missing (scripts/install-deps.sh installs it)" >&2
+  exit 1
+fi
+build=${TKR_FUZZ_BUILD_DIR:-build/fuzz}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTKR_FUZZ=ON -DTKR_BUILD_TESTS=OFF >/dev/null
+targets=$(cmake --build "$build" --target help | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\):.*/\1/p' | sort -u)
+if [ -z "$targets" ]; then
+  echo "fuzz: no fuzz targets"
+  exit 0
+fi
+cmake --build "$build" -j "$(nproc)" --target $targets
+secs=${TKR_FUZZ_SECONDS:-60}
+failed=0
+for t in $targets; do
+  corpus="$build/corpus/$t"
+  mkdir -p "$corpus"
+  seeds="fuzz/seeds/${t#fuzz_}"
+  args=("$corpus")
+  [ -d "$seeds" ] && args+=("$seeds")
+  echo "fuzz: $t for ${secs}s"
+  if ! "$build/bin/$t" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 \
+        -artifact_prefix="$build/" "${args[@]}" >"$build/$t.log" 2>&1; then
+    echo "fuzz: $t found a failure:"; tail -40 "$build/$t.log"; failed=1
+  else
+    echo "fuzz: $t passed ($(grep -c '^#' "$build/$t.log" || true) status lines)"
+  fi
+done
+[ $failed -eq 0 ] && echo "fuzz: $(echo $targets | wc -w) passed, 0 failed"
+exit $failed
