@@ -1,0 +1,174 @@
+#include "settings/settings_file.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "app/mode_flags.h"
+#include "platform/core/atomic_file.h"
+#include "platform/core/paths.h"
+#include "platform/secrets/secrets.h"
+#include "platform/ui/message_box.h"
+
+namespace tkr::settings {
+
+std::vector<std::string> SplitLines(std::string_view bytes, std::size_t limit) {
+  std::vector<std::string> lines;
+  if (limit == 0) limit = 1;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t nl = bytes.find('\n', start);
+    bool terminated = nl != std::string_view::npos;
+    std::size_t end = terminated ? nl : bytes.size();
+    std::string_view line = bytes.substr(start, end - start);
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) {
+      lines.emplace_back();
+    } else {
+      for (std::size_t pos = 0; pos < line.size(); pos += limit) lines.emplace_back(line.substr(pos, limit));
+      if (terminated && line.size() % limit == 0) lines.emplace_back();
+    }
+    start = terminated ? nl + 1 : bytes.size();
+  }
+  return lines;
+}
+
+SettingsText ReadSettingsFile(const std::string& path, std::size_t limit) {
+  SettingsText result;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    int err = errno;
+    struct stat st {};
+    bool exists = ::stat(path.c_str(), &st) == 0;
+    result.status = exists ? ReadStatus::Unreadable : ReadStatus::Missing;
+    result.error = "Can't open " + path + ": " + std::strerror(exists ? err : ENOENT);
+    return result;
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) {
+    result.status = ReadStatus::Unreadable;
+    result.error = "Can't read " + path;
+    return result;
+  }
+  result.status = ReadStatus::Read;
+  result.lines = SplitLines(ss.str(), limit);
+  return result;
+}
+
+int ToInt(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  long long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+int SettingsLine::IntValue(std::size_t i) const { return ToInt(Value(i)); }
+
+SettingsLine ParseLine(std::string_view line) {
+  SettingsLine out;
+  std::size_t semi = line.find(';');
+  out.key = std::string(line.substr(0, semi));
+  while (semi != std::string_view::npos) {
+    std::size_t start = semi + 1;
+    semi = line.find(';', start);
+    out.values.emplace_back(line.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start));
+  }
+  // "KEY;" has an empty value piece: treat it as no value, as a tokenising
+  // reader would.
+  if (out.values.size() == 1 && out.values[0].empty()) out.values.clear();
+  return out;
+}
+
+namespace {
+std::string OneLine(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c == '\r' || c == '\n') c = ' ';
+  return out;
+}
+}  // namespace
+
+void SettingsWriter::Line(std::string_view text) {
+  bytes_ += OneLine(text);
+  bytes_ += "\r\n";
+}
+
+void SettingsWriter::Flag(std::string_view key, bool on) {
+  if (on) Line(key);
+}
+
+void SettingsWriter::Value(std::string_view key, std::string_view value) {
+  Line(std::string(key) + ";" + std::string(value));
+}
+
+void SettingsWriter::Int(std::string_view key, long long value) { Value(key, std::to_string(value)); }
+
+void SettingsWriter::RowValue(std::string_view key, int row, std::string_view value) {
+  Line(std::string(key) + ";" + std::to_string(row) + ";" + std::string(value));
+}
+
+void SettingsWriter::Secret(std::string_view key, std::string_view plain) {
+  auto protectedForm = secrets::ProtectSecret(plain);
+  if (!protectedForm) {
+    if (error_.empty()) error_ = protectedForm.error;
+    return;
+  }
+  Value(key, protectedForm.value);
+}
+
+bool SettingsWritesOff() { return g_NoConfigs != 0; }
+
+void SwitchSettingsWritesOff() { g_NoConfigs = 1; }
+
+void ReadSwitchFiles(const std::string& workingFolder) {
+  struct stat st {};
+  if (::stat(paths::Join(workingFolder, "nologs").c_str(), &st) == 0) {
+    g_NoLogs = 1;
+    g_NoMoveLog = 1;
+  }
+  if (::stat(paths::Join(workingFolder, "noconfigs").c_str(), &st) == 0) g_NoConfigs = 1;
+}
+
+SaveResult SaveSettingsFile(const std::string& path, const SettingsWriter& writer,
+                            const std::string& failureMessage, FailureNotice notice) {
+  SaveResult result;
+  if (SettingsWritesOff()) {
+    result.outcome = SaveResult::WritesOff;
+    return result;
+  }
+  if (writer.Failed()) {
+    result.error = writer.Error();
+  } else {
+    WriteResult written = WriteFileAtomic(path, writer.Bytes(), 0600);
+    if (written) {
+      result.outcome = SaveResult::Written;
+      return result;
+    }
+    result.error = written.error;
+  }
+  result.outcome = SaveResult::Failed;
+  if (notice == FailureNotice::ShowUnlessService && !g_ServiceMode) {
+    ui::MessageRequest request;
+    request.text = failureMessage;
+    request.buttons = ui::Buttons::Ok;
+    request.icon = ui::Icon::Warning;
+    ui::ShowMessage(request);
+  }
+  return result;
+}
+
+}  // namespace tkr::settings

@@ -1,0 +1,123 @@
+#pragma once
+// The one reader and writer of the settings text files (general_setup.ini,
+// misc.ini, pdfprintsettings.ini, ...).
+//
+// Format: one line per value, each ending "\r\n".
+//   KEY            a flag that is on (a flag that is off has no line)
+//   KEY;value      a value
+//   KEY;row;value  one field of a list record, the row counted from 0
+// Values cannot hold ";" (a reader cuts them there) nor line breaks (the
+// writer turns those into blanks, so a value can never start a line of its
+// own).
+//
+// Reading: every reader has a line limit (254, 511, 4094 or 16382
+// characters); a longer line is taken in pieces of at most that many
+// characters, as if read with fgets into a buffer one byte larger. Line ends
+// "\n", "\r\n" and "\r\r\n" are all accepted and removed.
+//
+// Writing: a whole file is rewritten at once through WriteFileAtomic, so a
+// failed save leaves the old file byte-identical. While settings writes are
+// off (worker processes, the "noconfigs" file, the "nologs.control"
+// directive item) nothing is written. A failed save shows its message
+// unless the program runs as a service.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tkr::settings {
+
+// Line limits, in characters per piece.
+inline constexpr std::size_t kLineLimitSmall = 254;        // general_setup.ini and the small files
+inline constexpr std::size_t kLineLimitMisc = 511;         // misc.ini
+inline constexpr std::size_t kLineLimitLarge = 4094;       // default_addon_setup.ini, branding.ini, ...
+inline constexpr std::size_t kLineLimitProcessing = 16382; // default_processing_setup.ini
+
+// The file's bytes as lines (line ends removed), a longer line cut into
+// pieces of `limit` characters. A line of exactly a multiple of `limit`
+// characters is followed by an empty piece, as fgets would return.
+std::vector<std::string> SplitLines(std::string_view bytes, std::size_t limit);
+
+enum class ReadStatus { Read, Missing, Unreadable };
+
+struct SettingsText {
+  ReadStatus status = ReadStatus::Missing;
+  std::vector<std::string> lines;
+  std::string error;  // why it could not be read
+  bool Read() const { return status == ReadStatus::Read; }
+};
+
+// Reads a settings file into lines (see SplitLines).
+SettingsText ReadSettingsFile(const std::string& path, std::size_t limit);
+
+// One line split at ";".
+struct SettingsLine {
+  std::string key;                  // the text before the first ";" (the whole line for a bare key)
+  std::vector<std::string> values;  // the pieces after it
+
+  bool HasValue(std::size_t i = 0) const { return i < values.size() && !values[i].empty(); }
+  std::string Value(std::size_t i = 0) const { return i < values.size() ? values[i] : std::string(); }
+  int IntValue(std::size_t i = 0) const;
+};
+
+SettingsLine ParseLine(std::string_view line);
+
+// The C library's atoi, without its undefined overflow: leading blanks and a
+// sign are allowed, conversion stops at the first other character, no digits
+// give 0, and values beyond the int range are held at its ends.
+int ToInt(std::string_view text);
+
+// Builds a settings file's text, line by line.
+class SettingsWriter {
+ public:
+  void Flag(std::string_view key, bool on);                          // "KEY" when on
+  void Value(std::string_view key, std::string_view value);          // "KEY;value"
+  void Int(std::string_view key, long long value);                   // "KEY;123"
+  void RowValue(std::string_view key, int row, std::string_view value);  // "KEY;row;value"
+  // "KEY;" and the protected form of the secret ("KEY;" alone when empty).
+  // When the secret cannot be protected the writer is marked failed and
+  // SaveSettingsFile refuses to write: a password is never stored in the clear.
+  void Secret(std::string_view key, std::string_view plain);
+  // A line exactly as given (line breaks inside turned into blanks).
+  void Line(std::string_view text);
+
+  const std::string& Bytes() const { return bytes_; }
+  bool Failed() const { return !error_.empty(); }
+  const std::string& Error() const { return error_; }
+
+ private:
+  std::string bytes_;
+  std::string error_;
+};
+
+// The writes-off gate (g_NoConfigs of the mode flags).
+bool SettingsWritesOff();
+// Switches settings writes off for the rest of the process (workers, the
+// "noconfigs" file, the "nologs.control" directive item).
+void SwitchSettingsWritesOff();
+// The switch files of the working folder: "nologs" switches the logs and the
+// move log off, "noconfigs" switches settings writes off. Both are tested for
+// existence only.
+void ReadSwitchFiles(const std::string& workingFolder);
+
+enum class FailureNotice {
+  ShowUnlessService,  // the message box, except in service mode
+  Never,              // the caller reports the failure itself
+};
+
+struct SaveResult {
+  enum Outcome { Written, WritesOff, Failed };
+  Outcome outcome = Failed;
+  std::string error;  // the reason when Failed
+  bool Ok() const { return outcome != Failed; }
+};
+
+// Replaces the file with the writer's text (new files get mode 0600). With
+// settings writes off nothing is written and the result is WritesOff. On a
+// failure the old file is untouched and `failureMessage` is shown as the
+// notice says.
+SaveResult SaveSettingsFile(const std::string& path, const SettingsWriter& writer,
+                            const std::string& failureMessage,
+                            FailureNotice notice = FailureNotice::ShowUnlessService);
+
+}  // namespace tkr::settings

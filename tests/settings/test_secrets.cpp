@@ -1,0 +1,74 @@
+// Protected secrets and the masking of every sink.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/secrets/secrets.h"
+#include "tests/support/isolated_env.h"
+#include "tests/support/other_user.h"
+
+namespace tkr::secrets {
+namespace {
+
+using test::IsolatedTest;
+
+class Secrets : public IsolatedTest {};
+
+TEST_F(Secrets, RoundTripWithAPrivateKeyFile) {
+  auto stored = ProtectSecret("pdf open pw");
+  ASSERT_TRUE(stored) << stored.error;
+  EXPECT_TRUE(IsProtected(stored.value));
+  EXPECT_EQ(stored.value.find_first_of(";\r\n"), std::string::npos);
+  EXPECT_NE(stored.value, ProtectSecret("pdf open pw").value);  // a fresh nonce each time
+  EXPECT_EQ(UnprotectSecret(stored.value).value, "pdf open pw");
+  struct stat st {};
+  ASSERT_EQ(lstat(KeyFilePath().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_size, 32);
+}
+
+TEST_F(Secrets, PlainValuesFromOlderFilesAreAccepted) {
+  auto r = UnprotectSecret("oldplain");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r.value, "oldplain");
+  EXPECT_EQ(ProtectSecret("").value, "");
+}
+
+TEST_F(Secrets, TamperedValueOrLostKeyFailsClearly) {
+  std::string stored = ProtectSecret("abc").value;
+  std::string tampered = stored;
+  tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == 'A' ? 'B' : 'A';
+  EXPECT_FALSE(UnprotectSecret(tampered));
+  EXPECT_FALSE(UnprotectSecret("ENC1:not base64!"));
+  ASSERT_EQ(remove(KeyFilePath().c_str()), 0);
+  auto lost = UnprotectSecret(stored);
+  EXPECT_FALSE(lost);
+  EXPECT_EQ(lost.value, "");
+  EXPECT_NE(lost.error.find("missing"), std::string::npos);
+}
+
+TEST_F(Secrets, KeyFileReadableByOthersIsRefused) {
+  ASSERT_TRUE(ProtectSecret("x1"));
+  chmod(KeyFilePath().c_str(), 0644);
+  auto r = ProtectSecret("x2");
+  EXPECT_FALSE(r);
+  EXPECT_NE(r.error.find("other users"), std::string::npos);
+}
+
+TEST_F(Secrets, MaskingHidesSecretsAndAddressPasswords) {
+  ASSERT_TRUE(UnprotectSecret(ProtectSecret("hunter22").value));
+  struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"login with hunter22 failed", "login with ******** failed"},
+      {"DL;ftp://bob:pa:ss@host/dir/f.pdf", "DL;ftp://bob:********@host/dir/f.pdf"},
+      {"sftp://u:p@127.0.0.1:2222/x and ftp://h/y", "sftp://u:********@127.0.0.1:2222/x and ftp://h/y"},
+      {"ftp://anonymous@host/", "ftp://anonymous@host/"},
+      {"http://host/a@b", "http://host/a@b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MaskSecrets(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace tkr::secrets
