@@ -13,8 +13,31 @@ namespace str {
 enum : int {
   // Application shell
   kAlreadyRunningQuestion = 1000,
+  kTooManyArguments = 1001,       // followed by the number left out
+  kArgumentTooLong = 1002,        // followed by the start of the argument
+  kCantSetWorkingFolder = 1003,   // followed by the folder and the reason
+  kCantHandOverFiles = 1004,
+  kInstanceChannelFailed = 1005,  // followed by the reason
   // Settings files
   kCantSaveGeneralSetup = 2000,
+  // Document handlers: zip archives (each text is followed by the archive or file path)
+  kZipBadArchive = 6330,
+  kZipCrcError = 6331,
+  kZipBadParameter = 6332,
+  kZipTooLarge = 6333,
+  kZipDataError = 6334,
+  kZipCantOpen = 6335,
+  kZipCantCreate = 6336,
+  kZipCantRead = 6337,
+  kZipCantWrite = 6338,
+  // Document handlers: unpacking archive entries (followed by the entry name)
+  kUnpackBadName = 6340,
+  kUnpackNotAFile = 6341,
+  kUnpackLinkInTheWay = 6342,
+  kUnpackTooLarge = 6343,
+  kUnpackCantCreate = 6344,
+  kUnpackCantWrite = 6345,
+  kUnpackNoFolder = 6346,
 };
 }  // namespace str
 
