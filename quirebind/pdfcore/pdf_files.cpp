@@ -1,0 +1,349 @@
+#include "quirebind/pdfcore/pdf_files.h"
+
+#include <qpdf/InputSource.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFSystemError.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <stdexcept>
+
+namespace tkr::pdf {
+
+namespace {
+
+// A damaged outline can loop or nest without end; real ones stay far below.
+constexpr int kMaxOutlineDepth = 64;
+constexpr std::size_t kMaxOutlineItems = 100000;
+
+Result Fail(int code, std::string text) { return {code, std::move(text)}; }
+
+// qpdf's own file source seeks the stdio stream before nearly every read,
+// which costs a system call each time; merging a batch re-reads the growing
+// merged file once per appended file. This source reads with pread through a
+// block cache instead. The descriptor stays open as long as the document, so
+// a file replaced by rename meanwhile is still read whole.
+class PreadInputSource : public InputSource {
+ public:
+  PreadInputSource(int fd, std::string name) : fd_(fd), name_(std::move(name)) { last_offset = 0; }
+  ~PreadInputSource() override { ::close(fd_); }
+  PreadInputSource(const PreadInputSource&) = delete;
+  PreadInputSource& operator=(const PreadInputSource&) = delete;
+
+  qpdf_offset_t findAndSkipNextEOL() override {
+    char buf[4096];
+    for (;;) {
+      qpdf_offset_t at = pos_;
+      std::size_t len = read(buf, sizeof buf);
+      if (len == 0) return tell();
+      const char* p1 = static_cast<const char*>(std::memchr(buf, '\r', len));
+      const char* p2 = static_cast<const char*>(std::memchr(buf, '\n', len));
+      const char* p = (p1 && p2) ? std::min(p1, p2) : (p1 ? p1 : p2);
+      if (!p) continue;
+      qpdf_offset_t result = at + (p - buf);
+      seek(result + 1, SEEK_SET);
+      char ch;
+      while (read(&ch, 1) == 1) {
+        if (ch != '\r' && ch != '\n') {
+          unreadCh(ch);
+          break;
+        }
+      }
+      return result;
+    }
+  }
+  std::string const& getName() const override { return name_; }
+  qpdf_offset_t tell() override { return pos_; }
+  void seek(qpdf_offset_t offset, int whence) override {
+    qpdf_offset_t base = 0;
+    if (whence == SEEK_CUR) {
+      base = pos_;
+    } else if (whence == SEEK_END) {
+      struct stat st {};
+      if (::fstat(fd_, &st) != 0) throw QPDFSystemError(name_ + ": seek", errno);
+      base = st.st_size;
+    }
+    if (base + offset < 0) throw std::runtime_error(name_ + ": seek before the beginning of the file");
+    pos_ = base + offset;
+  }
+  void rewind() override { pos_ = 0; }
+  std::size_t read(char* buffer, std::size_t length) override {
+    last_offset = pos_;
+    std::size_t done = 0;
+    while (done < length) {
+      if (pos_ >= cacheStart_ && pos_ < cacheStart_ + cacheLen_) {
+        std::size_t n = std::min<std::size_t>(length - done, cacheStart_ + cacheLen_ - pos_);
+        std::memcpy(buffer + done, cache_ + (pos_ - cacheStart_), n);
+        done += n;
+        pos_ += n;
+        continue;
+      }
+      if (length - done >= kBlock) {
+        ssize_t n = Pread(buffer + done, length - done, pos_);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+        pos_ += n;
+        continue;
+      }
+      ssize_t n = Pread(cache_, kBlock, pos_);
+      cacheStart_ = pos_;
+      cacheLen_ = n > 0 ? n : 0;
+      if (n <= 0) break;
+    }
+    return done;
+  }
+  void unreadCh(char) override {
+    if (pos_ > 0) --pos_;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 65536;
+
+  ssize_t Pread(char* into, std::size_t length, qpdf_offset_t at) {
+    for (;;) {
+      ssize_t n = ::pread(fd_, into, length, at);
+      if (n >= 0) return n;
+      if (errno != EINTR) throw QPDFSystemError(name_ + ": read", errno);
+    }
+  }
+
+  int fd_;
+  std::string name_;
+  qpdf_offset_t pos_ = 0;
+  qpdf_offset_t cacheStart_ = 0;
+  qpdf_offset_t cacheLen_ = 0;
+  char cache_[kBlock];
+};
+
+void CollectOutline(QPDFObjectHandle node, int depth, std::set<QPDFObjGen>& seen,
+                    std::vector<QPDFObjectHandle>& out) {
+  if (depth > kMaxOutlineDepth) return;
+  for (QPDFObjectHandle kid = node.getKey("/First"); kid.isDictionary(); kid = kid.getKey("/Next")) {
+    if (out.size() >= kMaxOutlineItems) return;
+    if (kid.isIndirect() && !seen.insert(kid.getObjGen()).second) return;
+    out.push_back(kid);
+    CollectOutline(kid, depth + 1, seen, out);
+  }
+}
+
+bool IsOpen(QPDFObjectHandle item) {
+  QPDFObjectHandle count = item.getKey("/Count");
+  return count.isInteger() && count.getIntValue() > 0;
+}
+
+// Sets /Count on the node and its descendants from the items really there,
+// keeping each item's open or closed state. Returns the number of descendants
+// that show when the node is open.
+long long Recount(QPDFObjectHandle node, bool isRoot, int depth, std::set<QPDFObjGen>& seen) {
+  if (depth > kMaxOutlineDepth) return 0;
+  long long visible = 0;
+  bool hasKids = false;
+  for (QPDFObjectHandle kid = node.getKey("/First"); kid.isDictionary(); kid = kid.getKey("/Next")) {
+    if (kid.isIndirect() && !seen.insert(kid.getObjGen()).second) break;
+    hasKids = true;
+    bool open = IsOpen(kid);
+    long long below = Recount(kid, false, depth + 1, seen);
+    visible += 1 + (open ? below : 0);
+  }
+  if (isRoot) {
+    node.replaceKey("/Count", QPDFObjectHandle::newInteger(visible));
+  } else if (hasKids) {
+    node.replaceKey("/Count", QPDFObjectHandle::newInteger(IsOpen(node) ? visible : -visible));
+  }
+  return visible;
+}
+
+}  // namespace
+
+Result Load(const std::string& path, const std::string& password, std::shared_ptr<QPDF>& out) {
+  out.reset();
+  if (path.empty()) return Fail(kCannotOpen, "No PDF file name was given.");
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(kCannotOpen, "Can't open " + path + ": " + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Fail(kCannotOpen, "Can't open " + path + ": not a regular file");
+  }
+  try {
+    std::shared_ptr<InputSource> input;
+    try {
+      input = std::make_shared<PreadInputSource>(fd, path);
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+    auto pdf = std::make_shared<QPDF>();
+    pdf->setSuppressWarnings(true);
+    pdf->processInputSource(input, password.c_str());
+    // Reading the page tree here makes a file whose pages cannot be found
+    // fail now, not half way through a merge.
+    (void)pdf->getAllPages();
+    out = std::move(pdf);
+    return {};
+  } catch (QPDFExc& e) {
+    if (e.getErrorCode() == qpdf_e_password)
+      return Fail(kPassword, "The password does not open " + path + ".");
+    return Fail(kDamaged, path + " is not a PDF file or is damaged: " + e.getMessageDetail());
+  } catch (QPDFSystemError& e) {
+    return Fail(kCannotOpen, "Can't read " + path + ": " + std::strerror(e.getErrno()));
+  } catch (std::bad_alloc&) {
+    return Fail(kInternal, "Not enough memory to open " + path + ".");
+  } catch (std::exception& e) {
+    return Fail(kDamaged, path + " is not a PDF file or is damaged: " + e.what());
+  }
+}
+
+Result WriteAtomic(QPDF& pdf, const std::string& path) {
+  if (path.empty()) return Fail(kCannotWrite, "No output file name was given.");
+  try {
+    if (PageCount(pdf) == 0) return Fail(kNoPages, "A PDF file without pages is not written: " + path);
+  } catch (std::exception& e) {
+    return Fail(kDamaged, "The pages of the document cannot be read: " + std::string(e.what()));
+  }
+  std::string folder;
+  std::string name = path;
+  if (auto pos = path.find_last_of('/'); pos != std::string::npos) {
+    folder = path.substr(0, pos + 1);
+    name = path.substr(pos + 1);
+  }
+  std::string tmpl = folder + "." + name + ".XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  int fd = ::mkstemp(buf.data());
+  if (fd < 0) return Fail(kCannotWrite, "Can't write " + path + ": " + std::strerror(errno));
+  std::string tmp(buf.data());
+  struct stat old {};
+  mode_t mode = 0644;
+  if (::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
+  ::fchmod(fd, mode);
+  FILE* file = ::fdopen(fd, "wb");
+  if (!file) {
+    int err = errno;
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return Fail(kCannotWrite, "Can't write " + path + ": " + std::strerror(err));
+  }
+  auto abandon = [&](const std::string& why) {
+    std::fclose(file);
+    ::unlink(tmp.c_str());
+    return Fail(kCannotWrite, "Can't write " + path + ": " + why);
+  };
+  try {
+    QPDFWriter writer(pdf, tmp.c_str(), file, false);
+    writer.write();
+  } catch (std::bad_alloc&) {
+    return abandon("not enough memory");
+  } catch (std::exception& e) {
+    return abandon(e.what());
+  }
+  if (std::fflush(file) != 0 || std::ferror(file)) return abandon(std::strerror(errno));
+  if (::fsync(::fileno(file)) != 0) return abandon(std::strerror(errno));
+  if (std::fclose(file) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    return Fail(kCannotWrite, "Can't write " + path + ": " + std::strerror(err));
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    return Fail(kCannotWrite, "Can't replace " + path + ": " + std::strerror(err));
+  }
+  return {};
+}
+
+int PageCount(QPDF& pdf) { return static_cast<int>(pdf.getAllPages().size()); }
+
+Box MediaBox(QPDFObjectHandle page) {
+  Box box;
+  QPDFObjectHandle mb = QPDFPageObjectHelper(page).getMediaBox();
+  if (mb.isArray() && mb.getArrayNItems() == 4) {
+    double v[4];
+    for (int i = 0; i < 4; ++i) {
+      QPDFObjectHandle n = mb.getArrayItem(i);
+      if (!n.isNumber()) return box;
+      v[i] = n.getNumericValue();
+    }
+    box.x0 = std::min(v[0], v[2]);
+    box.x1 = std::max(v[0], v[2]);
+    box.y0 = std::min(v[1], v[3]);
+    box.y1 = std::max(v[1], v[3]);
+  }
+  return box;
+}
+
+std::vector<QPDFObjectHandle> OutlineItems(QPDF& pdf) {
+  std::vector<QPDFObjectHandle> out;
+  QPDFObjectHandle outlines = pdf.getRoot().getKey("/Outlines");
+  if (!outlines.isDictionary()) return out;
+  std::set<QPDFObjGen> seen;
+  CollectOutline(outlines, 0, seen, out);
+  return out;
+}
+
+int AddOutline(QPDF& pdf, int parentId, const std::string& title, int pageIndex, double top) {
+  const auto& pages = pdf.getAllPages();
+  if (pageIndex < 0 || static_cast<std::size_t>(pageIndex) >= pages.size()) return 0;
+  QPDFObjectHandle root = pdf.getRoot();
+  QPDFObjectHandle outlines = root.getKey("/Outlines");
+  if (!outlines.isDictionary()) {
+    outlines = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    outlines.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
+    root.replaceKey("/Outlines", outlines);
+  }
+  std::vector<QPDFObjectHandle> items = OutlineItems(pdf);
+  QPDFObjectHandle parent = outlines;
+  if (parentId >= 1 && static_cast<std::size_t>(parentId) <= items.size()) parent = items[parentId - 1];
+  bool parentWasLeaf = !parent.getKey("/First").isDictionary();
+
+  QPDFObjectHandle item = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+  item.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title));
+  item.replaceKey("/Parent", parent);
+  item.replaceKey("/Dest", QPDFObjectHandle::newArray({pages[pageIndex], QPDFObjectHandle::newName("/XYZ"),
+                                                      QPDFObjectHandle::newNull(),
+                                                      QPDFObjectHandle::newReal(top, 2),
+                                                      QPDFObjectHandle::newNull()}));
+  QPDFObjectHandle last = parent.getKey("/Last");
+  if (last.isDictionary() && parent.getKey("/First").isDictionary()) {
+    last.replaceKey("/Next", item);
+    item.replaceKey("/Prev", last);
+  } else {
+    parent.replaceKey("/First", item);
+  }
+  parent.replaceKey("/Last", item);
+  // An entry that just got its first child shows it.
+  if (parentWasLeaf && parent.getObjGen() != outlines.getObjGen())
+    parent.replaceKey("/Count", QPDFObjectHandle::newInteger(1));
+  std::set<QPDFObjGen> seen;
+  Recount(outlines, true, 0, seen);
+
+  items = OutlineItems(pdf);
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i].getObjGen() == item.getObjGen()) return static_cast<int>(i + 1);
+  return 0;
+}
+
+void AppendPages(QPDF& to, QPDF& from) {
+  QPDFPageDocumentHelper target(to);
+  std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(from).getAllPages();
+  for (auto& page : pages) {
+    if (&to == &from) {
+      // A document merged into itself: the second copy of each page needs a
+      // page object of its own.
+      target.addPage(QPDFPageObjectHelper(to.makeIndirectObject(page.getObjectHandle().shallowCopy())), false);
+    } else {
+      target.addPage(page, false);
+    }
+  }
+}
+
+}  // namespace tkr::pdf

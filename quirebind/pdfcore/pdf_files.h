@@ -1,0 +1,69 @@
+#pragma once
+// The qpdf work shared by vellumcore.so and Tessarine: opening a PDF file with
+// a clear reason when it cannot be opened, writing one without ever leaving a
+// half-written file, and outline entries (qpdf reads outlines but cannot make
+// them, so they are built here by hand).
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tkr::pdf {
+
+// Error codes, shared with the DPL calls of vellumcore.so (see vellumcore.h).
+enum Error : int {
+  kOk = 0,
+  kCannotOpen = 1,     // missing or unreadable file
+  kDamaged = 2,        // not a PDF, or damaged beyond repair
+  kPassword = 3,       // encrypted, and the password does not open it
+  kCannotWrite = 4,    // the result could not be written
+  kBadArgument = 5,    // unknown instance, document or capture
+  kNoPages = 6,        // a document without pages is never written
+  kPageRange = 7,      // page number outside the document
+  kInternal = 8,       // out of memory or another unexpected failure
+};
+
+struct Result {
+  int code = kOk;
+  std::string text;  // the reason, in the program's own words
+  explicit operator bool() const { return code == kOk; }
+};
+
+// Opens `path` with `password`. Recoverable damage is repaired silently, as
+// PDF readers do; a file whose page tree cannot be read is refused.
+Result Load(const std::string& path, const std::string& password, std::shared_ptr<QPDF>& out);
+
+// Writes `pdf` to `path` through a temporary file in the same folder that is
+// synced and renamed over `path`: on failure `path` is left as it was and no
+// temporary file stays behind. A document without pages is refused.
+Result WriteAtomic(QPDF& pdf, const std::string& path);
+
+int PageCount(QPDF& pdf);
+
+// The lower-left and upper-right corners of the page's MediaBox (inherited
+// boxes included), normalised so that x0 <= x1 and y0 <= y1.
+struct Box {
+  double x0 = 0, y0 = 0, x1 = 612, y1 = 792;
+  double Width() const { return x1 - x0; }
+  double Height() const { return y1 - y0; }
+};
+Box MediaBox(QPDFObjectHandle page);
+
+// The outline items of the document in depth-first order; item ids count from
+// 1 in that order. Cycles and absurd depths in a damaged outline are cut off.
+std::vector<QPDFObjectHandle> OutlineItems(QPDF& pdf);
+
+// Adds an outline entry with `title` (UTF-8) as the last child of the item
+// with id `parentId` (0, or an id that does not exist: the top level). It
+// leads to page `pageIndex` (from 0) at the vertical position `top` in the
+// page's user space. Returns the new item's id, or 0 when the page does not
+// exist.
+int AddOutline(QPDF& pdf, int parentId, const std::string& title, int pageIndex, double top);
+
+// Appends every page of `from` to `to` (`from` must stay alive until `to` is
+// written: qpdf copies stream data lazily).
+void AppendPages(QPDF& to, QPDF& from);
+
+}  // namespace tkr::pdf
