@@ -1,0 +1,90 @@
+#pragma once
+// The settings folder: where every settings file and log of the program
+// lives, chosen once at start-up.
+//
+// g_SettingsPath is either "" (the working folder) or a folder ending in "/";
+// a file's path is the prefix followed by its name. Without "-V" it is
+// $XDG_CONFIG_HOME/TarnwickRovadididi/. When the chosen folder cannot be
+// written, the settings move to the private fallback folder "TKRFiles/" in
+// the user's private work folder (never a shared temporary folder), and the
+// settings set is copied there.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tkr {
+
+// SettingsFolder: "" or a folder ending in "/".
+inline std::string g_SettingsPath;
+
+// g_SettingsPath followed by the name.
+std::string SettingsFile(std::string_view name);
+
+// One file of the settings set and its name in a copy's target folder.
+struct SettingsFileEntry {
+  std::string_view source;
+  std::string_view target;
+};
+
+// The settings set of the main program: 21 files in the order every copy,
+// backup, reset and migration walks them.
+const std::array<SettingsFileEntry, 21>& SettingsFileList();
+
+// The probe files that tell a settings folder, in test order.
+const std::array<std::string_view, 4>& SettingsProbeFiles();
+
+// $XDG_CONFIG_HOME/TarnwickRovadididi/ (else ~/.config/...).
+std::string DefaultSettingsFolder();
+
+// "-V" in the command-line tokens (each may keep its trailing blank): "yes:"
+// followed by the text after "-V" with every double quote removed and
+// trailing blanks cut; the last "-V" wins; "" when there is none.
+std::string ReadSettingsFolderOption(const std::vector<std::string>& tokens);
+
+// The private fallback folder ("TKRFiles/" in the private work folder),
+// created 0700. Returns "" and the reason when it is not safe: a symbolic
+// link, another user's folder, or writable by others.
+std::string FallbackSettingsFolder(std::string& whyRefused);
+
+// True when this process may write (mask 0x40000000, generic write) or read
+// the path.
+bool HasFolderWriteAccess(const std::string& path, unsigned accessMask = 0x40000000u);
+
+// One entry of the per-user shell-folder table of the registry store
+// ("Local AppData", ...); `folder` is left unchanged when there is none.
+void GetShellFolder(std::string_view valueName, std::string& folder);
+
+// The choice of the settings folder; the start-up sequence holds one.
+class SettingsFolderChoice {
+ public:
+  // The full start-up rule: from the "-V" option text (as
+  // ReadSettingsFolderOption gives it) to the folder to use. Creates a named
+  // folder that is missing.
+  std::string Choose(const std::string& option);
+
+  // The folder to use given the candidate: the candidate when it is writable,
+  // otherwise the fallback folder with the settings set copied into it (from
+  // the candidate when it holds a probe file, else from the working folder
+  // when that does). When the fallback folder is refused the candidate is
+  // kept, and the first log that cannot be opened reports the problem.
+  std::string SettingsFilesCopy(const std::string& candidate);
+
+  // The start-up probe of the working folder (its result decides nothing).
+  void GetWritePermissionsSituation();
+
+  // The writable folder: the fallback folder once the fallback was taken.
+  std::string writableFolder;
+};
+
+// The last-settings file, "tkr_location" in the user's data folder
+// ($XDG_DATA_HOME/TarnwickRovadididi/), one line "CONFIG;<folder>\r\n".
+std::string LastSettingsFilePath();
+// The folder kept there, or "" (missing file, no "CONFIG;" line, or a file
+// that is a link or belongs to another user, which is never read).
+std::string GetLastSettingsPath();
+// Writes the last-settings file; does nothing under the service. An empty
+// folder stands for the working folder and is written as it.
+void SetLastSettingsPath(std::string folder);
+
+}  // namespace tkr
