@@ -1,0 +1,227 @@
+#include "documents/pdf/pdf_page_count.h"
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-global.h>
+
+#include "documents/pdf/pdf_exception.h"
+
+namespace tkr {
+
+namespace {
+
+void QuietPoppler() {
+  // Damaged files arrive all the time in monitored folders; poppler's own
+  // complaints about them would only flood the program's standard error.
+  static std::once_flag once;
+  std::call_once(once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
+}
+
+bool IsPdfWhite(char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+
+// The number after `key` and the position just after its digits.
+bool NumberAfterKey(const char* text, size_t length, const char* key, long& value, size_t& after) {
+  value = 0;
+  size_t last = FindInBuffer(text, length, key);
+  if (last == 0) return false;
+  size_t p = last + 1;
+  while (p < length && !(text[p] >= '0' && text[p] <= '9')) ++p;
+  if (p >= length) return false;
+  long v = 0;
+  for (; p < length && text[p] >= '0' && text[p] <= '9'; ++p) {
+    v = v > (INT_MAX - 9) / 10 ? INT_MAX : v * 10 + (text[p] - '0');
+  }
+  value = v;
+  after = p;
+  return true;
+}
+
+// True when the digits that end at `p` are the object number of a
+// reference: blanks, a generation, blanks and "R".
+bool IsReferenceAt(const char* text, size_t length, size_t p, long& gen) {
+  size_t q = p;
+  if (q >= length || !IsPdfWhite(text[q])) return false;
+  while (q < length && IsPdfWhite(text[q])) ++q;
+  if (q >= length || !(text[q] >= '0' && text[q] <= '9')) return false;
+  long g = 0;
+  for (; q < length && text[q] >= '0' && text[q] <= '9'; ++q) g = g > 99999 ? 99999 : g * 10 + (text[q] - '0');
+  if (q >= length || !IsPdfWhite(text[q])) return false;
+  while (q < length && IsPdfWhite(text[q])) ++q;
+  if (q >= length || text[q] != 'R') return false;
+  ++q;
+  if (q < length && !IsPdfWhite(text[q]) && !strchr("%()/<>[]{}", text[q])) return false;
+  gen = g;
+  return true;
+}
+
+}  // namespace
+
+// ----------------------------------------------------------- PdfPageCounter
+
+int PdfPageCounter::GetPageCount(const char* fileName, const char* password) {
+  if (!fileName || !*fileName) return 0;
+  {
+    int err = 0;
+    FILE* f = OpenRegularFileForReading(fileName, err);
+    if (!f) return 0;
+    char head[4] = {};
+    size_t got = fread(head, 1, 4, f);
+    fclose(f);
+    if (got != 4 || memcmp(head, "%PDF", 4) != 0) return 0;
+  }
+  QuietPoppler();
+  int pages = 0;
+  std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(fileName));
+  if (doc && !doc->is_locked()) {
+    pages = doc->pages();
+  } else if (password && *password) {
+    doc.reset(poppler::document::load_from_file(fileName, password, password));
+    if (doc && !doc->is_locked()) pages = doc->pages();
+  }
+  return pages < 1 ? 0 : pages;
+}
+
+// -------------------------------------------------------- PdfDocumentReader
+
+PdfDocumentReader::~PdfDocumentReader() { CloseAll(); }
+
+void PdfDocumentReader::CloseAll() {
+  if (raw_) {
+    fclose(raw_);
+    raw_ = nullptr;
+  }
+  file_.Close();
+  xref_ = nullptr;
+}
+
+long PdfDocumentReader::GetPageCount(const char* fileName) {
+  long count = 0;
+  int err = 0;
+  raw_ = fileName ? OpenRegularFileForReading(fileName, err) : nullptr;
+  if (raw_) setvbuf(raw_, nullptr, _IOFBF, 64 * 1024);
+  try {
+    file_.Open(fileName ? fileName : "");
+    xref_ = file_.GetXRef();
+    rootNum_ = xref_->GetRootNum();
+    count = ReadPageCount();
+  } catch (...) {
+    count = 0;
+  }
+  CloseAll();
+  return count < 0 ? 0 : count;
+}
+
+long PdfDocumentReader::ReadPageCount() {
+  if (!raw_ || !xref_) return 0;
+  std::vector<char> text;
+  if (!ReadRawObjectText(raw_, rootNum_, xref_, text)) return 0;
+  long pagesNum = FindNumberAfterKey(text.data(), text.size(), "/Pages");
+  text.clear();
+  if (pagesNum <= 0 || pagesNum > INT_MAX) return 0;
+  if (!ReadRawObjectText(raw_, static_cast<int>(pagesNum), xref_, text)) return 0;
+  long count = 0;
+  size_t after = 0;
+  if (!NumberAfterKey(text.data(), text.size(), "/Count", count, after)) return 0;
+  long gen = 0;
+  if (IsReferenceAt(text.data(), text.size(), after, gen)) {
+    // "/Count n g R": the count is the integer object n, never n itself.
+    PdfObject obj;
+    xref_->Fetch(static_cast<int>(count), static_cast<int>(gen), obj);
+    count = obj.IsInt() && obj.GetInt() >= 0 && obj.GetInt() <= INT_MAX ? static_cast<long>(obj.GetInt()) : 0;
+  }
+  return count;
+}
+
+// ----------------------------------------------------------- PdfMergeEngine
+
+long PdfMergeEngine::CountPages(const char* fileName) {
+  try {
+    long count;
+    {
+      PdfDocumentReader reader;
+      count = reader.GetPageCount(fileName);
+    }
+    printf("Page Count: %ld", count);
+    fflush(stdout);
+    return count;
+  } catch (...) {
+    fputs("Unexpected exception\r\n", stdout);
+    fflush(stdout);
+    return -1;
+  }
+}
+
+// ------------------------------------------------------------ raw object text
+
+bool ReadRawObjectText(FILE* handle, int num, PdfXRef* xref, std::vector<char>& text) {
+  text.clear();
+  if (!handle || !xref || num < 0 || num >= xref->GetSize()) return false;
+  const PdfXRefEntry& e = xref->GetEntry(num);
+  if (e.kind == 1) {
+    if (e.offset < 0) return false;
+    int64_t start = xref->GetStart() + e.offset;
+    int64_t j = FindInFile(handle, start, "endobj");
+    if (j == 0) return false;
+    int64_t length = j + 2 - start;
+    if (length <= 0) return false;
+    text.resize(static_cast<size_t>(length));
+    if (fseeko(handle, static_cast<off_t>(start), SEEK_SET) != 0) return false;
+    size_t got = fread(text.data(), 1, text.size(), handle);
+    text.resize(got);
+    return got > 0;
+  }
+  if (e.kind == 2) {
+    int64_t length = 0;
+    const unsigned char* bytes = xref->GetRawObject(num, length);
+    if (!bytes || length == 0) return false;
+    std::string head = std::to_string(num) + " 0 obj\r";
+    text.reserve(head.size() + static_cast<size_t>(length) + 8);
+    text.insert(text.end(), head.begin(), head.end());
+    text.insert(text.end(), bytes, bytes + length);
+    static const char kTail[] = " endobj\r";
+    text.insert(text.end(), kTail, kTail + 8);
+    return true;
+  }
+  return false;
+}
+
+long FindNumberAfterKey(const char* text, size_t length, const char* key) {
+  long value = 0;
+  size_t after = 0;
+  return NumberAfterKey(text, length, key, value, after) ? value : 0;
+}
+
+size_t FindInBuffer(const char* text, size_t length, const char* key) {
+  const size_t k = strlen(key);
+  if (k == 0 || length < k) return 0;
+  const void* hit = memmem(text, length, key, k);
+  if (!hit) return 0;
+  return static_cast<size_t>(static_cast<const char*>(hit) - text) + k - 1;
+}
+
+int64_t FindInFile(FILE* handle, int64_t start, const char* key) {
+  const size_t k = strlen(key);
+  if (!handle || k == 0 || start < 0) return 0;
+  if (fseeko(handle, static_cast<off_t>(start), SEEK_SET) != 0) return 0;
+  // Knuth-Morris-Pratt over the bytes as they come, one byte at a time.
+  std::vector<size_t> fail(k, 0);
+  for (size_t i = 1, m = 0; i < k; ++i) {
+    while (m > 0 && key[i] != key[m]) m = fail[m - 1];
+    if (key[i] == key[m]) ++m;
+    fail[i] = m;
+  }
+  size_t matched = 0;
+  int64_t pos = start;
+  for (int c = getc_unlocked(handle); c != EOF; c = getc_unlocked(handle), ++pos) {
+    while (matched > 0 && static_cast<char>(c) != key[matched]) matched = fail[matched - 1];
+    if (static_cast<char>(c) == key[matched]) ++matched;
+    if (matched == k) return pos;
+  }
+  return 0;
+}
+
+}  // namespace tkr

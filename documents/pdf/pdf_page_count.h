@@ -1,0 +1,66 @@
+#pragma once
+// PDF page counting: poppler first, then the program's own reader, which finds
+// the catalogue through the cross-reference and reads the "/Count" of the
+// root page-tree node straight from the file's bytes.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "documents/pdf/pdf_xref.h"
+
+namespace tkr {
+
+// Counts through poppler (the Xpdf descendant). One object per count.
+class PdfPageCounter {
+ public:
+  // The page count (1 or more) or 0. The password is tried only when the
+  // document does not open without one, so every file that opens without a
+  // password counts exactly as it does without one.
+  int GetPageCount(const char* fileName, const char* password);
+};
+
+// One file opened by the own reader for one count.
+class PdfDocumentReader {
+ public:
+  PdfDocumentReader() = default;
+  PdfDocumentReader(const PdfDocumentReader&) = delete;
+  PdfDocumentReader& operator=(const PdfDocumentReader&) = delete;
+  ~PdfDocumentReader();
+
+  // Opens the file, reads the page count, closes the file: the count or 0.
+  // Raises nothing.
+  long GetPageCount(const char* fileName);
+  // The count of the opened file; may raise CPdfException.
+  long ReadPageCount();
+
+ private:
+  void CloseAll();
+
+  PdfFile file_;
+  FILE* raw_ = nullptr;  // the second read handle, for raw object text
+  PdfXRef* xref_ = nullptr;
+  int rootNum_ = -1;
+};
+
+// Entry object of the own reader.
+class PdfMergeEngine {
+ public:
+  // The page count, 0 when the file could not be read, -1 after an
+  // unexpected failure. Writes "Page Count: %ld" to standard output.
+  long CountPages(const char* fileName);
+};
+
+// The bytes of object `num` in the file ("n 0 obj" ... "endobj"), read
+// through `handle`; false when the object has none.
+bool ReadRawObjectText(FILE* handle, int num, PdfXRef* xref, std::vector<char>& text);
+
+// The decimal number written after the first occurrence of `key`, or 0.
+long FindNumberAfterKey(const char* text, size_t length, const char* key);
+
+// Position of the last byte of the first occurrence of `key` (at or after
+// `start` in the file), or 0 when there is none.
+size_t FindInBuffer(const char* text, size_t length, const char* key);
+int64_t FindInFile(FILE* handle, int64_t start, const char* key);
+
+}  // namespace tkr

@@ -1,0 +1,40 @@
+#pragma once
+// Tokenizer and parser of the program's own PDF reader: turns the bytes of a
+// stream into PDF objects, two tokens ahead.
+#include "documents/pdf/pdf_object.h"
+#include "documents/pdf/pdf_stream.h"
+
+namespace tkr {
+
+class PdfParser {
+ public:
+  // Deeper nesting of arrays and dictionaries than this is taken as damage.
+  static constexpr int kMaxDepth = 256;
+
+  // Takes over one reference of `stream`; reads the first two tokens at once.
+  // `xref` may be null (cross-reference sections are read without one).
+  PdfParser(PdfXRef* xref, PdfStream* stream);
+  PdfParser(const PdfParser&) = delete;
+  PdfParser& operator=(const PdfParser&) = delete;
+
+  void GetObj(PdfObject& out);
+  void GetToken(PdfObject& out);
+  int GetChar();
+  int LookChar();
+  void SkipToNextLine();
+  void Shift();
+  // The stream that follows a "stream" keyword (one reference), or null.
+  PdfStream* MakeStream(const PdfObject& dict);
+
+  PdfStream* GetStream() const { return stream_.get(); }
+
+ private:
+  void GetObjAt(PdfObject& out, int depth);
+
+  PdfXRef* xref_;
+  PdfStreamRef stream_;
+  PdfObject buf1_;  // current token
+  PdfObject buf2_;  // next token
+};
+
+}  // namespace tkr

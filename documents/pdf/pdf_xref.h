@@ -1,0 +1,127 @@
+#pragma once
+// File layer of the program's own PDF reader: finds the header, follows the
+// cross-reference sections (tables and streams) from "startxref" back to the
+// oldest, keeps the newest trailer and fetches objects by number, also from
+// object streams.
+//
+// Hostile files are bounded: the entry table never grows beyond a size the
+// file's length can justify, "Prev" chains end at a repeated section, fetches
+// that lead back into an object being fetched give null, and object streams
+// larger than kMaxObjectStreamBytes are not decoded.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "documents/pdf/pdf_object.h"
+#include "documents/pdf/pdf_stream.h"
+
+namespace tkr {
+
+class PdfParser;
+
+struct PdfXRefEntry {
+  int64_t offset = -1;  // kind 1: offset from the header; kind 2: object stream number; -1: unset
+  int32_t gen = 0;      // kind 1: generation; kind 2: index inside the object stream
+  int32_t kind = 0;     // 0 free, 1 at an offset, 2 in an object stream
+};
+
+struct PdfObjectStream {
+  int streamNum = -1;
+  std::vector<int> nums;
+  std::vector<PdfObject> objs;
+};
+
+struct PdfRawObjectStream {
+  int streamNum = -1;
+  int64_t first = 0;
+  std::vector<int> nums;
+  std::vector<int64_t> offsets;
+  std::vector<unsigned char> bytes;
+};
+
+class PdfXRef {
+ public:
+  static constexpr int kMaxFetchDepth = 32;
+  static constexpr int kMaxSections = 1024;
+  static constexpr int64_t kMaxObjectStreamBytes = 64 * 1024 * 1024;
+
+  explicit PdfXRef(PdfFileStream* base);
+  PdfXRef(const PdfXRef&) = delete;
+  PdfXRef& operator=(const PdfXRef&) = delete;
+  ~PdfXRef();
+
+  // Reads the cross-reference and the trailer, or raises CPdfException.
+  void Open();
+  void Fetch(int num, int gen, PdfObject& out);
+  // The raw bytes of an object kept in an object stream, valid until the
+  // next call; null when there are none.
+  const unsigned char* GetRawObject(int num, int64_t& length);
+
+  int64_t ReadStartXRef();
+  // Reads one section; true when it names a previous one (in `prev`).
+  bool ReadXRef(int64_t pos, int64_t& prev);
+
+  int GetRootNum() const { return rootNum_; }
+  int GetRootGen() const { return rootGen_; }
+  int GetInfoNum() const { return infoNum_; }
+  int64_t GetStart() const { return start_; }
+  int64_t GetStartXRefPos() const { return startXRefPos_; }
+  int GetSize() const { return static_cast<int>(entries_.size()); }
+  const PdfXRefEntry& GetEntry(int num) const { return entries_[static_cast<size_t>(num)]; }
+  const PdfObject& GetTrailer() const { return trailer_; }
+  // Entries beyond this are never stored (bounded by the file's size).
+  int64_t GetMaxEntries() const { return maxEntries_; }
+
+ private:
+  bool ReadXRefTable(PdfParser& parser, int64_t& prev);
+  bool ReadXRefStream(PdfStream* stream, int64_t& prev);
+  void ReadXRefStreamSection(PdfStream* stream, const int w[3], int64_t first, int64_t count);
+  bool PrevOf(PdfDict* dict, int64_t& prev);
+  void Grow(int64_t size);
+  void Store(int64_t num, const PdfXRefEntry& entry);
+  std::unique_ptr<PdfObjectStream> BuildObjectStream(int streamNum);
+  std::unique_ptr<PdfRawObjectStream> BuildRawObjectStream(int streamNum);
+  bool ReadObjStmHeader(PdfStream* stream, int64_t n, int64_t first, std::vector<int>& nums,
+                        std::vector<int64_t>& offsets);
+
+  PdfFileStream* base_;  // borrowed
+  int64_t start_ = 0;
+  int64_t maxEntries_ = 0;
+  std::vector<PdfXRefEntry> entries_;
+  int rootNum_ = -1;
+  int rootGen_ = 0;
+  int infoNum_ = 0;
+  PdfObject trailer_;
+  int64_t startXRefPos_ = 0;
+  std::unique_ptr<PdfObjectStream> objStm_;
+  std::unique_ptr<PdfRawObjectStream> rawObjStm_;
+  std::vector<int> fetching_;  // object numbers being fetched, innermost last
+};
+
+// Opens a regular file for binary reading without blocking on a FIFO or
+// device named like a document; null (and `err` set) when it cannot.
+FILE* OpenRegularFileForReading(const std::string& fileName, int& err);
+
+class PdfFile {
+ public:
+  PdfFile() = default;
+  PdfFile(const PdfFile&) = delete;
+  PdfFile& operator=(const PdfFile&) = delete;
+  ~PdfFile() { Close(); }
+
+  // Opens or raises CPdfException; a failed open leaves the file closed.
+  void Open(const std::string& fileName);
+  void Close();
+  bool IsOpen() const { return open_; }
+  PdfXRef* GetXRef() const { return xref_.get(); }
+
+ private:
+  bool open_ = false;
+  FILE* file_ = nullptr;
+  PdfStreamRef base_;
+  std::unique_ptr<PdfXRef> xref_;
+};
+
+}  // namespace tkr

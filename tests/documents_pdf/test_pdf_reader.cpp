@@ -1,0 +1,352 @@
+// File layer and page counting of the own PDF reader, compared with poppler
+// on generated files, and its limits on damaged and hostile files.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+
+#include "documents/pdf/pdf_exception.h"
+#include "documents/pdf/pdf_page_count.h"
+#include "documents/pdf/pdf_xref.h"
+#include "tests/documents_pdf/pdf_fixture.h"
+#include "tests/support/isolated_env.h"
+
+namespace tkr {
+namespace {
+
+using test::MakePdf;
+using test::PdfShape;
+using test::PdfWriter;
+
+PdfShape Shape(int pages, const std::string& junk = "", bool kidsBeforeCount = true, bool objectStreams = false) {
+  PdfShape s;
+  s.pages = pages;
+  s.junk = junk;
+  s.kidsBeforeCount = kidsBeforeCount;
+  s.objectStreams = objectStreams;
+  return s;
+}
+
+class PdfReaderTest : public test::IsolatedTest {
+ protected:
+  std::string Put(const std::string& name, const std::string& bytes) {
+    std::string path = env().Path(name);
+    test::WriteFile(path, bytes);
+    return path;
+  }
+  long OwnCount(const std::string& path) {
+    PdfDocumentReader reader;
+    return reader.GetPageCount(path.c_str());
+  }
+  // The row builder's order: poppler first, the own reader when it gives less than 1.
+  long RowCount(const std::string& path, const char* password = "") {
+    int n = PdfPageCounter().GetPageCount(path.c_str(), password);
+    if (n >= 1) return n;
+    long own = PdfMergeEngine().CountPages(path.c_str());
+    return own < 1 ? 0 : own;
+  }
+  std::string OpenError(const std::string& path) {
+    try {
+      PdfFile f;
+      f.Open(path);
+    } catch (const CPdfException& e) {
+      return e.GetText();
+    }
+    return "";
+  }
+};
+
+TEST_F(PdfReaderTest, CountsEqualPopplersOnGeneratedFiles) {
+  std::string one = Put("one.pdf", MakePdf(Shape(1)));
+  std::string many = Put("many.pdf", MakePdf(Shape(37)));
+  std::string kidsLast = Put("countfirst.pdf", MakePdf(Shape(9, "", false)));
+  std::string junk = Put("junk.pdf", MakePdf(Shape(4, std::string(200, 'J') + "\n")));
+  std::string handObjStm = Put("objstm-hand.pdf", MakePdf(Shape(6, "", true, true)));
+  std::string objstm = env().Path("objstm.pdf");
+  ASSERT_TRUE(test::RunQpdf({"--object-streams=generate", many, objstm}));
+  std::string linear = env().Path("linear.pdf");
+  ASSERT_TRUE(test::RunQpdf({"--linearize", many, linear}));
+  std::string linearObjStm = env().Path("linear-objstm.pdf");
+  ASSERT_TRUE(test::RunQpdf({"--linearize", "--object-streams=generate", many, linearObjStm}));
+
+  // Incremental update: a newer page tree with two more pages in a second section.
+  PdfWriter w;
+  w.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  w.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  w.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+  int64_t first = w.XRefTable("/Root 1 0 R");
+  w.StartXRef(first);
+  w.Obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+  w.Obj(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+  w.Obj(5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+  w.StartXRef(w.XRefTable("/Root 1 0 R /Prev " + std::to_string(first)));
+  std::string incremental = Put("incremental.pdf", w.Bytes());
+
+  struct Case {
+    std::string path;
+    int pages;
+  };
+  const Case cases[] = {{one, 1},    {many, 37},   {kidsLast, 9},    {junk, 4},         {handObjStm, 6},
+                        {objstm, 37}, {linear, 37}, {linearObjStm, 37}, {incremental, 3}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(test::PopplerCount(c.path), c.pages) << c.path;
+    EXPECT_EQ(OwnCount(c.path), c.pages) << c.path;
+    EXPECT_EQ(RowCount(c.path), c.pages) << c.path;
+  }
+  // poppler passes over a file that does not begin with "%PDF"; the own reader counts it.
+  EXPECT_EQ(PdfPageCounter().GetPageCount(junk.c_str(), ""), 0);
+}
+
+TEST_F(PdfReaderTest, EncryptedFileCountsThroughPopplerOnly) {
+  std::string plain = Put("plain.pdf", MakePdf(Shape(5)));
+  std::string empty = env().Path("empty-user.pdf");
+  ASSERT_TRUE(test::RunQpdf({"--encrypt", "", "owner", "256", "--", plain, empty}));
+  EXPECT_EQ(test::PopplerCount(empty), 5);
+  EXPECT_EQ(OwnCount(empty), 0);
+  EXPECT_EQ(OpenError(empty), "PDF file is encrypted");
+  EXPECT_EQ(RowCount(empty), 5);
+
+  std::string locked = env().Path("locked.pdf");
+  ASSERT_TRUE(test::RunQpdf({"--encrypt", "secret", "owner", "256", "--", plain, locked}));
+  EXPECT_EQ(RowCount(locked), 0);
+  EXPECT_EQ(RowCount(locked, "secret"), 5);
+  EXPECT_EQ(PdfPageCounter().GetPageCount(locked.c_str(), "wrong"), 0);
+}
+
+TEST_F(PdfReaderTest, PageTreeEntriesAsThePartReadsThem) {
+  auto build = [](const std::string& catalog, const std::string& pages, const std::string& extra = "") {
+    PdfWriter w;
+    w.Obj(1, catalog);
+    w.Obj(2, pages);
+    w.Obj(3, "<< /Type /Page /Parent 2 0 R >>");
+    if (!extra.empty()) w.Obj(4, extra);
+    w.StartXRef(w.XRefTable("/Root 1 0 R"));
+    return w.Bytes();
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    long own;
+  };
+  const Case cases[] = {
+      {"nopages", build("<< /Type /Catalog >>", "<< /Type /Pages /Count 1 >>"), 0},
+      {"nocount", build("<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] >>"), 0},
+      {"twelve", build("<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 12 >>"), 12},
+      // An indirect count is resolved, never read as its object number.
+      {"indirect", build("<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 4 0 R >>", "1"),
+       1},
+      {"indirect-missing", build("<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 9 0 R >>"),
+       0},
+      {"indirect-not-int",
+       build("<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 4 0 R >>", "(7)"), 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OwnCount(Put(std::string(c.name) + ".pdf", c.bytes)), c.own) << c.name;
+  }
+}
+
+TEST_F(PdfReaderTest, CrossReferenceSections) {
+  // A cross-reference stream with Index 0 3 10 2, a first width of 0 and
+  // "Prev" written as a reference to an older table.
+  PdfWriter w;
+  w.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  w.Obj(2, "<< /Type /Pages /Kids [] /Count 1 >>");
+  int64_t table = w.XRefTable("/Root 1 0 R");
+  w.Obj(10, "<< /Type /Pages /Kids [] /Count 2 >>");
+  w.Obj(11, "<< /Type /Catalog /Pages 10 0 R >>");
+  auto entry = [](int64_t off) {
+    std::string e(4, '\0');
+    for (int b = 0; b < 4; ++b) e[static_cast<size_t>(b)] = static_cast<char>(off >> (8 * (3 - b)));
+    return e;
+  };
+  // Rows of W [0 4 1]: no kind field (every entry kind 1), offset, generation.
+  std::string xdata;
+  auto row = [&](int64_t off) { xdata += entry(off) + std::string(1, '\0'); };
+  std::string bytes = w.Bytes();
+  int64_t off10 = static_cast<int64_t>(bytes.find("10 0 obj"));
+  int64_t off11 = static_cast<int64_t>(bytes.find("11 0 obj"));
+  int64_t off1 = static_cast<int64_t>(bytes.find("1 0 obj"));
+  int64_t off2 = static_cast<int64_t>(bytes.find("2 0 obj"));
+  row(0);
+  row(off1);
+  row(off2);
+  row(off10);
+  row(off11);
+  int64_t xpos = w.Pos();
+  w.Raw("12 0 obj\n<< /Type /XRef /Size 13 /W [0 4 1] /Index [0 3 10 2] /Root 11 0 R /Prev " +
+        std::to_string(table) + " 0 R /Length " + std::to_string(xdata.size()) + " >>\nstream\n" + xdata +
+        "\nendstream\nendobj\n");
+  w.StartXRef(xpos);
+  std::string path = Put("xrefstm.pdf", w.Bytes());
+  {
+    PdfFile f;
+    ASSERT_NO_THROW(f.Open(path));
+    PdfXRef* x = f.GetXRef();
+    EXPECT_EQ(x->GetRootNum(), 11);  // the newest trailer is kept
+    EXPECT_EQ(x->GetEntry(10).kind, 1);
+    EXPECT_EQ(x->GetEntry(10).offset, off10);
+    EXPECT_EQ(x->GetEntry(1).offset, off1);
+    PdfObject o;
+    x->Fetch(10, 0, o);
+    ASSERT_TRUE(o.IsDict());
+    x->Fetch(10, 1, o);
+    EXPECT_TRUE(o.IsNull());
+    x->Fetch(3, 0, o);  // in no section
+    EXPECT_TRUE(o.IsNull());
+  }
+  EXPECT_EQ(OwnCount(path), 2);
+
+  // W of two elements.
+  PdfWriter bad;
+  bad.Obj(1, "<< /Type /Catalog /Pages 1 0 R >>");
+  int64_t pos = bad.Pos();
+  bad.Raw("2 0 obj\n<< /Type /XRef /Size 3 /W [1 4] /Root 1 0 R /Length 0 >>\nstream\n\nendstream\nendobj\n");
+  bad.StartXRef(pos);
+  EXPECT_EQ(OpenError(Put("w2.pdf", bad.Bytes())), "W item of xref Stream is wrong length");
+}
+
+TEST_F(PdfReaderTest, ObjectsInsideObjectStreams) {
+  PdfWriter w;
+  w.Obj(3, "<< /Type /Page /Parent 2 0 R >>");
+  w.ObjStm(4, {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+               {5, "[1 2 3]"}});
+  w.StartXRef(w.XRefStream(6, "/Root 1 0 R"));
+  std::string path = Put("objstm.pdf", w.Bytes());
+  PdfFile f;
+  ASSERT_NO_THROW(f.Open(path));
+  PdfObject o;
+  f.GetXRef()->Fetch(5, 0, o);
+  ASSERT_TRUE(o.IsArray());
+  EXPECT_EQ(o.GetArray()->GetLength(), 3);
+  f.GetXRef()->Fetch(5, 1, o);
+  EXPECT_TRUE(o.IsNull());  // an object in an object stream has generation 0
+  f.GetXRef()->Fetch(2, 0, o);
+  ASSERT_TRUE(o.IsDict());
+  int64_t len = 0;
+  const unsigned char* raw = f.GetXRef()->GetRawObject(1, len);
+  ASSERT_NE(raw, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(raw), static_cast<size_t>(len)),
+            "<< /Type /Catalog /Pages 2 0 R >>\n");
+  EXPECT_THROW(f.GetXRef()->GetRawObject(999, len), CPdfException);
+  std::vector<char> text;
+  FILE* h = fopen(path.c_str(), "rb");
+  ASSERT_TRUE(ReadRawObjectText(h, 2, f.GetXRef(), text));
+  fclose(h);
+  EXPECT_EQ(std::string(text.begin(), text.end()),
+            "2 0 obj\r<< /Type /Pages /Kids [3 0 R] /Count 1 >>\n endobj\r");
+}
+
+TEST_F(PdfReaderTest, DamagedFilesRaiseThePartsTexts) {
+  std::string good = MakePdf(Shape(2));
+  std::string noStart = good.substr(0, good.find("startxref"));
+  EXPECT_EQ(OpenError(Put("nostart.pdf", noStart)), "PDF file was damaged");
+  std::string zero = noStart + "startxref\n0\n%%EOF\n";
+  EXPECT_EQ(OpenError(Put("zero.pdf", zero)), "PDF file was damaged");
+  std::string noRoot = good;
+  noRoot.replace(noRoot.find("/Root 1 0 R"), 11, "/Rooo 1 0 R");
+  EXPECT_EQ(OpenError(Put("noroot.pdf", noRoot)), "PDF file was damaged");
+  std::string badTrailer = good;
+  badTrailer.replace(badTrailer.find("trailer\n<<"), 10, "trailer\n[ ");
+  EXPECT_EQ(OpenError(Put("trailer.pdf", badTrailer)), "Trailer dictionary is wrong type");
+  std::string directEncrypt = good;
+  directEncrypt.replace(directEncrypt.find("/Root 1 0 R"), 11, "/Root 1 0 R /Encrypt << >>");
+  EXPECT_EQ(OpenError(Put("direct.pdf", directEncrypt)), "");
+  EXPECT_EQ(OpenError(env().Path("missing.pdf")), "Can't open file: '" + env().Path("missing.pdf") + "', err no: 2");
+  EXPECT_EQ(OwnCount(env().Path("missing.pdf")), 0);
+  EXPECT_EQ(RowCount(""), 0);
+  EXPECT_EQ(PdfPageCounter().GetPageCount("", ""), 0);
+}
+
+// Hostile files: each costs a bounded time and memory and counts 0.
+TEST_F(PdfReaderTest, HostileFilesCountZeroQuickly) {
+  std::string good = MakePdf(Shape(3));
+  std::vector<std::pair<std::string, std::string>> files;
+
+  std::string nested = good;
+  nested.replace(nested.find("/Root 1 0 R"), 11, "/Root 1 0 R /X " + std::string(200000, '['));
+  files.push_back({"nested", nested});
+
+  {  // an object stream whose Length refers to itself
+    PdfWriter w;
+    w.Obj(3, "<< /Type /Page /Parent 2 0 R >>");
+    std::string body = "1 0 2 34 << /Type /Catalog /Pages 2 0 R >>\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\n";
+    w.Obj(4, "<< /Type /ObjStm /N 2 /First 9 /Length 4 0 R >>\nstream\n" + body + "\nendstream");
+    w.StartXRef(w.XRefStream(6, "/Root 1 0 R"));
+    files.push_back({"selflength", w.Bytes()});
+  }
+  {  // a "Prev" loop between two sections, neither holding the catalogue
+    PdfWriter w;
+    w.Obj(2, "<< /Type /Pages /Kids [] /Count 5 >>");
+    int64_t a = w.Pos();
+    w.Raw("xref\n0 1\n0000000000 65535 f\r\ntrailer\n<< /Size 3 /Root 1 0 R /Prev " + std::to_string(a + 200) +
+          " >>\n");
+    std::string pad(static_cast<size_t>(a + 200 - w.Pos()), ' ');
+    w.Raw(pad);
+    w.Raw("xref\n0 1\n0000000000 65535 f\r\ntrailer\n<< /Size 3 /Root 1 0 R /Prev " + std::to_string(a) + " >>\n");
+    w.StartXRef(a + 200);
+    files.push_back({"prevloop", w.Bytes()});
+  }
+  {
+    std::string huge = good;
+    huge.replace(huge.find("/Size"), 5, "/Size 2147483000 /Xize");
+    // A table's trailer Size is not what sizes the table: this file still counts.
+    EXPECT_EQ(OwnCount(Put("size-table.pdf", huge)), 3);
+    PdfWriter w;
+    w.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    int64_t pos = w.Pos();
+    w.Raw("2 0 obj\n<< /Type /XRef /Size 2147483000 /W [1 4 2] /Root 1 0 R /Length 7 >>\nstream\n"
+          "\x01\x00\x00\x00\x09\x00\x00\nendstream\nendobj\n");
+    w.StartXRef(pos);
+    files.push_back({"size-stream", w.Bytes()});
+    std::string sub = good;
+    sub.replace(sub.find("xref\n0 "), 7, "xref\n0 2147483000 ");
+    files.push_back({"size-subsection", sub});
+  }
+  files.push_back({"truncated", good.substr(0, good.size() / 2)});
+  files.push_back({"empty", ""});
+  std::string random = "%PDF-1.4\n";
+  unsigned seed = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 1103515245 + 12345;
+    random.push_back(static_cast<char>(seed >> 16));
+  }
+  files.push_back({"random", random});
+
+  for (const auto& [name, bytes] : files) {
+    std::string path = Put(name + ".pdf", bytes);
+    struct rusage before {};
+    getrusage(RUSAGE_SELF, &before);
+    auto t0 = std::chrono::steady_clock::now();
+    long own = OwnCount(path);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    struct rusage after {};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_EQ(own, 0) << name;
+    EXPECT_LT(ms, 1000) << name;
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << name << " (KB)";
+    // The whole row count must not crash either, whatever poppler makes of the file.
+    EXPECT_GE(RowCount(path), 0) << name;
+  }
+}
+
+TEST_F(PdfReaderTest, PrevLoopEndsAndTheFileStillCounts) {
+  std::string good = MakePdf(Shape(3));
+  size_t xref = good.find("xref\n");
+  std::string looped = good;
+  looped.replace(looped.find("/Root 1 0 R"), 11, "/Root 1 0 R /Prev " + std::to_string(xref));
+  EXPECT_EQ(OwnCount(Put("selfprev.pdf", looped)), 3);
+}
+
+TEST_F(PdfReaderTest, ForeignFilesAreNotOpened) {
+  std::string fifo = env().Path("pipe.pdf");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(OwnCount(fifo), 0);
+  EXPECT_EQ(RowCount(fifo), 0);
+  EXPECT_EQ(OwnCount(env().Root()), 0);
+}
+
+}  // namespace
+}  // namespace tkr
