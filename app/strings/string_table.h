@@ -18,6 +18,13 @@ enum : int {
   kCantSetWorkingFolder = 1003,   // followed by the folder and the reason
   kCantHandOverFiles = 1004,
   kInstanceChannelFailed = 1005,  // followed by the reason
+  // Logs and shell helpers of the application shell
+  kLogConvertCaption = 1100,
+  kCantOpenPrintLogBak = 1101,
+  kCantOpenPrintLog = 1102,
+  kFolderInvalid = 1110,          // %s: the folder
+  kFolderCreateQuestion = 1111,   // %s: the folder
+  kFolderCannotCreate = 1112,     // %s: the folder
   // Settings files
   kCantSaveGeneralSetup = 2000,
   // Document handlers: zip archives (each text is followed by the archive or file path)
