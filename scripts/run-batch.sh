@@ -9,7 +9,8 @@
 #
 # The program has no print pass yet: it is started in unattended mode and
 # closed, and the batch is sent to the printer with lp, one job a document, so
-# the run shows the printer path end to end.
+# the run shows the printer path end to end. Once the program prints the batch
+# itself, step 2 gives way to it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -50,20 +51,50 @@ if [ ${#documents[@]} -eq 0 ]; then
   exit 1
 fi
 
-# 1. The program, unattended ("-F": no questions, no second-instance check),
-#    bounded in time. Without a display it runs on Qt's offscreen platform.
+# 1. The program, unattended ("-F": no questions, no second-instance check).
+#    Without a display it runs on Qt's offscreen platform. It closes on a
+#    close request (SIGTERM), sent once its window is up: its instance socket
+#    appears when it listens. Every wait is bounded.
 program_status=0
-if [ -x "$program" ]; then
+run_program() {
+  local sockets pid i
+  if [ -n "${XDG_RUNTIME_DIR:-}" ]; then sockets=$XDG_RUNTIME_DIR/TarnwickRovadididi/instances
+  else sockets=${TMPDIR:-/tmp}/TarnwickRovadididi-$(id -u)/instances; fi
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
   fi
   say "starting $program unattended"
-  timeout --kill-after=10 60 "$program" -F || program_status=$?
-  if [ $program_status -eq 0 ]; then
-    say "the program started and closed cleanly"
-  else
-    say "the program ended with status $program_status"
+  "$program" -F &
+  pid=$!
+  for i in $(seq 1 300); do
+    [ -S "$sockets/$pid.sock" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    say "closing it (close request)"
+    kill -TERM "$pid" 2>/dev/null || true
+    for i in $(seq 1 300); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+      say "it did not close within 30 s of the close request; ending it"
+      kill -KILL "$pid" 2>/dev/null || true
+    fi
   fi
+  wait "$pid" || program_status=$?
+  # A closed main window ends the program with its close result, 1.
+  if [ $program_status -eq 1 ]; then
+    say "the program started and closed cleanly"
+    program_status=0
+  else
+    say "the program ended with status $program_status (a clean close ends with 1)"
+  fi
+}
+
+if [ -x "$program" ]; then
+  run_program
 else
   say "the main program is not built yet ($program is missing);"
   say "the sample batch goes to the printer with lp alone"
