@@ -93,7 +93,8 @@ class PrivateCups {
   bool Running() const { return pid_ > 0; }
 
   // Points CUPS_SERVER (for child processes) and libcups in the calling
-  // thread at this scheduler; unsets PRINTER and LPDEST.
+  // thread at this scheduler; unsets PRINTER and LPDEST. libcups keeps its
+  // server per thread: another thread takes CUPS_SERVER on its first call.
   void Activate() const;
   // A connection of its own to this scheduler (httpClose() it), for tests
   // that talk to two schedulers at once.
