@@ -1,0 +1,50 @@
+#pragma once
+// A bridge to one add-on plug-in module: "Addons/TKVAddon<Type>.plg" in the
+// install folder. The module is loaded when the bridge is built and released
+// when it is destroyed. A module that is missing or does not load leaves the
+// bridge marked not loaded, without a message: its type is then unhandled, and
+// callers use an entry only while the bridge is loaded.
+#include <string>
+
+namespace tkr {
+
+class AddonModule {
+ public:
+  explicit AddonModule(std::string type);
+  ~AddonModule();
+  AddonModule(const AddonModule&) = delete;
+  AddonModule& operator=(const AddonModule&) = delete;
+
+  bool Loaded() const { return handle_ != nullptr; }
+  const std::string& Type() const { return type_; }
+  const std::string& Path() const { return path_; }
+  // Why the module did not load (for the debug trace); empty when loaded or
+  // when there is no module file.
+  const std::string& LoadError() const { return error_; }
+
+  // An entry looked up by name (C calling convention); null when the bridge is
+  // not loaded or the module lacks it.
+  void* Entry(const char* name) const;
+  template <typename Fn>
+  Fn* EntryAs(const char* name) const {
+    return reinterpret_cast<Fn*>(Entry(name));
+  }
+
+  // "<install folder>/Addons/TKVAddon<type>.plg"
+  static std::string ModulePath(const std::string& type);
+
+ private:
+  std::string type_;
+  std::string path_;
+  std::string error_;
+  void* handle_ = nullptr;
+};
+
+// The add-on types, in the order the main window builds their bridges.
+inline constexpr const char* kAddonTypes[24] = {
+    "HTML", "XML",       "TIFF",  "PDF",       "DOC",         "PUB", "EXCEL", "FAX",
+    "MSG",  "IMG",       "Custom", "SolidEdge", "EML",        "eDrawings", "DWGTrueView", "DWF",
+    "PPT",  "INDD",      "PST",   "WQX",       "WebLog",      "ProcessingForms", "ProcessingPDF",
+    "CloseApp"};
+
+}  // namespace tkr

@@ -1,0 +1,263 @@
+#include "app/shell/main_dialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QSocketNotifier>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/mode_flags.h"
+#include "app/shell/argument_table.h"
+#include "app/shell/services.h"
+#include "app/strings/string_table.h"
+#include "platform/ipc/instance_channel.h"
+#include "platform/ui/message_box.h"
+
+namespace tkr {
+
+MainDialog* g_MainDialog = nullptr;
+int g_atEnd = -1;
+
+namespace {
+constexpr int kRemoteListingSize = 65025;
+}
+
+MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName("MainDialog");
+  m_RemoteListing.resize(kRemoteListingSize);
+  BuildControls();
+
+  m_nTotalItems = 0;
+  m_nPrintAsOne = 0;
+  m_strStatusText.clear();
+  m_strText25a.clear();
+  m_bHideToTray = 0;
+  m_pTray = nullptr;
+  m_nTrayMessage = ipc::RegisteredMessageId("TBHide tray notification");
+  m_hIconTray = style()->standardIcon(QStyle::SP_ComputerIcon);
+  m_hIconWindow = style()->standardIcon(QStyle::SP_FileDialogDetailedView);
+
+  // The operations of the subsystems that have installed theirs.
+  ShellServices& s = Services();
+  if (s.fileList) m_pFileListServices = s.fileList(*this);
+  if (s.printEngine) m_pPrintEngineServices = s.printEngine(*this);
+  if (s.printers) m_pPrinterServices = s.printers(*this);
+  if (s.documents) m_pDocumentServices = s.documents(*this);
+  if (s.monitor) m_pMonitorServices = s.monitor(*this);
+  if (s.logs) m_pLogServices = s.logs(*this);
+}
+
+MainDialog::~MainDialog() {
+  StopListening();
+  if (g_MainDialog == this) g_MainDialog = nullptr;
+  delete m_pTray;
+  m_pTray = nullptr;
+}
+
+std::array<AddonModule*, 24> MainDialog::Addons() {
+  return {&m_AddonHTML,      &m_AddonXML,         &m_AddonTIFF,        &m_AddonPDF,
+          &m_AddonDOC,       &m_AddonPUB,         &m_AddonEXCEL,       &m_AddonFAX,
+          &m_AddonMSG,       &m_AddonIMG,         &m_AddonCustom,      &m_AddonSolidEdge,
+          &m_AddonEML,       &m_AddoneDrawings,   &m_AddonDWGTrueView, &m_AddonDWF,
+          &m_AddonPPT,       &m_AddonINDD,        &m_AddonPST,         &m_AddonWQX,
+          &m_AddonWebLog,    &m_AddonProcessingForms, &m_AddonProcessingPDF, &m_AddonCloseApp};
+}
+
+void MainDialog::BuildControls() {
+  auto* layout = new QVBoxLayout(this);
+  m_pFileList = new ColorListCtrl(this);
+  m_pFileList->setObjectName("list1000");
+  layout->addWidget(m_pFileList, 1);
+
+  auto* row = new QHBoxLayout;
+  m_pPrintAsOne = new QCheckBox(QString::fromUtf8("Print pdf's as one file"), this);
+  m_pPrintAsOne->setObjectName("check1205");
+  m_pTotalItemsLabel = new QLabel("Total Items:", this);
+  m_pTotalItemsLabel->setObjectName("static1044");
+  m_pTotalItemsEdit = new QLineEdit(this);
+  m_pTotalItemsEdit->setObjectName("edit1003");
+  m_pTotalItemsEdit->setReadOnly(true);
+  m_pPrintButton = new QPushButton("&Print", this);
+  m_pPrintButton->setObjectName("button1002");
+  m_pCloseButton = new QPushButton("&Close", this);
+  m_pCloseButton->setObjectName("button1001");
+  row->addWidget(m_pPrintAsOne);
+  row->addStretch(1);
+  row->addWidget(m_pTotalItemsLabel);
+  row->addWidget(m_pTotalItemsEdit);
+  row->addWidget(m_pPrintButton);
+  row->addWidget(m_pCloseButton);
+  layout->addLayout(row);
+
+  auto* status = new QHBoxLayout;
+  m_pStatusBarField = new QLabel(this);
+  m_pStatusBarField->setObjectName("static1132");
+  m_pStatusLine = new QLabel(this);
+  m_pStatusLine->setObjectName("static1133");
+  status->addWidget(m_pStatusBarField);
+  status->addWidget(m_pStatusLine, 1);
+  layout->addLayout(status);
+
+  m_pHyperLink1009 = new QLabel(this);
+  m_pHyperLink1009->setObjectName("link1009");
+  m_pHyperLink1009->hide();
+
+  connect(m_pCloseButton, &QPushButton::clicked, this, [this] { OnButtonClose(); });
+  connect(m_pPrintButton, &QPushButton::clicked, this, [this] {
+    if (m_pPrintEngineServices) m_pPrintEngineServices->ManualPrint();
+  });
+}
+
+void MainDialog::DoDataExchange(bool saveAndValidate) {
+  if (saveAndValidate) {
+    bool ok = false;
+    int n = m_pTotalItemsEdit->text().toInt(&ok);
+    m_nTotalItems = ok ? n : 0;
+    m_nPrintAsOne = m_pPrintAsOne->isChecked() ? 1 : 0;
+    m_strStatusText = m_pStatusLine->text().toStdString();
+  } else {
+    m_pTotalItemsEdit->setText(QString::number(m_nTotalItems));
+    m_pPrintAsOne->setChecked(m_nPrintAsOne != 0);
+    m_pStatusLine->setText(QString::fromStdString(m_strStatusText));
+  }
+}
+
+// ---------------------------------------------------------------- running
+
+void MainDialog::setVisible(bool visible) {
+  // A worker's window is never shown, whoever asks.
+  if (visible && (g_PrintWorkerMode || g_MonitorWorkerMode)) return;
+  QDialog::setVisible(visible);
+}
+
+int MainDialog::RunModal() {
+  m_bEnded = false;
+  setResult(0);
+  StartListening();
+  if (!(g_PrintWorkerMode || g_MonitorWorkerMode)) {
+    setWindowModality(Qt::ApplicationModal);
+    show();
+  }
+  QEventLoop loop;
+  m_pLoop = &loop;
+  QTimer::singleShot(0, this, [this] { OnInitDialog(); });
+  if (!m_bEnded) loop.exec(QEventLoop::DialogExec);
+  m_pLoop = nullptr;
+  StopListening();
+  QDialog::setVisible(false);
+  return result();
+}
+
+void MainDialog::EndDialog(int result) {
+  setResult(result);
+  m_bEnded = true;
+  QDialog::setVisible(false);
+  if (m_pLoop) m_pLoop->exit(0);
+}
+
+void MainDialog::OnInitDialog() {
+  g_MainDialog = this;
+  if (g_PrintWorkerMode) setWindowTitle("TKV Print Thread");
+  else if (g_MonitorWorkerMode) setWindowTitle("TKV Monitor Thread");
+  else setWindowTitle("Tarnwick Rovadididi");
+  DoDataExchange(false);
+  if (g_ArgCount > 0 && Services().runCommandLine) Services().runCommandLine(*this);
+}
+
+void MainDialog::OnButtonClose() {
+  if (g_closing) return;
+  g_closing = 1;
+  g_bStop = true;
+  m_PrintPDFThreaded.stop = true;
+  EndDialog(m_nExitResult);
+}
+
+void MainDialog::OnClose() { OnButtonClose(); }
+
+void MainDialog::closeEvent(QCloseEvent* event) {
+  event->ignore();  // the close path ends the window itself
+  OnClose();
+}
+
+void MainDialog::keyPressEvent(QKeyEvent* event) {
+  // Enter and Escape do not end the main window.
+  if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+bool MainDialog::event(QEvent* e) {
+  if (e->type() == QEvent::WhatsThis || e->type() == QEvent::QueryWhatsThis) return OnHelpInfo();
+  return QDialog::event(e);
+}
+
+bool MainDialog::OnHelpInfo() { return true; }
+
+// ---------------------------------------------------------------- other instances
+
+void MainDialog::StartListening() {
+  if (!m_pInstanceServer) {
+    m_pInstanceServer = std::make_unique<ipc::InstanceServer>();
+    m_pInstanceServer->SetHandler([this](const ipc::Message& m) { return DispatchMessage(m); });
+    std::string why;
+    if (!m_pInstanceServer->Listen(&why)) {
+      ui::ShowMessage(LoadString(str::kInstanceChannelFailed) + why);
+      m_pInstanceServer.reset();
+    } else {
+      m_pInstanceNotifier = new QSocketNotifier(m_pInstanceServer->Fd(), QSocketNotifier::Read, this);
+      connect(m_pInstanceNotifier, &QSocketNotifier::activated, this,
+              [this] { m_pInstanceServer->HandleReadable(); });
+    }
+  }
+  if (!m_pCloseNotifier && ipc::CloseRequest::Install()) {
+    m_pCloseNotifier = new QSocketNotifier(ipc::CloseRequest::Fd(), QSocketNotifier::Read, this);
+    connect(m_pCloseNotifier, &QSocketNotifier::activated, this, [this] {
+      if (ipc::CloseRequest::Consume()) OnClose();
+    });
+  }
+}
+
+void MainDialog::StopListening() {
+  delete m_pInstanceNotifier;
+  m_pInstanceNotifier = nullptr;
+  delete m_pCloseNotifier;
+  m_pCloseNotifier = nullptr;
+  if (m_pInstanceServer) m_pInstanceServer->Close();
+  m_pInstanceServer.reset();
+}
+
+bool MainDialog::ListeningForInstances() const { return m_pInstanceServer && m_pInstanceServer->Listening(); }
+
+std::int64_t MainDialog::DispatchMessage(const ipc::Message& m) {
+  if (m.id == ipc::InstanceMessageId()) return OnCheckItsMe(m.wParam, m.lParam);
+  if (m.id == ipc::kOpenFileMessage) return OnOpenFileMessage(m.path);
+  return 0;
+}
+
+std::int64_t MainDialog::OnCheckItsMe(std::int64_t wParam, std::int64_t) {
+  if (!(g_PrintWorkerMode || g_MonitorWorkerMode) && wParam == 0) {
+    showNormal();
+    raise();
+    activateWindow();
+  }
+  return ipc::InstanceMessageId();
+}
+
+std::int64_t MainDialog::OnOpenFileMessage(const std::string& path) {
+  if (!m_pFileListServices) return 0;
+  std::string folder;
+  if (m_bJobFolderAsSource) {
+    auto pos = path.find_last_of("/\\");
+    if (pos != std::string::npos) folder = path.substr(0, pos);
+  }
+  return m_pFileListServices->LoadJobFileOther(path, std::string(m_szMoveToOption.data()), folder);
+}
+
+}  // namespace tkr

@@ -1,0 +1,359 @@
+#pragma once
+// The main window, which is also the object that holds the program's state.
+//
+// One per process. Its members are constructed in the order below and
+// destroyed in the reverse order (the add-on bridges therefore load in their
+// listed order and are released in reverse). Settings records of other
+// subsystems are held by value where their types exist; records whose
+// subsystem has not built its type yet are held as empty shared slots, which
+// that subsystem fills.
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/shell/addon_module.h"
+#include "documents/archive/rar_archive_lister.h"
+#include "documents/document_services.h"
+#include "filelist/filelist_services.h"
+#include "logs/log_services.h"
+#include "monitor/monitor_services.h"
+#include "printengine/print_engine_services.h"
+#include "printers/printer_services.h"
+
+class QEventLoop;
+class QSocketNotifier;
+class QSystemTrayIcon;
+
+namespace tkr {
+
+namespace ipc {
+class InstanceServer;
+struct Message;
+}  // namespace ipc
+
+// Records and dialogs of the settings subsystem and of the shell's own helpers
+// that are not built yet; their slots below stay empty until they are.
+class ServiceLoggingDialog;  // 234 "NT Service Logging"
+class SchedulerSetup;        // 142
+class GeneralSetup;          // 160 "General Setup Options"
+class StartupOptions;        // 163
+class MoveToFolder;          // 179
+class TriggerOptions;        // 193
+class RunScriptOptions;      // 194
+class MiscSettings;
+class ArchiveOptions;        // 210
+class CopiesDialog;          // 243
+class QuickJobsSetup;        // 223
+class Branding;
+class ProfilingSetup;        // 225
+class ServiceSetup;          // 235
+class MigrateOptions;        // 239
+class DefaultAddonSetup;     // 170
+class DefaultProcessingSetup;  // 189
+class ShortcutResolver;
+class RegistryKey;
+class EnumerationDialog;
+class UpdateDialog;          // 220
+class UpdateModule;
+class SystemInfo;
+class InternalPdfExtraOptions;  // 229
+class PasswordProtect;       // 230
+class PasswordPrompt;        // 232
+class ClearSeparatorPrompt;  // 182
+class SpoolAnimation;
+class ScanningStatus;
+
+// The internet session used for HTTP and FTP (agent name none, context 1, the
+// system's proxy settings).
+struct InternetSession {
+  std::string agent;
+  int context = 1;
+  bool systemProxy = true;
+};
+
+// A file object's status record.
+struct FileStatusRecord {
+  std::time_t created = 0, modified = 0, accessed = 0;
+  std::int64_t size = 0;
+  unsigned attributes = 0;
+};
+
+class MainDialog : public QDialog {
+ public:
+  explicit MainDialog(QWidget* parent = nullptr);
+  ~MainDialog() override;
+  MainDialog(const MainDialog&) = delete;
+  MainDialog& operator=(const MainDialog&) = delete;
+
+  // Runs the window until it is ended; returns the value it was ended with.
+  // A worker's window is never shown.
+  int RunModal();
+  // Ends the window with `result` (the value RunModal returns).
+  void EndDialog(int result);
+
+  // The start of the window, run once the modal loop is up.
+  void OnInitDialog();
+  // Controls <-> members: false copies the members into the controls.
+  void DoDataExchange(bool saveAndValidate);
+  void UpdateData(bool saveAndValidate) { DoDataExchange(saveAndValidate); }
+  void RefreshControls() { DoDataExchange(false); }
+
+  // The close path every orderly end of the window takes.
+  void OnButtonClose();
+  void OnClose();
+
+  // Handlers of the messages from other processes of the program.
+  std::int64_t OnCheckItsMe(std::int64_t wParam, std::int64_t lParam);
+  std::int64_t OnOpenFileMessage(const std::string& path);
+  std::int64_t DispatchMessage(const ipc::Message& message);
+
+  // Help.
+  bool OnHelpInfo();
+  static constexpr const char* kHelpFile = "TarnwickRovadididi.chm";
+
+  // True when this process listens for messages from other instances.
+  bool ListeningForInstances() const;
+
+  // ----- 1: service logging dialog
+  std::shared_ptr<ServiceLoggingDialog> m_pServiceLoggingDialog;  // port default 2000
+  // ----- 2: separator setups: loaded and the working copy
+  SeparatorSetup m_SeparatorSetup;
+  SeparatorSetup m_SeparatorSetupWork;
+  // ----- 3, 4, 5, 6
+  MonitorSetup m_MonitorSetup;
+  std::shared_ptr<SchedulerSetup> m_pSchedulerSetup;
+  std::shared_ptr<GeneralSetup> m_pGeneralSetup;
+  std::shared_ptr<StartupOptions> m_pStartupOptions;
+  // ----- 7: e-mail options
+  EmailSetup m_EmailSetup;
+  // ----- 8: print to file, PDF and XPS
+  PrintToFileSetup m_PrintToFileSetup;
+  PrintToPdfSetup m_PrintToPdfSetup;
+  PrintToXpsSetup m_PrintToXpsSetup;
+  // ----- 9
+  std::shared_ptr<MoveToFolder> m_pMoveToFolder;
+  std::shared_ptr<TriggerOptions> m_pTriggerOptions;
+  std::shared_ptr<RunScriptOptions> m_pRunScriptOptions;
+  MonitorSeparator m_MonitorSeparator;
+  // ----- 10, 11
+  std::shared_ptr<MiscSettings> m_pMiscSettings;
+  PrintLogCheckOptions m_PrintLogCheckOptions;
+  // ----- 12: zip options: the window's and the working copy
+  std::shared_ptr<ArchiveOptions> m_pArchiveOptions;
+  std::shared_ptr<ArchiveOptions> m_pArchiveOptionsWork;
+  // ----- 13
+  FtpFileEntry m_FtpFileEntry;
+  std::shared_ptr<CopiesDialog> m_pCopiesDialog;
+  // ----- 14
+  RarArchiveLister m_RarLister;
+  // ----- 15, 16
+  std::shared_ptr<QuickJobsSetup> m_pQuickJobsSetup;
+  std::shared_ptr<Branding> m_pBranding;
+  std::shared_ptr<ProfilingSetup> m_pProfilingSetup;
+  std::shared_ptr<ServiceSetup> m_pServiceSetup;
+  std::shared_ptr<MigrateOptions> m_pMigrateOptions;
+  // ----- 17: PDF print settings: loaded and in effect for the row
+  PdfPrintSettings m_PdfPrintSettings;
+  PdfPrintSettings m_PdfPrintSettingsRow;
+  // ----- 18: the 24 add-on bridges, in load order
+  AddonModule m_AddonHTML{"HTML"};
+  AddonModule m_AddonXML{"XML"};
+  AddonModule m_AddonTIFF{"TIFF"};
+  AddonModule m_AddonPDF{"PDF"};
+  AddonModule m_AddonDOC{"DOC"};
+  AddonModule m_AddonPUB{"PUB"};
+  AddonModule m_AddonEXCEL{"EXCEL"};
+  AddonModule m_AddonFAX{"FAX"};
+  AddonModule m_AddonMSG{"MSG"};
+  AddonModule m_AddonIMG{"IMG"};
+  AddonModule m_AddonCustom{"Custom"};
+  AddonModule m_AddonSolidEdge{"SolidEdge"};
+  AddonModule m_AddonEML{"EML"};
+  AddonModule m_AddoneDrawings{"eDrawings"};
+  AddonModule m_AddonDWGTrueView{"DWGTrueView"};
+  AddonModule m_AddonDWF{"DWF"};
+  AddonModule m_AddonPPT{"PPT"};
+  AddonModule m_AddonINDD{"INDD"};
+  AddonModule m_AddonPST{"PST"};
+  AddonModule m_AddonWQX{"WQX"};
+  AddonModule m_AddonWebLog{"WebLog"};
+  AddonModule m_AddonProcessingForms{"ProcessingForms"};
+  AddonModule m_AddonProcessingPDF{"ProcessingPDF"};
+  AddonModule m_AddonCloseApp{"CloseApp"};
+  // ----- 19
+  std::shared_ptr<DefaultAddonSetup> m_pDefaultAddonSetup;
+  std::shared_ptr<DefaultProcessingSetup> m_pDefaultProcessingSetup;
+  // ----- 20
+  LoadBalancingSetup m_LoadBalancingSetup;
+  WebAddressEntry m_WebAddressEntry;
+  // ----- 21: log viewers
+  PrintLogViewer m_PrintLogViewer;
+  ErrorLogViewer m_ErrorLogViewer;
+  EmailLogViewer m_EmailLogViewer;
+  FtpLogViewer m_FtpLogViewer;
+  FtpErrorLogViewer m_FtpErrorLogViewer;
+  MoveLogViewer m_MoveLogViewer;
+  // ----- 22
+  std::shared_ptr<ShortcutResolver> m_pShortcutResolver;
+  std::shared_ptr<RegistryKey> m_pRegistryKey;
+  std::shared_ptr<EnumerationDialog> m_pEnumerationDialog;
+  PrinterView m_PrinterView;
+  std::shared_ptr<UpdateDialog> m_pUpdateDialog;
+  std::shared_ptr<UpdateModule> m_pUpdateModule;
+  std::shared_ptr<SystemInfo> m_pSystemInfo;
+  // ----- 23
+  CPrintPDFThreaded m_PrintPDFThreaded;
+  // ----- 24
+  PdfColorPrinterSetup m_PdfColorPrinterSetup;
+  PdfColorPrinterSetup m_PdfColorPrinterSetup2;
+  std::shared_ptr<InternalPdfExtraOptions> m_pInternalPdfExtraOptions;
+  std::shared_ptr<PasswordProtect> m_pPasswordProtect;
+  std::shared_ptr<PasswordPrompt> m_pPasswordPrompt;
+  ConversionOptions m_ConversionOptions;
+  // ----- 25
+  std::string m_strPrintRunText1, m_strPrintRunText2;
+  std::time_t m_tPrintRunTime = 0;
+  std::shared_ptr<ClearSeparatorPrompt> m_pClearSeparatorPrompt;
+  LogFileOptions m_LogFileOptions;
+  std::string m_strText25a;
+  PrinterSettings m_PrinterSettings;
+  std::string m_strText25b, m_strText25c, m_strText25d;
+  FileIconList m_FileIconList;
+  QLabel* m_pHyperLink1009 = nullptr;  // hidden link control
+  QWidget* m_pToolTip = nullptr;       // the tool tip control (Qt shows tool tips itself)
+  // ----- 26: run state of the list, the print pass, the monitor and the command line
+  int m_nExitResult = 1;
+  unsigned char g_closing = 0;
+  void* m_hAccelTable = nullptr;
+  int m_nReplaceRow = 0;
+  bool m_bSortDescending = false;
+  int m_nDropPosition = -1;
+  ScanningStatus* m_pScanningStatus = nullptr;
+  unsigned char m_bScanWindowInUse = 0;
+  std::string m_strCommandLineProfiling;
+  std::string m_strCurrentProfileTitle;
+  unsigned char m_bPasswordThreadStop = 0;
+  int m_nMonitorSeconds = 0;
+  bool m_bDontCheckClearSeparator = false;
+  bool m_bMigrateOnClose = false;
+  // print pass
+  std::string m_strCurrentFile;
+  std::string m_strCurrentExt;
+  int m_nRowsToPrint = 0;
+  int m_nRowsDone = 0;
+  int m_nRowsDoneMark = 0;
+  bool m_bSpoolConfirmed = false;
+  bool m_bPrintStepDone = false;
+  int m_nWindowCheckResult = 0;
+  std::string m_strLastMoveTarget;
+  std::string m_strMergedSuffix;
+  int g_multiThreadingDisableTemporary = 0;
+  SpoolAnimation* m_pSpoolAnimation = nullptr;
+  // monitor and scheduler
+  int m_nCurrentMonitorProfile = 0;
+  std::string m_strMonitorCommand;
+  std::string m_strMonitorBalancedPrinters;
+  int m_bSchedulerActive = 0;
+  bool m_bScheduledMoveTo = false;
+  std::string m_strScheduledMoveTo;
+  // command line
+  int m_nWindowStateOption = 0;
+  int m_nMonitorWorkerProfile = 0;
+  unsigned char m_bCloseAfterMonitorPass = 0;
+  std::array<char, 256> m_szMoveToOption{};
+  bool m_bMoveToOption = false;
+  bool m_bJobFolderAsSource = false;
+  bool m_bDeleteJobFile = false;
+  bool m_bStartPause = false;
+  bool m_bQueueLimit = false;
+  int m_nQueueLimit = 0;
+  int m_nWorkerThreads = 0;
+  std::string m_strCommandLinePrinter;
+  std::string m_strSettingsFolderOption;
+  bool m_bDashN = false;
+  // ----- 27
+  std::list<std::string> m_TextList;  // grows in blocks of 10
+  BalancedPrinterTable m_BalancedPrinterTable;
+  // ----- 28: file types whose print is not confirmed through the spooler
+  std::array<std::string, 26> m_DontCheckTypes;
+  std::string m_strCurrentType;
+  // ----- 29
+  InternetSession m_InternetSession;
+  // ----- 30: the listing of a remote folder during a scan
+  std::vector<std::string> m_RemoteListing;
+  std::string m_strRemoteText1, m_strRemoteText2;
+  QFile m_File1, m_File2;
+  FileStatusRecord m_File1Status, m_File2Status;
+  // ----- 31: controls bound by data exchange
+  QCheckBox* m_pPrintAsOne = nullptr;       // 1205 "Print pdf's as one file"
+  QLineEdit* m_pTotalItemsEdit = nullptr;   // 1003
+  QPushButton* m_pCloseButton = nullptr;    // 1001 "&Close"
+  QPushButton* m_pPrintButton = nullptr;    // 1002 "&Print"
+  QLabel* m_pTotalItemsLabel = nullptr;     // 1044 "Total Items:"
+  ColorListCtrl* m_pFileList = nullptr;     // 1000
+  int m_nTotalItems = 0;
+  QLabel* m_pStatusBarField = nullptr;      // 1132
+  QLabel* m_pStatusLine = nullptr;          // 1133
+  std::string m_strStatusText;
+  int m_nPrintAsOne = 0;
+  // ----- 32: tray
+  unsigned char m_bHideToTray = 0;
+  QSystemTrayIcon* m_pTray = nullptr;
+  unsigned m_nTrayMessage = 0;  // "TBHide tray notification"
+  // ----- 33
+  QIcon m_hIconTray;    // 163
+  QIcon m_hIconWindow;  // 162
+  // ----- 34: network logging
+  EventSocketEngine m_SocketEngine;
+  std::string m_strSocketText1;
+  SocketAddressList m_LocalAddresses{10};
+  SocketAddressList m_ConnectedPeers{64};
+  std::string m_strSocketText2;
+
+  // The operations of the other subsystems, when installed (app/shell/services.h).
+  std::unique_ptr<FileListServices> m_pFileListServices;
+  std::unique_ptr<PrintEngineServices> m_pPrintEngineServices;
+  std::unique_ptr<PrinterServices> m_pPrinterServices;
+  std::unique_ptr<DocumentServices> m_pDocumentServices;
+  std::unique_ptr<MonitorServices> m_pMonitorServices;
+  std::unique_ptr<LogServices> m_pLogServices;
+
+  // The bridges in load order.
+  std::array<AddonModule*, 24> Addons();
+
+ protected:
+  void setVisible(bool visible) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void StartListening();
+  void StopListening();
+
+  QEventLoop* m_pLoop = nullptr;
+  bool m_bEnded = false;
+  std::unique_ptr<ipc::InstanceServer> m_pInstanceServer;
+  QSocketNotifier* m_pInstanceNotifier = nullptr;
+  QSocketNotifier* m_pCloseNotifier = nullptr;
+};
+
+// The one main window of the process, set by the window's start.
+extern MainDialog* g_MainDialog;
+
+// g_atEnd: where the next list row is inserted (-1: at the end).
+extern int g_atEnd;
+
+}  // namespace tkr

@@ -1,0 +1,322 @@
+#include "app/shell/tarnwick_app.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "app/mode_flags.h"
+#include "app/shell/argument_table.h"
+#include "app/shell/main_dialog.h"
+#include "app/shell/program_texts.h"
+#include "app/shell/services.h"
+#include "app/strings/string_table.h"
+#include "platform/core/paths.h"
+#include "platform/ipc/instance_channel.h"
+#include "platform/process/process.h"
+#include "platform/ui/message_box.h"
+#include "service/service_runner_files.h"
+
+namespace tkr {
+
+ShellServices& Services() {
+  static ShellServices services;
+  return services;
+}
+
+std::string ProgramInstallFolder() { return paths::InstallFolder(); }
+std::string PrintWorkerExecutable() { return ProgramInstallFolder() + kPrintWorkerProgram; }
+std::string MonitorWorkerExecutable() { return ProgramInstallFolder() + kMonitorWorkerProgram; }
+
+namespace {
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+bool FileExists(const char* name) {
+  std::error_code ec;
+  return std::filesystem::exists(name, ec);
+}
+
+}  // namespace
+
+int WorkerExitCode(int windowResult) {
+  long long code;
+  if (g_bError) {
+    long long e = g_bErrorCode;
+    code = e >= 0 ? e + 2000 : 3999 - e;
+  } else {
+    code = static_cast<long long>(windowResult) + 1000;
+  }
+  return static_cast<int>(std::clamp<long long>(code, INT_MIN, INT_MAX));
+}
+
+TarnwickApp::TarnwickApp() : m_nExitCode(1) {}
+
+TarnwickApp::~TarnwickApp() {
+  delete m_pMainWnd;
+  m_pMainWnd = nullptr;
+  FreeArgumentTable();
+}
+
+int TarnwickApp::Run(int argc, char** argv) {
+  InitInstance(argc, argv);
+  return ExitInstance();
+}
+
+int TarnwickApp::ExitInstance() {
+  FreeArgumentTable();
+  return m_nExitCode;
+}
+
+void TarnwickApp::AddToRecentFileList(const std::string& path) {
+  if (!m_bRecentListExists || path.empty()) return;
+  m_RecentFiles.erase(std::remove(m_RecentFiles.begin(), m_RecentFiles.end(), path), m_RecentFiles.end());
+  m_RecentFiles.insert(m_RecentFiles.begin(), path);
+  if (m_RecentFiles.size() > static_cast<std::size_t>(kRecentFileCount)) m_RecentFiles.resize(kRecentFileCount);
+}
+
+bool TarnwickApp::OpenDocumentFile(const std::string& path) {
+  MainDialog* wnd = m_pMainWnd ? m_pMainWnd : g_MainDialog;
+  if (!wnd) return false;
+  ipc::Message m;
+  m.id = ipc::kOpenFileMessage;
+  m.path = path;
+  wnd->DispatchMessage(m);
+  return true;
+}
+
+// ---------------------------------------------------------------- command line
+
+void TarnwickApp::SetWorkingFolderFromToken(std::string& token) {
+  std::string folder;
+  if (token.size() > 2 && token[2] == '"') {
+    if (!token.empty() && token.back() == ' ') token.pop_back();
+    if (token.size() > 3 && token.back() == '"') token.pop_back();
+    folder = token.substr(3);
+  } else {
+    folder = token.substr(2);
+  }
+  folder = paths::NormalizeFolderOption(folder);
+  if (folder.empty()) return;  // "" or a lone separator: stay in the working folder
+  if (::chdir(folder.c_str()) != 0)
+    m_WorkingFolderErrors.push_back(LoadString(str::kCantSetWorkingFolder) + folder + ": " +
+                                    std::strerror(errno));
+}
+
+void TarnwickApp::ApplyToken(std::string token) {
+  bool workingFolder = StartsWith(token, "-i");
+  std::string stored = token;
+  if (workingFolder && stored.size() > 2 && stored[2] == '"') {
+    if (stored.back() == ' ') stored.pop_back();
+    if (stored.size() > 3 && stored.back() == '"') stored.pop_back();
+  }
+  // A token that does not fit the table is left out whole, and has no effect.
+  if (!AppendArgument(stored)) return;
+  if (StartsWith(token, "-F")) m_bUnattended = true;
+  if (StartsWith(token, "-f")) g_RegistryFileHandover = 1;
+  if (workingFolder) SetWorkingFolderFromToken(token);
+
+  if (StartsWith(token, "-FW")) {
+    m_bWaitForOthers = true;
+  } else if (StartsWith(token, "-FSL")) {
+    g_ServiceMode = 1;
+    g_ConfigOnlyMode = 0;
+    g_NetworkLogging = 1;
+  } else if (StartsWith(token, "-FS")) {
+    g_ServiceMode = 1;
+    g_ConfigOnlyMode = 0;
+  } else if (StartsWith(token, "-THREADS")) {
+    g_PrintWorkerMode = 1;
+    g_MonitorWorkerMode = 0;
+    g_NoLogs = 1;
+    g_NoConfigs = 1;
+    g_multiThreadingDisable = 1;
+    g_ServiceMode = 1;
+    g_ConfigOnlyMode = 0;
+  } else if (StartsWith(token, "-THREAD")) {
+    g_PrintWorkerMode = 1;
+    g_MonitorWorkerMode = 0;
+    g_NoLogs = 1;
+    g_NoConfigs = 1;
+    g_multiThreadingDisable = 1;
+  } else if (StartsWith(token, "-MONITORTHREADS")) {
+    g_PrintWorkerMode = 0;
+    g_MonitorWorkerMode = 1;
+    g_NoLogs = 0;
+    g_NoConfigs = 1;
+    g_multiThreadingDisable = 0;
+    g_ServiceMode = 1;
+    g_ConfigOnlyMode = 0;
+  } else if (StartsWith(token, "-MONITORTHREAD")) {
+    g_PrintWorkerMode = 0;
+    g_MonitorWorkerMode = 1;
+    g_NoLogs = 0;
+    g_NoConfigs = 1;
+    g_multiThreadingDisable = 0;
+  } else if (StartsWith(token, "-FC")) {
+    g_ConfigOnlyMode = 1;
+  } else {
+    return;
+  }
+  m_bUnattended = true;
+}
+
+void TarnwickApp::TokeniseCommandLine(int argc, char** argv) {
+  for (auto& token : TokensFromArgv(argc, argv)) ApplyToken(std::move(token));
+}
+
+void TarnwickApp::ReportLeftOutArguments() {
+  for (const auto& why : m_WorkingFolderErrors) {
+    ui::MessageRequest r{why, ProgramCaption(), ui::Buttons::Ok, ui::Icon::Warning};
+    ui::ShowMessage(r);
+  }
+  m_WorkingFolderErrors.clear();
+  const ArgumentOverflow& o = LastArgumentOverflow();
+  for (const auto& token : o.tooLong) {
+    std::string start = token.substr(0, 80) + "...";
+    ui::MessageRequest r{LoadString(str::kArgumentTooLong) + start, ProgramCaption(), ui::Buttons::Ok,
+                         ui::Icon::Warning};
+    ui::ShowMessage(r);
+  }
+  if (o.tooMany > 0) {
+    ui::MessageRequest r{LoadString(str::kTooManyArguments) + std::to_string(o.tooMany), ProgramCaption(),
+                         ui::Buttons::Ok, ui::Icon::Warning};
+    ui::ShowMessage(r);
+  }
+}
+
+// ---------------------------------------------------------------- Qt
+
+void TarnwickApp::EnsureQtApplication(char* argv0) {
+  if (QCoreApplication::instance()) return;
+  bool worker = g_PrintWorkerMode || g_MonitorWorkerMode;
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  bool noDisplay = !(x11 && *x11) && !(wayland && *wayland);
+  // Workers never show a window, and a run without a display needs none.
+  if (!(platform && *platform) && (noDisplay || worker)) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Only the program name reaches Qt: the command line is ours, and Qt would
+  // take options such as "-platform" or "-style" out of it.
+  m_qtArgv[0] = argv0;
+  m_qtArgc = 1;
+  m_pQtApp = std::make_unique<QApplication>(m_qtArgc, m_qtArgv);
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
+// ---------------------------------------------------------------- other instances
+
+bool TarnwickApp::KeepSingleInstance() {
+  m_pInstanceMarker = std::make_unique<ipc::SingleInstance>();
+  if (!m_pInstanceMarker->CreateAndTestExisting()) return true;
+
+  if (g_RegistryFileHandover) {
+    if (!(Services().setRegistryFiles && Services().setRegistryFiles())) {
+      ui::MessageRequest r{LoadString(str::kCantHandOverFiles), ProgramCaption(), ui::Buttons::Ok,
+                           ui::Icon::Error};
+      ui::ShowMessage(r);
+    }
+    return false;
+  }
+  ui::MessageRequest q{ProgramCaption() + LoadString(str::kAlreadyRunningQuestion), ProgramCaption(),
+                       ui::Buttons::YesNo, ui::Icon::Question};
+  if (ui::ShowMessage(q, ui::Answer::No) == ui::Answer::Yes) return true;
+  ipc::Message m;
+  m.id = ipc::InstanceMessageId();
+  ipc::Broadcast(m, ipc::kBringToFrontTimeoutMs);
+  return false;
+}
+
+void TarnwickApp::WaitForOthers() {
+  ipc::Message m;
+  m.id = ipc::InstanceMessageId();
+  m.wParam = 1;
+  m.lParam = 1;
+  while (ipc::Broadcast(m, ipc::kWaitProbeTimeoutMs) == static_cast<std::int64_t>(m.id))
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+}
+
+// ---------------------------------------------------------------- the entry
+
+bool TarnwickApp::InitInstance(int argc, char** argv) {
+  AllocateArgumentTable();
+  m_strRegistryKey = "Tarnwick Pro Recent File - Load list";
+  m_bRecentListExists = true;
+
+  m_bUnattended = false;
+  m_bWaitForOthers = false;
+  g_ServiceMode = 0;
+  g_ConfigOnlyMode = 0;
+  g_ConfigOnlyServiceRunning = 0;
+  g_PrintWorkerMode = 0;
+  g_MonitorWorkerMode = 0;
+  g_NoLogs = 0;
+  g_NoMoveLog = 0;
+  g_NoConfigs = 0;
+  g_NetworkLogging = 0;
+  g_ArgCount = 0;
+
+  if (argc > 1) TokeniseCommandLine(argc, argv);
+
+  if (FileExists("nologs")) {
+    g_NoLogs = 1;
+    g_NoMoveLog = 1;
+  }
+  if (FileExists("noconfigs")) g_NoConfigs = 1;
+
+  const bool worker = g_PrintWorkerMode || g_MonitorWorkerMode;
+  EnsureQtApplication(argc > 0 ? argv[0] : const_cast<char*>("TarnwickRovadididi"));
+  ui::SetDefaultCaption(ProgramCaption());
+  // No one answers boxes in service, worker and scripted ("-F") runs; a
+  // configuration-only window is there to be used, so it keeps its boxes.
+  ui::SetSilent(g_ServiceMode || worker || (m_bUnattended && !g_ConfigOnlyMode));
+  ReportLeftOutArguments();
+
+  m_pMainWnd = new MainDialog();
+
+  if (!m_bUnattended && !g_ServiceMode && !worker) {
+    if (process::IsProcessRunning(service_files::kServiceRunnerProgram) &&
+        process::IsProcessRunning(process::OwnExecutableName())) {
+      m_bUnattended = true;
+      g_ConfigOnlyMode = 1;
+      g_ConfigOnlyServiceRunning = 1;
+    }
+  }
+
+  if (!m_bUnattended && !KeepSingleInstance()) {
+    delete m_pMainWnd;
+    m_pMainWnd = nullptr;
+    return false;
+  }
+
+  if (m_bWaitForOthers) WaitForOthers();
+
+  m_strHelpFile = MainDialog::kHelpFile;
+
+  int result = m_pMainWnd->RunModal();
+  m_nExitCode = result;
+  if (g_PrintWorkerMode) m_nExitCode = WorkerExitCode(result);
+
+  delete m_pMainWnd;
+  m_pMainWnd = nullptr;
+  return false;
+}
+
+int RunProgram(int argc, char** argv) {
+  process::AdoptExitCodeChannel();
+  int code;
+  {
+    TarnwickApp app;
+    code = app.Run(argc, argv);
+  }
+  process::ReportExitCode(code);
+  return code;
+}
+
+}  // namespace tkr

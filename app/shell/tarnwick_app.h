@@ -1,0 +1,85 @@
+#pragma once
+// The process entry of the main program, for every way it runs: interactive,
+// configuration-only, under the service runner, as print worker and as
+// monitor worker.
+#include <QApplication>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tkr {
+
+class MainDialog;
+namespace ipc {
+class SingleInstance;
+}
+
+class TarnwickApp {
+ public:
+  TarnwickApp();
+  ~TarnwickApp();
+  TarnwickApp(const TarnwickApp&) = delete;
+  TarnwickApp& operator=(const TarnwickApp&) = delete;
+
+  // The whole run: InitInstance, then ExitInstance. Returns the exit code.
+  int Run(int argc, char** argv);
+
+  // Reads the command line, sets the run modes, keeps a second interactive
+  // start from starting unasked, runs the main window and forms the exit
+  // code. Always false: the process ends with ExitInstance's result.
+  bool InitInstance(int argc, char** argv);
+  // Frees the argument table; returns the exit code.
+  int ExitInstance();
+
+  // Hands a path to the main window (message 1424); true when a window took
+  // the message.
+  bool OpenDocumentFile(const std::string& path);
+  // Puts the path first in the five-entry recent-file list.
+  void AddToRecentFileList(const std::string& path);
+  const std::vector<std::string>& RecentFiles() const { return m_RecentFiles; }
+
+  int ExitCode() const { return m_nExitCode; }
+  MainDialog* Window() const { return m_pMainWnd; }
+  const std::string& HelpFile() const { return m_strHelpFile; }
+  const std::string& RegistryKey() const { return m_strRegistryKey; }
+
+  // The local decisions of the last InitInstance.
+  bool StartedUnattended() const { return m_bUnattended; }
+  bool WaitedForOthers() const { return m_bWaitForOthers; }
+
+  static constexpr int kRecentFileCount = 5;
+
+ private:
+  void TokeniseCommandLine(int argc, char** argv);
+  void ApplyToken(std::string token);
+  void SetWorkingFolderFromToken(std::string& token);
+  void ReportLeftOutArguments();
+  void EnsureQtApplication(char* argv0);
+  bool KeepSingleInstance();  // false: this start ends here
+  void WaitForOthers();
+
+  int m_nExitCode = 1;
+  std::string m_strRegistryKey;
+  std::string m_strHelpFile;
+  bool m_bRecentListExists = false;
+  std::vector<std::string> m_RecentFiles;
+  bool m_bUnattended = false;
+  bool m_bWaitForOthers = false;
+  std::vector<std::string> m_WorkingFolderErrors;
+  MainDialog* m_pMainWnd = nullptr;
+  std::unique_ptr<ipc::SingleInstance> m_pInstanceMarker;  // held for the life of the process
+  std::unique_ptr<QApplication> m_pQtApp;
+  int m_qtArgc = 1;
+  char* m_qtArgv[2] = {nullptr, nullptr};
+};
+
+// A print worker's exit code: from the print-error globals when an error
+// happened (e + 2000 for e >= 0, 3999 - e for a negative e), else the
+// window's result + 1000.
+int WorkerExitCode(int windowResult);
+
+// What main() runs: the program entry, with the exit code reported whole to a
+// starting parent process.
+int RunProgram(int argc, char** argv);
+
+}  // namespace tkr

@@ -1,0 +1,50 @@
+#pragma once
+// What the application shell and the settings dialogs use of the document
+// handlers: the PDF print settings and worker and the handlers' commands. The
+// add-on bridges are app/shell/addon_module.h, the RAR lister the window holds
+// is documents/archive/rar_archive_lister.h. The document subsystem implements
+// DocumentServices and installs it (see app/shell/services.h).
+#include <atomic>
+#include <string>
+
+namespace tkr {
+
+// PDF print settings (pdfprintsettings.ini): the main window holds the loaded
+// record and the one in effect for the row being printed.
+struct PdfPrintSettings {
+  int dontUseIntPrintingPdf = 0;  // DONTUSEINTPRINTINGPDF: PDFs through the reader application
+  int dontPdfAutoRotate = 0;      // DONTPDFAUTOROTATE
+  int pdfFitToPaper = 0;          // PDFFITTOPAPER
+  int dontPdfShrinkLarge = 0;     // DONTPDFSHRINKLARGE
+  int rotateAntiClock = 0;        // ROTATEANTICLOCK
+  int pdfRenderer = 0;            // PDFRENDERER
+  std::string useOpenPassword;    // USEOPENPASSWORD (protected form)
+  int dontPrintPdfIfZeroCount = 0;  // DONTPRINTPDFIFZEROCOUNT
+  int cleanPdf = 0;               // CLEANPDF
+  int forceAdobePrintPdf = 0;     // FORCEADOBEPRINTPDF
+};
+
+// The internal PDF print worker: one print request at a time, run on its own
+// thread while the window waits on the done flag.
+class CPrintPDFThreaded {
+ public:
+  std::atomic<bool> stop{false};         // set by the close path
+  std::atomic<unsigned char> done{0};    // 0 while the print thread runs, 1 after
+  // Prints the stored request through the PDF print helper library.
+  void Print();
+};
+
+class DocumentServices {
+ public:
+  virtual ~DocumentServices() = default;
+  virtual void PrintExtPS() = 0;
+  virtual void LoadPdfPrintSettings(const std::string& fileName) = 0;
+  virtual void CopyGeneralToPdfPrintSettings() = 0;
+  virtual void CopyPdfPrintSettingsToGeneral() = 0;
+  virtual std::string BuildPdfPrintOptionString() = 0;
+  virtual void OnDefaultAddonParameters() = 0;
+  virtual void OnDefaultProcessingOptions() = 0;
+  virtual void OnCopyAddonParameters() = 0;
+};
+
+}  // namespace tkr

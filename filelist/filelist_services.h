@@ -1,0 +1,117 @@
+#pragma once
+// What the application shell and the settings dialogs use of the file list
+// and job files. The list subsystem implements FileListServices and installs
+// it (see app/shell/services.h); until then the shell holds none and every
+// caller checks.
+#include <QHeaderView>
+#include <QTableWidget>
+#include <string>
+
+namespace tkr {
+
+class MainDialog;
+
+// Columns of a list row that the shell and the settings dialogs touch.
+namespace col {
+enum : int {
+  kSelected = 0,      // "Yes" or "No"
+  kFilename = 1,      // the row's full path
+  kStatus = 3,        // "Ready", "Portfolio", ...
+  kMoveTo = 4,        // Move To Directory After Printed
+  kAddonParameters = 7,
+  kFromDirectory = 8,
+  kProcessingParameters = 10,
+  kPrinterUsed = 11,
+  kBalancedPrinters = 12,
+  kPriority = 13,
+  kProfiling = 18,
+};
+inline constexpr int kColumnCount = 23;
+}  // namespace col
+
+// The main list control 1000: one row per document, plain text in every cell.
+class ColorListCtrl : public QTableWidget {
+ public:
+  explicit ColorListCtrl(QWidget* parent = nullptr) : QTableWidget(parent) {
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->hide();
+  }
+  // Removes every row, one at a time from the top, then whatever is left.
+  void DeleteAllItems() {
+    while (rowCount() > 0) removeRow(0);
+    clearContents();
+  }
+};
+
+// The file icons shown in the lists; the main window holds one.
+class FileIconList {
+ public:
+  // The small image list (arguments 1 and 1) that the main list shows.
+  // Provided by the list subsystem.
+  void* GetImageList(int small, int system);
+};
+
+// The fifteen column texts that InsertItemsIntoList takes after the selected
+// flag, in its argument order. An empty text leaves the column's default.
+struct InsertColumns {
+  std::string moveTo, fromDirectory, addonParameters, processingParameters, balancedPrinters,
+      priority, printDirect, moveToOnError, extraOptions, profiling, zipOptions, colorOptions,
+      printerUsed, separatorOptions, pdfPrintOptions;
+};
+
+class FileListServices {
+ public:
+  virtual ~FileListServices() = default;
+
+  // Adds the path as rows at g_atEnd (folders, archives, job files and
+  // shortcuts expand into several); selected 1 "Yes", 0 "No", 9999 replaces
+  // the Filename cell of m_nReplaceRow. Returns 1.
+  virtual int InsertItemsIntoList(const std::string& path, int selected, const InsertColumns& columns) = 0;
+  virtual void LoadJobFile(const std::string& jobFile, const std::string& baseFolder) = 0;
+  // Loads a job file or an item; returns what the loader returns.
+  virtual int LoadJobFileOther(const std::string& path, const std::string& moveTo,
+                               const std::string& sourceFolder) = 0;
+  virtual void LoadJobxFile(const std::string& path) = 0;
+  virtual void DoScanDir(const std::string& folder, const std::string& fileType, int subFolders, int a2,
+                         int a3, int a4, int a5, int a6) = 0;
+  virtual int GetPageCount(const std::string& path) = 0;
+  virtual int CheckSnapshotAtStart() = 0;
+  virtual void UpdatePrintAsOneOption(int rowCount, int a, int b) = 0;
+  virtual void RebuildQuickJobsMenu() = 0;
+  virtual void RebuildProfilesMenu() = 0;
+  virtual void RunQuickJob(int row) = 0;
+  virtual void UseProfile(int row) = 0;
+  virtual void OnProfileNone() = 0;
+  virtual int DoProfileSetup(const std::string& profileTitle, const std::string& path,
+                             const std::string& printerName, int row) = 0;
+  virtual void ParseDashNOption() = 0;
+  // Sort commands (direction m_bSortDescending).
+  virtual void OnSortFileTitle() = 0;
+  virtual void OnSortFileTitleNumerical() = 0;
+  virtual void OnSortOnFilename() = 0;
+  virtual void OnSortOnSelected() = 0;
+  virtual void OnSortOnPages() = 0;
+  virtual void OnSortOnStatus() = 0;
+  virtual void OnSortOnCreatedTime() = 0;
+  virtual void OnSortOnModifiedTime() = 0;
+  // Commands of the list subsystem that open settings dialogs or call back.
+  virtual void OnGeneralSetupOptions() = 0;
+  virtual void OnDirectoryMonitorSetup() = 0;
+  virtual void OnBulkLoadFiles() = 0;
+  virtual void OnClearAll() = 0;
+  virtual void OnListRClick() = 0;
+  virtual void OnLoadJobFile() = 0;
+  virtual void OnMigrateOptions() = 0;
+  virtual void OnProfileSetup() = 0;
+  virtual void OnQuickJobsSetup() = 0;
+  virtual void OnSchedulerSetup() = 0;
+  virtual void OnRepathFiles() = 0;
+  virtual void RunReplication() = 0;
+  virtual void OnSetInternalPdfOptions() = 0;
+  virtual void OnSetMoveToDirectory() = 0;
+  virtual void OnSetPrintPriority() = 0;
+  virtual void OnZipFilesOptions() = 0;
+};
+
+}  // namespace tkr

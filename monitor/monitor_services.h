@@ -1,0 +1,65 @@
+#pragma once
+// What the application shell and the settings dialogs use of folder
+// monitoring and the remote sources. MonitorSetup and EmailSetup are by-value
+// members of the main window; their readers, writers, dialogs and passes
+// belong to the monitor subsystem, which implements MonitorServices and
+// installs it (see app/shell/services.h).
+#include <array>
+#include <string>
+
+namespace tkr {
+
+inline constexpr int kMaxScheduleEntries = 100;
+
+// Dialog 140 "Directory Monitoring": the monitor globals, the profile tables
+// and the schedule entries (ten text fields each, in ScheduleEntry order).
+class MonitorSetup {
+ public:
+  std::string settingsFile;  // empty: "setup.ini" in the settings folder
+  int monitor = 0;           // MONITOR
+  int monitorSecs = 0;       // MONITORSECS
+  int monitorThreads = 1;    // MONITORTHREADS
+  int scheduler = 0;         // SCHEDULER (stored)
+  int lastProfile = -1;      // index of the last profile; below 0 when none
+  int scheduleCount = 0;
+  // time, job file, printer, job path, printer settings file, balancing,
+  // balanced printers, scan folder, move folder, move type
+  std::array<std::array<std::string, kMaxScheduleEntries>, 10> schedule;
+  bool checkLog = true;            // off when setup.ini holds DONT_CHECK_LOG
+  int pdfAssociationCheck = 0;     // 2 when setup.ini holds DONT_CHECK_PDF_ASSOCIATION
+  bool profilesChanged = false;
+
+  void AllocMonitorProfiles();
+  void FreeMonitorProfiles();
+  int LoadSetupIni();
+  void SaveSetupIni();
+};
+
+// Dialog 171, the e-mail options (email_setup.ini).
+class EmailSetup {
+ public:
+  void SendNotificationMail(int event, const std::string& body, const std::string& attachment);
+  void SendQuickJobMail(const std::string& to);
+  std::string GetReportPeriod(bool monthly);
+  void WriteReportDates(int zero, const std::string& day, const std::string& month);
+};
+
+// Dialog 215, one FTP/SFTP file entry; dialog 177, a web address entry;
+// dialog 195, the monitor separator.
+struct FtpFileEntry {};
+struct WebAddressEntry {};
+struct MonitorSeparator {};
+
+class MonitorServices {
+ public:
+  virtual ~MonitorServices() = default;
+  virtual int LoadEmailSetupIni() = 0;
+  virtual void CheckForNewFilesInDir(int profile) = 0;
+  virtual bool CheckForTriggerFileTRG(const std::string& path) = 0;
+  virtual bool CheckFolderTrigger(int profile) = 0;
+  virtual void CreateFolderTrigger(int profile) = 0;
+  virtual void RunMonitorScript(int which) = 0;
+  virtual void RunItemScript(int which, const std::string& path) = 0;
+};
+
+}  // namespace tkr

@@ -1,0 +1,301 @@
+#include "platform/process/process.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace tkr::process {
+
+namespace {
+
+// What a child writes: a tag, so that stray bytes on the descriptor are never
+// taken for an exit code, then the code.
+constexpr char kTag[4] = {'T', 'K', 'R', 'X'};
+constexpr std::size_t kRecordSize = sizeof kTag + sizeof(std::int32_t);
+
+int g_channel = -2;  // -2: not looked for yet; -1: none
+
+std::string Errno(int e) { return std::strerror(e); }
+
+std::string BaseName(std::string_view path) {
+  auto pos = path.rfind('/');
+  return std::string(pos == std::string_view::npos ? path : path.substr(pos + 1));
+}
+
+}  // namespace
+
+Child::~Child() {
+  if (channel_ >= 0) ::close(channel_);
+}
+
+Child::Child(Child&& other) noexcept { *this = std::move(other); }
+
+Child& Child::operator=(Child&& other) noexcept {
+  if (this != &other) {
+    if (channel_ >= 0) ::close(channel_);
+    pid_ = other.pid_;
+    channel_ = other.channel_;
+    done_ = other.done_;
+    ended_ = other.ended_;
+    endCode_ = other.endCode_;
+    final_ = std::move(other.final_);
+    other.pid_ = -1;
+    other.channel_ = -1;
+    other.done_ = false;
+    other.ended_ = false;
+  }
+  return *this;
+}
+
+bool Child::Start(const SpawnRequest& request, std::string* error) {
+  auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
+  if (pid_ > 0 && !done_) return fail("a process is already running for this slot");
+  if (channel_ >= 0) ::close(channel_);
+  channel_ = -1;
+  pid_ = -1;
+  done_ = ended_ = false;
+  final_ = Status{};
+
+  if (request.executable.empty() || request.executable.front() != '/')
+    return fail("program path is not absolute: " + request.executable);
+  if (::access(request.executable.c_str(), X_OK) != 0)
+    return fail("cannot run " + request.executable + ": " + Errno(errno));
+  if (request.argv.empty()) return fail("no argument vector for " + request.executable);
+
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return fail("cannot create the exit-code channel: " + Errno(errno));
+  int readEnd = fds[0], writeEnd = fds[1];
+  // The child sees the write end under this number (dup2 clears close-on-exec).
+  int target = writeEnd == 3 ? 4 : 3;
+
+  std::vector<std::string> env;
+  std::string prefix = std::string(kExitCodeChannelVar) + "=";
+  for (char** e = environ; e && *e; ++e) {
+    if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) env.emplace_back(*e);
+  }
+  for (const auto& extra : request.extraEnvironment) env.push_back(extra);
+  env.push_back(prefix + std::to_string(target));
+
+  std::vector<char*> argvPtrs, envPtrs;
+  for (const auto& a : request.argv) argvPtrs.push_back(const_cast<char*>(a.c_str()));
+  argvPtrs.push_back(nullptr);
+  for (const auto& e : env) envPtrs.push_back(const_cast<char*>(e.c_str()));
+  envPtrs.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, writeEnd, target);
+  if (!request.workingFolder.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, request.workingFolder.c_str());
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // A child must not inherit a blocked or ignored SIGTERM: ending it must work.
+  sigset_t none, reset;
+  sigemptyset(&none);
+  sigemptyset(&reset);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGCHLD}) sigaddset(&reset, sig);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &reset);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  pid_t pid = -1;
+  int rc = ::posix_spawn(&pid, request.executable.c_str(), &actions, &attr, argvPtrs.data(),
+                         envPtrs.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  ::close(writeEnd);
+  if (rc != 0) {
+    ::close(readEnd);
+    return fail("cannot start " + request.executable + ": " + Errno(rc));
+  }
+  int flags = ::fcntl(readEnd, F_GETFL);
+  ::fcntl(readEnd, F_SETFL, flags | O_NONBLOCK);
+  pid_ = pid;
+  channel_ = readEnd;
+  return true;
+}
+
+Status Child::Finish(int waitStatus) {
+  done_ = true;
+  Status s;
+  unsigned char buf[kRecordSize];
+  std::size_t got = 0;
+  while (channel_ >= 0 && got < kRecordSize) {
+    ssize_t n = ::read(channel_, buf + got, kRecordSize - got);
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  if (channel_ >= 0) ::close(channel_);
+  channel_ = -1;
+
+  if (ended_) {
+    s.state = State::Exited;
+    s.exitCode = endCode_;
+  } else if (got == kRecordSize && std::memcmp(buf, kTag, sizeof kTag) == 0) {
+    std::int32_t code;
+    std::memcpy(&code, buf + sizeof kTag, sizeof code);
+    s.state = State::Exited;
+    s.exitCode = code;
+  } else {
+    s.state = State::Crashed;
+    if (WIFSIGNALED(waitStatus))
+      s.detail = "killed by signal " + std::to_string(WTERMSIG(waitStatus));
+    else if (WIFEXITED(waitStatus))
+      s.detail = "exit status " + std::to_string(WEXITSTATUS(waitStatus)) +
+                 " without reporting an exit code";
+    else
+      s.detail = "ended abnormally";
+  }
+  final_ = s;
+  return s;
+}
+
+Status Child::Poll() {
+  if (pid_ <= 0) return Status{};
+  if (done_) return final_;
+  int st = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(pid_, &st, WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r == 0) return Status{State::Running, 0, {}};
+  if (r < 0) {
+    // Reaped elsewhere (or not our child): nothing reported.
+    done_ = true;
+    final_ = Status{State::Crashed, 0, "lost: " + Errno(errno)};
+    return final_;
+  }
+  return Finish(st);
+}
+
+Status Child::Wait() {
+  if (pid_ <= 0) return Status{};
+  if (done_) return final_;
+  int st = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(pid_, &st, 0);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) {
+    done_ = true;
+    final_ = Status{State::Crashed, 0, "lost: " + Errno(errno)};
+    return final_;
+  }
+  return Finish(st);
+}
+
+bool Child::End(int exitCode) {
+  if (pid_ <= 0) return false;
+  if (Poll().state != State::Running) return false;
+  if (::kill(pid_, SIGKILL) != 0) return false;
+  ended_ = true;
+  endCode_ = exitCode;
+  Wait();
+  return true;
+}
+
+void AdoptExitCodeChannel() {
+  if (g_channel != -2) return;
+  g_channel = -1;
+  const char* v = std::getenv(kExitCodeChannelVar);
+  if (!v || !*v) return;
+  char* end = nullptr;
+  long fd = std::strtol(v, &end, 10);
+  ::unsetenv(kExitCodeChannelVar);
+  if (!end || *end || fd < 3 || fd > 1 << 20) return;
+  struct stat st {};
+  if (::fstat(static_cast<int>(fd), &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+  ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+  g_channel = static_cast<int>(fd);
+}
+
+bool ReportExitCode(int code) {
+  AdoptExitCodeChannel();
+  if (g_channel < 0) return false;
+  unsigned char buf[kRecordSize];
+  std::memcpy(buf, kTag, sizeof kTag);
+  std::int32_t c = code;
+  std::memcpy(buf + sizeof kTag, &c, sizeof c);
+  ssize_t n;
+  do {
+    n = ::write(g_channel, buf, sizeof buf);
+  } while (n < 0 && errno == EINTR);
+  ::close(g_channel);
+  g_channel = -1;
+  return n == static_cast<ssize_t>(sizeof buf);
+}
+
+std::string OwnExecutableName() {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  std::string path(buf, static_cast<std::size_t>(n));
+  constexpr std::string_view deleted = " (deleted)";
+  if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+    path.resize(path.size() - deleted.size());
+  return BaseName(path);
+}
+
+bool IsProcessRunning(std::string_view exeName) {
+  if (exeName.empty()) return false;
+  DIR* dir = ::opendir("/proc");
+  if (!dir) return false;
+  bool found = false;
+  while (!found) {
+    dirent* de = ::readdir(dir);
+    if (!de) break;
+    const char* n = de->d_name;
+    if (*n < '0' || *n > '9') continue;
+    std::string base = std::string("/proc/") + n;
+    char buf[4096];
+    ssize_t len = ::readlink((base + "/exe").c_str(), buf, sizeof buf - 1);
+    if (len > 0) {
+      std::string path(buf, static_cast<std::size_t>(len));
+      constexpr std::string_view deleted = " (deleted)";
+      if (path.size() > deleted.size() &&
+          path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+        path.resize(path.size() - deleted.size());
+      found = BaseName(path) == exeName;
+      continue;
+    }
+    // Another user's process (the service runner may run as root): its program
+    // link is closed to us, but its command name (the program file name, cut
+    // to 15 characters by the kernel) is readable.
+    std::ifstream comm(base + "/comm");
+    std::string name;
+    if (!std::getline(comm, name)) continue;
+    if (exeName.size() <= 15) {
+      found = name == exeName;
+    } else if (name == exeName.substr(0, 15)) {
+      std::ifstream cmd(base + "/cmdline", std::ios::binary);
+      std::string arg0;
+      std::getline(cmd, arg0, '\0');
+      found = BaseName(arg0) == exeName;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+}  // namespace tkr::process

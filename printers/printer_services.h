@@ -1,0 +1,93 @@
+#pragma once
+// What the application shell and the settings dialogs use of the printer
+// settings, separators and print-to options. The records below are by-value
+// members of the main window; their readers, writers and dialogs belong to the
+// printer subsystem, which implements PrinterServices and installs it (see
+// app/shell/services.h).
+#include <array>
+#include <cstdio>
+#include <string>
+
+namespace tkr {
+
+// One printer's settings (the main window owns the main one).
+class PrinterSettings {
+ public:
+  static constexpr const char* kNotSet = "printer not set...";
+
+  int changeDelayTenths = 0;  // from PRINTCHANGEDELAYALLOWANCE
+  int printerStatus = 0;      // 9: printer dialog cancelled; -1: default printer change failed
+  bool noDefaultPrinter = false;  // "-N": do not take the system default printer
+
+  std::string GetPrinterName() const;
+  void CopyDefaultMfcPrinter2();
+  std::string ChoosePrinter(void* parent, bool makeDefault);
+  void SavePrinterSettings(const std::string& prsPath);
+  int LoadPrinterSettings(const std::string& prsPath);
+  void SetDefaultPrinter(const std::string& printer);
+  void SetCopies(int copies);
+  void SetDuplex(int duplex);
+  void SetPaperSize(int paperSize);
+  int GetPaperOrientation();
+  void SetPaperOrientation(int orientation);
+  void SetTrayByName(const std::string& tray);
+  int LoadTrayFile(const std::string& traPath);
+  void SaveTrayFile(const std::string& traPath);
+};
+
+// The separator page setup (separator_setup.ini).
+struct SeparatorSetup {
+  std::string separatorBefore;
+  std::string separatorBeforeSettings;
+  std::string separatorAfter;
+  std::string separatorAfterSettings;
+  bool dontCheckClearSeparator = false;  // DONTCHECKCLEARSEPARATOR
+};
+
+// Dialog 190 "Printers - Load Balancing": ten slots and the round-robin flag.
+struct LoadBalancingSetup {
+  struct Slot {
+    std::string printer;
+    std::string settingsFile;
+    int queueLimit = 0;
+  };
+  std::array<Slot, 10> slots;
+  int roundRobin = 0;
+
+  // The Balanced Printers text: "%s |%s |%d |" for each slot, then "%d".
+  std::string ToBalancedPrintersString() const {
+    std::string out;
+    for (const auto& s : slots) {
+      out += s.printer + " |" + s.settingsFile + " |" + std::to_string(s.queueLimit) + " |";
+    }
+    out += std::to_string(roundRobin);
+    return out;
+  }
+};
+
+// Records of the print-to and conversion option dialogs (printfile.ini,
+// printpdf.ini, printxps.ini, pdfcolorprinters.ini, conversion.ini). Their
+// fields are the printer subsystem's.
+struct PrintToFileSetup {};
+struct PrintToPdfSetup {};
+struct PrintToXpsSetup {};
+struct PdfColorPrinterSetup {};
+struct ConversionOptions {};
+// Dialog 218, the printer view.
+struct PrinterView {};
+
+class PrinterServices {
+ public:
+  virtual ~PrinterServices() = default;
+  virtual int LoadSeparatorSetup() = 0;
+  virtual void LoadPrintFileSettings() = 0;
+  virtual void LoadPrintPdfSettings() = 0;
+  virtual void LoadPrintXpsSettings() = 0;
+  virtual void LoadPdfColorPrinters() = 0;
+  virtual void LoadConversionSettings() = 0;
+  virtual void SavePdfColorPrinters() = 0;
+  virtual void CheckForIEError(const std::string& path) = 0;
+  virtual void OnPrinterSetup() = 0;
+};
+
+}  // namespace tkr

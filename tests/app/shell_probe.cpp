@@ -1,0 +1,108 @@
+// A copy of the main program for the tests: the real entry and window, with
+// the command-line interpreter replaced by a probe that writes the run modes,
+// the argument table and the window state to the file named in
+// TKR_PROBE_OUT, then does what TKR_PROBE_ACTION says:
+//   close (default)  end the window with result 1
+//   result:N         end the window with result N
+//   error:N          set the print-error globals to error N, end with 1
+//   stay             leave the window open (until SIGTERM or a kill)
+// TKR_PROBE_ANSWER (yes/no/ok) answers every message box and logs its text.
+// TKR_PROBE_HANDOVER=1 installs a registry hand-over that logs and succeeds.
+#include <unistd.h>
+
+#include <QSystemTrayIcon>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/mode_flags.h"
+#include "app/shell/argument_table.h"
+#include "app/shell/main_dialog.h"
+#include "app/shell/services.h"
+#include "app/shell/tarnwick_app.h"
+#include "platform/ui/message_box.h"
+
+namespace {
+
+void Log(const std::string& line) {
+  const char* path = std::getenv("TKR_PROBE_OUT");
+  if (!path) return;
+  if (FILE* f = std::fopen(path, "a")) {
+    std::fprintf(f, "%s\n", line.c_str());
+    std::fclose(f);
+  }
+}
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+void Probe(tkr::MainDialog& dlg) {
+  using namespace tkr;
+  std::string flags = "flags";
+  auto add = [&](const char* name, int v) { flags += std::string(" ") + name + "=" + std::to_string(v); };
+  add("service", g_ServiceMode);
+  add("configonly", g_ConfigOnlyMode);
+  add("configservice", g_ConfigOnlyServiceRunning);
+  add("printworker", g_PrintWorkerMode);
+  add("monitorworker", g_MonitorWorkerMode);
+  add("nologs", g_NoLogs);
+  add("nomovelog", g_NoMoveLog);
+  add("noconfigs", g_NoConfigs);
+  add("netlog", g_NetworkLogging);
+  add("handover", g_RegistryFileHandover);
+  add("mtdisable", g_multiThreadingDisable);
+  Log(flags);
+  Log("argcount " + std::to_string(g_ArgCount));
+  for (int i = 0; i < g_ArgCount; ++i) Log("arg [" + std::string(g_Args[i]) + "]");
+  char cwd[4096];
+  Log(std::string("cwd ") + (getcwd(cwd, sizeof cwd) ? cwd : "?"));
+  int loaded = 0;
+  for (AddonModule* a : dlg.Addons()) {
+    if (a->Loaded()) {
+      ++loaded;
+      Log("addon loaded " + a->Type());
+    }
+  }
+  Log("addons loaded " + std::to_string(loaded));
+  Log(std::string("window visible=") + (dlg.isVisible() ? "1" : "0") + " tray=" + (dlg.m_pTray ? "1" : "0") +
+      " main=" + (g_MainDialog == &dlg ? "1" : "0") + " listening=" + (dlg.ListeningForInstances() ? "1" : "0"));
+  Log(std::string("silent ") + (ui::IsSilent() ? "1" : "0"));
+
+  std::string action = Env("TKR_PROBE_ACTION");
+  if (action == "stay") return;
+  if (action.rfind("error:", 0) == 0) {
+    g_bError = 1;
+    g_bErrorCode = std::atoi(action.c_str() + 6);
+    dlg.EndDialog(1);
+  } else if (action.rfind("result:", 0) == 0) {
+    dlg.EndDialog(std::atoi(action.c_str() + 7));
+  } else {
+    dlg.EndDialog(1);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tkr::Services().runCommandLine = Probe;
+  if (Env("TKR_PROBE_HANDOVER") == "1") {
+    tkr::Services().setRegistryFiles = [] {
+      Log("handover " + std::to_string(tkr::g_ArgCount));
+      return true;
+    };
+  }
+  std::string answer = Env("TKR_PROBE_ANSWER");
+  if (!answer.empty()) {
+    tkr::ui::SetResponder([answer](const tkr::ui::MessageRequest& r) {
+      Log("message [" + r.caption + "] " + r.text);
+      if (answer == "yes") return tkr::ui::Answer::Yes;
+      if (answer == "no") return tkr::ui::Answer::No;
+      return tkr::ui::Answer::Ok;
+    });
+  }
+  int code = tkr::RunProgram(argc, argv);
+  Log("exit " + std::to_string(code));
+  return code;
+}

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/mode_flags.h"
+#include "app/shell/argument_table.h"
+#include "app/shell/tarnwick_app.h"
+
+using namespace tkr;
+
+namespace {
+struct SplitCase {
+  const char* name;
+  std::string commandLine;
+  std::vector<std::string> tokens;
+};
+}  // namespace
+
+TEST(ArgumentTable, SplitsCommandLinesAsTheProgramDoes) {
+  const std::vector<SplitCase> cases = {
+      {"one token keeps its blank", "prog", {"prog "}},
+      {"path, two blanks and -p", "C:/prog  -p", {"C:/prog ", " ", "-p "}},
+      {"a run of three blanks", "a   b", {"a ", " ", " ", "b "}},
+      {"quotes stay and keep blanks inside", "prog \"C:/my files/a.pdf\" -p",
+       {"prog ", "\"C:/my files/a.pdf\" ", "-p "}},
+      {"quote in the middle of a token", "-P\"My Printer\" -q", {"-P\"My Printer\" ", "-q "}},
+      {"-i with a quoted folder", "-i\"C:/Program Files/T\" x", {"-i\"C:/Program Files/T\" ", "x "}},
+      {"a trailing blank gives a blank token", "a ", {"a ", " "}},
+      {"empty text", "", {" "}},
+      {"unclosed quote runs to the end", "a \"b c", {"a ", "\"b c "}},
+      {"empty quotes", "\"\" x", {"\"\" ", "x "}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.commandLine), c.tokens) << c.name;
+}
+
+TEST(ArgumentTable, ArgvElementsBecomeTokensWithTheirBlank) {
+  const char* argv[] = {"-THREAD", "", "-PMT:x", "\"/a b.pdf\""};
+  EXPECT_EQ(TokensFromArgv(4, argv),
+            (std::vector<std::string>{"-THREAD ", " ", "-PMT:x ", "\"/a b.pdf\" "}));
+  // The tokens of a split command line, passed on without their blank, come
+  // back as the same tokens.
+  auto tokens = SplitCommandLine("-THREAD  -P\"MT:a b\" \"/x y.pdf\" -q");
+  std::vector<std::string> elems;
+  for (auto t : tokens) {
+    t.pop_back();
+    elems.push_back(t);
+  }
+  std::vector<const char*> ptrs;
+  for (auto& e : elems) ptrs.push_back(e.c_str());
+  EXPECT_EQ(TokensFromArgv(static_cast<int>(ptrs.size()), ptrs.data()), tokens);
+}
+
+TEST(ArgumentTable, HoldsAtMost255TokensOf511Characters) {
+  AllocateArgumentTable();
+  ASSERT_TRUE(ArgumentTableAllocated());
+  for (int i = 0; i < kMaxArgs; ++i) ASSERT_EQ(g_Args[i][kArgBufferSize - 1], 0);
+
+  std::string fits(511, 'a');
+  std::string tooLong(512, 'b');
+  std::string veryLong(600, 'c');
+  EXPECT_TRUE(AppendArgument(fits));
+  EXPECT_FALSE(AppendArgument(tooLong));
+  EXPECT_FALSE(AppendArgument(veryLong));
+  EXPECT_EQ(g_ArgCount, 1);
+  EXPECT_EQ(Argument(0), fits);
+  EXPECT_EQ(g_Args[0][511], '\0');
+  for (int i = 1; i < 300; ++i) AppendArgument("t" + std::to_string(i) + " ");
+  EXPECT_EQ(g_ArgCount, 255);
+  EXPECT_EQ(Argument(254), "t254 ");
+  EXPECT_EQ(Argument(255), "");
+  EXPECT_EQ(LastArgumentOverflow().tooMany, 45);
+  ASSERT_EQ(LastArgumentOverflow().tooLong.size(), 2u);
+  EXPECT_EQ(LastArgumentOverflow().tooLong[1], veryLong);
+
+  FreeArgumentTable();
+  EXPECT_FALSE(ArgumentTableAllocated());
+  EXPECT_EQ(g_ArgCount, 0);
+}
+
+TEST(WorkerExitCode, FormedFromThePrintErrorGlobals) {
+  struct Case {
+    unsigned char error;
+    int code;
+    int result;
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {1, -3, 1, 4002}, {1, 5, 1, 2005}, {0, 0, 1, 1001}, {1, 0, 1, 2000},
+      {0, 77, -1, 999}, {1, -1, 1, 4000}, {1, -2147483647 - 1, 1, 2147483647},
+  };
+  for (const auto& c : cases) {
+    g_bError = c.error;
+    g_bErrorCode = c.code;
+    EXPECT_EQ(WorkerExitCode(c.result), c.expected) << int(c.error) << " " << c.code;
+  }
+  g_bError = 0;
+  g_bErrorCode = 0;
+}

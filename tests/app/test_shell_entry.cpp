@@ -1,0 +1,357 @@
+// The program entry, run for real: the probe copy of the main program is
+// started as a child process for each case and writes back its run modes,
+// argument table and window state.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ipc/instance_channel.h"
+#include "tests/app/probe_support.h"
+#include "tests/support/isolated_env.h"
+
+namespace fs = std::filesystem;
+using tkr::process::Child;
+using tkr::process::State;
+using namespace tkr::test;
+
+namespace {
+
+class Entry : public IsolatedTest {
+ protected:
+  std::string Out(const std::string& name = "probe.txt") { return env().Path(name); }
+
+  // Runs the probe to its end and returns what it wrote.
+  std::vector<std::string> RunProbe(std::vector<std::string> args, const std::string& out,
+                                    ProbeOptions o = {}) {
+    o.argv = {ProbeProgram()};
+    for (auto& a : args) o.argv.push_back(a);
+    o.out = out;
+    Child c;
+    if (!StartProbe(c, o)) return {};
+    auto s = WaitWithin(c, 60);
+    EXPECT_EQ(s.state, State::Exited) << s.detail;
+    return ReadLines(out);
+  }
+};
+
+struct ModeCase {
+  std::vector<std::string> args;
+  std::string flags;  // the probe's flags line
+};
+
+std::string Flags(int service, int configonly, int printworker, int monitorworker, int nologs, int noconfigs,
+                  int netlog, int handover, int mtdisable) {
+  return "flags service=" + std::to_string(service) + " configonly=" + std::to_string(configonly) +
+         " configservice=0 printworker=" + std::to_string(printworker) +
+         " monitorworker=" + std::to_string(monitorworker) + " nologs=" + std::to_string(nologs) +
+         " nomovelog=0 noconfigs=" + std::to_string(noconfigs) + " netlog=" + std::to_string(netlog) +
+         " handover=" + std::to_string(handover) + " mtdisable=" + std::to_string(mtdisable);
+}
+
+}  // namespace
+
+TEST_F(Entry, EveryModeOptionSetsExactlyItsFlags) {
+  //                                            svc cfg prt mon nlg ncf net hnd mtd
+  const std::vector<ModeCase> cases = {
+      {{"file.pdf"}, Flags(0, 0, 0, 0, 0, 0, 0, 0, 0)},
+      {{"-FW"}, Flags(0, 0, 0, 0, 0, 0, 0, 0, 0)},
+      {{"-FWAIT"}, Flags(0, 0, 0, 0, 0, 0, 0, 0, 0)},
+      {{"-FSL"}, Flags(1, 0, 0, 0, 0, 0, 1, 0, 0)},
+      {{"-FS"}, Flags(1, 0, 0, 0, 0, 0, 0, 0, 0)},
+      {{"-THREADS", "-p"}, Flags(1, 0, 1, 0, 1, 1, 0, 0, 1)},
+      {{"-THREAD", "-p"}, Flags(0, 0, 1, 0, 1, 1, 0, 0, 1)},
+      {{"-MONITORTHREADS", "-u1"}, Flags(1, 0, 0, 1, 0, 1, 0, 0, 0)},
+      {{"-MONITORTHREAD", "-u1"}, Flags(0, 0, 0, 1, 0, 1, 0, 0, 0)},
+      {{"-FC"}, Flags(0, 1, 0, 0, 0, 0, 0, 0, 0)},
+      {{"-FC", "-FS"}, Flags(1, 0, 0, 0, 0, 0, 0, 0, 0)},
+      {{"-FS", "-FC"}, Flags(1, 1, 0, 0, 0, 0, 0, 0, 0)},
+      {{"-FC", "-THREADS"}, Flags(1, 0, 1, 0, 1, 1, 0, 0, 1)},
+      {{"-THREAD", "-MONITORTHREAD"}, Flags(0, 0, 0, 1, 0, 1, 0, 0, 0)},
+      {{"-MONITORTHREAD", "-THREAD"}, Flags(0, 0, 1, 0, 1, 1, 0, 0, 1)},
+      {{"-F", "-fParams"}, Flags(0, 0, 0, 0, 0, 0, 0, 1, 0)},
+      // Options are case-sensitive and tested on the token's start only.
+      {{"-F", "-thread", "-fs", "x-FS"}, Flags(0, 0, 0, 0, 0, 0, 0, 1, 0)},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string out = Out("mode" + std::to_string(n++) + ".txt");
+    auto lines = RunProbe(c.args, out);
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    EXPECT_EQ(LineStarting(lines, "flags"), c.flags) << "options: " << shown;
+    EXPECT_EQ(CountStarting(lines, "message"), 0) << "options: " << shown;
+  }
+}
+
+TEST_F(Entry, SwitchFilesInTheWorkingFolderAfterDashI) {
+  fs::create_directories(env().Path("job folder"));
+  WriteFile(env().Path("job folder/nologs"), "");
+  WriteFile(env().Path("job folder/noconfigs"), "");
+  std::string folder = env().Path("job folder");
+  auto lines = RunProbe({"-F", "-i\"" + folder + "\""}, Out());
+  EXPECT_EQ(LineStarting(lines, "cwd "), "cwd " + folder);
+  EXPECT_EQ(LineStarting(lines, "flags"),
+            "flags service=0 configonly=0 configservice=0 printworker=0 monitorworker=0 nologs=1 "
+            "nomovelog=1 noconfigs=1 netlog=0 handover=0 mtdisable=0");
+  // The quoted form is stored without its closing quote and ending blank.
+  EXPECT_NE(IndexOf(lines, "arg [-i\"" + folder + "]"), -1);
+}
+
+TEST_F(Entry, ArgumentTableFromTheRealArgumentVector) {
+  fs::create_directories(env().Work() + "/w");
+  auto lines = RunProbe({"", "-p", "\"/a b/c.pdf\"", "-iw  ", "-F"}, Out());
+  ASSERT_EQ(LineStarting(lines, "argcount"), "argcount 6");
+  EXPECT_EQ(lines[IndexOf(lines, "argcount 6") + 1], "arg [" + ProbeProgram() + " ]");
+  EXPECT_NE(IndexOf(lines, "arg [ ]"), -1);   // an empty element: the single-blank token
+  EXPECT_NE(IndexOf(lines, "arg [-p ]"), -1);
+  EXPECT_NE(IndexOf(lines, "arg [\"/a b/c.pdf\" ]"), -1);
+  EXPECT_NE(IndexOf(lines, "arg [-iw   ]"), -1);
+  // Trailing blanks after "-i" are not part of the folder.
+  EXPECT_EQ(LineStarting(lines, "cwd "), "cwd " + env().Work() + "/w");
+}
+
+TEST_F(Entry, TooManyAndTooLongArgumentsAreLeftOutAndSaid) {
+  std::vector<std::string> args = {"-F"};
+  for (int i = 0; i < 299; ++i) args.push_back("f" + std::to_string(i) + ".pdf");
+  args.insert(args.begin() + 5, std::string(600, 'x'));
+  auto lines = RunProbe(args, Out());
+  EXPECT_EQ(LineStarting(lines, "argcount"), "argcount 255");
+  EXPECT_EQ(IndexOf(lines, "arg [" + std::string(600, 'x') + " ]"), -1);
+  // Token 0 is the program, then "-F", then f0..f2, then the long one was skipped.
+  EXPECT_NE(IndexOf(lines, "arg [f3.pdf ]"), -1);
+  EXPECT_NE(IndexOf(lines, "arg [f252.pdf ]"), -1);
+  EXPECT_EQ(IndexOf(lines, "arg [f253.pdf ]"), -1);
+  EXPECT_NE(LineStarting(lines, "message [Tarnwick Rovadididi] A command line argument longer than 511 "
+                                "characters was left out: xxxx"),
+            "");
+  EXPECT_NE(IndexOf(lines, "message [Tarnwick Rovadididi] Too many command line arguments: only the "
+                           "first 255 are used. Arguments left out: 46"),
+            -1);
+  EXPECT_EQ(LineStarting(lines, "exit"), "exit 1");
+}
+
+// ---------------------------------------------------------------- second starts
+
+class SecondStart : public Entry {
+ protected:
+  void SetUp() override {
+    ProbeOptions o;
+    o.out = Out("first.txt");
+    o.action = "stay";
+    ASSERT_TRUE(StartProbe(first_, o));
+    ASSERT_TRUE(WaitForInstanceSocket(first_.Pid(), 30)) << "the first instance never listened";
+  }
+  void TearDown() override {
+    if (first_.Poll().state == State::Running) {
+      ::kill(first_.Pid(), SIGTERM);
+      WaitWithin(first_, 30);
+    }
+  }
+  Child first_;
+};
+
+const char* kQuestion =
+    "message [Tarnwick Rovadididi] Tarnwick Rovadididi is already running!, do you want to start "
+    "another process (not recommended) ?";
+
+TEST_F(SecondStart, NoEndsTheSecondWithExitCodeOne) {
+  ProbeOptions o;
+  o.answer = "no";
+  auto lines = RunProbe({"file.pdf"}, Out(), o);
+  EXPECT_NE(IndexOf(lines, kQuestion), -1);
+  EXPECT_EQ(LineStarting(lines, "flags"), "");  // never got its window up
+  EXPECT_EQ(LineStarting(lines, "exit"), "exit 1");
+  EXPECT_EQ(first_.Poll().state, State::Running);
+}
+
+TEST_F(SecondStart, YesStartsAnotherProcess) {
+  ProbeOptions o;
+  o.answer = "yes";
+  o.action = "result:7";
+  auto lines = RunProbe({"file.pdf"}, Out(), o);
+  EXPECT_NE(IndexOf(lines, kQuestion), -1);
+  EXPECT_NE(LineStarting(lines, "window visible=1"), "");
+  EXPECT_EQ(LineStarting(lines, "exit"), "exit 7");
+}
+
+TEST_F(SecondStart, AnUnattendedOptionNeverAsks) {
+  auto lines = RunProbe({"-F", "file.pdf"}, Out());
+  EXPECT_EQ(CountStarting(lines, "message"), 0);
+  EXPECT_NE(LineStarting(lines, "flags"), "");
+  EXPECT_EQ(LineStarting(lines, "exit"), "exit 1");
+}
+
+TEST_F(SecondStart, DashFHandsTheFilesOverWithoutAsking) {
+  ProbeOptions o;
+  o.handover = true;
+  auto lines = RunProbe({"-fx", "file.pdf", "-o3"}, Out(), o);
+  EXPECT_EQ(CountStarting(lines, "message"), 0);
+  EXPECT_EQ(LineStarting(lines, "handover"), "handover 4");
+  EXPECT_EQ(LineStarting(lines, "flags"), "");
+  EXPECT_EQ(LineStarting(lines, "exit"), "exit 1");
+}
+
+TEST_F(SecondStart, DashFWithoutAHandOverSaysSo) {
+  auto lines = RunProbe({"-fx", "file.pdf"}, Out());
+  EXPECT_NE(IndexOf(lines, "message [Tarnwick Rovadididi] Another Tarnwick Rovadididi is running, and "
+                           "the files could not be handed over to it."),
+            -1);
+  EXPECT_EQ(LineStarting(lines, "exit"), "exit 1");
+}
+
+TEST_F(SecondStart, DashFWWaitsUntilTheOthersHaveEnded) {
+  ProbeOptions o;
+  o.argv = {ProbeProgram(), "-FW"};
+  o.out = Out();
+  Child waiter;
+  ASSERT_TRUE(StartProbe(waiter, o));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(waiter.Poll().state, State::Running);
+  EXPECT_EQ(LineStarting(ReadLines(Out()), "flags"), "");  // still waiting
+  ::kill(first_.Pid(), SIGTERM);
+  auto firstEnd = WaitWithin(first_, 30);
+  EXPECT_EQ(firstEnd.state, State::Exited);
+  EXPECT_EQ(firstEnd.exitCode, 1);  // SIGTERM took the normal close path
+  auto s = WaitWithin(waiter, 30);
+  EXPECT_EQ(s.state, State::Exited);
+  EXPECT_NE(LineStarting(ReadLines(Out()), "flags"), "");
+}
+
+TEST_F(Entry, ConfigurationOnlyWhileTheServiceRunnerRuns) {
+  // A process whose program file is named like the service runner.
+  fs::create_directories(env().Path("svc"));
+  fs::copy_file("/bin/sleep", env().Path("svc/TKVNTService"));
+  Child runner;
+  tkr::process::SpawnRequest r;
+  r.executable = env().Path("svc/TKVNTService");
+  r.argv = {"TKVNTService", "60"};
+  ASSERT_TRUE(runner.Start(r));
+  auto lines = RunProbe({"file.pdf"}, Out());
+  runner.End(0);
+  EXPECT_EQ(LineStarting(lines, "flags"),
+            "flags service=0 configonly=1 configservice=1 printworker=0 monitorworker=0 nologs=0 "
+            "nomovelog=0 noconfigs=0 netlog=0 handover=0 mtdisable=0");
+  // Configuration-only is unattended: no single-instance question, but its
+  // window keeps its message boxes.
+  EXPECT_EQ(CountStarting(lines, "message"), 0);
+  EXPECT_EQ(LineStarting(lines, "silent"), "silent 0");
+}
+
+// ---------------------------------------------------------------- workers
+
+TEST_F(Entry, WorkerExitCodeReachesTheParentWhole) {
+  struct Case {
+    std::string action;
+    int code;
+  };
+  const std::vector<Case> cases = {{"error:-3", 4002}, {"error:5", 2005}, {"close", 1001},
+                                   {"error:0", 2000},  {"result:-1", 999}};
+  int n = 0;
+  for (const auto& c : cases) {
+    ProbeOptions o;
+    o.argv = {"-THREAD", "-PMT:printer", "file.pdf", "-q"};
+    o.out = Out("w" + std::to_string(n++) + ".txt");
+    o.action = c.action;
+    Child worker;
+    ASSERT_TRUE(StartProbe(worker, o));
+    auto s = WaitWithin(worker, 60);
+    EXPECT_EQ(s.state, State::Exited) << c.action << ": " << s.detail;
+    EXPECT_EQ(s.exitCode, c.code) << c.action;
+    auto lines = ReadLines(o.out);
+    EXPECT_NE(IndexOf(lines, "arg [-THREAD ]"), -1);  // token 0 is the mode option
+    EXPECT_EQ(LineStarting(lines, "window"), "window visible=0 tray=0 main=1 listening=1");
+  }
+}
+
+TEST_F(Entry, AWorkerKilledBeforeItReportsHasCrashed) {
+  ProbeOptions o;
+  o.argv = {"-THREAD", "file.pdf"};
+  o.out = Out();
+  o.action = "stay";
+  Child worker;
+  ASSERT_TRUE(StartProbe(worker, o));
+  ASSERT_TRUE(WaitForInstanceSocket(worker.Pid(), 30));
+  EXPECT_EQ(worker.Poll().state, State::Running);
+  ::kill(worker.Pid(), SIGKILL);
+  auto s = WaitWithin(worker, 30);
+  EXPECT_EQ(s.state, State::Crashed);
+  EXPECT_EQ(s.detail, "killed by signal 9");
+}
+
+TEST_F(Entry, AMonitorWorkerKeepsTheWindowResult) {
+  ProbeOptions o;
+  o.argv = {"-MONITORTHREAD", "-u0", "-q"};
+  o.out = Out();
+  o.action = "error:5";
+  Child worker;
+  ASSERT_TRUE(StartProbe(worker, o));
+  auto s = WaitWithin(worker, 60);
+  EXPECT_EQ(s.state, State::Exited);
+  EXPECT_EQ(s.exitCode, 1);
+}
+
+// ---------------------------------------------------------------- the window and its plug-ins
+
+TEST_F(Entry, InteractiveWindowIsShownWithoutTray) {
+  auto lines = RunProbe({"file.pdf"}, Out());
+  EXPECT_EQ(LineStarting(lines, "window"), "window visible=1 tray=0 main=1 listening=1");
+  EXPECT_EQ(LineStarting(lines, "silent"), "silent 0");
+}
+
+TEST_F(Entry, EmptyAddonsFolderGivesNoMessage) {
+  std::string program = InstallProbeCopy(env().Path("install"));
+  fs::create_directories(env().Path("install/Addons"));
+  ProbeOptions o;
+  o.executable = program;
+  o.argv = {program, "file.pdf"};
+  o.out = Out();
+  Child c;
+  ASSERT_TRUE(StartProbe(c, o));
+  EXPECT_EQ(WaitWithin(c, 60).exitCode, 1);
+  auto lines = ReadLines(Out());
+  EXPECT_EQ(LineStarting(lines, "addons loaded"), "addons loaded 0");
+  EXPECT_EQ(CountStarting(lines, "message"), 0);
+}
+
+TEST_F(Entry, PluginLoadsWithTheWindowAndIsReleasedWithIt) {
+  std::string program = InstallProbeCopy(env().Path("install"));
+  fs::create_directories(env().Path("install/Addons"));
+  fs::copy_file(BinaryDir() + "/bin/tkr_test_addon.so", env().Path("install/Addons/TKVAddonPDF.plg"));
+  // A module that does not load leaves its type unhandled, without a message.
+  WriteFile(env().Path("install/Addons/TKVAddonTIFF.plg"), "not a shared library");
+  // A module in the working folder is never loaded: plug-ins come from the
+  // install folder only.
+  fs::create_directories(env().Path("work/Addons"));
+  fs::copy_file(BinaryDir() + "/bin/tkr_test_addon.so", env().Path("work/Addons/TKVAddonXML.plg"));
+
+  for (const char* mode : {"-THREAD", "interactive"}) {
+    std::string out = Out(std::string("addon") + mode + ".txt");
+    ProbeOptions o;
+    o.executable = program;
+    o.argv = std::string(mode) == "-THREAD" ? std::vector<std::string>{"-THREAD", "file.pdf"}
+                                             : std::vector<std::string>{program, "file.pdf"};
+    o.out = out;
+    o.workingFolder = env().Work();
+    Child c;
+    ASSERT_TRUE(StartProbe(c, o));
+    auto s = WaitWithin(c, 60);
+    EXPECT_EQ(s.state, State::Exited);
+    auto lines = ReadLines(out);
+    int loaded = IndexOf(lines, "plugin loaded");
+    int window = IndexOf(lines, "addon loaded PDF");
+    int released = IndexOf(lines, "plugin released");
+    int exit = CountStarting(lines, "exit") ? IndexOf(lines, LineStarting(lines, "exit")) : -1;
+    EXPECT_NE(loaded, -1) << mode;
+    EXPECT_LT(loaded, window) << mode;
+    EXPECT_LT(window, released) << mode;
+    EXPECT_LT(released, exit) << mode;
+    EXPECT_EQ(LineStarting(lines, "addons loaded"), "addons loaded 1") << mode;
+    EXPECT_EQ(CountStarting(lines, "message"), 0) << mode;
+  }
+}
