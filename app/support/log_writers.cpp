@@ -1,0 +1,446 @@
+#include "app/support/log_writers.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "app/mode_flags.h"
+#include "app/strings/string_table.h"
+#include "app/support/support_trace.h"
+#include "platform/core/atomic_file.h"
+#include "platform/core/paths.h"
+#include "platform/locks/busy_flag.h"
+#include "platform/ui/message_box.h"
+
+namespace tkr {
+
+namespace {
+
+constexpr const char* kPrintLog = "print.log";
+constexpr const char* kErrorLog = "error.log";
+constexpr const char* kMoveLog = "move.log";
+constexpr const char* kEmailLog = "email.log";
+constexpr const char* kAppLog = "tkv.log";
+constexpr const char* kPrintFlag = "Tarnwick Logging";
+constexpr const char* kErrorFlag = "Tarnwick Error Logging";
+constexpr const char* kMoveFlag = "Tarnwick Move Logging";
+constexpr const char* kEmailFlag = "Tarnwick Email Logging";
+constexpr const char* kAppFlag = "Tarnwick TKR Logging";
+
+// "%-Ns": padded with blanks to N, never cut.
+std::string Pad(std::string_view text, std::size_t width) {
+  std::string out(text);
+  if (out.size() < width) out.append(width - out.size(), ' ');
+  return out;
+}
+
+// "%-N.Ns": exactly N bytes; a cut never splits a UTF-8 character.
+std::string Fixed(std::string_view text, std::size_t width) {
+  if (text.size() > width) {
+    std::size_t cut = width;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text = text.substr(0, cut);
+  }
+  return Pad(text, width);
+}
+
+std::string TrimRight(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+  return text;
+}
+
+std::string Num(long long v) { return std::to_string(v); }
+
+std::tm Local(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return tm;
+}
+
+std::string Format(const char* fmt, int a, int b, int c) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, fmt, a, b, c);
+  return buf;
+}
+
+std::string StampOf(const struct statx_timestamp& ts) {
+  return LogStamp(static_cast<std::time_t>(ts.tv_sec));
+}
+
+// A colon followed by two backslashes becomes a colon and one backslash.
+std::string SingleBackslashAfterColon(std::string path) {
+  std::size_t pos = 0;
+  while ((pos = path.find(":\\\\", pos)) != std::string::npos) path.erase(pos + 1, 1);
+  return path;
+}
+
+void Sleep5ms() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
+
+bool WriteAll(int fd, const std::string& bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string LogStamp(std::time_t t) {
+  std::tm tm = Local(t);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.4d-%.2d-%.2d %.2d:%.2d:%.2d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return buf;
+}
+
+std::string LogDate(std::time_t t) {
+  std::tm tm = Local(t);
+  return Format("%.2d/%.2d/%.2d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year % 100);
+}
+
+std::string LogTime(std::time_t t) {
+  std::tm tm = Local(t);
+  return Format("%.2d:%.2d:%.2d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+LoggedFileFacts ReadLoggedFileFacts(const std::string& path) {
+  LoggedFileFacts facts;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return facts;
+  struct statx sx {};
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_SIZE | STATX_MTIME | STATX_BTIME, &sx) == 0) {
+    facts.size = static_cast<long long>(sx.stx_size);
+    facts.modified = StampOf(sx.stx_mtime);
+    facts.created = (sx.stx_mask & STATX_BTIME) ? StampOf(sx.stx_btime) : facts.modified;
+  }
+  ::close(fd);
+  return facts;
+}
+
+std::string FormatPrintLogLine(std::string_view printTime, long long size, std::string_view path,
+                               std::string_view created, std::string_view modified, int pages,
+                               std::string_view printer) {
+  return Pad(printTime, 22) + "\t" + Pad(Num(size), 8) + "\t" + Pad(path, 160) + "\t" + Pad(created, 22) + "\t" +
+         Pad(modified, 22) + Pad(Num(pages), 8) + "\t" + Fixed(printer, 120) + "\r\n";
+}
+
+std::string FormatErrorLogLine(std::string_view date, std::string_view time, std::string_view file,
+                               std::string_view secondFile, std::string_view errorText, std::string_view printer) {
+  return Pad(date, 20) + Pad(time, 20) + Pad(file, 200) + Pad(secondFile, 200) + Pad(errorText, 200) +
+         Pad(printer, 100) + "\r\n";
+}
+
+std::string FormatMoveLogLine(std::string_view date, std::string_view time, long long size, std::string_view source,
+                              std::string_view target, std::string_view created, std::string_view modified,
+                              int tries) {
+  return Pad(date, 20) + Pad(time, 20) + Pad(Num(size), 12) + Pad(source, 260) + Pad(target, 260) +
+         Pad(created, 22) + Pad(modified, 22) + Pad(Num(tries), 8) + "\r\n";
+}
+
+std::string FormatEmailLogLine(std::string_view stamp, long long size, std::string_view savedFile,
+                               std::string_view created, std::string_view modified, std::string_view sender,
+                               std::string_view recipient, std::string_view subject) {
+  return Pad(stamp, 22) + "\t" + Pad(Num(size), 8) + "\t" + Pad(savedFile, 255) + "\t" + Pad(created, 22) + "\t" +
+         Pad(modified, 22) + Fixed(sender, 100) + "\t" + Fixed(recipient, 100) + Fixed(subject, 100) + "\r\n";
+}
+
+std::string FormatAppLogLine(std::string_view date, std::string_view time, std::string_view text) {
+  return Pad(date, 20) + Pad(time, 20) + std::string(text) + "\r\n";
+}
+
+bool ParsePrintLogLine(std::string_view line, PrintLogEntry& entry) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  // From the left: the print time (22) and the size, neither holds a TAB.
+  if (line.size() < 23 || line[22] != '\t') return false;
+  entry.printTime = std::string(line.substr(0, 22));
+  std::size_t sizeEnd = line.find('\t', 23);
+  if (sizeEnd == std::string_view::npos) return false;
+  std::string_view sizeText = line.substr(23, sizeEnd - 23);
+  entry.size = 0;
+  for (char c : sizeText) {
+    if (c == ' ') break;
+    if (c < '0' || c > '9') return false;
+    entry.size = entry.size * 10 + (c - '0');
+  }
+  // From the right: the printer is exactly 120 characters after a TAB; the
+  // modified time (22) and the pages come before it with no TAB between
+  // them; the created time (22) sits between two TABs. Whatever is left is
+  // the path, which may itself hold any character.
+  std::string_view rest = line.substr(sizeEnd + 1);
+  if (rest.size() < 121 || rest[rest.size() - 121] != '\t') return false;
+  entry.printer = std::string(rest.substr(rest.size() - 120));
+  rest = rest.substr(0, rest.size() - 121);
+  std::size_t tabBeforeModified = rest.rfind('\t');
+  if (tabBeforeModified == std::string_view::npos || tabBeforeModified < 23) return false;
+  std::string_view modifiedAndPages = rest.substr(tabBeforeModified + 1);
+  if (modifiedAndPages.size() < 22) return false;
+  entry.modified = std::string(modifiedAndPages.substr(0, 22));
+  entry.pages = std::atoi(std::string(modifiedAndPages.substr(22)).c_str());
+  if (rest[tabBeforeModified - 23] != '\t') return false;
+  entry.created = std::string(rest.substr(tabBeforeModified - 22, 22));
+  entry.path = std::string(rest.substr(0, tabBeforeModified - 23));
+  return true;
+}
+
+LogWriters::LogWriters(const std::string& settingsFolder) : settingsFolder_(settingsFolder) {}
+
+std::string LogWriters::LogPath(std::string_view fileName) const { return settingsFolder_ + std::string(fileName); }
+
+int LogWriters::AppendLine(const char* fileName, const char* flagName, const std::string& line,
+                           const char* writerName, const std::string& traceValue) {
+  int result = -1;
+  std::string path = LogPath(fileName);
+  for (int attempt = 0; result == -1 && attempt < maxTries; ++attempt) {
+    if (pump) pump();
+    BusyFlag flag(flagName);
+    bool held = false;
+    try {
+      held = flag.TryAcquire();
+    } catch (const std::exception& e) {
+      SupportTrace(std::string(writerName) + ": " + e.what() + "\r\n");
+    }
+    if (held) {
+      int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        struct stat before {};
+        bool sized = fstat(fd, &before) == 0;
+        if (WriteAll(fd, line)) {
+          result = 0;
+        } else if (sized) {
+          // Never leave half a line for the next writer to append to.
+          (void)!ftruncate(fd, before.st_size);
+        }
+        ::close(fd);
+      }
+      flag.Release();
+    }
+    if (SupportTraceOn())
+      SupportTrace(std::string(writerName) + ": " + traceValue + ", ret: " + std::to_string(result) + "\r\n");
+    if (result == -1 && attempt + 1 < maxTries) Sleep5ms();
+  }
+  return result;
+}
+
+int LogWriters::DoLog0(const std::string& printTime, long long size, const std::string& path,
+                       const std::string& created, const std::string& modified, int pages,
+                       const std::string& printer) {
+  std::string line = FormatPrintLogLine(printTime, size, path, created, modified, pages, printer);
+  int result = AppendLine(kPrintLog, kPrintFlag, line, "DoLog0", path);
+  if (result == 0 && webLog.logFile)
+    webLog.logFile(printTime, static_cast<long>(size), path, created, modified, pages, printer);
+  return result;
+}
+
+int LogWriters::OnErrorLog0(const std::string& file, const std::string& secondFile, const std::string& errorText,
+                            const std::string& printer, const std::string& date, const std::string& time) {
+  std::string line = FormatErrorLogLine(date, time, file, secondFile, errorText, printer);
+  int result = AppendLine(kErrorLog, kErrorFlag, line, "OnErrorLog0", file);
+  if (result == 0 && webLog.logErrorFile) webLog.logErrorFile(date, time, file, secondFile, errorText);
+  return result;
+}
+
+int LogWriters::OnMoveLog0(const std::string& source, const std::string& target, const std::string& /*third*/,
+                           const std::string& /*fourth*/, const std::string& date, const std::string& time,
+                           int tries, const std::string& created, const std::string& modified, long long size) {
+  if (SupportTraceOn()) SupportTrace("OnMoveLog0 " + source + " to " + target + "\r\n");
+  std::string line = FormatMoveLogLine(date, time, size, source, target, created, modified, tries);
+  return AppendLine(kMoveLog, kMoveFlag, line, "OnMoveLog0", source);
+}
+
+int LogWriters::OnEmailLog0(const std::string& stamp, long long size, const std::string& savedFile,
+                            const std::string& created, const std::string& modified, const std::string& sender,
+                            const std::string& recipient, const std::string& subject) {
+  std::string line = FormatEmailLogLine(stamp, size, savedFile, created, modified, sender, recipient, subject);
+  return AppendLine(kEmailLog, kEmailFlag, line, "OnEmailLog0", subject);
+}
+
+int LogWriters::OnAppLog0(const std::string& date, const std::string& time, const std::string& text) {
+  if (g_PrintWorkerMode || g_MonitorWorkerMode) return -1;
+  std::string line = FormatAppLogLine(date, time, text);
+  int result = AppendLine(kAppLog, kAppFlag, line, "OnAppLog0", text);
+  if (result == 0 && webLog.logApp) {
+    webLog.logApp(date, time, text);
+    // Give the add-on time to pass the last line on before the program ends.
+    if (text.rfind("Close", 0) == 0 || text.rfind("Quit", 0) == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  }
+  return result;
+}
+
+void LogWriters::LogPrintedFile(const std::string& path, int pages, const std::string& printer) {
+  if (g_NoLogs) return;
+  std::string printTime = LogStamp(std::time(nullptr));
+  LoggedFileFacts facts = ReadLoggedFileFacts(path);
+  DoLog0(printTime, facts.size, path, facts.created, facts.modified, pages, printer);
+}
+
+void LogWriters::LogPrintError(const std::string& file, const std::string& secondFile,
+                               const std::string& errorText, const std::string& printer) {
+  if (g_NoLogs) return;
+  std::time_t now = std::time(nullptr);
+  OnErrorLog0(file, secondFile, errorText, printer, LogDate(now), LogTime(now));
+}
+
+void LogWriters::LogMovedFile(const std::string& source, const std::string& target, const std::string& third,
+                              const std::string& fourth, int tries) {
+  if (SupportTraceOn())
+    SupportTrace("OnMoveLog bNoLogs: " + std::to_string(g_NoLogs) + ", " + source + " to " + target + "\r\n");
+  if (g_NoMoveLog) return;
+  std::time_t now = std::time(nullptr);
+  std::string trimmed = TrimRight(target);
+  LoggedFileFacts facts = ReadLoggedFileFacts(trimmed);
+  OnMoveLog0(source, trimmed, third, fourth, LogDate(now), LogTime(now), tries, facts.created, facts.modified,
+             facts.size);
+}
+
+void LogWriters::LogEmail(const std::string& savedFile, const std::string& sender, const std::string& recipient,
+                          const std::string& subject) {
+  if (g_NoLogs) return;
+  std::string stamp = LogStamp(std::time(nullptr));
+  std::string trimmed = TrimRight(savedFile);
+  LoggedFileFacts facts = ReadLoggedFileFacts(trimmed);
+  OnEmailLog0(stamp, facts.size, trimmed, facts.created, facts.modified, sender, recipient, subject);
+}
+
+void LogWriters::WriteAppLog(const std::string& text) {
+  if (g_NoLogs || g_PrintWorkerMode || g_MonitorWorkerMode) return;
+  std::time_t now = std::time(nullptr);
+  OnAppLog0(LogDate(now), LogTime(now), text);
+}
+
+bool LogWriters::CheckLog(const std::string& rawPath, int profile) {
+  std::string path = SingleBackslashAfterColon(rawPath);
+  if (profile != -1 && profileChecksLog && !profileChecksLog(profile)) return false;
+  LoggedFileFacts facts = ReadLoggedFileFacts(path);
+  // The key fields exactly as the writer lays them out.
+  const std::string wantPath = Pad(path, 160);
+  const std::string wantCreated = Pad(facts.created, 22);
+  const std::string wantModified = Pad(facts.modified, 22);
+
+  std::ifstream in(LogPath(kPrintLog), std::ios::binary);
+  if (in) {
+    std::string line;
+    PrintLogEntry entry;
+    while (std::getline(in, line)) {
+      bool match = ParsePrintLogLine(line, entry) && (!checkOptions.fileName || entry.path == wantPath) &&
+                   (!checkOptions.fileSize || entry.size == facts.size) &&
+                   (!checkOptions.createdDate || entry.created == wantCreated) &&
+                   (!checkOptions.modifiedDate || entry.modified == wantModified);
+      if (match) return true;
+      if (pump) pump();
+    }
+  }
+  return CheckErrorLog(path);
+}
+
+bool LogWriters::CheckErrorLog(const std::string& rawPath) {
+  std::string path = SingleBackslashAfterColon(rawPath);
+  if (!globalCheckLog) return false;
+  std::ifstream in(LogPath(kErrorLog), std::ios::binary);
+  if (!in) return false;
+  // The file field starts at column 40 and is at least 200 wide; a longer
+  // path widens it.
+  const std::string want = Pad(path, 200);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.size() >= 40 + want.size() && line.compare(40, want.size(), want) == 0) return true;
+    if (pump) pump();
+  }
+  return false;
+}
+
+void LogWriters::CheckAgainstLogs(int rowCount, const std::function<std::string(int row)>& filename,
+                                  const std::function<void(int row)>& unselect) {
+  for (int row = 0; row < rowCount; ++row) {
+    if (CheckLog(filename(row), -1)) {
+      SupportTrace("Set to not print because of CheckAgainstLogs, err: " + std::to_string(errno) + "\r\n");
+      unselect(row);
+    }
+  }
+}
+
+void LogWriters::UpgradePrintLogFormat() {
+  BusyFlag flag(kPrintFlag);
+  bool held = false;
+  try {
+    held = flag.Acquire(maxTries, pump);
+  } catch (const std::exception& e) {
+    SupportTrace(std::string("UpgradePrintLogFormat: ") + e.what() + "\r\n");
+  }
+  if (!held) {
+    SupportTrace("UpgradePrintLogFormat: print.log is busy, not converted\r\n");
+    return;
+  }
+  std::string path = LogPath(kPrintLog);
+  std::string old;
+  if (!ReadWholeFile(path, old)) return;
+  // The first line as a 512-byte line buffer reads it, line end included.
+  std::size_t firstEnd = old.find('\n');
+  std::size_t firstLen = firstEnd == std::string::npos ? old.size() : firstEnd + 1;
+  if (firstLen > 511) firstLen = 511;
+  if (old.empty() || firstLen != 167) return;
+
+  std::string converted;
+  std::size_t start = 0;
+  while (start < old.size()) {
+    std::size_t nl = old.find('\n', start);
+    std::string_view line(old.data() + start, (nl == std::string::npos ? old.size() : nl) - start);
+    start = nl == std::string::npos ? old.size() : nl + 1;
+    line = line.substr(0, line.find_first_of("\r\n"));
+    converted += std::string(line.substr(0, 111)) + std::string(80, ' ');
+    if (line.size() > 111) converted += std::string(line.substr(111));
+    converted += "\r\n";
+  }
+
+  const std::string caption = LoadString(str::kLogConvertCaption);
+  auto fail = [&](int textId, const std::string& why) {
+    SupportTrace("UpgradePrintLogFormat: " + why + "\r\n");
+    ui::ShowMessage(ui::MessageRequest{LoadString(textId), caption, ui::Buttons::Ok, ui::Icon::Warning});
+  };
+  if (WriteResult bak = WriteFileAtomic(LogPath("print.log.bak"), old, 0600); !bak) {
+    fail(str::kCantOpenPrintLogBak, bak.error);
+    return;
+  }
+  if (afterUpgradeBackup) afterUpgradeBackup();
+  if (WriteResult now = WriteFileAtomic(path, converted, 0600); !now) {
+    fail(str::kCantOpenPrintLog, now.error);
+    return;
+  }
+  SupportTrace("UpgradePrintLogFormat: print.log converted, old file kept as print.log.bak\r\n");
+}
+
+bool LogWriters::PrepareLogFile(const std::string& fileName, bool empty) {
+  const char* flagName = fileName == kPrintLog   ? kPrintFlag
+                         : fileName == kErrorLog ? kErrorFlag
+                         : fileName == kMoveLog  ? kMoveFlag
+                         : fileName == kEmailLog ? kEmailFlag
+                         : fileName == kAppLog   ? kAppFlag
+                                                 : nullptr;
+  BusyFlag flag(flagName ? flagName : "Tarnwick " + fileName);
+  bool held = false;
+  try {
+    held = flag.Acquire(maxTries, pump);
+  } catch (const std::exception&) {
+  }
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (empty && held ? O_TRUNC : O_APPEND);
+  int fd = ::open(LogPath(fileName).c_str(), flags, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return !empty || held;
+}
+
+}  // namespace tkr

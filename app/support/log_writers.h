@@ -1,0 +1,153 @@
+#pragma once
+// The five logs every process of the program writes in the settings folder,
+// in their fixed-width layouts (a file format, exact to the character):
+//   print.log  one line per printed file         busy flag "Tarnwick Logging"
+//   error.log  one line per failed print/move    busy flag "Tarnwick Error Logging"
+//   move.log   one line per file moved/copied    busy flag "Tarnwick Move Logging"
+//   email.log  one line per saved mail part      busy flag "Tarnwick Email Logging"
+//   tkv.log    the application log               busy flag "Tarnwick TKR Logging"
+// A writer takes the log's busy flag (a cross-process try-lock), appends its
+// whole line, and lets the flag go; a busy log is retried every 5 ms while
+// the window keeps running, a bounded number of times, after which the line
+// is dropped and the trace says so. Lines of different processes therefore
+// never interleave.
+//
+// Also here: the look-ups that tell whether a file was printed before
+// (CheckLog, CheckErrorLog, CheckAgainstLogs) and the one-time upgrade of a
+// print.log of the older layout.
+#include <ctime>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tkr {
+
+// Time texts of the logs.
+std::string LogStamp(std::time_t t);  // "2026-12-16 07:05:09" (19 characters)
+std::string LogDate(std::time_t t);   // "12/16/26"
+std::string LogTime(std::time_t t);   // "07:05:09"
+
+// Size and times of a logged file; size 0 and empty times when it cannot be
+// opened for reading. The created time is the birth time where the file
+// system keeps one, else the modification time.
+struct LoggedFileFacts {
+  long long size = 0;
+  std::string created;
+  std::string modified;
+};
+LoggedFileFacts ReadLoggedFileFacts(const std::string& path);
+
+// The line layouts, each ending "\r\n".
+std::string FormatPrintLogLine(std::string_view printTime, long long size, std::string_view path,
+                               std::string_view created, std::string_view modified, int pages,
+                               std::string_view printer);
+std::string FormatErrorLogLine(std::string_view date, std::string_view time, std::string_view file,
+                               std::string_view secondFile, std::string_view errorText, std::string_view printer);
+std::string FormatMoveLogLine(std::string_view date, std::string_view time, long long size, std::string_view source,
+                              std::string_view target, std::string_view created, std::string_view modified,
+                              int tries);
+std::string FormatEmailLogLine(std::string_view stamp, long long size, std::string_view savedFile,
+                               std::string_view created, std::string_view modified, std::string_view sender,
+                               std::string_view recipient, std::string_view subject);
+std::string FormatAppLogLine(std::string_view date, std::string_view time, std::string_view text);
+
+// The fields of one print.log line, read by the writer's own layout, so that
+// a long path or a large size (which widen their fields) is read right.
+struct PrintLogEntry {
+  std::string printTime;
+  long long size = 0;
+  std::string path;      // as padded in the file (at least 160 characters)
+  std::string created;   // 22 characters
+  std::string modified;  // 22 characters
+  int pages = 0;
+  std::string printer;   // 120 characters
+};
+bool ParsePrintLogLine(std::string_view line, PrintLogEntry& entry);
+
+// The print-log check options (printlogcheck.ini), all on by default.
+struct PrintLogCheckOptions {
+  bool fileName = true;
+  bool fileSize = true;
+  bool createdDate = true;
+  bool modifiedDate = true;
+};
+
+// The Web Log add-on's entries; unset while the add-on is not loaded.
+struct WebLogHooks {
+  std::function<void(const std::string& printTime, long size, const std::string& path, const std::string& created,
+                     const std::string& modified, int pages, const std::string& printer)>
+      logFile;
+  std::function<void(const std::string& date, const std::string& time, const std::string& file,
+                     const std::string& secondFile, const std::string& errorText)>
+      logErrorFile;
+  std::function<void(const std::string& date, const std::string& time, const std::string& text)> logApp;
+};
+
+class LogWriters {
+ public:
+  // The settings folder is read at every write (it may change at a reload).
+  explicit LogWriters(const std::string& settingsFolder);
+
+  // --- what the owner provides ---
+  std::function<void()> pump;  // lets window messages run between tries
+  WebLogHooks webLog;
+  int maxTries = 2000;         // 5 ms apart: about 10 s before a line is dropped
+  PrintLogCheckOptions checkOptions;
+  bool globalCheckLog = true;  // off when setup.ini holds DONT_CHECK_LOG
+  // MONCHECK_LOG of a monitor profile is "1"; unset: every profile checks.
+  std::function<bool(int profile)> profileChecksLog;
+
+  // --- composers: gather the values of a line, honour the log switches ---
+  void LogPrintedFile(const std::string& path, int pages, const std::string& printer);
+  void LogPrintError(const std::string& file, const std::string& secondFile, const std::string& errorText,
+                     const std::string& printer);
+  // The third and fourth texts are accepted and not written.
+  void LogMovedFile(const std::string& source, const std::string& target, const std::string& third,
+                    const std::string& fourth, int tries);
+  void LogEmail(const std::string& savedFile, const std::string& sender, const std::string& recipient,
+                const std::string& subject);
+  void WriteAppLog(const std::string& text);
+
+  // --- writers: one finished line each; 0 written, -1 dropped ---
+  int DoLog0(const std::string& printTime, long long size, const std::string& path, const std::string& created,
+             const std::string& modified, int pages, const std::string& printer);
+  int OnErrorLog0(const std::string& file, const std::string& secondFile, const std::string& errorText,
+                  const std::string& printer, const std::string& date, const std::string& time);
+  int OnMoveLog0(const std::string& source, const std::string& target, const std::string& third,
+                 const std::string& fourth, const std::string& date, const std::string& time, int tries,
+                 const std::string& created, const std::string& modified, long long size);
+  int OnEmailLog0(const std::string& stamp, long long size, const std::string& savedFile,
+                  const std::string& created, const std::string& modified, const std::string& sender,
+                  const std::string& recipient, const std::string& subject);
+  int OnAppLog0(const std::string& date, const std::string& time, const std::string& text);
+
+  // --- look-ups ---
+  // True when print.log holds the file (compared by the fields the check
+  // options select) or error.log does. profile: a monitor profile, or -1.
+  bool CheckLog(const std::string& path, int profile);
+  bool CheckErrorLog(const std::string& path);
+  // "-L": unselects every row whose file the logs already hold.
+  void CheckAgainstLogs(int rowCount, const std::function<std::string(int row)>& filename,
+                        const std::function<void(int row)>& unselect);
+
+  // Converts a print.log of the older layout (80-character path field) once,
+  // under the log's busy flag, keeping the old file as "print.log.bak".
+  // print.log is replaced atomically: a failure leaves it as it was.
+  void UpgradePrintLogFormat();
+  // Runs between the backup and the replacement (tests use it).
+  std::function<void()> afterUpgradeBackup;
+
+  // Start-up: makes sure a log can be opened for appending ("a+b"), or
+  // empties it ("wb") under its busy flag. False when it cannot be opened.
+  bool PrepareLogFile(const std::string& fileName, bool empty);
+
+  std::string LogPath(std::string_view fileName) const;
+
+ private:
+  int AppendLine(const char* fileName, const char* flagName, const std::string& line, const char* writerName,
+                 const std::string& traceValue);
+
+  const std::string& settingsFolder_;
+};
+
+}  // namespace tkr

@@ -1,0 +1,389 @@
+// The log writers, their layouts, locks and look-ups.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "app/mode_flags.h"
+#include "app/support/log_writers.h"
+#include "app/support/support_trace.h"
+#include "platform/locks/busy_flag.h"
+#include "platform/ui/message_box.h"
+#include "tests/support/isolated_env.h"
+#include "tests/support/other_user.h"
+
+namespace tkr {
+namespace {
+
+namespace fs = std::filesystem;
+using test::IsolatedTest;
+using test::ReadFile;
+using test::WriteFile;
+
+std::string Blanks(std::size_t n) { return std::string(n, ' '); }
+std::string Padded(const std::string& s, std::size_t n) { return s + Blanks(n > s.size() ? n - s.size() : 0); }
+
+std::vector<std::string> LinesOf(const std::string& bytes) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) {
+      out.push_back(bytes.substr(start));
+      break;
+    }
+    out.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return out;
+}
+
+class Logs : public IsolatedTest {
+ protected:
+  void SetUp() override {
+    folder_ = env().Settings();
+    SetSupportTrace([this](const std::string& l) { trace_ += l; });
+  }
+  void TearDown() override {
+    SetSupportTrace({});
+    ui::SetResponder({});
+    g_NoLogs = g_NoMoveLog = g_PrintWorkerMode = g_MonitorWorkerMode = 0;
+  }
+  std::string Log(const char* name) { return ReadFile(folder_ + name); }
+  std::string folder_;
+  std::string trace_;
+};
+
+TEST_F(Logs, GoldenLinePerLog) {
+  LogWriters logs(folder_);
+  const std::string stamp = "2026-12-16 07:05:09";
+  ASSERT_EQ(logs.DoLog0(stamp, 1234, "/data/in/a.pdf", "2026-12-01 10:00:00", "2026-12-02 11:00:00", 3,
+                        std::string(130, 'P')),
+            0);
+  EXPECT_EQ(Log("print.log"), Padded(stamp, 22) + "\t" + Padded("1234", 8) + "\t" + Padded("/data/in/a.pdf", 160) +
+                                  "\t" + Padded("2026-12-01 10:00:00", 22) + "\t" +
+                                  Padded("2026-12-02 11:00:00", 22) + Padded("3", 8) + "\t" +
+                                  std::string(120, 'P') + "\r\n");
+  EXPECT_EQ(Log("print.log").size(), 369u);
+
+  ASSERT_EQ(logs.OnErrorLog0("/in/b.doc", "/out/b.doc", "Error - 5", "Laser", "12/16/26", "07:05:09"), 0);
+  EXPECT_EQ(Log("error.log"), Padded("12/16/26", 20) + Padded("07:05:09", 20) + Padded("/in/b.doc", 200) +
+                                  Padded("/out/b.doc", 200) + Padded("Error - 5", 200) + Padded("Laser", 100) +
+                                  "\r\n");
+
+  ASSERT_EQ(logs.OnMoveLog0("/in/c.txt", "/done/c.txt", "x", "y", "12/16/26", "07:05:09", 2, "2026-12-01 10:00:00",
+                            "2026-12-02 11:00:00", 99),
+            0);
+  std::string move = Log("move.log");
+  EXPECT_EQ(move, Padded("12/16/26", 20) + Padded("07:05:09", 20) + Padded("99", 12) + Padded("/in/c.txt", 260) +
+                      Padded("/done/c.txt", 260) + Padded("2026-12-01 10:00:00", 22) +
+                      Padded("2026-12-02 11:00:00", 22) + Padded("2", 8) + "\r\n");
+  EXPECT_EQ(move.size(), 626u);
+
+  ASSERT_EQ(logs.OnEmailLog0(stamp, 10, "/mail/att.pdf", "", "", std::string(150, 's'), "to@example.org", "Subj"),
+            0);
+  EXPECT_EQ(Log("email.log"), Padded(stamp, 22) + "\t" + Padded("10", 8) + "\t" + Padded("/mail/att.pdf", 255) +
+                                  "\t" + Blanks(22) + "\t" + Blanks(22) + std::string(100, 's') + "\t" +
+                                  Padded("to@example.org", 100) + Padded("Subj", 100) + "\r\n");
+
+  ASSERT_EQ(logs.OnAppLog0("12/16/26", "07:05:09", "Started Tarnwick Rovadididi 9.07 32bit "), 0);
+  EXPECT_EQ(Log("tkv.log"),
+            Padded("12/16/26", 20) + Padded("07:05:09", 20) + "Started Tarnwick Rovadididi 9.07 32bit \r\n");
+
+  EXPECT_EQ(LogStamp(0).size(), 19u);
+  EXPECT_EQ(LogDate(0).size(), 8u);
+  EXPECT_EQ(LogTime(0).size(), 8u);
+}
+
+TEST_F(Logs, ComposersTakeSizeAndTimesOfTheFile) {
+  LogWriters logs(folder_);
+  std::string doc = env().Path("docs/report.pdf");
+  WriteFile(doc, std::string(321, 'x'));
+  std::string longPath = env().Path("docs/" + std::string(200, 'L') + ".pdf");
+  WriteFile(longPath, "abc");
+  logs.LogPrintedFile(doc, 4, "Office Laser");
+  logs.LogPrintedFile(longPath, 1, std::string(200, 'Q'));
+  logs.LogPrintedFile(env().Path("docs/gone.pdf"), 1, "Laser");
+  auto lines = LinesOf(Log("print.log"));
+  ASSERT_EQ(lines.size(), 3u);
+  PrintLogEntry e;
+  ASSERT_TRUE(ParsePrintLogLine(lines[0], e));
+  EXPECT_EQ(e.size, 321);
+  EXPECT_EQ(e.created.size(), 22u);
+  EXPECT_EQ(e.modified.substr(0, 4).find_first_not_of("0123456789"), std::string::npos);
+  EXPECT_EQ(e.pages, 4);
+  // A long path widens its field and shifts the later ones; the printer
+  // stays exactly 120 characters.
+  ASSERT_TRUE(ParsePrintLogLine(lines[1], e));
+  EXPECT_EQ(e.path, longPath);
+  EXPECT_EQ(lines[1].size(), 367 + longPath.size() - 160);
+  EXPECT_EQ(e.printer, std::string(120, 'Q'));
+  // A missing file: size 0 and empty times.
+  ASSERT_TRUE(ParsePrintLogLine(lines[2], e));
+  EXPECT_EQ(e.size, 0);
+  EXPECT_EQ(e.created, Blanks(22));
+  EXPECT_EQ(e.modified, Blanks(22));
+
+  logs.LogMovedFile("/in/x", env().Path("docs/report.pdf") + "   ", "", "", 1);
+  EXPECT_NE(Log("move.log").find(Padded(env().Path("docs/report.pdf"), 260) + "2026"), std::string::npos);
+}
+
+TEST_F(Logs, SwitchesDecideWhichLogsAreWritten) {
+  LogWriters logs(folder_);
+  // A print worker: no logs, but the move log still writes; no app log.
+  g_PrintWorkerMode = 1;
+  g_NoLogs = 1;
+  logs.LogPrintedFile("/a", 1, "p");
+  logs.LogPrintError("/a", "", "e", "p");
+  logs.LogEmail("/a", "s", "r", "t");
+  logs.WriteAppLog("Started");
+  EXPECT_EQ(logs.OnAppLog0("d", "t", "x"), -1);
+  logs.LogMovedFile("/a", "/b", "", "", 1);
+  for (const char* name : {"print.log", "error.log", "email.log", "tkv.log"})
+    EXPECT_FALSE(fs::exists(folder_ + name)) << name;
+  EXPECT_TRUE(fs::exists(folder_ + "move.log"));
+  // A monitor worker keeps its logs but writes no application log.
+  g_PrintWorkerMode = 0;
+  g_NoLogs = 0;
+  g_MonitorWorkerMode = 1;
+  logs.WriteAppLog("Started");
+  logs.LogPrintError("/a", "", "e", "p");
+  EXPECT_FALSE(fs::exists(folder_ + "tkv.log"));
+  EXPECT_TRUE(fs::exists(folder_ + "error.log"));
+  // The "nologs" file stops the move log too.
+  g_MonitorWorkerMode = 0;
+  g_NoMoveLog = 1;
+  fs::remove(folder_ + "move.log");
+  logs.LogMovedFile("/a", "/b", "", "", 1);
+  EXPECT_FALSE(fs::exists(folder_ + "move.log"));
+}
+
+TEST_F(Logs, BusyLogIsRetriedThenDropped) {
+  BusyFlag other("Tarnwick Error Logging");
+  ASSERT_TRUE(other.TryAcquire());
+  LogWriters logs(folder_);
+  logs.maxTries = 4;
+  int pumps = 0;
+  logs.pump = [&] { ++pumps; };
+  EXPECT_EQ(logs.OnErrorLog0("/f", "", "e", "p", "d", "t"), -1);
+  EXPECT_EQ(pumps, 4);
+  EXPECT_FALSE(fs::exists(folder_ + "error.log"));
+  EXPECT_NE(trace_.find("OnErrorLog0: /f, ret: -1"), std::string::npos);
+  other.Release();
+  EXPECT_EQ(logs.OnErrorLog0("/f", "", "e", "p", "d", "t"), 0);
+}
+
+TEST_F(Logs, WebLogAddonGetsTheValuesOfThreeLogs) {
+  LogWriters logs(folder_);
+  std::vector<std::string> seen;
+  logs.webLog.logFile = [&](const std::string& t, long size, const std::string& path, const std::string&,
+                            const std::string&, int pages, const std::string& printer) {
+    seen.push_back("P " + path + " " + std::to_string(size) + " " + std::to_string(pages) + " " + printer);
+  };
+  logs.webLog.logErrorFile = [&](const std::string&, const std::string&, const std::string& file,
+                                 const std::string&, const std::string& err) { seen.push_back("E " + file + " " + err); };
+  logs.webLog.logApp = [&](const std::string&, const std::string&, const std::string& text) {
+    seen.push_back("A " + text);
+  };
+  logs.DoLog0("s", 5, "/p", "", "", 2, "Laser");
+  logs.OnErrorLog0("/e", "", "bad", "Laser", "d", "t");
+  logs.OnAppLog0("d", "t", "Options Setup");
+  logs.OnMoveLog0("/m", "/n", "", "", "d", "t", 1, "", "", 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"P /p 5 2 Laser", "E /e bad", "A Options Setup"}));
+}
+
+TEST_F(Logs, TwoProcessesAppendingLeaveWholeLines) {
+  constexpr int kEach = 1000;
+  pid_t kids[2];
+  for (int k = 0; k < 2; ++k) {
+    kids[k] = fork();
+    if (kids[k] == 0) {
+      SetSupportTrace({});
+      LogWriters logs(folder_);
+      logs.maxTries = 100000;
+      int failed = 0;
+      for (int i = 0; i < kEach; ++i)
+        if (logs.DoLog0("2026-12-16 07:05:09", i, "/proc" + std::to_string(k) + "/file" + std::to_string(i), "", "",
+                        k, "Printer " + std::to_string(k)) != 0)
+          ++failed;
+      _exit(failed == 0 ? 0 : 1);
+    }
+  }
+  for (pid_t kid : kids) {
+    int status = 0;
+    waitpid(kid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::string bytes = Log("print.log");
+  auto lines = LinesOf(bytes);
+  ASSERT_EQ(lines.size(), 2u * kEach);
+  std::map<int, int> perProcess;
+  for (const auto& line : lines) {
+    PrintLogEntry e;
+    ASSERT_TRUE(ParsePrintLogLine(line, e)) << line;
+    ASSERT_EQ(line.size(), 367u);
+    ++perProcess[e.pages];
+  }
+  EXPECT_EQ(perProcess[0], kEach);
+  EXPECT_EQ(perProcess[1], kEach);
+}
+
+TEST_F(Logs, PrintLogCheckFindsWhatWasLogged) {
+  LogWriters logs(folder_);
+  std::string docs = env().Path("docs/");
+  WriteFile(docs + "logged.pdf", "12345");
+  WriteFile(docs + "unlogged.pdf", "12345");
+  WriteFile(docs + "changed.pdf", "12345");
+  std::string longName = docs + std::string(220, 'n') + ".pdf";
+  WriteFile(longName, "long");
+  // A path far longer than a 1023-byte line buffer: its line must still be
+  // read whole, or the file is printed again at every pass.
+  std::string deepName = docs;
+  for (int i = 0; i < 6; ++i) deepName += std::string(200, static_cast<char>('a' + i)) + "/";
+  deepName += "deep.pdf";
+  WriteFile(deepName, "deep");
+  std::string big = docs + "big.prn";
+  {
+    WriteFile(big, "");
+    ASSERT_EQ(truncate(big.c_str(), 123456789LL), 0);  // 9 digits widen the size field
+  }
+  WriteFile(docs + "errored.pdf", "e");
+  for (const std::string& f : {docs + "logged.pdf", docs + "changed.pdf", longName, big, deepName})
+    logs.LogPrintedFile(f, 1, "Laser");
+  logs.LogPrintError(docs + "errored.pdf", "", "Error - 5", "Laser");
+  WriteFile(docs + "changed.pdf", "1234567");  // other size since it was logged
+
+  struct {
+    std::string path;
+    bool found;
+  } cases[] = {
+      {docs + "logged.pdf", true},   {docs + "unlogged.pdf", false}, {docs + "changed.pdf", false},
+      {longName, true},              {big, true},                    {docs + "errored.pdf", true},
+      {deepName, true},              {deepName + "x", false},
+      {docs + "never.pdf", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(logs.CheckLog(c.path, -1), c.found) << c.path;
+
+  // With the file-name check off, a file of any name with the same size and
+  // times matches.
+  std::string twin = docs + "twin.pdf";
+  fs::copy_file(docs + "logged.pdf", twin);
+  struct stat st {};
+  stat((docs + "logged.pdf").c_str(), &st);
+  logs.checkOptions.createdDate = false;
+  struct timespec times[2] = {st.st_atim, st.st_mtim};
+  utimensat(AT_FDCWD, twin.c_str(), times, 0);
+  EXPECT_FALSE(logs.CheckLog(twin, -1));
+  logs.checkOptions.fileName = false;
+  EXPECT_TRUE(logs.CheckLog(twin, -1));
+  logs.checkOptions = {};
+  // Switching a date check off still reads a widened line by its layout.
+  logs.checkOptions.createdDate = false;
+  EXPECT_TRUE(logs.CheckLog(longName, -1));
+  EXPECT_TRUE(logs.CheckLog(deepName, -1));
+  logs.checkOptions = {};
+  // A changed size is found when the size check is off.
+  logs.checkOptions.fileSize = false;
+  logs.checkOptions.modifiedDate = false;
+  logs.checkOptions.createdDate = false;
+  EXPECT_TRUE(logs.CheckLog(docs + "changed.pdf", -1));
+  logs.checkOptions = {};
+
+  // A profile whose MONCHECK_LOG is not "1" never finds anything.
+  logs.profileChecksLog = [](int profile) { return profile == 0; };
+  EXPECT_TRUE(logs.CheckLog(docs + "logged.pdf", 0));
+  EXPECT_FALSE(logs.CheckLog(docs + "logged.pdf", 1));
+  // DONT_CHECK_LOG switches the error-log look-up off.
+  logs.globalCheckLog = false;
+  EXPECT_FALSE(logs.CheckLog(docs + "errored.pdf", -1));
+
+  std::vector<std::string> rows = {docs + "logged.pdf", docs + "unlogged.pdf", longName};
+  std::vector<std::string> selected = {"Yes", "Yes", "Yes"};
+  logs.CheckAgainstLogs(3, [&](int r) { return rows[static_cast<std::size_t>(r)]; },
+                        [&](int r) { selected[static_cast<std::size_t>(r)] = "No"; });
+  EXPECT_EQ(selected, (std::vector<std::string>{"No", "Yes", "No"}));
+  EXPECT_NE(trace_.find("Set to not print because of CheckAgainstLogs"), std::string::npos);
+
+  fs::remove(folder_ + "print.log");
+  fs::remove(folder_ + "error.log");
+  EXPECT_FALSE(logs.CheckLog(docs + "logged.pdf", -1));
+}
+
+std::string OldLine(int i) {
+  // The older layout: an 80-character path field; 165 characters and CR LF.
+  std::string line = Padded("2010-01-02 03:04:05", 22) + "\t" + Padded(std::to_string(100 + i), 8) + "\t" +
+                     Padded("C:\\old\\file" + std::to_string(i) + ".pdf", 80) + "\t" +
+                     Padded("2010-01-01 00:00:00", 22) + "\t" + Padded("2010-01-01 00:00:00", 22) + Padded("1", 7);
+  return line + "\r\n";
+}
+
+TEST_F(Logs, OldPrintLogIsConvertedOnceKeepingTheBackup) {
+  std::string old = OldLine(1) + OldLine(2);
+  ASSERT_EQ(OldLine(1).size(), 167u);
+  WriteFile(folder_ + "print.log", old);
+  LogWriters logs(folder_);
+  logs.UpgradePrintLogFormat();
+  EXPECT_EQ(Log("print.log.bak"), old);
+  auto lines = LinesOf(Log("print.log"));
+  ASSERT_EQ(lines.size(), 2u);
+  std::string first = OldLine(1).substr(0, 165);
+  EXPECT_EQ(lines[0], first.substr(0, 111) + Blanks(80) + first.substr(111));
+  EXPECT_EQ(lines[0].size(), 245u);
+  EXPECT_EQ(lines[0][192], '\t');  // the path field is now 160 wide
+  std::string converted = Log("print.log");
+  logs.UpgradePrintLogFormat();  // the current layout is never converted
+  EXPECT_EQ(Log("print.log"), converted);
+  EXPECT_EQ(Log("print.log.bak"), old);
+
+  // A current-layout file is left alone from the start.
+  fs::remove(folder_ + "print.log.bak");
+  logs.DoLog0("s", 1, "/x", "", "", 1, "p");
+  std::string current = Log("print.log");
+  logs.UpgradePrintLogFormat();
+  EXPECT_EQ(Log("print.log"), current);
+  EXPECT_FALSE(fs::exists(folder_ + "print.log.bak"));
+}
+
+TEST_F(Logs, FolderMadeReadOnlyMidwayLeavesPrintLogIntact) {
+  std::string old = OldLine(1) + OldLine(2) + OldLine(3);
+  WriteFile(folder_ + "print.log", old);
+  chmod(env().Root().c_str(), 0755);
+  test::ChownTree(env().Settings());
+  test::ChownTree(env().Runtime());
+  std::string folder = folder_;
+  int rc = test::RunAsOtherUser([&] {
+    int shown = 0;
+    ui::SetResponder([&](const ui::MessageRequest& r) {
+      if (r.text == "Can't open print.log" && r.caption == "Log File Convert Error") ++shown;
+      return ui::Answer::Ok;
+    });
+    LogWriters logs(folder);
+    logs.afterUpgradeBackup = [&] { chmod(folder.c_str(), 0555); };
+    logs.UpgradePrintLogFormat();
+    return shown == 1 ? 0 : 1;
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(Log("print.log"), old);
+  EXPECT_EQ(Log("print.log.bak"), old);
+}
+
+TEST_F(Logs, PrepareLogFileAppendsOrEmpties) {
+  LogWriters logs(folder_);
+  WriteFile(folder_ + "tkv.log", "old line\r\n");
+  EXPECT_TRUE(logs.PrepareLogFile("tkv.log", false));
+  EXPECT_EQ(Log("tkv.log"), "old line\r\n");
+  EXPECT_TRUE(logs.PrepareLogFile("tkv.log", true));
+  EXPECT_EQ(Log("tkv.log"), "");
+  EXPECT_TRUE(logs.PrepareLogFile("ftp.log", false));
+  EXPECT_TRUE(fs::exists(folder_ + "ftp.log"));
+  std::string missing = env().Path("nofolder/");
+  LogWriters nowhere(missing);
+  EXPECT_FALSE(nowhere.PrepareLogFile("print.log", false));
+}
+
+}  // namespace
+}  // namespace tkr
