@@ -294,8 +294,10 @@ int DPLDeletePages(int instance, int startPage, int count) {
     Document& doc = Selected(in);
     std::vector<QPDFObjectHandle> pages = doc.pdf->getAllPages();
     long long n = static_cast<long long>(pages.size());
+    // A start before page 1 counts as page 1, with the count unchanged: a
+    // range computed to end before the first page then removes every page.
     long long first = std::max(1, startPage);
-    long long last = std::min(n, static_cast<long long>(startPage) + count - 1);
+    long long last = std::min(n, first + count - 1);
     if (count > 0 && first <= last) {
       QPDFPageDocumentHelper helper(*doc.pdf);
       for (long long p = last; p >= first; --p) helper.removePage(QPDFPageObjectHelper(pages[p - 1]));

@@ -46,8 +46,9 @@ VC_API int DPLAppendToFile(int instance, const char* fileName);
 
 /* Pages of the selected document, counted from 1. */
 VC_API int DPLPageCount(int instance);
-/* Deletes `count` pages from `startPage` on; the range is clipped to the
- * document (a start below 1 counts as 1). Returns the pages left. */
+/* Deletes `count` pages from `startPage` on (a start below 1 counts as 1,
+ * the count unchanged); pages past the end are ignored. Returns the pages
+ * left. */
 VC_API int DPLDeletePages(int instance, int startPage, int count);
 VC_API int DPLSelectPage(int instance, int pageNumber);
 VC_API double DPLPageWidth(int instance);
@@ -64,7 +65,8 @@ VC_API int DPLSetOrigin(int instance, int origin);
 VC_API int DPLSetFillColor(int instance, double red, double green, double blue);
 /* 0 opaque .. 100 invisible, for what is drawn next. */
 VC_API int DPLSetTransparency(int instance, int transparency);
-/* drawOptions: 0 outline, 1 filled, 2 filled with outline. */
+/* drawOptions: 0 outline, 1 filled, 2 filled with outline, all in the fill
+ * colour. Transparency applies to boxes. */
 VC_API int DPLDrawBox(int instance, double left, double top, double width, double height, int drawOptions);
 /* Takes the page's content out as a drawable copy and leaves the page blank
  * (the page itself stays, with its size and annotations). Returns the
