@@ -14,6 +14,7 @@ struct Entry {
   std::string name;     // "/" between folders
   std::string data;
   bool folder = false;
+  uint32_t mode = 0;    // Unix mode with its type bits; 0: a plain file or folder
 };
 
 inline uint32_t Crc(const std::string& bytes) {
@@ -37,7 +38,8 @@ constexpr uint32_t kUnixTime = 1797416430;  // 2026-12-16 10:20:30 UTC
 
 // RAR 4: marker block, main header with `mainFlags`, one file header per entry
 // followed by its stored data, and the end-of-archive block.
-inline std::string MakeRar4(const std::vector<Entry>& entries, uint16_t mainFlags = 0) {
+inline std::string MakeRar4(const std::vector<Entry>& entries, uint16_t mainFlags = 0,
+                            const std::string& comment = std::string()) {
   std::string out("Rar!\x1a\x07\x00", 7);
   auto block = [&](const std::string& body) {  // body starts at HEAD_TYPE
     std::string b;
@@ -52,9 +54,12 @@ inline std::string MakeRar4(const std::vector<Entry>& entries, uint16_t mainFlag
   Put16(main, 0);
   Put32(main, 0);
   out += block(main);
-  for (const Entry& e : entries) {
+  std::vector<Entry> all = entries;
+  if (!comment.empty()) all.insert(all.begin(), Entry{"CMT", comment, false, 0});
+  for (const Entry& e : all) {
+    const bool service = !comment.empty() && &e == &all.front();
     std::string h;
-    h.push_back(0x74);
+    h.push_back(service ? 0x7A : 0x74);
     uint16_t flags = 0x8000 | (e.folder ? 0x00E0 : 0);
     Put16(h, flags);
     Put16(h, static_cast<uint32_t>(32 + e.name.size()));
@@ -63,10 +68,10 @@ inline std::string MakeRar4(const std::vector<Entry>& entries, uint16_t mainFlag
     h.push_back(3);                                  // host: Unix
     Put32(h, e.folder ? 0 : Crc(e.data));
     Put32(h, kDosTime);
-    h.push_back(20);    // version needed: 2.0
-    h.push_back(0x30);  // method: store
+    h.push_back(service ? 29 : 20);  // version needed
+    h.push_back(0x30);               // method: store
     Put16(h, static_cast<uint32_t>(e.name.size()));
-    Put32(h, e.folder ? (040000 | 0755) : (0100000 | 0644));
+    Put32(h, service ? 0 : e.mode ? e.mode : e.folder ? (040000 | 0755) : (0100000 | 0644));
     h += e.name;
     out += block(h);
     out += e.data;
@@ -90,7 +95,8 @@ inline void PutVint(std::string& s, uint64_t v) {
 
 // RAR 5: signature, main header with `archiveFlags`, a file header per entry
 // with its stored data, and the end-of-archive header.
-inline std::string MakeRar5(const std::vector<Entry>& entries, uint64_t archiveFlags = 0) {
+inline std::string MakeRar5(const std::vector<Entry>& entries, uint64_t archiveFlags = 0,
+                            const std::string& comment = std::string()) {
   std::string out("Rar!\x1a\x07\x01\x00", 8);
   auto header = [&](const std::string& fields) {  // fields start at the header type
     std::string sized;
@@ -105,14 +111,17 @@ inline std::string MakeRar5(const std::vector<Entry>& entries, uint64_t archiveF
   PutVint(main, 0);  // header flags
   PutVint(main, archiveFlags);
   out += header(main);
-  for (const Entry& e : entries) {
+  std::vector<Entry> all = entries;
+  if (!comment.empty()) all.insert(all.begin(), Entry{"CMT", comment, false, 0});
+  for (const Entry& e : all) {
+    const bool service = !comment.empty() && &e == &all.front();
     std::string f;
-    PutVint(f, 2);       // file header
+    PutVint(f, service ? 3 : 2);  // service header (the comment) or file header
     PutVint(f, 0x0002);  // header flags: data area present
     PutVint(f, e.data.size());
     PutVint(f, (e.folder ? 0x0001 : 0) | 0x0002 | (e.folder ? 0 : 0x0004));
     PutVint(f, e.data.size());                        // unpacked size
-    PutVint(f, e.folder ? (040000 | 0755) : (0100000 | 0644));  // attributes
+    PutVint(f, service ? 0 : e.mode ? e.mode : e.folder ? (040000 | 0755) : (0100000 | 0644));
     Put32(f, kUnixTime);
     if (!e.folder) Put32(f, Crc(e.data));
     PutVint(f, 0);  // compression: version 0, method store, smallest dictionary
