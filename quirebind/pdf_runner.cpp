@@ -112,6 +112,8 @@ int PdfRunner::runHelperAndWait(const std::string& program, const std::vector<st
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  // The caller's other descriptors (lock files, sockets) stay with the caller.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   posix_spawnattr_init(&attr);
   sigset_t none, defaults;
   sigemptyset(&none);

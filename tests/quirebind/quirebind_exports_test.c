@@ -826,16 +826,19 @@ static void CaseBookmarkProgramMissing(void) {
 static void CaseBookmarkProgramContract(void) {
   const char* folder = CopyLibraries("libs", 1, 0);
   const char* script = P("%s/Tessarine", folder);
+  /* A descriptor of the caller's (a lock file, say) must not reach it. */
+  int held = open("/dev/null", O_RDONLY);
   FILE* f = fopen(script, "w");
   fprintf(f,
           "#!/bin/sh\n"
           "out=%s/calls.txt\n"
+          "[ -e /proc/$$/fd/%d ] && echo \"inherited a descriptor\" >> \"$out\"\n"
           "echo \"argc=$#\" >> \"$out\"\n"
           "for a in \"$@\"; do echo \"[$a]\" >> \"$out\"; done\n"
           "echo \"stdin=$(cat)\" >> \"$out\"\n"
           "[ \"$5\" = 1 ] && [ \"$8\" = 1 ] && exit 4\n"
           "exit 0\n",
-          g_dir);
+          g_dir, held);
   fclose(f);
   chmod(script, 0755);
   Bind(folder);
