@@ -13,6 +13,7 @@
 
 #include "app/mode_flags.h"
 #include "app/shell/argument_table.h"
+#include "app/shell/help_file.h"
 #include "app/shell/services.h"
 #include "app/strings/string_table.h"
 #include "platform/ipc/instance_channel.h"
@@ -185,6 +186,11 @@ void MainDialog::closeEvent(QCloseEvent* event) {
 }
 
 void MainDialog::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F1) {
+    OnHelpInfo();
+    event->accept();
+    return;
+  }
   // Enter and Escape do not end the main window.
   if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     event->accept();
@@ -193,12 +199,10 @@ void MainDialog::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-bool MainDialog::event(QEvent* e) {
-  if (e->type() == QEvent::WhatsThis || e->type() == QEvent::QueryWhatsThis) return OnHelpInfo();
-  return QDialog::event(e);
+bool MainDialog::OnHelpInfo() {
+  OpenHelpFile();
+  return true;
 }
-
-bool MainDialog::OnHelpInfo() { return true; }
 
 // ---------------------------------------------------------------- other instances
 

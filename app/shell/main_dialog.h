@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/shell/addon_module.h"
+#include "app/support/registry_key.h"
 #include "documents/archive/rar_archive_lister.h"
 #include "documents/document_services.h"
 #include "filelist/filelist_services.h"
@@ -30,6 +31,7 @@
 #include "monitor/monitor_services.h"
 #include "printengine/print_engine_services.h"
 #include "printers/printer_services.h"
+#include "settings/general_setup.h"
 
 class QEventLoop;
 class QSocketNotifier;
@@ -46,7 +48,6 @@ struct Message;
 // that are not built yet; their slots below stay empty until they are.
 class ServiceLoggingDialog;  // 234 "NT Service Logging"
 class SchedulerSetup;        // 142
-class GeneralSetup;          // 160 "General Setup Options"
 class StartupOptions;        // 163
 class MoveToFolder;          // 179
 class TriggerOptions;        // 193
@@ -62,7 +63,6 @@ class MigrateOptions;        // 239
 class DefaultAddonSetup;     // 170
 class DefaultProcessingSetup;  // 189
 class ShortcutResolver;
-class RegistryKey;
 class EnumerationDialog;
 class UpdateDialog;          // 220
 class UpdateModule;
@@ -133,7 +133,7 @@ class MainDialog : public QDialog {
   // ----- 3, 4, 5, 6
   MonitorSetup m_MonitorSetup;
   std::shared_ptr<SchedulerSetup> m_pSchedulerSetup;
-  std::shared_ptr<GeneralSetup> m_pGeneralSetup;
+  GeneralSetup m_GeneralSetup;
   std::shared_ptr<StartupOptions> m_pStartupOptions;
   // ----- 7: e-mail options
   EmailSetup m_EmailSetup;
@@ -206,7 +206,7 @@ class MainDialog : public QDialog {
   MoveLogViewer m_MoveLogViewer;
   // ----- 22
   std::shared_ptr<ShortcutResolver> m_pShortcutResolver;
-  std::shared_ptr<RegistryKey> m_pRegistryKey;
+  RegistryKey m_RegistryKey;
   std::shared_ptr<EnumerationDialog> m_pEnumerationDialog;
   PrinterView m_PrinterView;
   std::shared_ptr<UpdateDialog> m_pUpdateDialog;
@@ -336,7 +336,6 @@ class MainDialog : public QDialog {
   void setVisible(bool visible) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-  bool event(QEvent* event) override;
 
  private:
   void BuildControls();

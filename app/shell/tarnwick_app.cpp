@@ -20,6 +20,7 @@
 #include "platform/core/paths.h"
 #include "platform/ipc/instance_channel.h"
 #include "platform/process/process.h"
+#include "platform/registry/registry_store.h"
 #include "platform/ui/message_box.h"
 #include "service/service_runner_files.h"
 
@@ -74,11 +75,34 @@ int TarnwickApp::ExitInstance() {
   return m_nExitCode;
 }
 
+std::string TarnwickApp::RecentFileListKey() const {
+  return "Software\\" + m_strRegistryKey + "\\TarnwickRovadididi\\Recent File List";
+}
+
+void TarnwickApp::LoadRecentFileList() {
+  m_RecentFiles.clear();
+  registry::RegistryStore store;
+  if (!store.Ok()) return;  // the list starts empty, as with a missing key
+  auto values = store.Values(registry::Hive::CurrentUser, RecentFileListKey());
+  for (int i = 1; i <= kRecentFileCount; ++i) {
+    std::string name = "File" + std::to_string(i);
+    for (const auto& v : values) {
+      if (v.name == name && !v.data.empty()) m_RecentFiles.push_back(v.data);
+    }
+  }
+}
+
 void TarnwickApp::AddToRecentFileList(const std::string& path) {
   if (!m_bRecentListExists || path.empty()) return;
   m_RecentFiles.erase(std::remove(m_RecentFiles.begin(), m_RecentFiles.end(), path), m_RecentFiles.end());
   m_RecentFiles.insert(m_RecentFiles.begin(), path);
   if (m_RecentFiles.size() > static_cast<std::size_t>(kRecentFileCount)) m_RecentFiles.resize(kRecentFileCount);
+  registry::RegistryStore store;
+  if (!store.Ok() || !store.CreateKey(registry::Hive::CurrentUser, RecentFileListKey())) return;
+  std::vector<registry::RegistryValue> values;
+  for (std::size_t i = 0; i < m_RecentFiles.size(); ++i)
+    values.push_back({"File" + std::to_string(i + 1), m_RecentFiles[i]});
+  store.SetValues(registry::Hive::CurrentUser, RecentFileListKey(), values);
 }
 
 bool TarnwickApp::OpenDocumentFile(const std::string& path) {
@@ -248,6 +272,7 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
   AllocateArgumentTable();
   m_strRegistryKey = "Tarnwick Pro Recent File - Load list";
   m_bRecentListExists = true;
+  LoadRecentFileList();
 
   m_bUnattended = false;
   m_bWaitForOthers = false;

@@ -34,8 +34,11 @@ class TarnwickApp {
   // Hands a path to the main window (message 1424); true when a window took
   // the message.
   bool OpenDocumentFile(const std::string& path);
-  // Puts the path first in the five-entry recent-file list.
+  // Puts the path first in the five-entry recent-file list and stores the
+  // list (per user, in the registry under the application registry key).
   void AddToRecentFileList(const std::string& path);
+  // The registry key of the list.
+  std::string RecentFileListKey() const;
   const std::vector<std::string>& RecentFiles() const { return m_RecentFiles; }
 
   int ExitCode() const { return m_nExitCode; }
@@ -57,6 +60,7 @@ class TarnwickApp {
   void EnsureQtApplication(char* argv0);
   bool KeepSingleInstance();  // false: this start ends here
   void WaitForOthers();
+  void LoadRecentFileList();
 
   int m_nExitCode = 1;
   std::string m_strRegistryKey;

@@ -18,6 +18,7 @@ enum : int {
   kCantSetWorkingFolder = 1003,   // followed by the folder and the reason
   kCantHandOverFiles = 1004,
   kInstanceChannelFailed = 1005,  // followed by the reason
+  kCantOpenHelpFile = 1006,       // followed by the path and the reason
   // Logs and shell helpers of the application shell
   kLogConvertCaption = 1100,
   kCantOpenPrintLogBak = 1101,
@@ -27,6 +28,8 @@ enum : int {
   kFolderCannotCreate = 1112,     // %s: the folder
   // Settings files
   kCantSaveGeneralSetup = 2000,
+  // Document handlers: PDF print settings
+  kCantSavePdfPrintSettings = 6300,  // %s: the file's path
   // Document handlers: zip archives (each text is followed by the archive or file path)
   kZipBadArchive = 6330,
   kZipCrcError = 6331,

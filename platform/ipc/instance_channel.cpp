@@ -312,9 +312,13 @@ void SingleInstance::Release() {
 
 bool SingleInstance::CreateAndTestExisting() {
   if (fd_ >= 0) return false;
+  // The lock file of the name "Tarnwick Rovadididi", beside the busy flags
+  // and escaped as they are.
   std::string path;
   try {
-    path = paths::PrivateWorkFolder() + "instance.lock";
+    std::string folder = paths::PrivateWorkFolder() + "locks";
+    if (!paths::EnsurePrivateFolder(folder).empty()) return true;
+    path = folder + "/Tarnwick%20Rovadididi.lock";
   } catch (const std::exception&) {
     return true;
   }

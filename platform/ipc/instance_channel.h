@@ -8,8 +8,9 @@
 // the window). The receiver runs the message on its user-interface thread and
 // sends back one number. Peers of another user are refused on both sides.
 //
-// The single-instance test is a lock file held shared by every interactive
-// instance for its whole life: its existence is tested, never waited on.
+// The single-instance test is the lock file of the name "Tarnwick Rovadididi"
+// (in the busy flags' "locks" folder), held shared by every interactive
+// instance for its whole life: it is tested, never waited on.
 #include <sys/types.h>
 
 #include <cstdint>

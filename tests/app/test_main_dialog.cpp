@@ -4,13 +4,15 @@
 
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "app/mode_flags.h"
 #include "app/shell/about_dialog.h"
+#include "app/shell/argument_table.h"
 #include "app/shell/main_dialog.h"
 #include "platform/ipc/instance_channel.h"
-#include "platform/process/process.h"
+#include "platform/core/paths.h"
 #include "tests/support/isolated_env.h"
 
 using namespace tkr;
@@ -76,9 +78,7 @@ TEST_F(Window, BuiltWithEveryMember) {
     EXPECT_EQ(addons[i]->Type(), kAddonTypes[i]);
     EXPECT_FALSE(addons[i]->Loaded());  // no Addons folder beside the test program
     EXPECT_EQ(addons[i]->LoadError(), "");
-    EXPECT_EQ(addons[i]->Path(), process::OwnExecutableName().empty()
-                                     ? addons[i]->Path()
-                                     : AddonModule::ModulePath(kAddonTypes[i]));
+    EXPECT_EQ(addons[i]->Path(), paths::InstallFolder() + "Addons/TKVAddon" + kAddonTypes[i] + ".plg");
   }
   EXPECT_NE(AddonModule::ModulePath("TIFF").find("/Addons/TKVAddonTIFF.plg"), std::string::npos);
   EXPECT_EQ(dlg.m_RemoteListing.size(), 65025u);
@@ -101,6 +101,8 @@ TEST_F(Window, BuiltWithEveryMember) {
   EXPECT_FALSE(dlg.m_pHyperLink1009->isVisibleTo(&dlg));
   EXPECT_EQ(dlg.m_PrinterSettings.printerStatus, 0);
   EXPECT_EQ(dlg.m_MonitorSetup.lastProfile, -1);
+  EXPECT_FALSE(dlg.m_GeneralSetup.Loaded());  // read by the start-up, never saved unread
+  EXPECT_FALSE(dlg.m_RegistryKey.IsOpen());
   EXPECT_EQ(dlg.m_pFileListServices, nullptr);  // no list subsystem installed here
 }
 
@@ -187,4 +189,61 @@ TEST(AboutBox, CaptionFollowsTheVersionText) {
   }
   AboutDialog fresh;
   EXPECT_EQ(fresh.m_strVersion, "Tarnwick Rovadididi Version 9.07");
+}
+
+// ---------------------------------------------------------------- the entry, in this process
+
+#include "app/shell/help_file.h"
+#include "app/shell/services.h"
+#include "app/shell/tarnwick_app.h"
+#include "platform/ui/message_box.h"
+
+namespace {
+
+// Runs the entry in this process with `args`; `step` runs where the command
+// line would, then the window ends with result 1.
+int RunEntry(std::vector<std::string> args, const std::function<void(TarnwickApp&, MainDialog&)>& step) {
+  TarnwickApp app;
+  Services().runCommandLine = [&](MainDialog& d) {
+    step(app, d);
+    d.EndDialog(1);
+  };
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int code = app.Run(static_cast<int>(args.size()), argv.data());
+  Services().runCommandLine = nullptr;
+  return code;
+}
+
+}  // namespace
+
+TEST_F(Window, RecentFileListKeepsFiveAndSurvivesARestart) {
+  std::vector<std::string> first;
+  EXPECT_EQ(RunEntry({"prog", "-F", "x"},
+                     [&](TarnwickApp& app, MainDialog&) {
+                       EXPECT_TRUE(app.RecentFiles().empty());
+                       for (const char* f : {"/a.job", "/b.job", "/c.job", "/a.job", "/d.job", "/e.job", "/f.job"})
+                         app.AddToRecentFileList(f);
+                       first = app.RecentFiles();
+                     }),
+            1);
+  EXPECT_EQ(first, (std::vector<std::string>{"/f.job", "/e.job", "/d.job", "/a.job", "/c.job"}));
+  std::vector<std::string> second;
+  RunEntry({"prog", "-F", "x"}, [&](TarnwickApp& app, MainDialog&) { second = app.RecentFiles(); });
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(g_ArgCount, 0);  // freed by the end of the run
+}
+
+TEST_F(Window, HelpFileComesFromTheWorkingFolder) {
+  EXPECT_EQ(HelpFilePath(), env().Work() + "/TarnwickRovadididi.chm");
+  std::vector<std::string> said;
+  ui::SetResponder([&](const ui::MessageRequest& r) {
+    said.push_back(r.text);
+    return ui::Answer::Ok;
+  });
+  EXPECT_FALSE(OpenHelpFile());
+  ui::SetResponder({});
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0], "Can't open the help file " + env().Work() + "/TarnwickRovadididi.chm: the file does not exist");
 }

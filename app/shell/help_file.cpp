@@ -1,0 +1,48 @@
+#include "app/shell/help_file.h"
+
+#include <filesystem>
+#include <thread>
+
+#include "app/shell/main_dialog.h"
+#include "app/shell/program_texts.h"
+#include "app/strings/string_table.h"
+#include "platform/process/process.h"
+#include "platform/ui/message_box.h"
+
+namespace tkr {
+
+namespace {
+constexpr const char* kOpener = "/usr/bin/xdg-open";
+
+void Refuse(const std::string& path, const std::string& why) {
+  ui::MessageRequest r{LoadString(str::kCantOpenHelpFile) + path + ": " + why, ProgramCaption(), ui::Buttons::Ok,
+                       ui::Icon::Warning};
+  ui::ShowMessage(r);
+}
+}  // namespace
+
+std::string HelpFilePath() {
+  std::error_code ec;
+  auto cwd = std::filesystem::current_path(ec);
+  return (ec ? std::string(".") : cwd.string()) + "/" + MainDialog::kHelpFile;
+}
+
+bool OpenHelpFile() {
+  std::string path = HelpFilePath();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    Refuse(path, "the file does not exist");
+    return false;
+  }
+  process::Child opener;
+  std::string why;
+  if (!opener.Start({kOpener, {"xdg-open", path}, {}, {}}, &why)) {
+    Refuse(path, why);
+    return false;
+  }
+  // The viewer runs on its own; only its end is collected.
+  std::thread([child = std::move(opener)]() mutable { child.Wait(); }).detach();
+  return true;
+}
+
+}  // namespace tkr

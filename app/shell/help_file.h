@@ -1,0 +1,15 @@
+#pragma once
+// Opening the help file "TarnwickRovadididi.chm" of the working folder with
+// the desktop's "open" action (xdg-open), not waited for.
+#include <string>
+
+namespace tkr {
+
+// The help file's absolute path (the bare name, resolved in the working folder).
+std::string HelpFilePath();
+
+// Starts the opener; false, with the reason shown in a message box, when the
+// file is missing or the opener cannot be started.
+bool OpenHelpFile();
+
+}  // namespace tkr
