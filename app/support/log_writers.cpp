@@ -331,15 +331,17 @@ bool LogWriters::CheckLog(const std::string& rawPath, int profile) {
   const std::string wantCreated = Pad(facts.created, 22);
   const std::string wantModified = Pad(facts.modified, 22);
 
+  const PrintLogCheckOptions all;
+  const PrintLogCheckOptions& check = checkOptions ? *checkOptions : all;
   std::ifstream in(LogPath(kPrintLog), std::ios::binary);
   if (in) {
     std::string line;
     PrintLogEntry entry;
     while (std::getline(in, line)) {
-      bool match = ParsePrintLogLine(line, entry) && (!checkOptions.fileName || entry.path == wantPath) &&
-                   (!checkOptions.fileSize || entry.size == facts.size) &&
-                   (!checkOptions.createdDate || entry.created == wantCreated) &&
-                   (!checkOptions.modifiedDate || entry.modified == wantModified);
+      bool match = ParsePrintLogLine(line, entry) && (!check.checkFileName || entry.path == wantPath) &&
+                   (!check.checkFileSize || entry.size == facts.size) &&
+                   (!check.checkCreatedDate || entry.created == wantCreated) &&
+                   (!check.checkModifiedDate || entry.modified == wantModified);
       if (match) return true;
       if (pump) pump();
     }

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "logs/log_services.h"  // PrintLogCheckOptions, the printlogcheck.ini record
+
 namespace tkr {
 
 // Time texts of the logs.
@@ -64,14 +66,6 @@ struct PrintLogEntry {
 };
 bool ParsePrintLogLine(std::string_view line, PrintLogEntry& entry);
 
-// The print-log check options (printlogcheck.ini), all on by default.
-struct PrintLogCheckOptions {
-  bool fileName = true;
-  bool fileSize = true;
-  bool createdDate = true;
-  bool modifiedDate = true;
-};
-
 // The Web Log add-on's entries; unset while the add-on is not loaded.
 struct WebLogHooks {
   std::function<void(const std::string& printTime, long size, const std::string& path, const std::string& created,
@@ -92,7 +86,8 @@ class LogWriters {
   std::function<void()> pump;  // lets window messages run between tries
   WebLogHooks webLog;
   int maxTries = 2000;         // 5 ms apart: about 10 s before a line is dropped
-  PrintLogCheckOptions checkOptions;
+  // The owner's print-log check options (printlogcheck.ini); null: all on.
+  const PrintLogCheckOptions* checkOptions = nullptr;
   bool globalCheckLog = true;  // off when setup.ini holds DONT_CHECK_LOG
   // MONCHECK_LOG of a monitor profile is "1"; unset: every profile checks.
   std::function<bool(int profile)> profileChecksLog;

@@ -19,6 +19,14 @@ inline constexpr int kShortcutTargetGone = -5;   // a symbolic link whose target
 // comes back with "/" for "\" (drive letters are kept).
 int ResolveShortcut(const std::string& shortcutPath, std::string& target);
 
+// The main window's owner of the resolver (it keeps no state).
+class ShortcutResolver {
+ public:
+  int ResolveShortcut(const std::string& shortcutPath, std::string& target) const {
+    return tkr::ResolveShortcut(shortcutPath, target);
+  }
+};
+
 // The target path of a Windows shell link's bytes ("" when there is none).
 // Hostile bytes are safe: every offset is checked.
 std::string LnkTargetPath(std::string_view bytes);

@@ -274,24 +274,26 @@ TEST_F(Logs, PrintLogCheckFindsWhatWasLogged) {
   fs::copy_file(docs + "logged.pdf", twin);
   struct stat st {};
   stat((docs + "logged.pdf").c_str(), &st);
-  logs.checkOptions.createdDate = false;
+  PrintLogCheckOptions options;
+  logs.checkOptions = &options;
+  options.checkCreatedDate = false;
   struct timespec times[2] = {st.st_atim, st.st_mtim};
   utimensat(AT_FDCWD, twin.c_str(), times, 0);
   EXPECT_FALSE(logs.CheckLog(twin, -1));
-  logs.checkOptions.fileName = false;
+  options.checkFileName = false;
   EXPECT_TRUE(logs.CheckLog(twin, -1));
-  logs.checkOptions = {};
+  options = {};
   // Switching a date check off still reads a widened line by its layout.
-  logs.checkOptions.createdDate = false;
+  options.checkCreatedDate = false;
   EXPECT_TRUE(logs.CheckLog(longName, -1));
   EXPECT_TRUE(logs.CheckLog(deepName, -1));
-  logs.checkOptions = {};
+  options = {};
   // A changed size is found when the size check is off.
-  logs.checkOptions.fileSize = false;
-  logs.checkOptions.modifiedDate = false;
-  logs.checkOptions.createdDate = false;
+  options.checkFileSize = false;
+  options.checkModifiedDate = false;
+  options.checkCreatedDate = false;
   EXPECT_TRUE(logs.CheckLog(docs + "changed.pdf", -1));
-  logs.checkOptions = {};
+  options = {};
 
   // A profile whose MONCHECK_LOG is not "1" never finds anything.
   logs.profileChecksLog = [](int profile) { return profile == 0; };
