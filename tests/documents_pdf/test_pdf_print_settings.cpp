@@ -1,0 +1,225 @@
+// PDF print settings: pdfprintsettings.ini and ".pfs" files, the protected
+// open password, and the reader program's lookup in the registry store.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <string>
+#include <vector>
+
+#include "app/mode_flags.h"
+#include "app/support/settings_folder.h"
+#include "documents/pdf/pdf_print_settings.h"
+#include "platform/registry/registry_store.h"
+#include "platform/secrets/secrets.h"
+#include "platform/ui/message_box.h"
+#include "tests/support/isolated_env.h"
+
+namespace tkr {
+namespace {
+
+class PdfPrintSettingsTest : public test::IsolatedTest {
+ protected:
+  void SetUp() override {
+    g_SettingsPath = env().Settings();
+    g_NoConfigs = 0;
+    g_ServiceMode = 0;
+    ui::SetResponder([this](const ui::MessageRequest& r) {
+      messages_.push_back(r.text);
+      return ui::Answer::Ok;
+    });
+  }
+  void TearDown() override {
+    ui::SetResponder({});
+    g_SettingsPath.clear();
+    g_NoConfigs = 0;
+    g_ServiceMode = 0;
+  }
+  std::string Ini() { return env().Settings() + "pdfprintsettings.ini"; }
+
+  std::vector<std::string> messages_;
+};
+
+TEST_F(PdfPrintSettingsTest, AllOffRecordIsWrittenAsEightExactLines) {
+  PdfPrintSettings loaded;
+  loaded.LoadPdfPrintSettings("");  // no file yet: the angles become "0"
+  PdfPrintSettings fresh;
+  fresh.SavePdfPrintSettings("");
+  EXPECT_EQ(test::ReadFile(Ini()),
+            "USEOPENPASSWORD;\r\nENABLEROTATION;0\r\nROTATEALLPAGES;0\r\nROTATEALLPAGESVAL;\r\n"
+            "ROTATEODDPAGES;0\r\nROTATEODDPAGESVAL;\r\nROTATEEVENPAGES;0\r\nROTATEEVENPAGESVAL;\r\n");
+
+  loaded.SavePdfPrintSettings("");
+  EXPECT_EQ(test::ReadFile(Ini()),
+            "USEOPENPASSWORD;\r\nENABLEROTATION;0\r\nROTATEALLPAGES;0\r\nROTATEALLPAGESVAL;0\r\n"
+            "ROTATEODDPAGES;0\r\nROTATEODDPAGESVAL;0\r\nROTATEEVENPAGES;0\r\nROTATEEVENPAGESVAL;0\r\n");
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(PdfPrintSettingsTest, EveryValueRoundTripsInFileOrder) {
+  PdfPrintSettings s;
+  s.dontUseInternalPrinting = s.dontAutoRotate = s.rotateAnticlockwise = s.alternateRenderer = 1;
+  s.cleanFirst = s.forceAdobe = s.fitToPaper = s.dontShrinkLarge = 1;
+  s.enableRotation = 1;
+  s.rotateAllPages = 1;
+  s.allPagesAngle = "90";
+  s.rotateOddPages = 0;
+  s.oddPagesAngle = "180";
+  s.rotateEvenPages = 1;
+  s.evenPagesAngle = "270";
+  s.SavePdfPrintSettings("");
+  std::string text = test::ReadFile(Ini());
+  EXPECT_EQ(text.substr(0, text.find("USEOPENPASSWORD")),
+            "DONTUSEINTPRINTINGPDF\r\nDONTPDFAUTOROTATE\r\nROTATEANTICLOCK\r\nPDFRENDERER\r\nCLEANPDF\r\n"
+            "FORCEADOBEPRINTPDF\r\nPDFFITTOPAPER\r\nDONTPDFSHRINKLARGE\r\n");
+  EXPECT_NE(text.find("ENABLEROTATION;1\r\nROTATEALLPAGES;1\r\nROTATEALLPAGESVAL;90\r\nROTATEODDPAGES;0\r\n"
+                      "ROTATEODDPAGESVAL;180\r\nROTATEEVENPAGES;1\r\nROTATEEVENPAGESVAL;270\r\n"),
+            std::string::npos);
+
+  PdfPrintSettings r;
+  r.LoadPdfPrintSettings(Ini());
+  EXPECT_EQ(r.dontUseInternalPrinting + r.dontAutoRotate + r.rotateAnticlockwise + r.alternateRenderer +
+                r.cleanFirst + r.forceAdobe + r.fitToPaper + r.dontShrinkLarge,
+            8);
+  EXPECT_EQ(r.enableRotation, 1);
+  EXPECT_EQ(r.rotateAllPages, 1);
+  EXPECT_EQ(r.allPagesAngle, "90");
+  EXPECT_EQ(r.rotateOddPages, 0);
+  EXPECT_EQ(r.oddPagesAngle, "180");
+  EXPECT_EQ(r.rotateEvenPages, 1);
+  EXPECT_EQ(r.evenPagesAngle, "270");
+}
+
+TEST_F(PdfPrintSettingsTest, PasswordIsNeverWrittenInTheClear) {
+  PdfPrintSettings s;
+  s.openPassword = "Tr0ub4dor&3";
+  s.SavePdfPrintSettings("");
+  std::string text = test::ReadFile(Ini());
+  EXPECT_EQ(text.find("Tr0ub4dor"), std::string::npos);
+  EXPECT_NE(text.find("USEOPENPASSWORD;ENC1:"), std::string::npos);
+
+  PdfPrintSettings r;
+  r.LoadPdfPrintSettings("");
+  EXPECT_EQ(r.openPassword, "Tr0ub4dor&3");
+  EXPECT_EQ(secrets::MaskSecrets("opened with Tr0ub4dor&3"), "opened with ********");
+
+  // A plain value from an older file is taken as it is and protected at the next save.
+  test::WriteFile(Ini(), "USEOPENPASSWORD;oldplain\r\n");
+  PdfPrintSettings old;
+  old.LoadPdfPrintSettings("");
+  EXPECT_EQ(old.openPassword, "oldplain");
+  old.SavePdfPrintSettings("");
+  text = test::ReadFile(Ini());
+  EXPECT_EQ(text.find("oldplain"), std::string::npos);
+  EXPECT_NE(text.find("USEOPENPASSWORD;ENC1:"), std::string::npos);
+
+  // A long password survives the round trip whole.
+  PdfPrintSettings longer;
+  longer.openPassword = std::string(400, 'p');
+  longer.SavePdfPrintSettings("");
+  PdfPrintSettings back;
+  back.LoadPdfPrintSettings("");
+  EXPECT_EQ(back.openPassword, std::string(400, 'p'));
+
+  // A value that cannot be unprotected leaves the password as it was.
+  test::WriteFile(Ini(), "USEOPENPASSWORD;ENC1:AAAAtampered\r\n");
+  PdfPrintSettings broken;
+  broken.openPassword = "kept";
+  broken.LoadPdfPrintSettings("");
+  EXPECT_EQ(broken.openPassword, "kept");
+  EXPECT_FALSE(broken.PasswordError().empty());
+}
+
+TEST_F(PdfPrintSettingsTest, PfsLoadClearsFlagsAndEmptyPathLoadKeepsThem) {
+  std::string pfs = env().Path("job.pfs");
+  test::WriteFile(pfs, "PDFFITTOPAPER\r\nUSEOPENPASSWORD;\r\nENABLEROTATION;1\r\n");
+  PdfPrintSettings s;
+  s.cleanFirst = 1;
+  s.openPassword = "was";
+  s.LoadPdfPrintSettings(pfs);
+  EXPECT_EQ(s.cleanFirst, 0);  // missing from the ".pfs": off
+  EXPECT_EQ(s.fitToPaper, 1);
+  EXPECT_EQ(s.openPassword, "");
+  EXPECT_EQ(s.enableRotation, 1);
+  EXPECT_EQ(s.allPagesAngle, "0");
+
+  test::WriteFile(Ini(), "PDFFITTOPAPER\nUSEOPENPASSWORD;\n");
+  PdfPrintSettings t;
+  t.cleanFirst = 1;
+  t.openPassword = "stays";
+  t.enableRotation = 1;
+  t.LoadPdfPrintSettings("");
+  EXPECT_EQ(t.cleanFirst, 1);  // missing from the settings file: kept
+  EXPECT_EQ(t.fitToPaper, 1);
+  EXPECT_EQ(t.openPassword, "stays");  // an empty value leaves it
+  EXPECT_EQ(t.enableRotation, 0);      // rotation values always start from 0
+}
+
+TEST_F(PdfPrintSettingsTest, KeysAreCaseSensitiveAndEmptyValuesReadAsZero) {
+  test::WriteFile(Ini(), "cleanpdf\r\n\r\nENABLEROTATION;\r\nROTATEALLPAGES;\r\nROTATEALLPAGESVAL;\r\n"
+                         "ROTATEODDPAGESVAL;90\r\nUNKNOWN;1\r\n");
+  PdfPrintSettings s;
+  s.LoadPdfPrintSettings("");
+  EXPECT_EQ(s.cleanFirst, 0);
+  EXPECT_EQ(s.enableRotation, 0);
+  EXPECT_EQ(s.rotateAllPages, 0);
+  EXPECT_EQ(s.allPagesAngle, "");
+  EXPECT_EQ(s.oddPagesAngle, "90");
+  EXPECT_EQ(s.evenPagesAngle, "0");
+
+  PdfPrintSettings missing;
+  missing.dontAutoRotate = 1;
+  missing.LoadPdfPrintSettings(env().Path("nowhere.pfs"));
+  EXPECT_EQ(missing.dontAutoRotate, 0);
+  EXPECT_EQ(missing.evenPagesAngle, "0");
+}
+
+TEST_F(PdfPrintSettingsTest, WritesOffAndFailedSaves) {
+  PdfPrintSettings s;
+  s.cleanFirst = 1;
+  g_NoConfigs = 1;
+  s.SavePdfPrintSettings("");
+  EXPECT_FALSE(std::filesystem::exists(Ini()));
+  g_NoConfigs = 0;
+
+  test::WriteFile(Ini(), "CLEANPDF\r\n");
+  std::string bad = env().Path("no/such/folder/x.pfs");
+  s.SavePdfPrintSettings(bad);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "Can't save " + bad + " file.");
+  EXPECT_FALSE(std::filesystem::exists(bad));
+
+  g_ServiceMode = 1;
+  s.SavePdfPrintSettings(bad);
+  EXPECT_EQ(messages_.size(), 1u);  // no message box as a service
+}
+
+TEST_F(PdfPrintSettingsTest, ReaderProgramFromTheRegistry) {
+  EXPECT_EQ(FindAcrobatReaderCommand(), "");  // nothing registered on Linux unless configured
+
+  registry::RegistryStore store;
+  ASSERT_TRUE(store.Ok());
+  const char* read = "SOFTWARE\\Classes\\Applications\\AcroRD32.exe\\shell\\Read\\command";
+  const char* open = "SOFTWARE\\Classes\\AcroExch.Document\\shell\\open\\command";
+  using registry::Hive;
+
+  ASSERT_TRUE(store.CreateKey(Hive::LocalMachine, open));
+  ASSERT_TRUE(store.SetValue(Hive::LocalMachine, open, "", "\"/opt/reader/acroread\" \"%1\""));
+  EXPECT_EQ(FindAcrobatReaderCommand(), "/opt/reader/acroread");
+
+  // The read command wins when it is there; further switches stay.
+  ASSERT_TRUE(store.CreateKey(Hive::LocalMachine, read));
+  ASSERT_TRUE(store.SetValue(Hive::LocalMachine, read, "", "\"/opt/ar/AcroRd32\" /s \"%1\""));
+  EXPECT_EQ(FindAcrobatReaderCommand(), "/opt/ar/AcroRd32 /s");
+
+  // A read key without a value that fits goes to the current user's key,
+  // not to the open command.
+  ASSERT_TRUE(store.SetValue(Hive::LocalMachine, read, "", std::string(300, 'x')));
+  EXPECT_EQ(FindAcrobatReaderCommand(), "");
+  ASSERT_TRUE(store.CreateKey(Hive::CurrentUser, read));
+  ASSERT_TRUE(store.SetValue(Hive::CurrentUser, read, "cmd", "\"/home/u/reader\" \"%1\""));
+  EXPECT_EQ(FindAcrobatReaderCommand(), "/home/u/reader");
+}
+
+}  // namespace
+}  // namespace tkr
