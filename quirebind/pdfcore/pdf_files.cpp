@@ -135,6 +135,24 @@ void CollectOutline(QPDFObjectHandle node, int depth, std::set<QPDFObjGen>& seen
   }
 }
 
+// The mode a plain open(O_CREAT, 0666) would give: the process's umask is
+// read without changing it, which other threads could otherwise observe.
+mode_t NewFileMode() {
+  mode_t mask = 022;
+  if (FILE* f = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+      unsigned value = 0;
+      if (std::sscanf(line, "Umask: %o", &value) == 1) {
+        mask = static_cast<mode_t>(value) & 0777;
+        break;
+      }
+    }
+    std::fclose(f);
+  }
+  return 0666 & ~mask;
+}
+
 bool IsOpen(QPDFObjectHandle item) {
   QPDFObjectHandle count = item.getKey("/Count");
   return count.isInteger() && count.getIntValue() > 0;
@@ -223,8 +241,8 @@ Result WriteAtomic(QPDF& pdf, const std::string& path) {
   if (fd < 0) return Fail(kCannotWrite, "Can't write " + path + ": " + std::strerror(errno));
   std::string tmp(buf.data());
   struct stat old {};
-  mode_t mode = 0644;
-  if (::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
+  // A replaced file keeps its permissions; a new one gets the usual ones.
+  mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
   ::fchmod(fd, mode);
   FILE* file = ::fdopen(fd, "wb");
   if (!file) {

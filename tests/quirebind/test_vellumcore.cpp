@@ -25,7 +25,7 @@ std::string Bin() { return BinaryDir() + "/bin/"; }
 struct Vellumcore {
   void* handle = nullptr;
 #define FN(name) decltype(&::name) name = nullptr;
-  FN(DPLCreateLibrary) FN(DPLReleaseLibrary) FN(DPLLastErrorCode) FN(DPLLoadFromFile) FN(DPLSaveToFile)
+  FN(DPLCreateLibrary) FN(DPLAppendToFile) FN(DPLReleaseLibrary) FN(DPLLastErrorCode) FN(DPLLoadFromFile) FN(DPLSaveToFile)
   FN(DPLPageCount) FN(DPLDeletePages) FN(DPLNewOutline) FN(DPLCapturePage) FN(DPLDrawCapturedPage)
   FN(DPLSelectPage) FN(DPLSelectDocument) FN(DPLMergeDocument) FN(DPLRemoveDocument) FN(DPLSelectedDocument)
 #undef FN
@@ -33,7 +33,7 @@ struct Vellumcore {
     handle = dlopen((Bin() + "vellumcore.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) return;
 #define BIND(name) name = reinterpret_cast<decltype(name)>(dlsym(handle, #name));
-    BIND(DPLCreateLibrary) BIND(DPLReleaseLibrary) BIND(DPLLastErrorCode) BIND(DPLLoadFromFile)
+    BIND(DPLCreateLibrary) BIND(DPLAppendToFile) BIND(DPLReleaseLibrary) BIND(DPLLastErrorCode) BIND(DPLLoadFromFile)
     BIND(DPLSaveToFile) BIND(DPLPageCount) BIND(DPLDeletePages) BIND(DPLNewOutline) BIND(DPLCapturePage)
     BIND(DPLDrawCapturedPage) BIND(DPLSelectPage) BIND(DPLSelectDocument) BIND(DPLMergeDocument)
     BIND(DPLRemoveDocument) BIND(DPLSelectedDocument)
@@ -160,6 +160,25 @@ TEST_F(VellumcoreTest, ADocumentMergedAndRemovedStillWrites) {
   std::shared_ptr<QPDF> both;
   ASSERT_TRUE(pdf::Load("both.pdf", "", both));
   EXPECT_EQ(pdf::PageCount(*both), 12);
+}
+
+TEST_F(VellumcoreTest, WrittenFilesKeepOrGetTheUsualPermissions) {
+  ASSERT_EQ(v.DPLLoadFromFile(inst, "ten.pdf", ""), 1);
+  mode_t old = umask(027);
+  int saved = v.DPLSaveToFile(inst, "new.pdf");
+  umask(old);
+  ASSERT_EQ(saved, 1);
+  struct stat st {};
+  ASSERT_EQ(stat("new.pdf", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  ASSERT_EQ(chmod("new.pdf", 0600), 0);
+  ASSERT_EQ(v.DPLAppendToFile(inst, "new.pdf"), 1);
+  ASSERT_EQ(stat("new.pdf", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::shared_ptr<QPDF> pdf;
+  ASSERT_TRUE(pdf::Load("new.pdf", "", pdf));
+  EXPECT_EQ(pdf::PageCount(*pdf), 20);
 }
 
 // Exports run on any thread; each call has its own library instance.
