@@ -5,8 +5,9 @@
 
 #include "quirebind/pdf_runner.h"
 
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 
 using tkr::quirebind::PdfLibraryBinding;
 using tkr::quirebind::PdfRunner;
@@ -61,8 +62,8 @@ int QuirebindTwoFiles(const char* first, const char* second, const char* output,
     int secondDoc = lib.DPLSelectedDocument(in);
     lib.DPLSelectDocument(in, firstDoc);
     lib.DPLMergeDocument(in, secondDoc);
-    // An output that is not there counts as removed.
-    if (std::remove(runner.outputFile.c_str()) != 0 && errno != ENOENT) return -5;
+    // An output that is not there counts as removed; a folder is never one.
+    if (::unlink(runner.outputFile.c_str()) != 0 && errno != ENOENT) return -5;
     if (!lib.DPLAppendToFile(in, runner.outputFile.c_str())) return SaveFailed(lib);
     return 1;
   });

@@ -369,6 +369,10 @@ static void CaseAppend(void) {
   CHECK_PAGES("two.pdf", "Page 1 of file A", "Page 2 of file A", "Page 1 of file C");
   CHECK_INT(Q.getQuirebindFile(S("c.pdf"), S("a.pdf"), S("fresh.pdf"), S("")), 1);
   CHECK_PAGES("fresh.pdf", "Page 1 of file C", "Page 1 of file A", "Page 2 of file A");
+  /* A folder in the output's place is not removed. */
+  MakeFolder("folder.pdf", 0755);
+  CHECK_INT(Q.getQuirebindFile(S("a.pdf"), S("c.pdf"), S("folder.pdf"), S("")), -5);
+  CHECK_INT(EntryCount("folder.pdf"), 0);
 
   /* The bookmark form of the two-file append makes no outline entry. */
   CHECK_INT(Q.getQuirebindFileWithBookmark(S("a.pdf"), S("b.pdf"), S("twobm.pdf"), S(""), S("Ignored"), 0, 1), 1);
@@ -378,7 +382,7 @@ static void CaseAppend(void) {
   CHECK_INT(Q.GetStatus(), 0);
   CHECK_INT(Q.ResizePages(S("a.pdf"), S("x.pdf"), S("y")), 0);
   CHECK(!Exists("x.pdf"));
-  CHECK_INT(EntryCount("."), 8); /* no temporary file left anywhere */
+  CHECK_INT(EntryCount("."), 9); /* no temporary file left anywhere */
 }
 
 static void CasePageRanges(void) {
