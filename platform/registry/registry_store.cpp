@@ -256,4 +256,19 @@ bool RegistryStore::DeleteKey(Hive hive, std::string_view key) {
   return Commit();
 }
 
+bool WriteAppPathsEntry(RegistryStore& store, std::string_view entryName, const std::string& programPath) {
+  if (programPath.empty() || programPath[0] != '/' || entryName.empty()) return false;
+  std::string key = std::string(kAppPathsKey) + "\\" + std::string(entryName);
+  std::string folder = programPath.substr(0, programPath.find_last_of('/') + 1);
+  return store.CreateKey(Hive::LocalMachine, key) &&
+         store.SetValues(Hive::LocalMachine, key, {{"", programPath}, {"Path", folder}});
+}
+
+std::string ReadAppPathsEntry(RegistryStore& store, std::string_view entryName) {
+  std::string key = std::string(kAppPathsKey) + "\\" + std::string(entryName);
+  for (const auto& v : store.Values(Hive::LocalMachine, key))
+    if (v.name.empty()) return v.data;
+  return {};
+}
+
 }  // namespace tkr::registry

@@ -72,4 +72,17 @@ class RegistryStore {
   sqlite3* db_ = nullptr;
 };
 
+// App Paths: where other programs (the service runner, the PDF print
+// association, a migration) find a program by its entry name, such as
+// "Tarnwick Rovadididi.exe" or "AcroRd32.exe". The entry is the local-machine
+// key below kAppPathsKey; its unnamed value is the program's absolute path,
+// its "Path" value the program's folder.
+inline constexpr std::string_view kAppPathsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths";
+
+// Writes both values in one transaction; false when the store fails or the
+// path is not absolute.
+bool WriteAppPathsEntry(RegistryStore& store, std::string_view entryName, const std::string& programPath);
+// The entry's program path, "" when there is none.
+std::string ReadAppPathsEntry(RegistryStore& store, std::string_view entryName);
+
 }  // namespace tkr::registry

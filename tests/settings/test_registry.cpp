@@ -115,6 +115,19 @@ TEST_F(Registry, StoreIsPrivateAndKeysBehaveLikeTheRegistry) {
   EXPECT_TRUE(store.KeyExists(Hive::LocalMachine, "A_Z"));
 }
 
+TEST_F(Registry, AppPathsEntry) {
+  RegistryStore store;
+  EXPECT_EQ(registry::ReadAppPathsEntry(store, "Tarnwick Rovadididi.exe"), "");
+  ASSERT_TRUE(registry::WriteAppPathsEntry(store, "Tarnwick Rovadididi.exe", "/opt/tkr/bin/TarnwickRovadididi"));
+  EXPECT_EQ(registry::ReadAppPathsEntry(store, "Tarnwick Rovadididi.exe"), "/opt/tkr/bin/TarnwickRovadididi");
+  EXPECT_FALSE(registry::WriteAppPathsEntry(store, "Tarnwick Rovadididi.exe", "relative/prog"));
+  RegistryKey key;
+  ASSERT_TRUE(key.Open("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Tarnwick Rovadididi.exe"));
+  std::string folder;
+  EXPECT_TRUE(key.ReadString("Path", folder));
+  EXPECT_EQ(folder, "/opt/tkr/bin/");
+}
+
 TEST_F(Registry, StoreReachedThroughALinkIsRefused) {
   std::string real = env().Path("data/real.sqlite");
   { RegistryStore make(real); }

@@ -124,6 +124,27 @@ TEST_F(SettingsFolderTest, FallbackThatIsALinkOrForeignIsRefused) {
   EXPECT_NE(trace_.find("another user"), std::string::npos) << trace_;
 }
 
+TEST_F(SettingsFolderTest, WritePermissionProbeOfTheWorkingFolder) {
+  SettingsFolderChoice writable;
+  writable.GetWritePermissionsSituation();
+  EXPECT_EQ(trace_, "GetWritePermissionsSituation()\r\n");
+  EXPECT_EQ(writable.writableFolder, "");
+
+  chmod(env().Root().c_str(), 0755);
+  chmod(env().Work().c_str(), 0755);
+  test::ChownTree(env().Runtime());
+  std::string expected = env().Runtime() + "/TarnwickRovadididi/TKRFiles";
+  int rc = test::RunAsOtherUser([&] {
+    std::string seen;
+    SetSupportTrace([&](const std::string& l) { seen += l; });
+    SettingsFolderChoice choice;
+    choice.GetWritePermissionsSituation();
+    if (choice.writableFolder != expected) return 1;
+    return seen.find("GetWritePermissionsSituation() Get Temp: " + expected) != std::string::npos ? 0 : 2;
+  });
+  EXPECT_EQ(rc, 0);
+}
+
 TEST_F(SettingsFolderTest, SettingsSetHasTwentyOneFilesInOrder) {
   const auto& list = SettingsFileList();
   EXPECT_EQ(list.front().source, "balancedprinters.ini");
