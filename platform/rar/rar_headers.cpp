@@ -165,10 +165,9 @@ void WalkRar4(const File& f, Index& index) {
     } else if (type == 0x7B) {
       break;
     }
-    if (pos + size + addSize > f.length()) {
-      // Data cut short: the entry's own read reports it.
-      break;
-    }
+    // Data cut short: the entry's own read reports it. (Sizes of up to 64
+    // bits are compared by subtraction so that they cannot wrap around.)
+    if (size > f.length() - pos || addSize > f.length() - pos - size) break;
     pos += size + addSize;
   }
   if (!sawMain) index.mainBroken = true;

@@ -248,14 +248,18 @@ int RARProcessFile(RarHandle h, int operation, const char* destPath, const char*
     name = archive::ConfineEntryName(slash == std::string::npos ? full : full.substr(slash + 1));
     name.folder = m.folder;
   }
-  if (m.link || !h->regularFile) return refuse(ERAR_ECREATE);
-  if (!name.ok()) return refuse(ERAR_ECREATE);
-  if (m.folder) {
-    if (extract && archive::MakeConfinedFolder(folder, name) != archive::OutputProblem::kNone)
-      return refuse(ERAR_ECREATE);
+  if (extract) {
+    // Refused before anything is created: links, special files, names that
+    // would leave the folder, and entries that claim more than the limit.
+    if (m.link || !h->regularFile || !name.ok()) return refuse(ERAR_ECREATE);
+    if (m.folder) {
+      if (archive::MakeConfinedFolder(folder, name) != archive::OutputProblem::kNone) return refuse(ERAR_ECREATE);
+      return SkipData(h);
+    }
+    if (m.unpSize > h->limit - std::min(h->unpacked, h->limit)) return refuse(ERAR_ECREATE);
+  } else if (m.folder) {
     return SkipData(h);
   }
-  if (m.unpSize > h->limit - std::min(h->unpacked, h->limit)) return refuse(ERAR_ECREATE);
 
   archive::ConfinedFile file;
   if (extract && file.Open(folder, name, archive::ExistingFile::kReplace) != archive::OutputProblem::kNone)
@@ -267,7 +271,7 @@ int RARProcessFile(RarHandle h, int operation, const char* destPath, const char*
     if (n == 0) break;
     crc = rar::Crc32(crc, h->buffer.data(), static_cast<size_t>(n));
     h->unpacked += static_cast<uint64_t>(n);
-    if (h->unpacked > h->limit) return refuse(ERAR_ECREATE);
+    if (extract && h->unpacked > h->limit) return refuse(ERAR_ECREATE);
     if (h->callback &&
         h->callback(UCM_PROCESSDATA, h->userData, reinterpret_cast<intptr_t>(h->buffer.data()), n) == -1)
       return refuse(ERAR_UNKNOWN);

@@ -15,6 +15,7 @@ struct Entry {
   std::string data;
   bool folder = false;
   uint32_t mode = 0;    // Unix mode with its type bits; 0: a plain file or folder
+  bool encrypted = false;  // RAR 4 only: the header says so (the data is not)
 };
 
 inline uint32_t Crc(const std::string& bytes) {
@@ -60,7 +61,7 @@ inline std::string MakeRar4(const std::vector<Entry>& entries, uint16_t mainFlag
     const bool service = !comment.empty() && &e == &all.front();
     std::string h;
     h.push_back(service ? 0x7A : 0x74);
-    uint16_t flags = 0x8000 | (e.folder ? 0x00E0 : 0);
+    uint16_t flags = 0x8000 | (e.folder ? 0x00E0 : 0) | (e.encrypted ? 0x0004 : 0);
     Put16(h, flags);
     Put16(h, static_cast<uint32_t>(32 + e.name.size()));
     Put32(h, static_cast<uint32_t>(e.data.size()));  // packed size

@@ -286,6 +286,27 @@ TEST_F(RarArchive, DamagedArchivesGiveUnrarCodesAndTexts) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n" + path + ": archive header broken");
   }
   RarArchiveLister lister;
+  // An encrypted entry cannot be unpacked without its password; the entries
+  // after it still can.
+  std::string encrypted = Write("e.rar", rar::MakeRar4({{"secret.txt", "xxxx", false, 0, true}, {"open.txt", "plain"}}));
+  RAROpenArchiveDataEx open;
+  open.ArcName = encrypted.c_str();
+  open.OpenMode = RAR_OM_EXTRACT;
+  RarHandle h = RAROpenArchiveEx(&open);
+  ASSERT_NE(h, nullptr);
+  RARHeaderData hd;
+  hd.CmtBuf = nullptr;
+  hd.CmtBufSize = 0;
+  std::string out = Dir("enc");
+  ASSERT_EQ(RARReadHeader(h, &hd), ERAR_SUCCESS);
+  EXPECT_EQ(hd.Flags & RHDF_ENCRYPTED, RHDF_ENCRYPTED);
+  EXPECT_EQ(RARProcessFile(h, RAR_EXTRACT, out.c_str(), nullptr), ERAR_MISSING_PASSWORD);
+  ASSERT_EQ(RARReadHeader(h, &hd), ERAR_SUCCESS);
+  EXPECT_EQ(RARProcessFile(h, RAR_EXTRACT, out.c_str(), nullptr), ERAR_SUCCESS);
+  EXPECT_EQ(RARReadHeader(h, &hd), ERAR_END_ARCHIVE);
+  RARCloseArchive(h);
+  EXPECT_EQ(TreeBelow(out), std::set<std::string>{"open.txt"});
+
   std::string notRar = Write("n.rar", "PK\x03\x04 not a rar archive");
   EXPECT_EQ(Extract(notRar, env().Root()).openResult, ERAR_BAD_ARCHIVE);
   std::string missing = env().Path("missing.rar");
