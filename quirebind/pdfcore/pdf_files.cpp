@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <stdexcept>
@@ -228,11 +229,21 @@ Result WriteAtomic(QPDF& pdf, const std::string& path) {
   } catch (std::exception& e) {
     return Fail(kDamaged, "The pages of the document cannot be read: " + std::string(e.what()));
   }
+  // A destination reached through a symbolic link is replaced where the
+  // link leads; the link itself stays.
+  std::string target = path;
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
   std::string folder;
-  std::string name = path;
-  if (auto pos = path.find_last_of('/'); pos != std::string::npos) {
-    folder = path.substr(0, pos + 1);
-    name = path.substr(pos + 1);
+  std::string name = target;
+  if (auto pos = target.find_last_of('/'); pos != std::string::npos) {
+    folder = target.substr(0, pos + 1);
+    name = target.substr(pos + 1);
   }
   std::string tmpl = folder + "." + name + ".XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
@@ -242,7 +253,7 @@ Result WriteAtomic(QPDF& pdf, const std::string& path) {
   std::string tmp(buf.data());
   struct stat old {};
   // A replaced file keeps its permissions; a new one gets the usual ones.
-  mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
+  mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
   ::fchmod(fd, mode);
   FILE* file = ::fdopen(fd, "wb");
   if (!file) {
@@ -271,7 +282,7 @@ Result WriteAtomic(QPDF& pdf, const std::string& path) {
     ::unlink(tmp.c_str());
     return Fail(kCannotWrite, "Can't write " + path + ": " + std::strerror(err));
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (::rename(tmp.c_str(), target.c_str()) != 0) {
     int err = errno;
     ::unlink(tmp.c_str());
     return Fail(kCannotWrite, "Can't replace " + path + ": " + std::strerror(err));

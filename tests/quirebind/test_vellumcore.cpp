@@ -181,6 +181,19 @@ TEST_F(VellumcoreTest, WrittenFilesKeepOrGetTheUsualPermissions) {
   EXPECT_EQ(pdf::PageCount(*pdf), 20);
 }
 
+TEST_F(VellumcoreTest, AFileReachedThroughALinkIsReplacedWhereTheLinkLeads) {
+  MakeTextPdf("real.pdf", "R", 1);
+  ASSERT_EQ(symlink("real.pdf", "link.pdf"), 0);
+  ASSERT_EQ(v.DPLLoadFromFile(inst, "ten.pdf", ""), 1);
+  ASSERT_EQ(v.DPLAppendToFile(inst, "link.pdf"), 1);
+  struct stat st {};
+  ASSERT_EQ(lstat("link.pdf", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  std::shared_ptr<QPDF> pdf;
+  ASSERT_TRUE(pdf::Load("real.pdf", "", pdf));
+  EXPECT_EQ(pdf::PageCount(*pdf), 11);
+}
+
 // Exports run on any thread; each call has its own library instance.
 TEST(QuirebindThreads, ConcurrentAppendsStayApart) {
   IsolatedEnv env;
