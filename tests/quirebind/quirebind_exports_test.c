@@ -848,7 +848,28 @@ static void CaseBookmarkProgramContract(void) {
   Bind(folder);
 
   CHECK_INT(Q.getQuirebindToFileWithBookmark(S("src.pdf"), S("dst.pdf"), S("pa ss\"word"), S("My Title"), 0, 0), 1);
-  CHECK_INT(Q.getQuirebindToFileWithBookmark(S("src.pdf"), S("dst.pdf"), S(""), S("T1"), 0, 1), 1);
+  /* Parent 0 and type 1 log the two lines once shown in message boxes,
+   * without the password. */
+  fflush(stderr);
+  int savedErr = dup(2);
+  int logFd = open("log.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(logFd, 2);
+  close(logFd);
+  CHECK_INT(Q.getQuirebindToFileWithBookmark(S("src.pdf"), S("dst.pdf"), S("pw-secret-1"), S("T1"), 0, 1), 1);
+  fflush(stderr);
+  dup2(savedErr, 2);
+  close(savedErr);
+  size_t logLen = 0;
+  char* log = Slurp("log.txt", &logLen);
+  CHECK(log != NULL);
+  if (log) {
+    log = realloc(log, logLen + 1);
+    log[logLen] = '\0';
+    CHECK(strstr(log, "type==1, New1 T1\r\n\"src.pdf\" \"dst.pdf\" \"\" \"T1\" 1 \"dst.pdf\" \"\" 0") != NULL);
+    CHECK(strstr(log, "corrected, type==1, New1 T1\r\n\"src.pdf\" \"dst.pdf_ban1.pdf\" \"\" \"T1\" 9") != NULL);
+    CHECK(strstr(log, "pw-secret-1") == NULL);
+    free(log);
+  }
   CHECK_INT(Q.getQuirebindToFileWithBookmark(S("src.pdf"), S("dst.pdf"), S("pw"), S("T2"), 3, 1), -400);
   CHECK_INT(Q.getCreatePDFToFileWithBookmark(S("src.pdf"), S("new.pdf"), S("pw"), S("T3"), 0, 1), 1);
   CHECK_INT(Q.getCreatePDFToFileWithBookmark(S("src.pdf"), S("new.pdf"), S(""), S("T4"), 7, 0), 1);
@@ -861,7 +882,7 @@ static void CaseBookmarkProgramContract(void) {
   calls[len] = '\0';
   const char* expected =
       "argc=8\n[src.pdf]\n[dst.pdf]\n[]\n[My Title]\n[1]\n[dst.pdf]\n[]\n[0]\nstdin=pa ss\"word\n"
-      "argc=8\n[src.pdf]\n[dst.pdf_ban1.pdf]\n[]\n[T1]\n[9]\n[dst.pdf]\n[]\n[0]\nstdin=\n"
+      "argc=8\n[src.pdf]\n[dst.pdf_ban1.pdf]\n[]\n[T1]\n[9]\n[dst.pdf]\n[]\n[0]\nstdin=pw-secret-1\n"
       "argc=8\n[src.pdf]\n[dst.pdf]\n[]\n[T2]\n[1]\n[dst.pdf]\n[]\n[1]\nstdin=pw\n"
       "argc=8\n[src.pdf]\n[new.pdf]\n[]\n[T3]\n[0]\n[new.pdf]\n[]\n[0]\nstdin=pw\n"
       "argc=8\n[src.pdf]\n[new.pdf]\n[]\n[T4]\n[0]\n[new.pdf]\n[]\n[1]\nstdin=\n";
