@@ -141,8 +141,8 @@ int getQuirebindFile(char* firstFile, char* secondFile, char* outputFile, char* 
 
 int getQuirebindFileWithBookmark(char* firstFile, char* secondFile, char* outputFile, char* password,
                                  char* outlineTitle, int, int) {
-  // Takes an outline title but makes no entry: callers rely on the plain
-  // two-file append here.
+  // The same two-file append: the title is taken, but no outline entry is
+  // made (the page-range forms are the ones that make entries).
   return QuirebindTwoFiles(firstFile, secondFile, outputFile, password, outlineTitle);
 }
 
