@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,9 +32,12 @@ const std::string& Scratch() {
   return dir;
 }
 
-void List(const std::string& path) {
+// True when the archive opened (its end record and first entry were read).
+bool List(const std::string& path) {
+  bool opened = false;
   try {
     tkr::ZipArchiveReader reader(path);
+    opened = true;
     std::vector<unsigned char> buffer(tkr::ZipArchiveReader::kBufferSize);
     size_t budget = 16u << 20;  // bytes read over all entries
     int entries = 0;
@@ -60,6 +64,7 @@ void List(const std::string& path) {
   } catch (const tkr::CZipException&) {
   } catch (const tkr::ArchiveFileException&) {
   }
+  return opened;
 }
 
 void Rar(const std::string& path, const std::string& target) {
@@ -100,19 +105,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  List(path);
+  const bool opened = List(path);
 
+  // Unpacking touches the disk: only for bytes that may get that far.
   const std::string target = Scratch() + "/target";
-  fs::create_directory(target);
-  tkr::ZipUnpackOptions options;
-  options.maxTotalBytes = 4u << 20;
-  tkr::UnpackZipArchive(path, target, options);
-  CheckNothingOutside();
-  fs::remove_all(target);
-  fs::create_directory(target);
-  Rar(path, target);
-  CheckNothingOutside();
-  fs::remove_all(target);
+  if (opened) {
+    fs::create_directory(target);
+    tkr::ZipUnpackOptions options;
+    options.maxTotalBytes = 4u << 20;
+    tkr::UnpackZipArchive(path, target, options);
+    CheckNothingOutside();
+    fs::remove_all(target);
+  }
+  if (size >= 7 && std::memcmp(data, "Rar!\x1a\x07", 6) == 0) {
+    fs::create_directory(target);
+    Rar(path, target);
+    CheckNothingOutside();
+    fs::remove_all(target);
+  }
   close(fd);
   return 0;
 }

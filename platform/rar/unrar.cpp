@@ -256,10 +256,11 @@ int RARProcessFile(RarHandle h, int operation, const char* destPath, const char*
       if (archive::MakeConfinedFolder(folder, name) != archive::OutputProblem::kNone) return refuse(ERAR_ECREATE);
       return SkipData(h);
     }
-    if (m.unpSize > h->limit - std::min(h->unpacked, h->limit)) return refuse(ERAR_ECREATE);
   } else if (m.folder) {
     return SkipData(h);
   }
+  // The limit holds for testing too: it bounds the work as well as the disk.
+  if (m.unpSize > h->limit - std::min(h->unpacked, h->limit)) return refuse(ERAR_ECREATE);
 
   archive::ConfinedFile file;
   if (extract && file.Open(folder, name, archive::ExistingFile::kReplace) != archive::OutputProblem::kNone)
@@ -271,7 +272,7 @@ int RARProcessFile(RarHandle h, int operation, const char* destPath, const char*
     if (n == 0) break;
     crc = rar::Crc32(crc, h->buffer.data(), static_cast<size_t>(n));
     h->unpacked += static_cast<uint64_t>(n);
-    if (extract && h->unpacked > h->limit) return refuse(ERAR_ECREATE);
+    if (h->unpacked > h->limit) return refuse(ERAR_ECREATE);
     if (h->callback &&
         h->callback(UCM_PROCESSDATA, h->userData, reinterpret_cast<intptr_t>(h->buffer.data()), n) == -1)
       return refuse(ERAR_UNKNOWN);

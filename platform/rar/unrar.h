@@ -133,8 +133,8 @@ int RARReadHeaderEx(RarHandle archive, RARHeaderDataEx* header);
 int RARProcessFile(RarHandle archive, int operation, const char* destPath, const char* destName);
 void RARSetCallback(RarHandle archive, UNRARCALLBACK callback, intptr_t userData);
 
-// The most bytes one archive may unpack (default 4 GiB); entries that claim or
-// produce more fail with ERAR_ECREATE.
+// The most bytes one archive may unpack or test (default 4 GiB); entries that
+// claim or produce more fail with ERAR_ECREATE.
 void RARSetUnpackLimit(RarHandle archive, uint64_t bytes);
 
 }  // namespace tkr
