@@ -16,6 +16,7 @@
 #include "platform/core/atomic_file.h"
 #include "platform/core/paths.h"
 #include "platform/locks/busy_flag.h"
+#include "platform/secrets/secrets.h"
 #include "platform/ui/message_box.h"
 
 namespace tkr {
@@ -33,15 +34,30 @@ constexpr const char* kMoveFlag = "Tarnwick Move Logging";
 constexpr const char* kEmailFlag = "Tarnwick Email Logging";
 constexpr const char* kAppFlag = "Tarnwick TKR Logging";
 
-// "%-Ns": padded with blanks to N, never cut.
-std::string Pad(std::string_view text, std::size_t width) {
-  std::string out(text);
+// A text as a log may hold it: no secret in the clear (passwords, also
+// inside "ftp://user:password@host"), and no line break, which would split
+// the line and make its file unfindable by the look-ups.
+std::string LogText(std::string_view text) {
+  std::string out = secrets::MaskSecrets(text);
+  for (char& c : out)
+    if (c == '\r' || c == '\n') c = '?';
+  return out;
+}
+
+// "%-Ns" for numbers and time texts: padded with blanks to N, never cut.
+std::string Pad(std::string_view raw, std::size_t width) {
+  std::string out(raw);
   if (out.size() < width) out.append(width - out.size(), ' ');
   return out;
 }
 
+// "%-Ns" for a text field.
+std::string Text(std::string_view raw, std::size_t width) { return Pad(LogText(raw), width); }
+
 // "%-N.Ns": exactly N bytes; a cut never splits a UTF-8 character.
-std::string Fixed(std::string_view text, std::size_t width) {
+std::string Fixed(std::string_view raw, std::size_t width) {
+  std::string masked = LogText(raw);
+  std::string_view text = masked;
   if (text.size() > width) {
     std::size_t cut = width;
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
@@ -134,32 +150,32 @@ LoggedFileFacts ReadLoggedFileFacts(const std::string& path) {
 std::string FormatPrintLogLine(std::string_view printTime, long long size, std::string_view path,
                                std::string_view created, std::string_view modified, int pages,
                                std::string_view printer) {
-  return Pad(printTime, 22) + "\t" + Pad(Num(size), 8) + "\t" + Pad(path, 160) + "\t" + Pad(created, 22) + "\t" +
+  return Pad(printTime, 22) + "\t" + Pad(Num(size), 8) + "\t" + Text(path, 160) + "\t" + Pad(created, 22) + "\t" +
          Pad(modified, 22) + Pad(Num(pages), 8) + "\t" + Fixed(printer, 120) + "\r\n";
 }
 
 std::string FormatErrorLogLine(std::string_view date, std::string_view time, std::string_view file,
                                std::string_view secondFile, std::string_view errorText, std::string_view printer) {
-  return Pad(date, 20) + Pad(time, 20) + Pad(file, 200) + Pad(secondFile, 200) + Pad(errorText, 200) +
-         Pad(printer, 100) + "\r\n";
+  return Pad(date, 20) + Pad(time, 20) + Text(file, 200) + Text(secondFile, 200) + Text(errorText, 200) +
+         Text(printer, 100) + "\r\n";
 }
 
 std::string FormatMoveLogLine(std::string_view date, std::string_view time, long long size, std::string_view source,
                               std::string_view target, std::string_view created, std::string_view modified,
                               int tries) {
-  return Pad(date, 20) + Pad(time, 20) + Pad(Num(size), 12) + Pad(source, 260) + Pad(target, 260) +
+  return Pad(date, 20) + Pad(time, 20) + Pad(Num(size), 12) + Text(source, 260) + Text(target, 260) +
          Pad(created, 22) + Pad(modified, 22) + Pad(Num(tries), 8) + "\r\n";
 }
 
 std::string FormatEmailLogLine(std::string_view stamp, long long size, std::string_view savedFile,
                                std::string_view created, std::string_view modified, std::string_view sender,
                                std::string_view recipient, std::string_view subject) {
-  return Pad(stamp, 22) + "\t" + Pad(Num(size), 8) + "\t" + Pad(savedFile, 255) + "\t" + Pad(created, 22) + "\t" +
+  return Pad(stamp, 22) + "\t" + Pad(Num(size), 8) + "\t" + Text(savedFile, 255) + "\t" + Pad(created, 22) + "\t" +
          Pad(modified, 22) + Fixed(sender, 100) + "\t" + Fixed(recipient, 100) + Fixed(subject, 100) + "\r\n";
 }
 
 std::string FormatAppLogLine(std::string_view date, std::string_view time, std::string_view text) {
-  return Pad(date, 20) + Pad(time, 20) + std::string(text) + "\r\n";
+  return Pad(date, 20) + Pad(time, 20) + LogText(text) + "\r\n";
 }
 
 bool ParsePrintLogLine(std::string_view line, PrintLogEntry& entry) {
@@ -229,7 +245,7 @@ int LogWriters::AppendLine(const char* fileName, const char* flagName, const std
       flag.Release();
     }
     if (SupportTraceOn())
-      SupportTrace(std::string(writerName) + ": " + traceValue + ", ret: " + std::to_string(result) + "\r\n");
+      SupportTrace(std::string(writerName) + ": " + LogText(traceValue) + ", ret: " + std::to_string(result) + "\r\n");
     if (result == -1 && attempt + 1 < maxTries) Sleep5ms();
   }
   return result;
@@ -241,7 +257,7 @@ int LogWriters::DoLog0(const std::string& printTime, long long size, const std::
   std::string line = FormatPrintLogLine(printTime, size, path, created, modified, pages, printer);
   int result = AppendLine(kPrintLog, kPrintFlag, line, "DoLog0", path);
   if (result == 0 && webLog.logFile)
-    webLog.logFile(printTime, static_cast<long>(size), path, created, modified, pages, printer);
+    webLog.logFile(printTime, static_cast<long>(size), LogText(path), created, modified, pages, LogText(printer));
   return result;
 }
 
@@ -249,14 +265,15 @@ int LogWriters::OnErrorLog0(const std::string& file, const std::string& secondFi
                             const std::string& printer, const std::string& date, const std::string& time) {
   std::string line = FormatErrorLogLine(date, time, file, secondFile, errorText, printer);
   int result = AppendLine(kErrorLog, kErrorFlag, line, "OnErrorLog0", file);
-  if (result == 0 && webLog.logErrorFile) webLog.logErrorFile(date, time, file, secondFile, errorText);
+  if (result == 0 && webLog.logErrorFile)
+    webLog.logErrorFile(date, time, LogText(file), LogText(secondFile), LogText(errorText));
   return result;
 }
 
 int LogWriters::OnMoveLog0(const std::string& source, const std::string& target, const std::string& /*third*/,
                            const std::string& /*fourth*/, const std::string& date, const std::string& time,
                            int tries, const std::string& created, const std::string& modified, long long size) {
-  if (SupportTraceOn()) SupportTrace("OnMoveLog0 " + source + " to " + target + "\r\n");
+  if (SupportTraceOn()) SupportTrace("OnMoveLog0 " + LogText(source) + " to " + LogText(target) + "\r\n");
   std::string line = FormatMoveLogLine(date, time, size, source, target, created, modified, tries);
   return AppendLine(kMoveLog, kMoveFlag, line, "OnMoveLog0", source);
 }
@@ -273,7 +290,7 @@ int LogWriters::OnAppLog0(const std::string& date, const std::string& time, cons
   std::string line = FormatAppLogLine(date, time, text);
   int result = AppendLine(kAppLog, kAppFlag, line, "OnAppLog0", text);
   if (result == 0 && webLog.logApp) {
-    webLog.logApp(date, time, text);
+    webLog.logApp(date, time, LogText(text));
     // Give the add-on time to pass the last line on before the program ends.
     if (text.rfind("Close", 0) == 0 || text.rfind("Quit", 0) == 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(1000));
@@ -298,7 +315,8 @@ void LogWriters::LogPrintError(const std::string& file, const std::string& secon
 void LogWriters::LogMovedFile(const std::string& source, const std::string& target, const std::string& third,
                               const std::string& fourth, int tries) {
   if (SupportTraceOn())
-    SupportTrace("OnMoveLog bNoLogs: " + std::to_string(g_NoLogs) + ", " + source + " to " + target + "\r\n");
+    SupportTrace("OnMoveLog bNoLogs: " + std::to_string(g_NoLogs) + ", " + LogText(source) + " to " +
+                 LogText(target) + "\r\n");
   if (g_NoMoveLog) return;
   std::time_t now = std::time(nullptr);
   std::string trimmed = TrimRight(target);
@@ -327,7 +345,7 @@ bool LogWriters::CheckLog(const std::string& rawPath, int profile) {
   if (profile != -1 && profileChecksLog && !profileChecksLog(profile)) return false;
   LoggedFileFacts facts = ReadLoggedFileFacts(path);
   // The key fields exactly as the writer lays them out.
-  const std::string wantPath = Pad(path, 160);
+  const std::string wantPath = Text(path, 160);
   const std::string wantCreated = Pad(facts.created, 22);
   const std::string wantModified = Pad(facts.modified, 22);
 
@@ -356,7 +374,7 @@ bool LogWriters::CheckErrorLog(const std::string& rawPath) {
   if (!in) return false;
   // The file field starts at column 40 and is at least 200 wide; a longer
   // path widens it.
-  const std::string want = Pad(path, 200);
+  const std::string want = Text(path, 200);
   std::string line;
   while (std::getline(in, line)) {
     if (line.size() >= 40 + want.size() && line.compare(40, want.size(), want) == 0) return true;

@@ -12,6 +12,7 @@
 #include "app/support/log_writers.h"
 #include "app/support/support_trace.h"
 #include "platform/locks/busy_flag.h"
+#include "platform/secrets/secrets.h"
 #include "platform/ui/message_box.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/other_user.h"
@@ -130,6 +131,24 @@ TEST_F(Logs, ComposersTakeSizeAndTimesOfTheFile) {
 
   logs.LogMovedFile("/in/x", env().Path("docs/report.pdf") + "   ", "", "", 1);
   EXPECT_NE(Log("move.log").find(Padded(env().Path("docs/report.pdf"), 260) + "2026"), std::string::npos);
+}
+
+TEST_F(Logs, LogsHoldNoSecretAndNoLineBreakFromAName) {
+  LogWriters logs(folder_);
+  ASSERT_TRUE(secrets::UnprotectSecret(secrets::ProtectSecret("s3cr3tPW").value));
+  logs.LogPrintError("DL;ftp://bob:hunter2@127.0.0.1/in/a.pdf", "", "login s3cr3tPW refused", "Laser");
+  logs.WriteAppLog("Started with s3cr3tPW");
+  for (const char* name : {"error.log", "tkv.log"}) {
+    EXPECT_EQ(Log(name).find("hunter2"), std::string::npos) << name;
+    EXPECT_EQ(Log(name).find("s3cr3tPW"), std::string::npos) << name;
+  }
+  EXPECT_NE(Log("error.log").find("ftp://bob:********@127.0.0.1/in/a.pdf"), std::string::npos);
+  // A file name with a line break stays on its one line and is still found.
+  std::string odd = env().Path("docs/two\nlines.pdf");
+  WriteFile(odd, "x");
+  logs.LogPrintedFile(odd, 1, "Laser");
+  EXPECT_EQ(LinesOf(Log("print.log")).size(), 1u);
+  EXPECT_TRUE(logs.CheckLog(odd, -1));
 }
 
 TEST_F(Logs, SwitchesDecideWhichLogsAreWritten) {
