@@ -94,6 +94,52 @@ SettingsLine ParseLine(std::string_view line) {
 }
 
 namespace {
+// Length of the valid UTF-8 sequence at `i`, or 0.
+std::size_t Utf8Length(std::string_view t, std::size_t i) {
+  unsigned char c = static_cast<unsigned char>(t[i]);
+  std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+  if (n == 0 || i + n > t.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(t[i + k]) & 0xC0) != 0x80) return 0;
+  return n;
+}
+}  // namespace
+
+std::string AcceptLoneListSeparators(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = Utf8Length(text, i);
+    if (n > 0) {
+      out.append(text.substr(i, n));
+      i += n;
+    } else {
+      if (static_cast<unsigned char>(text[i]) == 0xA6)
+        out.append(kListSeparator);
+      else
+        out.push_back(text[i]);
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> SplitListElements(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t at = text.find(kListSeparator, start);
+    if (at == std::string_view::npos) {
+      out.emplace_back(text.substr(start));
+      break;
+    }
+    out.emplace_back(text.substr(start, at - start));
+    start = at + kListSeparator.size();
+  }
+  return out;
+}
+
+namespace {
 std::string OneLine(std::string_view text) {
   std::string out(text);
   for (char& c : out)

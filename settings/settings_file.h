@@ -67,6 +67,16 @@ SettingsLine ParseLine(std::string_view line);
 // give 0, and values beyond the int range are held at its ends.
 int ToInt(std::string_view text);
 
+// The separator between the elements of a list value (profiles, quick jobs):
+// the character U+00A6, written as its UTF-8 bytes.
+inline constexpr std::string_view kListSeparator = "\xC2\xA6";
+// A value read from a file: a lone 0xA6 byte (the separator as older files
+// wrote it) becomes kListSeparator; valid UTF-8 is left as it is.
+std::string AcceptLoneListSeparators(std::string_view text);
+// The elements of a list value (after AcceptLoneListSeparators); none after
+// the last separator.
+std::vector<std::string> SplitListElements(std::string_view text);
+
 // Builds a settings file's text, line by line.
 class SettingsWriter {
  public:

@@ -56,6 +56,15 @@ TEST(SettingsLines, KeysValuesAndNumbers) {
   for (const auto& n : numbers) EXPECT_EQ(ToInt(n.text), n.value) << n.text;
 }
 
+TEST(SettingsLines, ListSeparatorOldAndNew) {
+  EXPECT_EQ(AcceptLoneListSeparators("a\xA6" "b\xA6"), "a\xC2\xA6" "b\xC2\xA6");
+  EXPECT_EQ(AcceptLoneListSeparators("a\xC2\xA6" "b"), "a\xC2\xA6" "b");
+  EXPECT_EQ(AcceptLoneListSeparators("\xC3\xA6\xE2\x80\xA6"), "\xC3\xA6\xE2\x80\xA6");  // other letters ending in A6
+  EXPECT_EQ(SplitListElements(AcceptLoneListSeparators("*.pdf|!x*\xA6" "*.doc\xA6")),
+            (std::vector<std::string>{"*.pdf|!x*", "*.doc"}));
+  EXPECT_TRUE(SplitListElements("").empty());
+}
+
 TEST(SettingsWriterText, LinesEndInCrLfAndValuesCannotStartLines) {
   SettingsWriter w;
   w.Flag("ON", true);
