@@ -124,8 +124,8 @@ TEST_F(ZipArchive, ReadsArchivesMadeByOtherTools) {
   std::string src = Dir("src");
   WriteContents(src);
   std::string cd = "cd '" + src + "' && ";
-  std::string stub = std::string("MZ\x90\x00 self-extractor stub ", 24) + std::string(3000, 'S');
-  WriteFile(env().Path("stub.bin"), stub);
+  std::string loader = std::string("MZ\x90\x00 self-extractor code", 24) + std::string(3000, 'S');
+  WriteFile(env().Path("loader.bin"), loader);
 
   struct Case {
     const char* label;
@@ -146,9 +146,9 @@ TEST_F(ZipArchive, ReadsArchivesMadeByOtherTools) {
       {"zip with comment", cd + "zip -q -r ../t.zip . && echo 'a comment' | zip -q -z ../t.zip"},
       {"python deflated", cd + py + "mk('../t.zip', zipfile.ZIP_DEFLATED, b'python comment')\""},
       {"python stored", cd + py + "mk('../t.zip', zipfile.ZIP_STORED)\""},
-      {"self-extractor prefix", cd + "zip -q -r ../p.zip . && cat ../stub.bin ../p.zip > ../t.zip"},
+      {"self-extractor prefix", cd + "zip -q -r ../p.zip . && cat ../loader.bin ../p.zip > ../t.zip"},
       {"self-extractor, offsets adjusted",
-       cd + "zip -q -r ../p.zip . && cat ../stub.bin ../p.zip > ../t.zip && zip -q -A ../t.zip"},
+       cd + "zip -q -r ../p.zip . && cat ../loader.bin ../p.zip > ../t.zip && zip -q -A ../t.zip"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -176,7 +176,7 @@ TEST_F(ZipArchive, ReadsArchivesMadeByOtherTools) {
       EXPECT_EQ(reader.GlobalComment(), "a comment");
     }
     if (label == "self-extractor prefix") {
-      EXPECT_EQ(reader.ArchiveOffset(), stub.size());
+      EXPECT_EQ(reader.ArchiveOffset(), loader.size());
     }
     reader.Close();
   }
