@@ -238,7 +238,7 @@ class MainDialog : public QDialog {
   void* m_hAccelTable = nullptr;
   int m_nReplaceRow = 0;
   bool m_bSortDescending = false;
-  int m_nDropPosition = -1;
+  int m_nDropPosition = 0;
   ScanningStatus* m_pScanningStatus = nullptr;
   unsigned char m_bScanWindowInUse = 0;
   std::string m_strCommandLineProfiling;

@@ -106,15 +106,19 @@ TEST_F(Processes, IsProcessRunningByProgramFileName) {
   std::string own = process::OwnExecutableName();
   EXPECT_EQ(own, "test_app_platform");
   EXPECT_TRUE(process::IsProcessRunning(own));
-  EXPECT_FALSE(process::IsProcessRunning("TKVNTService"));
   EXPECT_FALSE(process::IsProcessRunning(""));
-  fs::copy_file("/bin/sleep", env().Path("TKVNTService"));
-  process::Child svc;
-  ASSERT_TRUE(svc.Start({env().Path("TKVNTService"), {"anything-else", "30"}, {}, {}}));
-  EXPECT_TRUE(process::IsProcessRunning("TKVNTService"));
+  // A program name of its own (not the service runner's: whether that runs
+  // is a fact of the whole machine, which other tests rely on).
+  const std::string name = "TkrNamedSleeper";
+  EXPECT_FALSE(process::IsProcessRunning(name));
+  fs::copy_file("/bin/sleep", env().Path(name));
+  process::Child sleeper;
+  ASSERT_TRUE(sleeper.Start({env().Path(name), {"anything-else", "30"}, {}, {}}));
+  EXPECT_TRUE(process::IsProcessRunning(name));
   EXPECT_FALSE(process::IsProcessRunning("anything-else"));  // argv[0] is not the program file
-  EXPECT_FALSE(process::IsProcessRunning("TKVNTServic"));    // exact names only
-  svc.End(0);
+  EXPECT_FALSE(process::IsProcessRunning("TkrNamedSleepe"));  // exact names only
+  sleeper.End(0);
+  EXPECT_FALSE(process::IsProcessRunning(name));
 }
 
 // ---------------------------------------------------------------- instance messages
