@@ -113,7 +113,15 @@ RegistryStore::RegistryStore(std::string path) : path_(std::move(path)) {
     return;
   }
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-  bool ok = Exec("PRAGMA journal_mode=DELETE") && Begin() &&
+  // The tables are made once; later opens only read, so a store that is
+  // busy with another process's write still opens at once.
+  bool made = false;
+  {
+    Statement st(db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('keys', 'vals')");
+    made = st && st.Step() == SQLITE_ROW && st.Text(0) == "2";
+  }
+  if (made) return;
+  bool ok = Begin() &&
             Exec("CREATE TABLE IF NOT EXISTS keys(hive INTEGER NOT NULL, path TEXT NOT NULL COLLATE NOCASE,"
                  " PRIMARY KEY(hive, path))") &&
             Exec("CREATE TABLE IF NOT EXISTS vals(id INTEGER PRIMARY KEY AUTOINCREMENT, hive INTEGER NOT NULL,"

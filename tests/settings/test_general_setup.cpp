@@ -290,7 +290,8 @@ TEST_F(GeneralSetupFile, OpenPasswordIsNeverStoredInTheClear) {
 
 TEST_F(GeneralSetupFile, WritesOffKeepsTheFileButClampsInMemory) {
   WriteFile(File(), "QUIETMODE\r\n");
-  g_NoConfigs = 1;
+  WriteFile(env().Work() + "/noconfigs", "");
+  settings::ReadSwitchFiles(env().Work());
   GeneralSetup g;
   g.LoadGeneralSetup();
   g.rovadididiThreads = 500;
