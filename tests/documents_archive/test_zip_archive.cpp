@@ -250,6 +250,13 @@ TEST_F(ZipArchive, ErrorResultsAndCauses) {
   EXPECT_EQ(causeOf([&] { w.OpenNewFile("a", info, 0); }), 10);
   EXPECT_EQ(causeOf([&] { w.OpenNewFile("a", info, 9, "", nullptr, 0, nullptr, 0, 0); }), 10);
   EXPECT_EQ(causeOf([&] { w.WriteInFile("x", 1); }), 10);
+  // A writer destroyed without Close leaves no central directory behind.
+  {
+    ZipArchiveWriter unfinished(env().Path("unfinished.zip"));
+    unfinished.OpenNewFile("a.txt", info, 9);
+    unfinished.WriteInFile("data", 4);
+  }
+  EXPECT_EQ(causeOf([&] { ZipArchiveReader r(env().Path("unfinished.zip")); }), 11);
   EXPECT_THROW(ZipArchiveReader(env().Path("missing.zip")), ArchiveFileException);
   EXPECT_THROW(ZipArchiveReader(env().Root()), ArchiveFileException);
   WriteFile(env().Path("text.zip"), "this is not an archive");
