@@ -177,9 +177,13 @@ std::string SettingsFolderChoice::Choose(const std::string& option) {
     if (!folder.empty()) folder = paths::WithTrailingSeparator(folder);
   }
   if (!folder.empty()) {
-    if (option.rfind("yes:", 0) == 0) writableFolder = folder;
+    bool named = option.rfind("yes:", 0) == 0;
+    if (named) writableFolder = folder;
     std::error_code ec;
-    fs::create_directories(folder, ec);
+    bool made = fs::create_directories(folder, ec);
+    // The default folder holds the user's settings and logs: only the user
+    // may look into it.
+    if (made && !named) ::chmod(folder.c_str(), 0700);
     if (ec) SupportTrace("Can't create the settings folder " + folder + ": " + ec.message() + "\r\n");
   }
   return SettingsFilesCopy(folder);

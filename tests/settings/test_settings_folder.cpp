@@ -56,6 +56,9 @@ TEST_F(SettingsFolderTest, DashVForms) {
     // A writable folder is kept and gets an empty print.log.
     EXPECT_TRUE(fs::is_regular_file(chosen.empty() ? env().Work() + "/print.log" : chosen + "print.log")) << c.what;
   }
+  struct stat st {};
+  ASSERT_EQ(stat(env().Path("config/TarnwickRovadididi").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(ReadSettingsFolderOption({"prog ", "-p "}), "");
   EXPECT_EQ(ReadSettingsFolderOption({"-V\"x y\"  "}), "yes:x y");
 }
