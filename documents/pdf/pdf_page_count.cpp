@@ -14,11 +14,43 @@ namespace tkr {
 
 namespace {
 
-void QuietPoppler() {
-  // Damaged files arrive all the time in monitored folders; poppler's own
-  // complaints about them would only flood the program's standard error.
+// A one-page document built in memory, with its cross-reference offsets.
+const std::string& KeeperPdf() {
+  static const std::string bytes = [] {
+    std::string out = "%PDF-1.4\n";
+    const char* objs[] = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1 1] >>"};
+    std::vector<size_t> offsets;
+    for (int i = 0; i < 3; ++i) {
+      offsets.push_back(out.size());
+      out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
+    }
+    size_t xref = out.size();
+    out += "xref\n0 4\n0000000000 65535 f\r\n";
+    for (size_t off : offsets) {
+      char line[24];
+      std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", off);
+      out += line;
+    }
+    out += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+  }();
+  return bytes;
+}
+
+void PreparePoppler() {
   static std::once_flag once;
-  std::call_once(once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
+  std::call_once(once, [] {
+    // Damaged files arrive all the time in monitored folders; poppler's own
+    // complaints about them would only flood the program's standard error.
+    poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
+    // poppler builds its global tables, scanning its data folders, whenever
+    // no document is open, and drops them when the last one closes: about a
+    // millisecond per file, ten times the cost of the count itself. One
+    // small document kept open for the life of the process keeps them.
+    static std::unique_ptr<poppler::document> keeper(poppler::document::load_from_raw_data(
+        KeeperPdf().data(), static_cast<int>(KeeperPdf().size())));
+  });
 }
 
 bool IsPdfWhite(char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
@@ -73,7 +105,7 @@ int PdfPageCounter::GetPageCount(const char* fileName, const char* password) {
     fclose(f);
     if (got != 4 || memcmp(head, "%PDF", 4) != 0) return 0;
   }
-  QuietPoppler();
+  PreparePoppler();
   int pages = 0;
   std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(fileName));
   if (doc && !doc->is_locked()) {
