@@ -146,7 +146,15 @@ int MainDialog::RunModal() {
   }
   QEventLoop loop;
   m_pLoop = &loop;
-  QTimer::singleShot(0, this, [this] { OnInitDialog(); });
+  QTimer::singleShot(0, this, [this] {
+    // Asked to close before the window was up (SIGTERM during the start):
+    // close without starting anything.
+    if (ipc::CloseRequest::Consume()) {
+      OnClose();
+      return;
+    }
+    OnInitDialog();
+  });
   if (!m_bEnded) loop.exec(QEventLoop::DialogExec);
   m_pLoop = nullptr;
   StopListening();

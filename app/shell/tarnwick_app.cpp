@@ -262,13 +262,18 @@ void TarnwickApp::WaitForOthers() {
   m.id = ipc::InstanceMessageId();
   m.wParam = 1;
   m.lParam = 1;
-  while (ipc::Broadcast(m, ipc::kWaitProbeTimeoutMs) == static_cast<std::int64_t>(m.id))
+  // A close request (SIGTERM) ends the waiting; the window then closes at once.
+  while (!ipc::CloseRequest::Pending() &&
+         ipc::Broadcast(m, ipc::kWaitProbeTimeoutMs) == static_cast<std::int64_t>(m.id))
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 }
 
 // ---------------------------------------------------------------- the entry
 
 bool TarnwickApp::InitInstance(int argc, char** argv) {
+  // From here on SIGTERM is a close request: one that arrives before the
+  // window is up waits for it, and the window then takes its close path.
+  ipc::CloseRequest::Install();
   AllocateArgumentTable();
   m_strRegistryKey = "Tarnwick Pro Recent File - Load list";
   m_bRecentListExists = true;

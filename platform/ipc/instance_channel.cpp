@@ -357,6 +357,12 @@ bool CloseRequest::Install(std::string* error) {
 
 int CloseRequest::Fd() { return g_closePipe[0]; }
 
+bool CloseRequest::Pending() {
+  if (g_closePipe[0] < 0) return false;
+  pollfd p{g_closePipe[0], POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
 bool CloseRequest::Consume() {
   if (g_closePipe[0] < 0) return false;
   bool any = false;

@@ -122,6 +122,8 @@ class CloseRequest {
   static int Fd();
   // Empties the pipe; true when a close request had arrived.
   static bool Consume();
+  // True when a close request waits in the pipe (it stays there).
+  static bool Pending();
 };
 
 }  // namespace tkr::ipc

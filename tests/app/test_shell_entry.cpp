@@ -223,6 +223,24 @@ TEST_F(SecondStart, DashFWWaitsUntilTheOthersHaveEnded) {
   EXPECT_NE(LineStarting(ReadLines(Out()), "flags"), "");
 }
 
+TEST_F(SecondStart, SigtermWhileWaitingClosesWithoutStarting) {
+  ProbeOptions o;
+  o.argv = {ProbeProgram(), "-FW", "file.pdf"};
+  o.out = Out();
+  Child waiter;
+  ASSERT_TRUE(StartProbe(waiter, o));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_EQ(waiter.Poll().state, State::Running);
+  ::kill(waiter.Pid(), SIGTERM);
+  auto s = WaitWithin(waiter, 30);
+  EXPECT_EQ(s.state, State::Exited) << s.detail;
+  EXPECT_EQ(s.exitCode, 1);
+  auto lines = ReadLines(Out());
+  EXPECT_EQ(LineStarting(lines, "flags"), "");  // its command line never ran
+  EXPECT_EQ(LineStarting(lines, "exit"), "exit 1");
+  EXPECT_EQ(first_.Poll().state, State::Running);
+}
+
 TEST_F(Entry, ConfigurationOnlyWhileTheServiceRunnerRuns) {
   // A process whose program file is named like the service runner.
   fs::create_directories(env().Path("svc"));
