@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 
 #include "documents/pdf/pdf_exception.h"
@@ -149,32 +150,28 @@ TEST_F(PdfReaderTest, PageTreeEntriesAsThePartReadsThem) {
 }
 
 TEST_F(PdfReaderTest, CrossReferenceSections) {
-  // A cross-reference stream with Index 0 3 10 2, a first width of 0 and
-  // "Prev" written as a reference to an older table.
+  // An older table, then a cross-reference stream with Index 0 3 10 2, a
+  // first width of 0 (every entry kind 1) and "Prev" written as a reference
+  // to the table's position.
   PdfWriter w;
   w.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
   w.Obj(2, "<< /Type /Pages /Kids [] /Count 1 >>");
+  w.Obj(5, "<< /OnlyInTheTable true >>");
   int64_t table = w.XRefTable("/Root 1 0 R");
   w.Obj(10, "<< /Type /Pages /Kids [] /Count 2 >>");
   w.Obj(11, "<< /Type /Catalog /Pages 10 0 R >>");
-  auto entry = [](int64_t off) {
-    std::string e(4, '\0');
-    for (int b = 0; b < 4; ++b) e[static_cast<size_t>(b)] = static_cast<char>(off >> (8 * (3 - b)));
-    return e;
-  };
-  // Rows of W [0 4 1]: no kind field (every entry kind 1), offset, generation.
-  std::string xdata;
-  auto row = [&](int64_t off) { xdata += entry(off) + std::string(1, '\0'); };
   std::string bytes = w.Bytes();
-  int64_t off10 = static_cast<int64_t>(bytes.find("10 0 obj"));
-  int64_t off11 = static_cast<int64_t>(bytes.find("11 0 obj"));
-  int64_t off1 = static_cast<int64_t>(bytes.find("1 0 obj"));
-  int64_t off2 = static_cast<int64_t>(bytes.find("2 0 obj"));
+  auto at = [&](const char* text) { return static_cast<int64_t>(bytes.find(text)); };
+  std::string xdata;
+  auto row = [&](int64_t off) {
+    for (int b = 0; b < 4; ++b) xdata.push_back(static_cast<char>(off >> (8 * (3 - b))));
+    xdata.push_back('\0');
+  };
   row(0);
-  row(off1);
-  row(off2);
-  row(off10);
-  row(off11);
+  row(at("1 0 obj"));
+  row(at("10 0 obj"));  // the newer entry for object 2 points at object 10's bytes
+  row(at("10 0 obj"));
+  row(at("11 0 obj"));
   int64_t xpos = w.Pos();
   w.Raw("12 0 obj\n<< /Type /XRef /Size 13 /W [0 4 1] /Index [0 3 10 2] /Root 11 0 R /Prev " +
         std::to_string(table) + " 0 R /Length " + std::to_string(xdata.size()) + " >>\nstream\n" + xdata +
@@ -187,15 +184,18 @@ TEST_F(PdfReaderTest, CrossReferenceSections) {
     PdfXRef* x = f.GetXRef();
     EXPECT_EQ(x->GetRootNum(), 11);  // the newest trailer is kept
     EXPECT_EQ(x->GetEntry(10).kind, 1);
-    EXPECT_EQ(x->GetEntry(10).offset, off10);
-    EXPECT_EQ(x->GetEntry(1).offset, off1);
+    EXPECT_EQ(x->GetEntry(10).offset, at("10 0 obj"));
     PdfObject o;
     x->Fetch(10, 0, o);
-    ASSERT_TRUE(o.IsDict());
+    EXPECT_TRUE(o.IsDict());
     x->Fetch(10, 1, o);
-    EXPECT_TRUE(o.IsNull());
-    x->Fetch(3, 0, o);  // in no section
-    EXPECT_TRUE(o.IsNull());
+    EXPECT_TRUE(o.IsNull());  // wrong generation
+    x->Fetch(2, 0, o);
+    EXPECT_TRUE(o.IsNull());  // the newest section's entry won, and its bytes hold another object
+    x->Fetch(5, 0, o);
+    EXPECT_TRUE(o.IsDict());  // reached through the "Prev" reference
+    x->Fetch(3, 0, o);
+    EXPECT_TRUE(o.IsNull());  // in no section
   }
   EXPECT_EQ(OwnCount(path), 2);
 
@@ -338,6 +338,49 @@ TEST_F(PdfReaderTest, PrevLoopEndsAndTheFileStillCounts) {
   std::string looped = good;
   looped.replace(looped.find("/Root 1 0 R"), 11, "/Root 1 0 R /Prev " + std::to_string(xref));
   EXPECT_EQ(OwnCount(Put("selfprev.pdf", looped)), 3);
+}
+
+TEST_F(PdfReaderTest, OffsetsBeyondFourGigabytes) {
+  // A sparse file: the objects and the table sit past 5 GB.
+  const int64_t far = 5'000'000'000LL;
+  std::string path = env().Path("far.pdf");
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fputs("%PDF-1.4\n", f);
+  ASSERT_EQ(fseeko(f, far, SEEK_SET), 0);
+  std::string tail = "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+  int64_t off2 = far + static_cast<int64_t>(tail.size());
+  tail += "2 0 obj\n<< /Type /Pages /Kids [] /Count 42 >>\nendobj\n";
+  int64_t xref = far + static_cast<int64_t>(tail.size());
+  char entries[128];
+  snprintf(entries, sizeof entries, "0000000000 65535 f\r\n%010lld 00000 n\r\n%010lld 00000 n\r\n",
+           static_cast<long long>(far), static_cast<long long>(off2));
+  tail += std::string("xref\n0 3\n") + entries + "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" +
+          std::to_string(xref) + "\n%%EOF\n";
+  ASSERT_EQ(fwrite(tail.data(), 1, tail.size(), f), tail.size());
+  fclose(f);
+  EXPECT_EQ(OwnCount(path), 42);
+}
+
+TEST(PdfRawText, KeysAndNumbers) {
+  struct Case {
+    const char* text;
+    const char* key;
+    long number;
+  };
+  const Case cases[] = {
+      {"<< /Type /Pages /Count 12 >>", "/Count", 12},
+      {"<< /Kids [4 0 R] /Count\r\n7>>", "/Count", 7},
+      {"<< /Count /X 9 >>", "/Count", 9},  // every byte that is not a digit is skipped
+      {"<< /Count >>", "/Count", 0},
+      {"<< /Type /Pages >>", "/Count", 0},
+      {"/Pages 3 0 R", "/Pages", 3},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindNumberAfterKey(c.text, strlen(c.text), c.key), c.number) << c.text;
+  }
+  EXPECT_EQ(FindInBuffer("abcendobj", 9, "endobj"), 8u);
+  EXPECT_EQ(FindInBuffer("abc", 3, "endobj"), 0u);
 }
 
 TEST_F(PdfReaderTest, ForeignFilesAreNotOpened) {
