@@ -1,28 +1,16 @@
 #pragma once
 // What the application shell and the settings dialogs use of the document
-// handlers: the PDF print settings and worker and the handlers' commands. The
+// handlers: the PDF print worker and the handlers' commands (the PDF print
+// settings record is documents/pdf/pdf_print_settings.h). The
 // add-on bridges are app/shell/addon_module.h, the RAR lister the window holds
 // is documents/archive/rar_archive_lister.h. The document subsystem implements
 // DocumentServices and installs it (see app/shell/services.h).
 #include <atomic>
 #include <string>
 
-namespace tkr {
+#include "documents/pdf/pdf_print_settings.h"
 
-// PDF print settings (pdfprintsettings.ini): the main window holds the loaded
-// record and the one in effect for the row being printed.
-struct PdfPrintSettings {
-  int dontUseIntPrintingPdf = 0;  // DONTUSEINTPRINTINGPDF: PDFs through the reader application
-  int dontPdfAutoRotate = 0;      // DONTPDFAUTOROTATE
-  int pdfFitToPaper = 0;          // PDFFITTOPAPER
-  int dontPdfShrinkLarge = 0;     // DONTPDFSHRINKLARGE
-  int rotateAntiClock = 0;        // ROTATEANTICLOCK
-  int pdfRenderer = 0;            // PDFRENDERER
-  std::string useOpenPassword;    // USEOPENPASSWORD (protected form)
-  int dontPrintPdfIfZeroCount = 0;  // DONTPRINTPDFIFZEROCOUNT
-  int cleanPdf = 0;               // CLEANPDF
-  int forceAdobePrintPdf = 0;     // FORCEADOBEPRINTPDF
-};
+namespace tkr {
 
 // The internal PDF print worker: one print request at a time, run on its own
 // thread while the window waits on the done flag.
