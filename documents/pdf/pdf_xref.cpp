@@ -52,6 +52,12 @@ void PdfXRef::Store(int64_t num, const PdfXRefEntry& entry) {
   if (e.offset == -1) e = entry;  // the newer section wins
 }
 
+void PdfXRef::CountEntryRead() {
+  // Sections whose "Prev" entries point into the middle of one large table
+  // would read it again and again; a sound file reads each entry about once.
+  if (++entriesRead_ > 4 * maxEntries_) throw CPdfException("PDF file was damaged");
+}
+
 void PdfXRef::Open() {
   start_ = base_->GetStart();
   int64_t pos = ReadStartXRef();
@@ -166,6 +172,7 @@ bool PdfXRef::ReadXRefTable(PdfParser& parser, int64_t& prev) {
     // Every entry is twenty bytes of the file, so reading them is bounded by
     // the file even when the count is not.
     for (int64_t i = 0; i < count; ++i) {
+      CountEntryRead();
       PdfObject off, gen, type;
       parser.GetObj(off);
       parser.GetObj(gen);
@@ -232,6 +239,7 @@ void PdfXRef::ReadXRefStreamSection(PdfStream* stream, const int w[3], int64_t f
   }
   Grow(first + count);
   for (int64_t i = 0; i < count; ++i) {
+    CountEntryRead();
     uint64_t field[3] = {w[0] == 0 ? 1u : 0u, 0, 0};
     for (int f = 0; f < 3; ++f) {
       for (int b = 0; b < w[f]; ++b) {

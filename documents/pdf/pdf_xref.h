@@ -81,6 +81,7 @@ class PdfXRef {
   bool PrevOf(PdfDict* dict, int64_t& prev);
   void Grow(int64_t size);
   void Store(int64_t num, const PdfXRefEntry& entry);
+  void CountEntryRead();
   std::unique_ptr<PdfObjectStream> BuildObjectStream(int streamNum);
   std::unique_ptr<PdfRawObjectStream> BuildRawObjectStream(int streamNum);
   bool ReadObjStmHeader(PdfStream* stream, int64_t n, int64_t first, std::vector<int>& nums,
@@ -98,6 +99,7 @@ class PdfXRef {
   std::unique_ptr<PdfObjectStream> objStm_;
   std::unique_ptr<PdfRawObjectStream> rawObjStm_;
   std::vector<int> fetching_;  // object numbers being fetched, innermost last
+  int64_t entriesRead_ = 0;    // over all sections, against re-reading one table again and again
 };
 
 // Opens a regular file for binary reading without blocking on a FIFO or
