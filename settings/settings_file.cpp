@@ -39,6 +39,12 @@ std::vector<std::string> SplitLines(std::string_view bytes, std::size_t limit) {
 
 SettingsText ReadSettingsFile(const std::string& path, std::size_t limit) {
   SettingsText result;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    result.status = ReadStatus::Unreadable;
+    result.error = "Can't read " + path + ": not a plain file";
+    return result;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     int err = errno;

@@ -12,6 +12,7 @@
 
 #include "app/mode_flags.h"
 #include "app/strings/string_table.h"
+#include "app/support/settings_folder.h"
 #include "app/support/support_trace.h"
 #include "platform/core/atomic_file.h"
 #include "platform/core/paths.h"
@@ -211,6 +212,8 @@ bool ParsePrintLogLine(std::string_view line, PrintLogEntry& entry) {
   entry.path = std::string(rest.substr(0, tabBeforeModified - 23));
   return true;
 }
+
+LogWriters::LogWriters() : settingsFolder_(g_SettingsPath) {}
 
 LogWriters::LogWriters(const std::string& settingsFolder) : settingsFolder_(settingsFolder) {}
 

@@ -79,7 +79,10 @@ struct WebLogHooks {
 
 class LogWriters {
  public:
-  // The settings folder is read at every write (it may change at a reload).
+  // The logs of the process's settings folder (g_SettingsPath), read at
+  // every write since a reload may change it.
+  LogWriters();
+  // The logs of another folder; the text must outlive this object.
   explicit LogWriters(const std::string& settingsFolder);
 
   // --- what the owner provides ---

@@ -258,6 +258,16 @@ TEST_F(GeneralSetupFile, HostileFilesLoadWithoutHarm) {
   }
 }
 
+TEST_F(GeneralSetupFile, AFolderInPlaceOfTheFileIsNotOverwritten) {
+  std::filesystem::create_directories(File());
+  GeneralSetup g;
+  EXPECT_EQ(g.LoadGeneralSetup(), -2);
+  EXPECT_FALSE(g.Loaded());
+  EXPECT_EQ(g.SaveGeneralSetup(), -1);
+  EXPECT_EQ(messages_, (std::vector<std::string>{"Can't save to general_setup.ini file."}));
+  EXPECT_TRUE(std::filesystem::is_directory(File()));
+}
+
 TEST_F(GeneralSetupFile, ServiceModeTurnsTheErrorLogOn) {
   WriteFile(File(), "QUIETMODE\r\n");
   g_ServiceMode = 1;
