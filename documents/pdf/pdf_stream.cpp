@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "documents/pdf/pdf_exception.h"
 
 namespace tkr {
@@ -103,9 +105,10 @@ bool PdfFileStream::FillBuffer() {
     want = std::min(want, left);
   }
   if (bufPos_ >= fileSize_) return false;
-  if (fseeko(file_, static_cast<off_t>(bufPos_), SEEK_SET) != 0) return false;
-  size_t got = fread(buf_, 1, static_cast<size_t>(want), file_);
-  if (got == 0) return false;
+  // One positioned read per block: the windows on one file share its FILE,
+  // so a seek and a read through it would cost two calls and its buffer.
+  ssize_t got = pread(fileno(file_), buf_, static_cast<size_t>(want), static_cast<off_t>(bufPos_));
+  if (got <= 0) return false;
   bufEnd_ = static_cast<int>(got);
   return true;
 }
