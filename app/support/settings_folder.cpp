@@ -279,4 +279,15 @@ void SetLastSettingsPath(std::string folder) {
   SupportTrace("SetLastSettingsPath CONFIG: " + folder + "\r\n");
 }
 
+int LastFolderFallback(const std::function<int()>& loadMonitorSettings) {
+  if (!g_ServiceMode) return 0;
+  // "\\" or "/" alone stands for the working folder, never the root.
+  std::string folder = paths::NormalizeFolderOption(GetLastSettingsPath());
+  g_SettingsPath = folder.empty() ? std::string() : paths::WithTrailingSeparator(folder);
+  if (g_SettingsPath.empty()) return 0;
+  int loaded = loadMonitorSettings ? loadMonitorSettings() : 0;
+  if (loaded == 0) SupportTrace("No monitor settings loaded. check setup & permissions\r\n");
+  return loaded;
+}
+
 }  // namespace tkr

@@ -9,6 +9,7 @@
 // the user's private work folder (never a shared temporary folder), and the
 // settings set is copied there.
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,5 +87,13 @@ std::string GetLastSettingsPath();
 // Writes the last-settings file; does nothing under the service. An empty
 // folder stands for the working folder and is written as it.
 void SetLastSettingsPath(std::string folder);
+
+// The last-folder fallback of a service process whose monitor settings
+// loaded nothing: the settings folder becomes the one kept in the
+// last-settings file and, when that is not the working folder, the monitor
+// settings are loaded once more through `loadMonitorSettings` (which returns
+// how many it loaded). Outside the service nothing changes. Returns what the
+// second load gave, else 0.
+int LastFolderFallback(const std::function<int()>& loadMonitorSettings);
 
 }  // namespace tkr

@@ -148,6 +148,32 @@ TEST_F(SettingsFolderTest, WritePermissionProbeOfTheWorkingFolder) {
   EXPECT_EQ(rc, 0);
 }
 
+TEST_F(SettingsFolderTest, ServiceFallsBackToTheLastSettingsFolder) {
+  int loads = 0;
+  auto load = [&] {
+    ++loads;
+    return g_SettingsPath == "/data/last/" ? 3 : 0;
+  };
+  SetLastSettingsPath("/data/last/");
+  g_SettingsPath = "/first/";
+  EXPECT_EQ(LastFolderFallback(load), 0);  // not a service: nothing changes
+  EXPECT_EQ(g_SettingsPath, "/first/");
+  g_ServiceMode = 1;
+  EXPECT_EQ(LastFolderFallback(load), 3);
+  EXPECT_EQ(g_SettingsPath, "/data/last/");
+  EXPECT_EQ(loads, 1);
+  g_ServiceMode = 0;
+  WriteFile(LastSettingsFilePath(), "CONFIG;/gone/\r\n");
+  g_ServiceMode = 1;
+  EXPECT_EQ(LastFolderFallback(load), 0);
+  EXPECT_NE(trace_.find("No monitor settings loaded. check setup & permissions"), std::string::npos);
+  WriteFile(LastSettingsFilePath(), "nothing\r\n");
+  EXPECT_EQ(LastFolderFallback(load), 0);
+  EXPECT_EQ(g_SettingsPath, "");  // the working folder, and no second load
+  EXPECT_EQ(loads, 2);
+  g_SettingsPath.clear();
+}
+
 TEST_F(SettingsFolderTest, SettingsSetHasTwentyOneFilesInOrder) {
   const auto& list = SettingsFileList();
   EXPECT_EQ(list.front().source, "balancedprinters.ini");
