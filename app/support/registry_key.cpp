@@ -79,8 +79,8 @@ bool RegistryKey::Open(std::string_view keyPath) {
 void RegistryKey::Close() { key_.clear(); }
 
 bool RegistryKey::WriteString(std::string_view name, std::string_view text) {
-  if (!IsOpen()) return true;
-  return !Store().SetValue(registry::Hive::LocalMachine, key_, name, text);
+  if (!IsOpen()) return false;
+  return Store().SetValue(registry::Hive::LocalMachine, key_, name, text);
 }
 
 void RegistryKey::WriteInt(std::string_view name, int value) { WriteString(name, std::to_string(value)); }

@@ -32,7 +32,7 @@ class RegistryKey {
   bool IsOpen() const { return !key_.empty(); }
   const std::string& KeyPath() const { return key_; }
 
-  // Stores the text. NOTE the result: true when the write FAILED.
+  // Stores the text; true when it was stored.
   bool WriteString(std::string_view name, std::string_view text);
   // Stores the number as decimal text.
   void WriteInt(std::string_view name, int value);

@@ -22,7 +22,7 @@ class Registry : public IsolatedTest {};
 TEST_F(Registry, ReadsAndWritesFollowTheWalkRules) {
   RegistryKey key;
   ASSERT_TRUE(key.Create("SOFTWARE\\Morrowfen Software\\TarnwickRovadididi\\Report"));
-  EXPECT_FALSE(key.WriteString("Day", "16"));  // false: the write did not fail
+  EXPECT_TRUE(key.WriteString("Day", "16"));
   key.WriteInt("Month", -12);
   key.WriteString("Empty", "");
   key.WriteString("Max", std::string(254, 'm'));
@@ -70,7 +70,7 @@ TEST_F(Registry, ReadsAndWritesFollowTheWalkRules) {
   EXPECT_EQ(value, "Day17");
   key.Close();
   EXPECT_FALSE(key.IsOpen());
-  EXPECT_TRUE(key.WriteString("Day", "x"));  // no key: the write fails
+  EXPECT_FALSE(key.WriteString("Day", "x"));  // no key: the write fails
 }
 
 TEST_F(Registry, OpenRetriesUnderTheAlternativePath) {
