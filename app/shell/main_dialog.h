@@ -24,6 +24,7 @@
 
 #include "app/shell/addon_module.h"
 #include "app/support/registry_key.h"
+#include "app/support/shortcut.h"
 #include "documents/archive/rar_archive_lister.h"
 #include "documents/document_services.h"
 #include "filelist/filelist_services.h"
@@ -62,7 +63,6 @@ class ServiceSetup;          // 235
 class MigrateOptions;        // 239
 class DefaultAddonSetup;     // 170
 class DefaultProcessingSetup;  // 189
-class ShortcutResolver;
 class EnumerationDialog;
 class UpdateDialog;          // 220
 class UpdateModule;
@@ -205,7 +205,7 @@ class MainDialog : public QDialog {
   FtpErrorLogViewer m_FtpErrorLogViewer;
   MoveLogViewer m_MoveLogViewer;
   // ----- 22
-  std::shared_ptr<ShortcutResolver> m_pShortcutResolver;
+  ShortcutResolver m_ShortcutResolver;
   RegistryKey m_RegistryKey;
   std::shared_ptr<EnumerationDialog> m_pEnumerationDialog;
   PrinterView m_PrinterView;
