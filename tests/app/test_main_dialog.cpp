@@ -4,6 +4,7 @@
 
 #include <QTimer>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -246,4 +247,86 @@ TEST_F(Window, HelpFileComesFromTheWorkingFolder) {
   ui::SetResponder({});
   ASSERT_EQ(said.size(), 1u);
   EXPECT_EQ(said[0], "Can't open the help file " + env().Work() + "/TarnwickRovadididi.chm: the file does not exist");
+}
+
+// ---------------------------------------------------------------- a path handed to the window
+
+namespace {
+
+// The list subsystem as far as the hand-over reaches it: records what it was
+// asked to load.
+class RecordingFileList : public FileListServices {
+ public:
+  struct Load {
+    std::string path, moveTo, folder;
+  };
+  explicit RecordingFileList(std::vector<Load>& loads) : loads_(loads) {}
+  int LoadJobFileOther(const std::string& p, const std::string& m, const std::string& f) override {
+    loads_.push_back({p, m, f});
+    return 1;
+  }
+  int InsertItemsIntoList(const std::string&, int, const InsertColumns&) override { return 1; }
+  void LoadJobFile(const std::string&, const std::string&) override {}
+  void LoadJobxFile(const std::string&) override {}
+  void DoScanDir(const std::string&, const std::string&, int, int, int, int, int, int) override {}
+  int GetPageCount(const std::string&) override { return 0; }
+  int CheckSnapshotAtStart() override { return 1; }
+  void UpdatePrintAsOneOption(int, int, int) override {}
+  void RebuildQuickJobsMenu() override {}
+  void RebuildProfilesMenu() override {}
+  void RunQuickJob(int) override {}
+  void UseProfile(int) override {}
+  void OnProfileNone() override {}
+  int DoProfileSetup(const std::string&, const std::string&, const std::string&, int) override { return 0; }
+  void ParseDashNOption() override {}
+  void OnSortFileTitle() override {}
+  void OnSortFileTitleNumerical() override {}
+  void OnSortOnFilename() override {}
+  void OnSortOnSelected() override {}
+  void OnSortOnPages() override {}
+  void OnSortOnStatus() override {}
+  void OnSortOnCreatedTime() override {}
+  void OnSortOnModifiedTime() override {}
+  void OnGeneralSetupOptions() override {}
+  void OnDirectoryMonitorSetup() override {}
+  void OnBulkLoadFiles() override {}
+  void OnClearAll() override {}
+  void OnListRClick() override {}
+  void OnLoadJobFile() override {}
+  void OnMigrateOptions() override {}
+  void OnProfileSetup() override {}
+  void OnQuickJobsSetup() override {}
+  void OnSchedulerSetup() override {}
+  void OnRepathFiles() override {}
+  void RunReplication() override {}
+  void OnSetInternalPdfOptions() override {}
+  void OnSetMoveToDirectory() override {}
+  void OnSetPrintPriority() override {}
+  void OnZipFilesOptions() override {}
+
+ private:
+  std::vector<Load>& loads_;
+};
+
+}  // namespace
+
+TEST_F(Window, OpenDocumentFileHandsThePathToTheList) {
+  std::vector<RecordingFileList::Load> loads;
+  Services().fileList = [&](MainDialog&) { return std::make_unique<RecordingFileList>(loads); };
+  RunEntry({"prog", "-F", "x"}, [&](TarnwickApp& app, MainDialog& dlg) {
+    ASSERT_NE(dlg.m_pFileListServices, nullptr);
+    EXPECT_TRUE(app.OpenDocumentFile("/jobs/night.job"));
+    // With "-j" the job's folder becomes the rows' source folder; "-M" gives
+    // their move-to folder.
+    dlg.m_bJobFolderAsSource = true;
+    std::strcpy(dlg.m_szMoveToOption.data(), "/done");
+    EXPECT_TRUE(app.OpenDocumentFile("/jobs/day.job"));
+  });
+  Services().fileList = nullptr;
+  ASSERT_EQ(loads.size(), 2u);
+  EXPECT_EQ(loads[0].path, "/jobs/night.job");
+  EXPECT_EQ(loads[0].moveTo, "");
+  EXPECT_EQ(loads[0].folder, "");
+  EXPECT_EQ(loads[1].moveTo, "/done");
+  EXPECT_EQ(loads[1].folder, "/jobs");
 }
