@@ -383,6 +383,16 @@ TEST(PdfRawText, KeysAndNumbers) {
   EXPECT_EQ(FindInBuffer("abc", 3, "endobj"), 0u);
 }
 
+TEST_F(PdfReaderTest, OwnReaderReportsItsCountOnStandardOutput) {
+  std::string path = Put("seven.pdf", MakePdf(Shape(7)));
+  testing::internal::CaptureStdout();
+  long seven = PdfMergeEngine().CountPages(path.c_str());
+  long none = PdfMergeEngine().CountPages(env().Path("absent.pdf").c_str());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Page Count: 7Page Count: 0");
+  EXPECT_EQ(seven, 7);
+  EXPECT_EQ(none, 0);
+}
+
 TEST_F(PdfReaderTest, ForeignFilesAreNotOpened) {
   std::string fifo = env().Path("pipe.pdf");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
