@@ -1,7 +1,5 @@
 #include "documents/pdf/pdf_print_settings.h"
 
-#include <cstdio>
-
 #include "app/strings/string_table.h"
 #include "app/support/settings_folder.h"
 #include "platform/registry/registry_store.h"
@@ -74,8 +72,9 @@ void PdfPrintSettings::SavePdfPrintSettings(const std::string& path) {
   w.Int("ROTATEEVENPAGES", rotateEvenPages);
   w.Value("ROTATEEVENPAGESVAL", evenPagesAngle);
 
-  char message[1024];
-  std::snprintf(message, sizeof message, LoadString(str::kCantSavePdfPrintSettings).c_str(), file.c_str());
+  // The path goes in whole, however long it is.
+  std::string message = LoadString(str::kCantSavePdfPrintSettings);
+  if (size_t at = message.find("%s"); at != std::string::npos) message.replace(at, 2, file);
   settings::SaveSettingsFile(file, w, message);
 }
 
