@@ -146,43 +146,43 @@ void TarnwickApp::ApplyToken(std::string token) {
   if (StartsWith(token, "-f")) g_RegistryFileHandover = 1;
   if (workingFolder) SetWorkingFolderFromToken(token);
 
+  // The mode options; the first prefix that matches wins, so each longer
+  // option is tested before the shorter one that begins it.
+  auto service = [] {
+    g_ServiceMode = 1;
+    g_ConfigOnlyMode = 0;
+  };
+  auto printWorker = [] {
+    g_PrintWorkerMode = 1;
+    g_MonitorWorkerMode = 0;
+    g_NoLogs = 1;
+    g_NoConfigs = 1;
+    g_multiThreadingDisable = 1;
+  };
+  auto monitorWorker = [] {
+    g_PrintWorkerMode = 0;
+    g_MonitorWorkerMode = 1;
+    g_NoLogs = 0;
+    g_NoConfigs = 1;
+    g_multiThreadingDisable = 0;
+  };
   if (StartsWith(token, "-FW")) {
     m_bWaitForOthers = true;
   } else if (StartsWith(token, "-FSL")) {
-    g_ServiceMode = 1;
-    g_ConfigOnlyMode = 0;
+    service();
     g_NetworkLogging = 1;
   } else if (StartsWith(token, "-FS")) {
-    g_ServiceMode = 1;
-    g_ConfigOnlyMode = 0;
+    service();
   } else if (StartsWith(token, "-THREADS")) {
-    g_PrintWorkerMode = 1;
-    g_MonitorWorkerMode = 0;
-    g_NoLogs = 1;
-    g_NoConfigs = 1;
-    g_multiThreadingDisable = 1;
-    g_ServiceMode = 1;
-    g_ConfigOnlyMode = 0;
+    printWorker();
+    service();
   } else if (StartsWith(token, "-THREAD")) {
-    g_PrintWorkerMode = 1;
-    g_MonitorWorkerMode = 0;
-    g_NoLogs = 1;
-    g_NoConfigs = 1;
-    g_multiThreadingDisable = 1;
+    printWorker();
   } else if (StartsWith(token, "-MONITORTHREADS")) {
-    g_PrintWorkerMode = 0;
-    g_MonitorWorkerMode = 1;
-    g_NoLogs = 0;
-    g_NoConfigs = 1;
-    g_multiThreadingDisable = 0;
-    g_ServiceMode = 1;
-    g_ConfigOnlyMode = 0;
+    monitorWorker();
+    service();
   } else if (StartsWith(token, "-MONITORTHREAD")) {
-    g_PrintWorkerMode = 0;
-    g_MonitorWorkerMode = 1;
-    g_NoLogs = 0;
-    g_NoConfigs = 1;
-    g_multiThreadingDisable = 0;
+    monitorWorker();
   } else if (StartsWith(token, "-FC")) {
     g_ConfigOnlyMode = 1;
   } else {
@@ -196,23 +196,14 @@ void TarnwickApp::TokeniseCommandLine(int argc, char** argv) {
 }
 
 void TarnwickApp::ReportLeftOutArguments() {
-  for (const auto& why : m_WorkingFolderErrors) {
-    ui::MessageRequest r{why, ProgramCaption(), ui::Buttons::Ok, ui::Icon::Warning};
-    ui::ShowMessage(r);
-  }
+  auto warn = [](const std::string& text) {
+    ui::ShowMessage(ui::MessageRequest{text, ProgramCaption(), ui::Buttons::Ok, ui::Icon::Warning});
+  };
+  for (const auto& why : m_WorkingFolderErrors) warn(why);
   m_WorkingFolderErrors.clear();
   const ArgumentOverflow& o = LastArgumentOverflow();
-  for (const auto& token : o.tooLong) {
-    std::string start = token.substr(0, 80) + "...";
-    ui::MessageRequest r{LoadString(str::kArgumentTooLong) + start, ProgramCaption(), ui::Buttons::Ok,
-                         ui::Icon::Warning};
-    ui::ShowMessage(r);
-  }
-  if (o.tooMany > 0) {
-    ui::MessageRequest r{LoadString(str::kTooManyArguments) + std::to_string(o.tooMany), ProgramCaption(),
-                         ui::Buttons::Ok, ui::Icon::Warning};
-    ui::ShowMessage(r);
-  }
+  for (const auto& token : o.tooLong) warn(LoadString(str::kArgumentTooLong) + token.substr(0, 80) + "...");
+  if (o.tooMany > 0) warn(LoadString(str::kTooManyArguments) + std::to_string(o.tooMany));
 }
 
 // ---------------------------------------------------------------- Qt
