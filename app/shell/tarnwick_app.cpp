@@ -268,7 +268,6 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
   AllocateArgumentTable();
   m_strRegistryKey = "Tarnwick Pro Recent File - Load list";
   m_bRecentListExists = true;
-  LoadRecentFileList();
 
   m_bUnattended = false;
   m_bWaitForOthers = false;
@@ -292,6 +291,8 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
   if (FileExists("noconfigs")) g_NoConfigs = 1;
 
   const bool worker = g_PrintWorkerMode || g_MonitorWorkerMode;
+  // Workers have no File menu: they leave the registry alone.
+  if (!worker) LoadRecentFileList();
   EnsureQtApplication(argc > 0 ? argv[0] : const_cast<char*>("TarnwickRovadididi"));
   ui::SetDefaultCaption(ProgramCaption());
   // No one answers boxes in service, worker and scripted ("-F") runs; a
