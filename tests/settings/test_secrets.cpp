@@ -37,7 +37,9 @@ TEST_F(Secrets, PlainValuesFromOlderFilesAreAccepted) {
 TEST_F(Secrets, TamperedValueOrLostKeyFailsClearly) {
   std::string stored = ProtectSecret("abc").value;
   std::string tampered = stored;
-  tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == 'A' ? 'B' : 'A';
+  // A character inside the text, not near the end: the last base64 digits may
+  // carry padding bits that decoding drops.
+  tampered[8] = tampered[8] == 'A' ? 'B' : 'A';
   EXPECT_FALSE(UnprotectSecret(tampered));
   EXPECT_FALSE(UnprotectSecret("ENC1:not base64!"));
   ASSERT_EQ(remove(KeyFilePath().c_str()), 0);
