@@ -99,21 +99,6 @@ std::string SingleBackslashAfterColon(std::string path) {
 
 void Sleep5ms() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string LogStamp(std::time_t t) {

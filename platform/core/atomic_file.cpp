@@ -19,7 +19,23 @@ WriteResult Fail(const std::string& what, int err) {
 }
 }  // namespace
 
-WriteResult WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode) {
+bool WriteAll(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+WriteResult ReplaceFileAtomic(const std::string& path, const std::function<std::string(int fd)>& body,
+                              unsigned mode) {
   std::string folder;
   std::string name = path;
   if (auto pos = path.find_last_of('/'); pos != std::string::npos) {
@@ -30,7 +46,7 @@ WriteResult WriteFileAtomic(const std::string& path, std::string_view bytes, uns
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');
   int fd = mkstemp(buf.data());
-  if (fd < 0) return Fail("Can't create a temporary file beside " + path, errno);
+  if (fd < 0) return Fail("Can't write " + path, errno);
   std::string tmp(buf.data());
 
   struct stat old {};
@@ -38,19 +54,11 @@ WriteResult WriteFileAtomic(const std::string& path, std::string_view bytes, uns
   if (stat(path.c_str(), &old) == 0) want = old.st_mode & 07777;
   fchmod(fd, want);
 
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return Fail("Can't write " + path, err);
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
+  std::string why = body(fd);
+  if (!why.empty()) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return {false, "Can't write " + path + ": " + why};
   }
   if (::fsync(fd) != 0) {
     int err = errno;
@@ -75,6 +83,12 @@ WriteResult WriteFileAtomic(const std::string& path, std::string_view bytes, uns
     ::close(dfd);
   }
   return {true, {}};
+}
+
+WriteResult WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode) {
+  return ReplaceFileAtomic(
+      path, [&](int fd) { return WriteAll(fd, bytes) ? std::string() : std::string(std::strerror(errno)); },
+      mode);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {

@@ -1,5 +1,7 @@
 #include "quirebind/pdfcore/pdf_files.h"
 
+#include "platform/core/atomic_file.h"
+
 #include <qpdf/InputSource.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -239,54 +241,33 @@ Result WriteAtomic(QPDF& pdf, const std::string& path) {
       std::free(real);
     }
   }
-  std::string folder;
-  std::string name = target;
-  if (auto pos = target.find_last_of('/'); pos != std::string::npos) {
-    folder = target.substr(0, pos + 1);
-    name = target.substr(pos + 1);
-  }
-  std::string tmpl = folder + "." + name + ".XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  int fd = ::mkstemp(buf.data());
-  if (fd < 0) return Fail(kCannotWrite, "Can't write " + path + ": " + std::strerror(errno));
-  std::string tmp(buf.data());
-  struct stat old {};
   // A replaced file keeps its permissions; a new one gets the usual ones.
-  mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
-  ::fchmod(fd, mode);
-  FILE* file = ::fdopen(fd, "wb");
-  if (!file) {
-    int err = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return Fail(kCannotWrite, "Can't write " + path + ": " + std::strerror(err));
-  }
-  auto abandon = [&](const std::string& why) {
-    std::fclose(file);
-    ::unlink(tmp.c_str());
-    return Fail(kCannotWrite, "Can't write " + path + ": " + why);
-  };
-  try {
-    QPDFWriter writer(pdf, tmp.c_str(), file, false);
-    writer.write();
-  } catch (std::bad_alloc&) {
-    return abandon("not enough memory");
-  } catch (std::exception& e) {
-    return abandon(e.what());
-  }
-  if (std::fflush(file) != 0 || std::ferror(file)) return abandon(std::strerror(errno));
-  if (::fsync(::fileno(file)) != 0) return abandon(std::strerror(errno));
-  if (std::fclose(file) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return Fail(kCannotWrite, "Can't write " + path + ": " + std::strerror(err));
-  }
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return Fail(kCannotWrite, "Can't replace " + path + ": " + std::strerror(err));
-  }
+  WriteResult written = ReplaceFileAtomic(
+      target,
+      [&](int fd) -> std::string {
+        // QPDFWriter wants a stream; give it its own descriptor so that the
+        // replacement still syncs and closes the file it made.
+        int own = ::dup(fd);
+        FILE* file = own >= 0 ? ::fdopen(own, "wb") : nullptr;
+        if (!file) {
+          if (own >= 0) ::close(own);
+          return std::strerror(errno);
+        }
+        std::string why;
+        try {
+          QPDFWriter writer(pdf, target.c_str(), file, false);
+          writer.write();
+        } catch (std::bad_alloc&) {
+          why = "not enough memory";
+        } catch (std::exception& e) {
+          why = e.what();
+        }
+        if (why.empty() && (std::fflush(file) != 0 || std::ferror(file))) why = std::strerror(errno);
+        if (std::fclose(file) != 0 && why.empty()) why = std::strerror(errno);
+        return why;
+      },
+      NewFileMode());
+  if (!written) return Fail(kCannotWrite, written.error);
   return {};
 }
 

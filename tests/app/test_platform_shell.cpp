@@ -108,15 +108,16 @@ TEST_F(Processes, IsProcessRunningByProgramFileName) {
   EXPECT_TRUE(process::IsProcessRunning(own));
   EXPECT_FALSE(process::IsProcessRunning(""));
   // A program name of its own (not the service runner's: whether that runs
-  // is a fact of the whole machine, which other tests rely on).
-  const std::string name = "TkrNamedSleeper";
+  // is a fact of the whole machine, which other tests rely on), unique to this
+  // process because other test runs may share the machine.
+  const std::string name = "TkrSleeper" + std::to_string(getpid());
   EXPECT_FALSE(process::IsProcessRunning(name));
   fs::copy_file("/bin/sleep", env().Path(name));
   process::Child sleeper;
   ASSERT_TRUE(sleeper.Start({env().Path(name), {"anything-else", "30"}, {}, {}}));
   EXPECT_TRUE(process::IsProcessRunning(name));
   EXPECT_FALSE(process::IsProcessRunning("anything-else"));  // argv[0] is not the program file
-  EXPECT_FALSE(process::IsProcessRunning("TkrNamedSleepe"));  // exact names only
+  EXPECT_FALSE(process::IsProcessRunning(name.substr(0, name.size() - 1)));  // exact names only
   sleeper.End(0);
   EXPECT_FALSE(process::IsProcessRunning(name));
 }
