@@ -32,5 +32,5 @@ for t in $targets; do
     echo "fuzz: $t passed ($(grep -c '^#' "$build/$t.log" || true) status lines)"
   fi
 done
-[ $failed -eq 0 ] && echo "fuzz: $(echo $targets | wc -w) passed, 0 failed"
+[ $failed -eq 0 ] && echo "fuzz: every target ($(echo $targets | wc -w)) ran clean"
 exit $failed
