@@ -265,12 +265,16 @@ TEST_F(Instances, AnotherUserCannotReachTheSocket) {
   EXPECT_EQ(test::RunAsOtherUser(tryConnect), test::RunningAsRoot() ? 0 : 3);
 
   if (test::RunningAsRoot()) {
-    // Even with the modes opened up, the listener refuses a peer of another uid.
-    for (std::string p = path; p.size() > 1;) {
+    // Even with the modes opened up, the listener refuses a peer of another
+    // uid. Only the test's own folders are opened: the folder that holds them
+    // (the temporary folder) is the machine's and stays as it is.
+    const std::string root = env().Root();
+    for (fs::path p = path; p.string().size() >= root.size() && p.string().compare(0, root.size(), root) == 0;
+         p = p.parent_path())
       ::chmod(p.c_str(), 0777);
-      p = fs::path(p).parent_path().string();
-      if (p == "/tmp" || p == "/") break;
-    }
+    const std::string outside = fs::path(root).parent_path().string();
+    if (test::RunAsOtherUser([outside] { return ::access(outside.c_str(), X_OK) == 0 ? 0 : 1; }) != 0)
+      GTEST_SKIP() << "other users cannot pass through " << outside;
     int before = server.RefusedPeers();
     auto refusedByListener = [path]() -> int {
       ipc::Message msg;
@@ -304,6 +308,50 @@ TEST_F(Instances, SingleInstanceMarkerSeesOtherProcessesOnly) {
   }
   ::waitpid(pid, &status, 0);
   EXPECT_EQ(WEXITSTATUS(status), 0);  // after the first has gone, it is alone
+}
+
+TEST_F(Instances, OfSimultaneousStartsExactlyOneIsAlone) {
+  // Starts that test the marker at the same moment: one of them finds no other
+  // instance, every other one finds it (as with the named mutex).
+  constexpr int kStarters = 8;
+  for (int round = 0; round < 20; ++round) {
+    int go[2], held[2], results[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(results), 0);
+    std::vector<pid_t> pids;
+    for (int i = 0; i < kStarters; ++i) {
+      pid_t pid = ::fork();
+      if (pid == 0) {
+        ::close(go[1]);
+        ::close(held[1]);
+        ::close(results[0]);
+        char c;
+        (void)!::read(go[0], &c, 1);  // end of file: all start together
+        ipc::SingleInstance marker;
+        char answer = marker.CreateAndTestExisting() ? 'n' : 'a';
+        (void)!::write(results[1], &answer, 1);
+        (void)!::read(held[0], &c, 1);  // keep the marker until every start has tested
+        _exit(0);
+      }
+      pids.push_back(pid);
+    }
+    ::close(go[0]);
+    ::close(held[0]);
+    ::close(results[1]);
+    ::close(go[1]);
+    int alone = 0, answers = 0;
+    char c;
+    while (answers < kStarters && ::read(results[0], &c, 1) == 1) {
+      ++answers;
+      if (c == 'a') ++alone;
+    }
+    ::close(held[1]);
+    ::close(results[0]);
+    for (pid_t pid : pids) ::waitpid(pid, nullptr, 0);
+    ASSERT_EQ(answers, kStarters);
+    ASSERT_EQ(alone, 1) << "round " << round;
+  }
 }
 
 TEST_F(Instances, SigtermArrivesAsACloseRequest) {

@@ -302,6 +302,31 @@ TEST_F(Entry, AWorkerKilledBeforeItReportsHasCrashed) {
   EXPECT_EQ(s.detail, "killed by signal 9");
 }
 
+TEST_F(Entry, DashFWAlsoWaitsForARunningWorker) {
+  // A worker never shows its window, but it answers the instance message, so
+  // a "-FW" start waits for it as for an interactive instance.
+  ProbeOptions w;
+  w.argv = {"-THREAD", "file.pdf"};
+  w.out = Out("worker.txt");
+  w.action = "stay";
+  Child worker;
+  ASSERT_TRUE(StartProbe(worker, w));
+  ASSERT_TRUE(WaitForInstanceSocket(worker.Pid(), 30));
+
+  ProbeOptions o;
+  o.argv = {ProbeProgram(), "-FW"};
+  o.out = Out();
+  Child waiter;
+  ASSERT_TRUE(StartProbe(waiter, o));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(waiter.Poll().state, State::Running);
+  EXPECT_EQ(LineStarting(ReadLines(Out()), "flags"), "");  // still waiting
+  worker.End(0);
+  auto s = WaitWithin(waiter, 30);
+  EXPECT_EQ(s.state, State::Exited) << s.detail;
+  EXPECT_NE(LineStarting(ReadLines(Out()), "flags"), "");
+}
+
 TEST_F(Entry, AMonitorWorkerKeepsTheWindowResult) {
   ProbeOptions o;
   o.argv = {"-MONITORTHREAD", "-u0", "-q"};
