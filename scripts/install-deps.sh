@@ -7,6 +7,8 @@ BUILD_PKGS="cmake g++ git qt6-base-dev libcups2-dev libpoppler-cpp-dev libqpdf-d
   zlib1g-dev libcurl4-openssl-dev libarchive-dev libsqlite3-dev libgmime-3.0-dev libx11-dev
   libxtst-dev libssl-dev ccache ninja-build libgtest-dev libgmock-dev pkg-config"
 PRINT_PKGS="cups cups-client printer-driver-cups-pdf"
+# The run scripts watch processes with ps; the program opens files with xdg-open.
+RUN_PKGS="procps xdg-utils"
 TEST_PKGS="python3 python3-aiosmtpd python3-pyftpdlib dovecot-pop3d openssh-server xvfb qpdf
   poppler-utils ghostscript zip unzip clang libclang-rt-14-dev"
 CONVERTER_PKGS="libreoffice-writer-nogui libreoffice-calc-nogui img2pdf libtiff-tools wkhtmltopdf"
@@ -14,7 +16,7 @@ CONVERTER_PKGS="libreoffice-writer-nogui libreoffice-calc-nogui img2pdf libtiff-
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 
 missing=()
-for p in $BUILD_PKGS $PRINT_PKGS $TEST_PKGS $CONVERTER_PKGS; do
+for p in $BUILD_PKGS $PRINT_PKGS $RUN_PKGS $TEST_PKGS $CONVERTER_PKGS; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi
