@@ -12,7 +12,6 @@
 #include <new>
 
 #include "app/strings/string_table.h"
-#include "platform/rar/confined_output.h"
 
 namespace tkr {
 
@@ -434,8 +433,6 @@ size_t ZipArchiveReader::ReadCurrentFile(void* buffer, size_t size) {
   return produced;
 }
 
-bool ZipArchiveReader::CurrentFileComplete() const { return open_ && open_->uncompressedLeft == 0; }
-
 void ZipArchiveReader::CloseCurrentFile() {
   if (!open_) return;
   ReadState& s = *open_;
@@ -506,14 +503,9 @@ int64_t ZipArchiveReader::TimeFromEntry(const ZipEntryInfo& info) {
   return static_cast<int64_t>(mktime(&t));
 }
 
-void ZipArchiveReader::RestoreFileStatus(int fd, const ZipEntryInfo& info) {
-  struct timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_NOW;
-  times[1].tv_sec = static_cast<time_t>(TimeFromEntry(info));
-  times[1].tv_nsec = 0;
-  futimens(fd, times);
-  fchmod(fd, ModeFromEntry(info) & ~archive::CurrentUmask());
+void ZipArchiveReader::RestoreFileStatus(archive::ConfinedFile& file, const ZipEntryInfo& info) {
+  file.SetModificationTime(TimeFromEntry(info));
+  file.SetMode(ModeFromEntry(info));
 }
 
 // ---------------------------------------------------------------- writer

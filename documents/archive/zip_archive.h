@@ -18,6 +18,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/rar/confined_output.h"
+
 namespace tkr {
 
 // Internal error codes (zlib's results and the archive's own).
@@ -135,19 +137,17 @@ class ZipArchiveReader : public ZipArchiveFile {
   // Closes the open entry; when all its bytes were read, checks that the data
   // ended where the entry says and that the CRC-32 matches (-105 otherwise).
   void CloseCurrentFile();
-  // True when every byte of the open entry has been delivered.
-  bool CurrentFileComplete() const;
   void Close();
 
   uint32_t EntryCount() const { return entryCount_; }
   uint64_t ArchiveOffset() const { return archiveOffset_; }
   std::string GlobalComment();
 
-  // Gives an extracted file (open descriptor) the entry's modification time and
-  // permission bits: the Unix mode of an archive made on Unix, read-only for
-  // the DOS read-only attribute; never execute or set-id bits. The descriptor
-  // stays open.
-  static void RestoreFileStatus(int fd, const ZipEntryInfo& info);
+  // Gives an extracted file the entry's modification time and permission bits:
+  // the Unix mode of an archive made on Unix, read-only for the DOS read-only
+  // attribute; never execute or set-id bits. The file stays open: its Commit
+  // puts it in place only after this.
+  static void RestoreFileStatus(archive::ConfinedFile& file, const ZipEntryInfo& info);
   // The permission bits an extracted file gets from the entry.
   static unsigned ModeFromEntry(const ZipEntryInfo& info);
   static int64_t TimeFromEntry(const ZipEntryInfo& info);

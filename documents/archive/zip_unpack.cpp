@@ -101,8 +101,7 @@ ZipUnpackResult UnpackZipArchive(const std::string& archivePath, const std::stri
         if (n < buffer.size()) break;
       }
       reader.CloseCurrentFile();
-      file.SetMode(ZipArchiveReader::ModeFromEntry(info));
-      file.SetModificationTime(ZipArchiveReader::TimeFromEntry(info));
+      ZipArchiveReader::RestoreFileStatus(file, info);
       problem = file.Commit();
       if (problem != archive::OutputProblem::kNone) {
         result.error = OutputError(problem, shown);

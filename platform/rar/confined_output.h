@@ -82,7 +82,6 @@ class ConfinedFile {
   OutputProblem Commit();
   void Discard();
 
-  int Descriptor() const { return fd_; }
   const std::string& FinalPath() const { return finalPath_; }
   int Error() const { return err_; }
 

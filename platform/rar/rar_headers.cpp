@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -61,7 +61,7 @@ uint32_t Get32(const unsigned char* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
-uint32_t Crc(const unsigned char* p, size_t n) { return Crc32(0, p, n); }
+uint32_t Crc(const unsigned char* p, size_t n) { return static_cast<uint32_t>(crc32_z(0, p, n)); }
 
 // Reads a RAR 5 variable-length integer from [p, end); false when cut short.
 bool Vint(const unsigned char*& p, const unsigned char* end, uint64_t& out) {
@@ -308,24 +308,6 @@ void WalkRar5(const File& f, Index& index) {
 }
 
 }  // namespace
-
-// Kept here rather than taken from zlib, so that this layer needs nothing but
-// libarchive.
-uint32_t Crc32(uint32_t crc, const void* data, size_t size) {
-  static const auto table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  const auto* p = static_cast<const unsigned char*>(data);
-  crc = ~crc;
-  for (size_t i = 0; i < size; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
 
 uint32_t DosTimeFromUnix(int64_t t) {
   time_t tt = static_cast<time_t>(t);

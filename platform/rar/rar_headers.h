@@ -18,10 +18,7 @@ struct FileMeta {
   uint32_t crc = 0;
   bool hasCrc = false;
   uint32_t hostOs = 0;      // UnRAR's numbering: 0 MS-DOS, 2 Windows, 3 Unix
-  uint32_t dosTime = 0;     // CRC-32 (the zip and RAR polynomial), continued from `crc` (0 to start).
-uint32_t Crc32(uint32_t crc, const void* data, size_t size);
-
-// DOS date and time, local
+  uint32_t dosTime = 0;     // DOS date and time, local
   int64_t mtime = 0;        // seconds since 1970
   uint32_t unpVer = 0;
   uint32_t method = 0;      // 0x30 store ... 0x35 best
@@ -47,9 +44,6 @@ struct Index {
 
 // Walks the archive; false when the file cannot be read at all (errno set).
 bool ReadIndex(const std::string& path, Index& index);
-
-// CRC-32 (the zip and RAR polynomial), continued from `crc` (0 to start).
-uint32_t Crc32(uint32_t crc, const void* data, size_t size);
 
 // DOS date and time (date in the high 16 bits) of a time, in local time.
 uint32_t DosTimeFromUnix(int64_t t);

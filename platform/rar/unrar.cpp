@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -270,7 +271,7 @@ int RARProcessFile(RarHandle h, int operation, const char* destPath, const char*
     la_ssize_t n = archive_read_data(h->reader, h->buffer.data(), h->buffer.size());
     if (n < 0) return MapError(h->reader);
     if (n == 0) break;
-    crc = rar::Crc32(crc, h->buffer.data(), static_cast<size_t>(n));
+    crc = static_cast<uint32_t>(crc32_z(crc, h->buffer.data(), static_cast<size_t>(n)));
     h->unpacked += static_cast<uint64_t>(n);
     if (h->unpacked > h->limit) return refuse(ERAR_ECREATE);
     if (h->callback &&
