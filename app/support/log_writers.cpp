@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -35,15 +36,22 @@ constexpr const char* kMoveFlag = "Tarnwick Move Logging";
 constexpr const char* kEmailFlag = "Tarnwick Email Logging";
 constexpr const char* kAppFlag = "Tarnwick TKR Logging";
 
-// A text as a log may hold it: no secret in the clear (passwords, also
-// inside "ftp://user:password@host"), and no line break, which would split
-// the line and make its file unfindable by the look-ups.
-std::string LogText(std::string_view text) {
-  std::string out = secrets::MaskSecrets(text);
+// No line break in a field: it would split the line and make its file
+// unfindable by the look-ups.
+std::string OneLine(std::string out) {
   for (char& c : out)
     if (c == '\r' || c == '\n') c = '?';
   return out;
 }
+
+// A text as a log may hold it: no secret in the clear (passwords, also
+// inside "ftp://user:password@host").
+std::string LogText(std::string_view text) { return OneLine(secrets::MaskSecrets(text)); }
+
+// A file name as a log keeps it: only the password of an address is hidden,
+// so the name reads the same to every process's look-up, whatever secrets
+// that process happens to know.
+std::string LogPathText(std::string_view path) { return OneLine(secrets::MaskAddressPasswords(path)); }
 
 // "%-Ns" for numbers and time texts: padded with blanks to N, never cut.
 std::string Pad(std::string_view raw, std::size_t width) {
@@ -52,8 +60,9 @@ std::string Pad(std::string_view raw, std::size_t width) {
   return out;
 }
 
-// "%-Ns" for a text field.
+// "%-Ns" for a text field and for a file-name field.
 std::string Text(std::string_view raw, std::size_t width) { return Pad(LogText(raw), width); }
+std::string PathField(std::string_view raw, std::size_t width) { return Pad(LogPathText(raw), width); }
 
 // "%-N.Ns": exactly N bytes; a cut never splits a UTF-8 character.
 std::string Fixed(std::string_view raw, std::size_t width) {
@@ -99,6 +108,56 @@ std::string SingleBackslashAfterColon(std::string path) {
 
 void Sleep5ms() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
 
+// The length of the file's first line, its line end included, as a 512-byte
+// line buffer reads it (at most 511); -1 when the file cannot be read.
+int FirstLineLength(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char buf[511];
+  std::size_t have = 0;
+  while (have < sizeof buf && std::memchr(buf, '\n', have) == nullptr) {
+    ssize_t n = ::read(fd, buf + have, sizeof buf - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  const void* nl = std::memchr(buf, '\n', have);
+  return static_cast<int>(nl ? static_cast<const char*>(nl) - buf + 1 : have);
+}
+
+// Bodies for ReplaceFileAtomic that stream the source file into the new
+// file: a plain copy, or line by line through `convert`.
+std::function<std::string(int)> CopyOf(const std::string& source) {
+  return [source](int fd) -> std::string {
+    std::ifstream in(source, std::ios::binary);
+    if (!in) return "cannot read " + source;
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+      if (!WriteAll(fd, std::string_view(chunk, static_cast<std::size_t>(in.gcount())))) return std::strerror(errno);
+    return in.bad() ? "cannot read " + source : std::string();
+  };
+}
+
+std::function<std::string(int)> ConvertedLinesOf(const std::string& source,
+                                                 std::function<void(std::string_view line, std::string& out)> convert) {
+  return [source, convert = std::move(convert)](int fd) -> std::string {
+    std::ifstream in(source, std::ios::binary);
+    if (!in) return "cannot read " + source;
+    std::string line;
+    std::string out;
+    while (std::getline(in, line)) {
+      convert(line, out);
+      if (out.size() >= 65536) {
+        if (!WriteAll(fd, out)) return std::strerror(errno);
+        out.clear();
+      }
+    }
+    if (in.bad()) return "cannot read " + source;
+    return WriteAll(fd, out) ? std::string() : std::strerror(errno);
+  };
+}
+
 }  // namespace
 
 std::string LogStamp(std::time_t t) {
@@ -136,27 +195,27 @@ LoggedFileFacts ReadLoggedFileFacts(const std::string& path) {
 std::string FormatPrintLogLine(std::string_view printTime, long long size, std::string_view path,
                                std::string_view created, std::string_view modified, int pages,
                                std::string_view printer) {
-  return Pad(printTime, 22) + "\t" + Pad(Num(size), 8) + "\t" + Text(path, 160) + "\t" + Pad(created, 22) + "\t" +
+  return Pad(printTime, 22) + "\t" + Pad(Num(size), 8) + "\t" + PathField(path, 160) + "\t" + Pad(created, 22) + "\t" +
          Pad(modified, 22) + Pad(Num(pages), 8) + "\t" + Fixed(printer, 120) + "\r\n";
 }
 
 std::string FormatErrorLogLine(std::string_view date, std::string_view time, std::string_view file,
                                std::string_view secondFile, std::string_view errorText, std::string_view printer) {
-  return Pad(date, 20) + Pad(time, 20) + Text(file, 200) + Text(secondFile, 200) + Text(errorText, 200) +
+  return Pad(date, 20) + Pad(time, 20) + PathField(file, 200) + PathField(secondFile, 200) + Text(errorText, 200) +
          Text(printer, 100) + "\r\n";
 }
 
 std::string FormatMoveLogLine(std::string_view date, std::string_view time, long long size, std::string_view source,
                               std::string_view target, std::string_view created, std::string_view modified,
                               int tries) {
-  return Pad(date, 20) + Pad(time, 20) + Pad(Num(size), 12) + Text(source, 260) + Text(target, 260) +
+  return Pad(date, 20) + Pad(time, 20) + Pad(Num(size), 12) + PathField(source, 260) + PathField(target, 260) +
          Pad(created, 22) + Pad(modified, 22) + Pad(Num(tries), 8) + "\r\n";
 }
 
 std::string FormatEmailLogLine(std::string_view stamp, long long size, std::string_view savedFile,
                                std::string_view created, std::string_view modified, std::string_view sender,
                                std::string_view recipient, std::string_view subject) {
-  return Pad(stamp, 22) + "\t" + Pad(Num(size), 8) + "\t" + Text(savedFile, 255) + "\t" + Pad(created, 22) + "\t" +
+  return Pad(stamp, 22) + "\t" + Pad(Num(size), 8) + "\t" + PathField(savedFile, 255) + "\t" + Pad(created, 22) + "\t" +
          Pad(modified, 22) + Fixed(sender, 100) + "\t" + Fixed(recipient, 100) + Fixed(subject, 100) + "\r\n";
 }
 
@@ -245,7 +304,7 @@ int LogWriters::DoLog0(const std::string& printTime, long long size, const std::
   std::string line = FormatPrintLogLine(printTime, size, path, created, modified, pages, printer);
   int result = AppendLine(kPrintLog, kPrintFlag, line, "DoLog0", path);
   if (result == 0 && webLog.logFile)
-    webLog.logFile(printTime, static_cast<long>(size), LogText(path), created, modified, pages, LogText(printer));
+    webLog.logFile(printTime, static_cast<long>(size), LogPathText(path), created, modified, pages, LogText(printer));
   return result;
 }
 
@@ -254,7 +313,7 @@ int LogWriters::OnErrorLog0(const std::string& file, const std::string& secondFi
   std::string line = FormatErrorLogLine(date, time, file, secondFile, errorText, printer);
   int result = AppendLine(kErrorLog, kErrorFlag, line, "OnErrorLog0", file);
   if (result == 0 && webLog.logErrorFile)
-    webLog.logErrorFile(date, time, LogText(file), LogText(secondFile), LogText(errorText));
+    webLog.logErrorFile(date, time, LogPathText(file), LogPathText(secondFile), LogText(errorText));
   return result;
 }
 
@@ -333,7 +392,7 @@ bool LogWriters::CheckLog(const std::string& rawPath, int profile) {
   if (profile != -1 && profileChecksLog && !profileChecksLog(profile)) return false;
   LoggedFileFacts facts = ReadLoggedFileFacts(path);
   // The key fields exactly as the writer lays them out.
-  const std::string wantPath = Text(path, 160);
+  const std::string wantPath = PathField(path, 160);
   const std::string wantCreated = Pad(facts.created, 22);
   const std::string wantModified = Pad(facts.modified, 22);
 
@@ -362,7 +421,7 @@ bool LogWriters::CheckErrorLog(const std::string& rawPath) {
   if (!in) return false;
   // The file field starts at column 40 and is at least 200 wide; a longer
   // path widens it.
-  const std::string want = Text(path, 200);
+  const std::string want = PathField(path, 200);
   std::string line;
   while (std::getline(in, line)) {
     if (line.size() >= 40 + want.size() && line.compare(40, want.size(), want) == 0) return true;
@@ -394,37 +453,29 @@ void LogWriters::UpgradePrintLogFormat() {
     return;
   }
   std::string path = LogPath(kPrintLog);
-  std::string old;
-  if (!ReadWholeFile(path, old)) return;
-  // The first line as a 512-byte line buffer reads it, line end included.
-  std::size_t firstEnd = old.find('\n');
-  std::size_t firstLen = firstEnd == std::string::npos ? old.size() : firstEnd + 1;
-  if (firstLen > 511) firstLen = 511;
-  if (old.empty() || firstLen != 167) return;
-
-  std::string converted;
-  std::size_t start = 0;
-  while (start < old.size()) {
-    std::size_t nl = old.find('\n', start);
-    std::string_view line(old.data() + start, (nl == std::string::npos ? old.size() : nl) - start);
-    start = nl == std::string::npos ? old.size() : nl + 1;
-    line = line.substr(0, line.find_first_of("\r\n"));
-    converted += std::string(line.substr(0, 111)) + std::string(80, ' ');
-    if (line.size() > 111) converted += std::string(line.substr(111));
-    converted += "\r\n";
-  }
+  // Only the first line decides, and print.log can be large: nothing more is
+  // read unless it has the old layout.
+  if (FirstLineLength(path) != 167) return;
 
   const std::string caption = LoadString(str::kLogConvertCaption);
   auto fail = [&](int textId, const std::string& why) {
     SupportTrace("UpgradePrintLogFormat: " + why + "\r\n");
     ui::ShowMessage(ui::MessageRequest{LoadString(textId), caption, ui::Buttons::Ok, ui::Icon::Warning});
   };
-  if (WriteResult bak = WriteFileAtomic(LogPath("print.log.bak"), old, 0600); !bak) {
+  if (WriteResult bak = ReplaceFileAtomic(LogPath("print.log.bak"), CopyOf(path), 0600); !bak) {
     fail(str::kCantOpenPrintLogBak, bak.error);
     return;
   }
   if (afterUpgradeBackup) afterUpgradeBackup();
-  if (WriteResult now = WriteFileAtomic(path, converted, 0600); !now) {
+  // The path field grows from 80 to 160: 80 blanks go in after column 110.
+  auto widen = [](std::string_view line, std::string& out) {
+    line = line.substr(0, line.find_first_of("\r\n"));
+    out.append(line.substr(0, 111));
+    out.append(80, ' ');
+    if (line.size() > 111) out.append(line.substr(111));
+    out.append("\r\n");
+  };
+  if (WriteResult now = ReplaceFileAtomic(path, ConvertedLinesOf(path, widen), 0600); !now) {
     fail(str::kCantOpenPrintLog, now.error);
     return;
   }

@@ -210,8 +210,11 @@ SecretResult UnprotectSecret(std::string_view stored) {
   return {true, std::move(plain), {}};
 }
 
-std::string MaskSecrets(std::string_view text) {
-  static constexpr std::string_view kMask = "********";
+namespace {
+constexpr std::string_view kMask = "********";
+}  // namespace
+
+std::string MaskAddressPasswords(std::string_view text) {
   std::string out(text);
 
   // Passwords inside addresses: scheme://user:password@host
@@ -229,7 +232,11 @@ std::string MaskSecrets(std::string_view text) {
     }
     from = start;
   }
+  return out;
+}
 
+std::string MaskSecrets(std::string_view text) {
+  std::string out = MaskAddressPasswords(text);
   std::lock_guard lock(g_mutex);
   for (const std::string& secret : g_remembered) {
     std::size_t pos = 0;

@@ -45,4 +45,10 @@ void RememberSecret(std::string_view plain);
 // password of any "scheme://user:password@host" form, becomes "********".
 std::string MaskSecrets(std::string_view text);
 
+// Only the password of "scheme://user:password@host" forms. For file names
+// kept in logs that other processes look up: a remembered secret that merely
+// occurs in a path ("report" in "/in/report.pdf") must not change the path,
+// or the look-ups of processes that never saw that secret miss it.
+std::string MaskAddressPasswords(std::string_view text);
+
 }  // namespace tkr::secrets

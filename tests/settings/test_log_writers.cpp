@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <map>
+#include <thread>
 
 #include "app/mode_flags.h"
 #include "app/support/log_writers.h"
@@ -143,6 +146,22 @@ TEST_F(Logs, LogsHoldNoSecretAndNoLineBreakFromAName) {
     EXPECT_EQ(Log(name).find("s3cr3tPW"), std::string::npos) << name;
   }
   EXPECT_NE(Log("error.log").find("ftp://bob:********@127.0.0.1/in/a.pdf"), std::string::npos);
+  // A secret that merely occurs in a file name leaves the name as it is, so
+  // that the look-ups of processes that never learnt the secret find it.
+  secrets::RememberSecret("Quarterly7");
+  std::string named = env().Path("docs/Quarterly7.pdf");
+  WriteFile(named, "x");
+  logs.LogPrintedFile(named, 1, "Laser");
+  logs.LogPrintError(named, "", "password Quarterly7 refused", "Laser");
+  logs.LogMovedFile(named, named + ".done", "", "", 1);
+  EXPECT_NE(Log("print.log").find("\t" + Padded(named, 160) + "\t"), std::string::npos);
+  EXPECT_NE(Log("move.log").find(Padded(named, 260) + Padded(named + ".done", 260)), std::string::npos);
+  std::string errors = Log("error.log");
+  EXPECT_NE(errors.find(Padded(named, 200)), std::string::npos);
+  EXPECT_NE(errors.find("password ******** refused"), std::string::npos);
+  EXPECT_EQ(errors.find("Quarterly7 refused"), std::string::npos);
+  fs::remove(folder_ + "print.log");
+
   // A file name with a line break stays on its one line and is still found.
   std::string odd = env().Path("docs/two\nlines.pdf");
   WriteFile(odd, "x");
@@ -366,6 +385,30 @@ TEST_F(Logs, OldPrintLogIsConvertedOnceKeepingTheBackup) {
   std::string current = Log("print.log");
   logs.UpgradePrintLogFormat();
   EXPECT_EQ(Log("print.log"), current);
+  EXPECT_FALSE(fs::exists(folder_ + "print.log.bak"));
+}
+
+TEST_F(Logs, UpgradeReadsOnlyTheFirstLineOfACurrentLog) {
+  // print.log grows without end; at every start only its first line decides.
+  // A log that is never finished (a pipe held open) shows whether the check
+  // reads further.
+  std::string path = folder_ + "print.log";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  std::promise<void> returned;
+  std::future<void> done = returned.get_future();
+  bool inTime = false;
+  std::thread writer([&] {
+    int fd = ::open(path.c_str(), O_WRONLY);
+    std::string line = FormatPrintLogLine("2026-12-16 07:05:09", 1, "/x", "", "", 1, "p");
+    bool wrote = fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    inTime = wrote && done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (fd >= 0) ::close(fd);
+  });
+  LogWriters logs(folder_);
+  logs.UpgradePrintLogFormat();
+  returned.set_value();
+  writer.join();
+  EXPECT_TRUE(inTime);
   EXPECT_FALSE(fs::exists(folder_ + "print.log.bak"));
 }
 
