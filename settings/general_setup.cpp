@@ -149,6 +149,18 @@ const std::vector<Row>& Rows() {
   return rows;
 }
 
+// The open passwords are tried one by one, so each one alone may reach an
+// error text: the masking of logs and traces must know every one of them.
+void RememberOpenPasswords(std::string_view joined) {
+  std::size_t start = 0;
+  while (start <= joined.size()) {
+    std::size_t bar = joined.find('|', start);
+    if (bar == std::string_view::npos) bar = joined.size();
+    secrets::RememberSecret(joined.substr(start, bar - start));
+    start = bar + 1;
+  }
+}
+
 int DigitAt(const std::string& text, std::size_t i) {
   return i < text.size() && text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : 0;
 }
@@ -225,8 +237,10 @@ int GeneralSetup::LoadGeneralSetup() {
         useOpenPassword.clear();
         if (!line.HasValue()) break;
         auto plain = secrets::UnprotectSecret(line.Value());
-        if (plain)
+        if (plain) {
           useOpenPassword = plain.value;
+          RememberOpenPasswords(useOpenPassword);
+        }
         else
           lastError_ = "USEOPENPASSWORD: " + plain.error;
         break;
@@ -282,7 +296,10 @@ int GeneralSetup::SaveGeneralSetup() {
         break;
       }
       case Kind::Secret:
-        if (!useOpenPassword.empty()) w.Secret(row.key, useOpenPassword);
+        if (!useOpenPassword.empty()) {
+          RememberOpenPasswords(useOpenPassword);
+          w.Secret(row.key, useOpenPassword);
+        }
         break;
       case Kind::Rect:
         if (screen == "Current Size" || screen == "Last Used Size")

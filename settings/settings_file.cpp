@@ -10,7 +10,6 @@
 
 #include "app/mode_flags.h"
 #include "platform/core/atomic_file.h"
-#include "platform/core/paths.h"
 #include "platform/secrets/secrets.h"
 #include "platform/ui/message_box.h"
 
@@ -183,17 +182,6 @@ void SettingsWriter::Secret(std::string_view key, std::string_view plain) {
 }
 
 bool SettingsWritesOff() { return g_NoConfigs != 0; }
-
-void SwitchSettingsWritesOff() { g_NoConfigs = 1; }
-
-void ReadSwitchFiles(const std::string& workingFolder) {
-  struct stat st {};
-  if (::stat(paths::Join(workingFolder, "nologs").c_str(), &st) == 0) {
-    g_NoLogs = 1;
-    g_NoMoveLog = 1;
-  }
-  if (::stat(paths::Join(workingFolder, "noconfigs").c_str(), &st) == 0) g_NoConfigs = 1;
-}
 
 SaveResult SaveSettingsFile(const std::string& path, const SettingsWriter& writer,
                             const std::string& failureMessage, FailureNotice notice) {

@@ -100,15 +100,10 @@ class SettingsWriter {
   std::string error_;
 };
 
-// The writes-off gate (g_NoConfigs of the mode flags).
+// The writes-off gate: g_NoConfigs of the mode flags (workers, the
+// "noconfigs" file that the process entry looks for, the "nologs.control"
+// directive item).
 bool SettingsWritesOff();
-// Switches settings writes off for the rest of the process (workers, the
-// "noconfigs" file, the "nologs.control" directive item).
-void SwitchSettingsWritesOff();
-// The switch files of the working folder: "nologs" switches the logs and the
-// move log off, "noconfigs" switches settings writes off. Both are tested for
-// existence only.
-void ReadSwitchFiles(const std::string& workingFolder);
 
 enum class FailureNotice {
   ShowUnlessService,  // the message box, except in service mode

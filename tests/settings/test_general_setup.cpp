@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -161,6 +162,56 @@ TEST_F(GeneralSetupFile, DefaultFileHasTheFixedOrderAndCrLf) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST_F(GeneralSetupFile, AllNinetyFourKeysReadAndWrittenInTheFixedOrder) {
+  // Every key with a value that is written: a load and a save give the same
+  // lines in the same order, the open password then in its protected form.
+  const std::vector<std::string> lines = {
+      "SHOWPROMPTCONTINUEAFTERLOADINGJOBFILES", "USEADOBEPRINTTO", "NOPDFPAGES", "DONTCLOSEACROBAT",
+      "DONTCLOSEACROBATLIST", "DONTCLOSEACROBATPRS", "REMOVEITEM", "PAGEMASK", "PAUSE1BEFORE;1", "PAUSE1AFTER;2",
+      "CLOSEOFFICEPASSWORDBOX;3", "PAUSEMOVE;4", "TEMPFOLDER;/srv/tmp", "CLOSEACROBATEVERYFILE",
+      "PRINTCHANGEDELAYALLOWANCE;5", "SHOWPRINTERATTENTION", "ERRORLOG", "GENERATEREPORTS", "NOXPPHOTO", "WAITBAT",
+      "WAITSPOOLCLEARBEFOREPRINT", "QUIETMODE", "WAITFORPRINTER", "NOSHAREVIOLATIONCHECK", "CLEARPRINTLOG",
+      "CLEARERRORLOG", "CLEAREMAILLOG", "CLEARMOVELOG", "CLEARFTPLOG", "CLEARFTPERRORLOG", "CLEARTKRLOG",
+      "COPIESPROMPT", "DONTUSEINTERNALPOSTSCRIPT", "USEINTERNALTIF", "USEINTERNALPDF", "USEINTERNALSPL",
+      "USEINTERNALZPL", "USEINTERNALHPGL", "USEINTERNALEPL", "DONTUSEINTERNALPCL", "USEINTERNALTXT",
+      "USERAWFILETITLE", "CHECKPRINTERISVALID", "DONTUSEINTERNALPRN", "HPCLICKOK", "DEFAULTPRINTER",
+      "DONTCHECKSPOOLERFORPRINT", "DONTREMOVEMONITOREDLIST", "GENERATEANDPRINTLIST", "EXTRAMOVERETRY;6",
+      "TIMEALLOW;7000", "SOCKETPORT;2100", "SCREEN;Last Used Size", "STARTUPRECT;10;700;-5;900", "NOSPLASH",
+      "LOADCOLPOS", "PRINTCOPIES;2", "PRINTCOPIESREPEAT;3", "SETUPINI;/srv/setup.ini", "MOVETODLG;/srv/done/",
+      "ALWAYSMOVETO;1", "LOGFONTSIZE;9", "PRINTPRIORITY;50", "DECREASEPRINTPRIORITY", "SNAPSHOTRESTORE",
+      "SNAPSHOTPROMPTUSER", "ONERRORPRINTONEMORETIME", "ONERRORHANGPRINTONEMORETIME", "HANGTIMER;6", "EXTRACTZIP",
+      "DELETEZIPFILES", "UNZIPFOLDER;/srv/unzip", "DONTADDEXTRACTEDFILESTOLIST", "DONTCREATETEMPZIPSUBFOLDER",
+      "DONTRETRYPDF", "ALWAYSAPPEND", "DONTPRINTPDFIFZEROCOUNT", "CLEANPDF", "FORCEADOBEPRINTPDF",
+      "DONTPRINTTODEFAULTPDF", "DONTUSEINTPRINTINGPDF", "DONTPDFAUTOROTATE", "ROTATEANTICLOCK", "PDFRENDERER",
+      "PDFFITTOPAPER", "DONTPDFSHRINKLARGE", "USEOPENPASSWORD;pw one|pw2", "DONTEXTRACTPORTFOLIOPDF",
+      "RENAMEPORTFOLIO", "DOEXTRACTPDFATTACHMENTS", "DONTCHECKTYPESLIST;1|1|PDF|PS|",
+      "RUVODEVOZEDARORORUVIDEDIROZAZOZ", "ROVADIDIDITHREADS;16", "ROVADIDIDITHREADSMON;8"};
+  ASSERT_EQ(lines.size(), 94u);
+  std::string bytes;
+  for (const auto& l : lines) bytes += l + "\r\n";
+  WriteFile(File(), bytes);
+  GeneralSetup g;
+  ASSERT_EQ(g.LoadGeneralSetup(), 0);
+  EXPECT_EQ(g.useOpenPassword, "pw one|pw2");
+  EXPECT_EQ(g.startupRectLeft, -5);
+  EXPECT_EQ(g.dontCheckTypesAll, 1);
+  ASSERT_EQ(g.SaveGeneralSetup(), 0);
+  std::string written = ReadFile(File());
+  EXPECT_EQ(written.find("pw one"), std::string::npos);
+  auto back = settings::SplitLines(written, 100000);
+  ASSERT_EQ(back.size(), lines.size()) << written;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind("USEOPENPASSWORD;", 0) == 0)
+      EXPECT_EQ(back[i].rfind("USEOPENPASSWORD;ENC1:", 0), 0u) << back[i];
+    else
+      EXPECT_EQ(back[i], lines[i]);
+  }
+  std::size_t crlf = 0;
+  for (std::size_t at = 0; (at = written.find("\r\n", at)) != std::string::npos; at += 2) ++crlf;
+  EXPECT_EQ(crlf, 94u);
+  EXPECT_EQ(static_cast<std::size_t>(std::count(written.begin(), written.end(), '\n')), 94u);
+}
+
 TEST_F(GeneralSetupFile, TextsRectAndTypeList) {
   GeneralSetup g;
   g.LoadGeneralSetup();
@@ -287,6 +338,8 @@ TEST_F(GeneralSetupFile, OpenPasswordIsNeverStoredInTheClear) {
   GeneralSetup back;
   ASSERT_EQ(back.LoadGeneralSetup(), 0);
   EXPECT_EQ(back.useOpenPassword, "Geheim-42|second");
+  // Each password is tried alone, so each is hidden alone.
+  EXPECT_EQ(secrets::MaskSecrets("wrong password: second"), "wrong password: ********");
 
   // A plain value from an older file is taken as it is and protected on save.
   WriteFile(File(), "USEOPENPASSWORD;oldpw\r\n");
@@ -300,8 +353,7 @@ TEST_F(GeneralSetupFile, OpenPasswordIsNeverStoredInTheClear) {
 
 TEST_F(GeneralSetupFile, WritesOffKeepsTheFileButClampsInMemory) {
   WriteFile(File(), "QUIETMODE\r\n");
-  WriteFile(env().Work() + "/noconfigs", "");
-  settings::ReadSwitchFiles(env().Work());
+  g_NoConfigs = 1;  // what the process entry sets for a "noconfigs" file or a worker
   GeneralSetup g;
   g.LoadGeneralSetup();
   g.rovadididiThreads = 500;

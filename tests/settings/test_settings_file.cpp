@@ -77,11 +77,7 @@ TEST(SettingsWriterText, LinesEndInCrLfAndValuesCannotStartLines) {
 
 class SettingsSave : public IsolatedTest {
  protected:
-  void TearDown() override {
-    g_NoConfigs = 0;
-    g_NoLogs = 0;
-    g_NoMoveLog = 0;
-  }
+  void TearDown() override { g_NoConfigs = 0; }
 };
 
 TEST_F(SettingsSave, SecretsAreStoredProtectedAndReadBack) {
@@ -100,27 +96,15 @@ TEST_F(SettingsSave, SecretsAreStoredProtectedAndReadBack) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST_F(SettingsSave, NoconfigsFileKeepsEveryFileAsItWas) {
+TEST_F(SettingsSave, WritesOffKeepsEveryFileAsItWas) {
   std::string path = env().Settings() + "general_setup.ini";
   WriteFile(path, "OLD\r\n");
-  WriteFile(env().Work() + "/noconfigs", "");
-  ReadSwitchFiles(env().Work());
+  g_NoConfigs = 1;  // what the process entry sets for a "noconfigs" file
   EXPECT_TRUE(SettingsWritesOff());
   SettingsWriter w;
   w.Flag("NEW", true);
   EXPECT_EQ(SaveSettingsFile(path, w, "Can't save").outcome, SaveResult::WritesOff);
   EXPECT_EQ(ReadFile(path), "OLD\r\n");
-  EXPECT_FALSE(g_NoLogs);  // "noconfigs" leaves the logs on
-}
-
-TEST_F(SettingsSave, NologsFileSwitchesBothLogSwitches) {
-  WriteFile(env().Work() + "/nologs", "");
-  ReadSwitchFiles(env().Work());
-  EXPECT_TRUE(g_NoLogs);
-  EXPECT_TRUE(g_NoMoveLog);
-  EXPECT_FALSE(SettingsWritesOff());
-  SwitchSettingsWritesOff();
-  EXPECT_TRUE(SettingsWritesOff());
 }
 
 }  // namespace
