@@ -141,13 +141,18 @@ TEST_F(HostileZip, BombsAreStoppedAtTheCap) {
 TEST_F(HostileZip, OffsetsAndSizesAreCheckedIn64Bits) {
   std::string good = ReadFile(Make("[('a.txt', b'hello'), ('b.txt', b'world')]"));
   size_t end = EndRecord(good);
-  uint32_t cdSize = Get32(good, end + 12);
   std::vector<std::pair<const char*, std::string>> cases;
 
-  // Central directory offset plus size wraps around 32 bits to the true end.
+  // Central directory offset plus size passes 4 GiB. Taken modulo 2^32 it
+  // describes a consistent archive behind a prefix of `prefix` bytes, with
+  // every local header offset shifted to match: a reader computing in 32 bits
+  // would unpack it.
   std::string wrap = good;
-  Set32(wrap, end + 16, 0xFFFFFFFFu - cdSize + 1 + static_cast<uint32_t>(end - cdSize) + 1);
-  Set32(wrap, end + 12, cdSize);
+  const uint32_t cdOffset = Get32(good, end + 16);
+  const uint32_t prefix = cdOffset + 1;
+  Set32(wrap, end + 16, cdOffset - prefix);
+  for (size_t at = CentralHeader(wrap); at < end; at = CentralHeader(wrap, at + 4))
+    Set32(wrap, at + 42, Get32(wrap, at + 42) - prefix);
   cases.push_back({"central directory offset overflows", wrap});
   std::string bigSize = good;
   Set32(bigSize, end + 12, 0xFFFFFFF0u);
