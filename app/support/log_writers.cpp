@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -234,7 +235,8 @@ bool ParsePrintLogLine(std::string_view line, PrintLogEntry& entry) {
   entry.size = 0;
   for (char c : sizeText) {
     if (c == ' ') break;
-    if (c < '0' || c > '9') return false;
+    // No file is that large: a damaged line, not a number to overflow on.
+    if (c < '0' || c > '9' || entry.size > (LLONG_MAX - 9) / 10) return false;
     entry.size = entry.size * 10 + (c - '0');
   }
   // From the right: the printer is exactly 120 characters after a TAB; the

@@ -290,6 +290,10 @@ TEST_F(Logs, PrintLogCheckFindsWhatWasLogged) {
     ASSERT_EQ(truncate(big.c_str(), 123456789LL), 0);  // 9 digits widen the size field
   }
   WriteFile(docs + "errored.pdf", "e");
+  // Damaged lines are passed over: a size too long for any number, a cut line.
+  std::string damaged = FormatPrintLogLine("2026-12-16 07:05:09", 1, docs + "unlogged.pdf", "", "", 1, "p");
+  damaged.replace(23, 8, std::string(40, '9'));
+  WriteFile(folder_ + "print.log", damaged + damaged.substr(0, 100) + "\r\n");
   for (const std::string& f : {docs + "logged.pdf", docs + "changed.pdf", longName, big, deepName})
     logs.LogPrintedFile(f, 1, "Laser");
   logs.LogPrintError(docs + "errored.pdf", "", "Error - 5", "Laser");
