@@ -11,11 +11,13 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <ftw.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -676,15 +678,15 @@ static void CaseWrongPassword(void) {
               "Page 3 of file E");
 }
 
-/* Runs fn in a child as uid 65534 when running as root (root ignores
- * permissions), and returns the int it reports. */
-static int AsOtherUser(int (*fn)(void)) {
+/* Runs fn in a child after `setup` (which returns 0 when it could prepare the
+ * child) and returns the int fn reports. */
+static int InChild(int (*setup)(void), int (*fn)(void)) {
   int fds[2];
   if (pipe(fds) != 0) return -9999;
   pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
+    if (setup() != 0) _exit(1);
     int result = fn();
     ssize_t ignored = write(fds[1], &result, sizeof result);
     (void)ignored;
@@ -697,6 +699,13 @@ static int AsOtherUser(int (*fn)(void)) {
   waitpid(pid, NULL, 0);
   return result;
 }
+
+/* uid 65534 when running as root (root ignores permissions). */
+static int BecomeOtherUser(void) {
+  return geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0) ? -1 : 0;
+}
+
+static int AsOtherUser(int (*fn)(void)) { return InChild(BecomeOtherUser, fn); }
 
 static int AppendIntoLocked(void) { return Q.getQuirebindToFile(S("a.pdf"), S("locked/dest.pdf"), S("")); }
 static int CreateInLocked(void) { return Q.getCreatePDFToFilePages(S("a.pdf"), S("locked/new.pdf"), S(""), 1, 99999); }
@@ -732,6 +741,48 @@ static void CaseUnwritableFolder(void) {
   CHECK(Unchanged("locked/dest.pdf", dest));
   CHECK(Unchanged("locked/out.pdf", out));
   CHECK_INT(EntryCount("locked"), 2);
+  free(dest.data);
+  free(out.data);
+}
+
+/* A write cut short (the disk fills up): files may grow to 2000 bytes only,
+ * less than any of the results below. */
+static int LimitFileSize(void) {
+  struct rlimit limit = {2000, 2000};
+  signal(SIGXFSZ, SIG_IGN); /* the write fails instead of ending the process */
+  return setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+static int AppendCutShort(void) { return Q.getQuirebindToFile(S("a.pdf"), S("dest.pdf"), S("")); }
+static int AppendRangeCutShort(void) {
+  return Q.getQuirebindToFilePagesWithBookmark(S("a.pdf"), S("dest.pdf"), S(""), 1, -1, S("T"), 0, 0);
+}
+static int CreateCutShort(void) { return Q.getCreatePDFToFilePages(S("a.pdf"), S("out.pdf"), S(""), 0, 99999); }
+static int TwoFilesCutShort(void) { return Q.getQuirebindFile(S("a.pdf"), S("dest.pdf"), S("fresh.pdf"), S("")); }
+static int BackgroundCutShort(void) { return Q.changeBackground(S("a.pdf"), S("out.pdf"), S(""), 0, 1, 0, 0, 0); }
+static int BookmarkProgramCutShort(void) {
+  return Q.getQuirebindToFileWithBookmark(S("a.pdf"), S("dest.pdf"), S(""), S("T"), 0, 0);
+}
+
+static void CaseInterruptedWrite(void) {
+  Bind(g_bin);
+  MakePdf("a.pdf", "A", 2);
+  MakePdf("dest.pdf", "D", 3);
+  CopyFile("dest.pdf", "out.pdf");
+  Snapshot dest = Take("dest.pdf"), out = Take("out.pdf");
+  int before = EntryCount(".");
+
+  CHECK_INT(InChild(LimitFileSize, AppendCutShort), -404);
+  CHECK_INT(InChild(LimitFileSize, AppendRangeCutShort), -404);
+  CHECK_INT(InChild(LimitFileSize, CreateCutShort), -404);
+  CHECK_INT(InChild(LimitFileSize, TwoFilesCutShort), -404);
+  CHECK_INT(InChild(LimitFileSize, BackgroundCutShort), 0);
+  CHECK_INT(InChild(LimitFileSize, BookmarkProgramCutShort), -400);
+  /* The old files stay whole and no partial temporary file is left. */
+  CHECK(Unchanged("dest.pdf", dest));
+  CHECK(Unchanged("out.pdf", out));
+  CHECK(!Exists("fresh.pdf"));
+  CHECK_INT(EntryCount("."), before);
   free(dest.data);
   free(out.data);
 }
@@ -920,6 +971,7 @@ static const struct {
     {"damaged_source", CaseDamagedSource},
     {"wrong_password", CaseWrongPassword},
     {"unwritable_folder", CaseUnwritableFolder},
+    {"interrupted_write", CaseInterruptedWrite},
     {"library_missing", CaseLibraryMissing},
     {"bookmark_program", CaseBookmarkProgram},
     {"bookmark_program_missing", CaseBookmarkProgramMissing},
