@@ -194,7 +194,8 @@ bool ReadRawObjectText(FILE* handle, int num, PdfXRef* xref, std::vector<char>& 
   if (!handle || !xref || num < 0 || num >= xref->GetSize()) return false;
   const PdfXRefEntry& e = xref->GetEntry(num);
   if (e.kind == 1) {
-    if (e.offset < 0) return false;
+    // An offset read from the file may be anything up to what 64 bits hold.
+    if (e.offset < 0 || e.offset > INT64_MAX - xref->GetStart()) return false;
     int64_t start = xref->GetStart() + e.offset;
     int64_t j = FindInFile(handle, start, "endobj");
     if (j == 0) return false;

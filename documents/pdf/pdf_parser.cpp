@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "documents/pdf/pdf_exception.h"
+#include "documents/pdf/pdf_xref.h"
 
 namespace tkr {
 
@@ -57,9 +58,22 @@ double ParseReal(const std::string& text) {
   return value;
 }
 
+// Counts one level of nesting for as long as a parse runs, also when it raises.
+class DepthGuard {
+ public:
+  explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
+  ~DepthGuard() { --depth_; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+
+ private:
+  int& depth_;
+};
+
 }  // namespace
 
-PdfParser::PdfParser(PdfXRef* xref, PdfStream* stream) : xref_(xref), stream_(stream) {
+PdfParser::PdfParser(PdfXRef* xref, PdfStream* stream)
+    : xref_(xref), depth_(xref ? xref->NestingDepth() : ownDepth_), stream_(stream) {
   GetToken(buf1_);
   GetToken(buf2_);
 }
@@ -249,10 +263,9 @@ void PdfParser::GetToken(PdfObject& out) {
   }
 }
 
-void PdfParser::GetObj(PdfObject& out) { GetObjAt(out, 0); }
-
-void PdfParser::GetObjAt(PdfObject& out, int depth) {
-  if (depth > kMaxDepth) throw CPdfException("PDF file was damaged");
+void PdfParser::GetObj(PdfObject& out) {
+  DepthGuard nested(depth_);
+  if (depth_ > kMaxDepth) throw CPdfException("PDF file was damaged");
 
   if (buf1_.IsCmd("[")) {
     Shift();
@@ -260,7 +273,7 @@ void PdfParser::GetObjAt(PdfObject& out, int depth) {
     // The end of the input closes an array that is still open.
     while (!buf1_.IsCmd("]") && !buf1_.IsEof()) {
       PdfObject item;
-      GetObjAt(item, depth + 1);
+      GetObj(item);
       array->Add(item);
     }
     if (buf1_.IsCmd("]")) Shift();
@@ -280,7 +293,7 @@ void PdfParser::GetObjAt(PdfObject& out, int depth) {
       Shift();
       if (buf1_.IsError() || buf1_.IsEof()) continue;
       PdfObject value;
-      GetObjAt(value, depth + 1);
+      GetObj(value);
       dict->Add(key, value);
     }
     PdfObject dictObj = PdfObject::MakeDict(std::move(dict));

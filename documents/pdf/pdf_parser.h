@@ -9,6 +9,9 @@ namespace tkr {
 class PdfParser {
  public:
   // Deeper nesting of arrays and dictionaries than this is taken as damage.
+  // A parser working for a cross-reference counts on from the nesting of the
+  // parse that fetched its object, so fetches inside fetches cannot stack up
+  // more than this either.
   static constexpr int kMaxDepth = 256;
 
   // Takes over one reference of `stream`; reads the first two tokens at once.
@@ -29,9 +32,9 @@ class PdfParser {
   PdfStream* GetStream() const { return stream_.get(); }
 
  private:
-  void GetObjAt(PdfObject& out, int depth);
-
   PdfXRef* xref_;
+  int ownDepth_ = 0;
+  int& depth_;  // the cross-reference's nesting count, or ownDepth_ without one
   PdfStreamRef stream_;
   PdfObject buf1_;  // current token
   PdfObject buf2_;  // next token

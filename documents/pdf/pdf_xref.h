@@ -73,6 +73,9 @@ class PdfXRef {
   const PdfObject& GetTrailer() const { return trailer_; }
   // Entries beyond this are never stored (bounded by the file's size).
   int64_t GetMaxEntries() const { return maxEntries_; }
+  // Nesting of arrays and dictionaries over every parser at work for this
+  // cross-reference (see PdfParser::kMaxDepth).
+  int& NestingDepth() { return nesting_; }
 
  private:
   bool ReadXRefTable(PdfParser& parser, int64_t& prev);
@@ -100,6 +103,7 @@ class PdfXRef {
   std::unique_ptr<PdfRawObjectStream> rawObjStm_;
   std::vector<int> fetching_;  // object numbers being fetched, innermost last
   int64_t entriesRead_ = 0;    // over all sections, against re-reading one table again and again
+  int nesting_ = 0;
 };
 
 // Opens a regular file for binary reading without blocking on a FIFO or

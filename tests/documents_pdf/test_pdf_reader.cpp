@@ -1,12 +1,13 @@
 // File layer and page counting of the own PDF reader, compared with poppler
 // on generated files, and its limits on damaged and hostile files.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "documents/pdf/pdf_exception.h"
@@ -29,6 +30,27 @@ PdfShape Shape(int pages, const std::string& junk = "", bool kidsBeforeCount = t
   s.kidsBeforeCount = kidsBeforeCount;
   s.objectStreams = objectStreams;
   return s;
+}
+
+// Kernel's high-water mark of this process's resident memory, in KB.
+long ResidentPeakKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+// How far the resident peak rose while `work` ran. The peak is first reset to
+// the present size, so that what earlier tests used does not hide growth.
+long PeakGrowthKb(const std::function<void()>& work) {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  long before = ResidentPeakKb();
+  work();
+  long after = ResidentPeakKb();
+  EXPECT_GT(before, 0) << "no VmHWM in /proc/self/status";
+  return after - before;
 }
 
 class PdfReaderTest : public test::IsolatedTest {
@@ -269,13 +291,15 @@ TEST_F(PdfReaderTest, HostileFilesCountZeroQuickly) {
   nested.replace(nested.find("/Root 1 0 R"), 11, "/Root 1 0 R /X " + std::string(200000, '['));
   files.push_back({"nested", nested});
 
-  {  // an object stream whose Length refers to itself
+  // An object stream holding the catalogue and the page tree whose Length
+  // refers to the stream itself, or to an object kept inside it.
+  for (const char* length : {"4 0 R", "5 0 R"}) {
     PdfWriter w;
     w.Obj(3, "<< /Type /Page /Parent 2 0 R >>");
-    std::string body = "1 0 2 34 << /Type /Catalog /Pages 2 0 R >>\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\n";
-    w.Obj(4, "<< /Type /ObjStm /N 2 /First 9 /Length 4 0 R >>\nstream\n" + body + "\nendstream");
+    w.ObjStm(4, {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}, {5, "80"}},
+             false, std::string(" /Length ") + length);
     w.StartXRef(w.XRefStream(6, "/Root 1 0 R"));
-    files.push_back({"selflength", w.Bytes()});
+    files.push_back({std::string("selflength-") + length[0], w.Bytes()});
   }
   {  // a "Prev" loop between two sections, neither holding the catalogue
     PdfWriter w;
@@ -305,6 +329,22 @@ TEST_F(PdfReaderTest, HostileFilesCountZeroQuickly) {
     sub.replace(sub.find("xref\n0 "), 7, "xref\n0 2147483000 ");
     files.push_back({"size-subsection", sub});
   }
+  {  // the catalogue's offset beyond what 64 bits hold, after bytes before the header
+    std::string far = MakePdf(Shape(3, "junk\n"));
+    far.replace(far.find("65535 f\r\n") + 9, 10, "99999999999999999999");
+    files.push_back({"offset-overflow", far});
+  }
+  {  // an indirect count whose object nests deeply around a stream whose
+     // Length is the next such object, and so on: fetches inside fetches
+    PdfWriter w;
+    w.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.Obj(2, "<< /Type /Pages /Kids [] /Count 10 0 R >>");
+    for (int n = 10; n < 80; ++n) {
+      w.Obj(n, std::string(250, '[') + "<< /Length " + std::to_string(n + 1) + " 0 R >>\nstream\nx\nendstream");
+    }
+    w.StartXRef(w.XRefTable("/Root 1 0 R"));
+    files.push_back({"fetch-chain", w.Bytes()});
+  }
   files.push_back({"truncated", good.substr(0, good.size() / 2)});
   files.push_back({"empty", ""});
   std::string random = "%PDF-1.4\n";
@@ -314,19 +354,18 @@ TEST_F(PdfReaderTest, HostileFilesCountZeroQuickly) {
     random.push_back(static_cast<char>(seed >> 16));
   }
   files.push_back({"random", random});
+  // The same bytes with a "startxref" that sends the reader into them.
+  files.push_back({"random-xref", random + "\nstartxref\n9\n%%EOF\n"});
 
   for (const auto& [name, bytes] : files) {
     std::string path = Put(name + ".pdf", bytes);
-    struct rusage before {};
-    getrusage(RUSAGE_SELF, &before);
+    long own = -1;
     auto t0 = std::chrono::steady_clock::now();
-    long own = OwnCount(path);
+    long peakKb = PeakGrowthKb([&] { own = OwnCount(path); });
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-    struct rusage after {};
-    getrusage(RUSAGE_SELF, &after);
     EXPECT_EQ(own, 0) << name;
     EXPECT_LT(ms, 1000) << name;
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << name << " (KB)";
+    EXPECT_LT(peakKb, 4 * 1024) << name << " (KB)";
     // The whole row count must not crash either, whatever poppler makes of the file.
     EXPECT_GE(RowCount(path), 0) << name;
   }
