@@ -485,12 +485,15 @@ void LogWriters::UpgradePrintLogFormat() {
 }
 
 bool LogWriters::PrepareLogFile(const std::string& fileName, bool empty) {
-  const char* flagName = fileName == kPrintLog   ? kPrintFlag
-                         : fileName == kErrorLog ? kErrorFlag
-                         : fileName == kMoveLog  ? kMoveFlag
-                         : fileName == kEmailLog ? kEmailFlag
-                         : fileName == kAppLog   ? kAppFlag
-                                                 : nullptr;
+  // Start-up also prepares the FTP logs, whose writers use these flags.
+  const char* flagName = fileName == kPrintLog        ? kPrintFlag
+                         : fileName == kErrorLog      ? kErrorFlag
+                         : fileName == kMoveLog       ? kMoveFlag
+                         : fileName == kEmailLog      ? kEmailFlag
+                         : fileName == kAppLog        ? kAppFlag
+                         : fileName == "ftp.log"      ? "Tarnwick FTP Logging"
+                         : fileName == "ftp-error.log" ? "Tarnwick FTP Error Logging"
+                                                      : nullptr;
   BusyFlag flag(flagName ? flagName : "Tarnwick " + fileName);
   bool held = false;
   try {

@@ -448,6 +448,17 @@ TEST_F(Logs, PrepareLogFileAppendsOrEmpties) {
   EXPECT_EQ(Log("tkv.log"), "");
   EXPECT_TRUE(logs.PrepareLogFile("ftp.log", false));
   EXPECT_TRUE(fs::exists(folder_ + "ftp.log"));
+  // A log is never emptied while its writer is inside, the FTP logs of the
+  // monitor's transfers included.
+  WriteFile(folder_ + "ftp.log", "busy line\r\n");
+  BusyFlag ftpWriter("Tarnwick FTP Logging");
+  ASSERT_TRUE(ftpWriter.TryAcquire());
+  logs.maxTries = 3;
+  EXPECT_FALSE(logs.PrepareLogFile("ftp.log", true));
+  EXPECT_EQ(Log("ftp.log"), "busy line\r\n");
+  ftpWriter.Release();
+  EXPECT_TRUE(logs.PrepareLogFile("ftp.log", true));
+  EXPECT_EQ(Log("ftp.log"), "");
   std::string missing = env().Path("nofolder/");
   LogWriters nowhere(missing);
   EXPECT_FALSE(nowhere.PrepareLogFile("print.log", false));
