@@ -70,6 +70,9 @@ TEST_F(Secrets, MaskingHidesSecretsAndAddressPasswords) {
       {"http://host/a@b", "http://host/a@b"},
   };
   for (const auto& c : cases) EXPECT_EQ(MaskSecrets(c.in), c.out) << c.in;
+  // File names in logs: only an address's password is hidden.
+  EXPECT_EQ(MaskAddressPasswords("/in/hunter22.pdf DL;ftp://bob:pw@host/a.pdf"),
+            "/in/hunter22.pdf DL;ftp://bob:********@host/a.pdf");
 }
 
 }  // namespace
