@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/rar/confined_output.h"
+#include "platform/rar/dos_time.h"
 
 namespace tkr {
 
@@ -84,11 +85,6 @@ struct ZipFileInfo {
   uint32_t internalAttributes = 0;
   uint32_t externalAttributes = 0;
 };
-
-// DOS date and time (date in the high 16 bits) for a local time; times before
-// 1980 become 1980-01-01 00:00:00, times after 2107 the last DOS second.
-uint32_t DosDateTimeFromTm(const std::tm& t);
-std::tm TmFromDosDateTime(uint32_t dos);
 
 // The common base: the archive file and the blocks zlib has allocated through
 // the object, released with it even when an entry was interrupted.

@@ -12,16 +12,6 @@ namespace tkr {
 
 namespace {
 
-// An entry name as it may be shown: control characters become "?".
-std::string Printable(const std::string& name) {
-  std::string out = name;
-  for (char& c : out) {
-    auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) c = '?';
-  }
-  return out;
-}
-
 enum class EntryKind { kFile, kFolder, kOther };
 
 EntryKind KindOf(const ZipEntryInfo& info, const std::string& name) {
@@ -56,7 +46,7 @@ ZipUnpackResult UnpackZipArchive(const std::string& archivePath, const std::stri
     do {
       std::string name;
       const ZipEntryInfo info = reader.CurrentFileInfo(&name);
-      const std::string shown = Printable(name);
+      const std::string shown = archive::PrintableName(name);
       const archive::ConfinedName confined = archive::ConfineEntryName(name);
       if (!confined.ok()) {
         result.error = LoadString(str::kUnpackBadName) + shown;

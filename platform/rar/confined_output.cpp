@@ -32,6 +32,15 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+std::string PrintableName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) c = '?';
+  }
+  return out;
+}
+
 namespace {
 
 // Enters `part` below `dirFd`, creating it when missing; never follows a link.

@@ -18,6 +18,9 @@ namespace tkr::archive {
 // The process's umask, read without changing it.
 mode_t CurrentUmask();
 
+// An entry name as it may be shown in a message: control characters become "?".
+std::string PrintableName(std::string_view name);
+
 // Why an entry name was refused.
 enum class NameProblem {
   kNone,

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/rar/dos_time.h"
+
 namespace tkr::rar {
 
 namespace {
@@ -72,6 +74,18 @@ bool Vint(const unsigned char*& p, const unsigned char* end, uint64_t& out) {
     if (!(b & 0x80)) return true;
   }
   return false;
+}
+
+int64_t UnixFromDosTime(uint32_t dos) {
+  std::tm t = TmFromDosDateTime(dos);
+  return static_cast<int64_t>(mktime(&t));
+}
+
+uint32_t DosTimeFromUnix(int64_t seconds) {
+  const time_t t = static_cast<time_t>(seconds);
+  std::tm local{};
+  if (!localtime_r(&t, &local)) local = std::tm{};  // counts as before 1980
+  return DosDateTimeFromTm(local);
 }
 
 bool ReadStoredData(const File& f, uint64_t at, uint64_t size, std::string& out) {
@@ -308,30 +322,6 @@ void WalkRar5(const File& f, Index& index) {
 }
 
 }  // namespace
-
-uint32_t DosTimeFromUnix(int64_t t) {
-  time_t tt = static_cast<time_t>(t);
-  std::tm tm{};
-  if (!localtime_r(&tt, &tm) || tm.tm_year < 80) return (1u << 5 | 1u) << 16;
-  if (tm.tm_year - 80 > 127) return 0xFF9FBF7Du;
-  uint32_t date = static_cast<uint32_t>(tm.tm_mday) | (static_cast<uint32_t>(tm.tm_mon + 1) << 5) |
-                  (static_cast<uint32_t>(tm.tm_year - 80) << 9);
-  uint32_t time = static_cast<uint32_t>(std::min(tm.tm_sec, 59) / 2) | (static_cast<uint32_t>(tm.tm_min) << 5) |
-                  (static_cast<uint32_t>(tm.tm_hour) << 11);
-  return (date << 16) | time;
-}
-
-int64_t UnixFromDosTime(uint32_t dos) {
-  std::tm tm{};
-  tm.tm_mday = static_cast<int>((dos >> 16) & 31);
-  tm.tm_mon = static_cast<int>((dos >> 21) & 15) - 1;
-  tm.tm_year = static_cast<int>(dos >> 25) + 80;
-  tm.tm_hour = static_cast<int>((dos >> 11) & 31);
-  tm.tm_min = static_cast<int>((dos >> 5) & 63);
-  tm.tm_sec = static_cast<int>(dos & 31) * 2;
-  tm.tm_isdst = -1;
-  return static_cast<int64_t>(mktime(&tm));
-}
 
 bool ReadIndex(const std::string& path, Index& index) {
   index = Index{};

@@ -45,8 +45,4 @@ struct Index {
 // Walks the archive; false when the file cannot be read at all (errno set).
 bool ReadIndex(const std::string& path, Index& index);
 
-// DOS date and time (date in the high 16 bits) of a time, in local time.
-uint32_t DosTimeFromUnix(int64_t t);
-int64_t UnixFromDosTime(uint32_t dos);
-
 }  // namespace tkr::rar

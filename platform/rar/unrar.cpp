@@ -42,14 +42,6 @@ void CopyText(char* out, size_t size, const std::string& text) {
   out[n] = '\0';
 }
 
-std::string Printable(std::string s) {
-  for (char& c : s) {
-    auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) c = '?';
-  }
-  return s;
-}
-
 // libarchive's failure, in UnRAR's codes.
 int MapError(struct archive* a) {
   const int err = archive_errno(a);
@@ -173,7 +165,7 @@ int RARReadHeaderEx(RarHandle h, RARHeaderDataEx* hd) {
   h->entryName = name ? name : m.rawName;
   h->confined = archive::ConfineEntryName(h->entryName);
   h->regularFile = archive_entry_filetype(entry) == AE_IFREG || archive_entry_filetype(entry) == AE_IFDIR;
-  const std::string shown = h->confined.ok() ? h->confined.Relative() : Printable(h->entryName);
+  const std::string shown = h->confined.ok() ? h->confined.Relative() : archive::PrintableName(h->entryName);
   if (shown.size() >= sizeof hd->FileName || h->path.size() >= sizeof hd->ArcName) return ERAR_SMALL_BUF;
   CopyText(hd->ArcName, sizeof hd->ArcName, h->path);
   CopyText(hd->FileName, sizeof hd->FileName, shown);
