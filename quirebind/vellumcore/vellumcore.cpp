@@ -300,7 +300,14 @@ int DPLDeletePages(int instance, int startPage, int count) {
     long long last = std::min(n, first + count - 1);
     if (count > 0 && first <= last) {
       QPDFPageDocumentHelper helper(*doc.pdf);
-      for (long long p = last; p >= first; --p) helper.removePage(QPDFPageObjectHelper(pages[p - 1]));
+      for (long long p = last; p >= first; --p) {
+        helper.removePage(QPDFPageObjectHelper(pages[p - 1]));
+        // Outline entries, links and named destinations may still lead to
+        // the page, and would carry it into every file written from this
+        // document. As qpdf's own page selection does, the page becomes
+        // null: those references then lead nowhere.
+        doc.pdf->replaceObject(pages[p - 1].getObjGen(), QPDFObjectHandle::newNull());
+      }
     }
     int left = PageCount(*doc.pdf);
     if (doc.selectedPage > left) doc.selectedPage = 1;

@@ -100,13 +100,14 @@ static int Run(char* const argv[], const char* input, char* out, size_t outSize)
 
 #define RUN(out, size, ...) Run((char* const[]){__VA_ARGS__, NULL}, NULL, out, size)
 
-/* A PDF whose page i says "Page i of file LABEL". */
-static void MakePdf(const char* path, const char* label, int pages) {
+/* A PDF whose page i says "Page i of file LABEL"; `perPage` is PostScript
+ * run on each page with i set (an outline entry, say). */
+static void MakePdfWith(const char* path, const char* label, int pages, const char* perPage) {
   char ps[1024];
   snprintf(ps, sizeof ps,
            "/Helvetica findfont 24 scalefont setfont 1 1 %d { /i exch def 72 700 moveto "
-           "(Page ) show i 3 string cvs show ( of file %s) show showpage } for",
-           pages, label);
+           "(Page ) show i 3 string cvs show ( of file %s) show %s showpage } for",
+           pages, label, perPage);
   char outArg[4200];
   snprintf(outArg, sizeof outArg, "-sOutputFile=%s", path);
   int rc = RUN(NULL, 0, "gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", outArg, "-c", ps);
@@ -115,6 +116,8 @@ static void MakePdf(const char* path, const char* label, int pages) {
     exit(2);
   }
 }
+
+static void MakePdf(const char* path, const char* label, int pages) { MakePdfWith(path, label, pages, ""); }
 
 static int Pages(const char* path) {
   char out[64];
@@ -431,6 +434,15 @@ static void CasePageRanges(void) {
   CopyFile("j.pdf", "replace.pdf");
   CHECK_INT(Q.getCreatePDFToFilePages(S("d.pdf"), S("replace.pdf"), S(""), 0, 99999), 1);
   CHECK_PAGES("replace.pdf", "Page 1 of file D");
+
+  /* Bookmarks of a source lead to pages the cut leaves out: the cut file must
+   * not carry those pages along, unseen but readable by anyone. */
+  MakePdfWith("marked.pdf", "M", 10, "[ /Title (Mark) /Page i /OUT pdfmark");
+  CHECK_INT(Q.getCreatePDFToFilePages(S("marked.pdf"), S("marked-cut.pdf"), S(""), 3, 5), 1);
+  CHECK_PAGES("marked-cut.pdf", "Page 3 of file M", "Page 4 of file M", "Page 5 of file M");
+  static char raw[65536];
+  RUN(raw, sizeof raw, "qpdf", "--qdf", "--object-streams=disable", "marked-cut.pdf", "-");
+  CHECK_INT(Occurrences(raw, " of file M"), 3);
 }
 
 static void CaseBookmarks(void) {
