@@ -47,8 +47,9 @@ VC_API int DPLAppendToFile(int instance, const char* fileName);
 /* Pages of the selected document, counted from 1. */
 VC_API int DPLPageCount(int instance);
 /* Deletes `count` pages from `startPage` on (a start below 1 counts as 1,
- * the count unchanged); pages past the end are ignored. Returns the pages
- * left. */
+ * the count unchanged); pages past the end are ignored. A deleted page is
+ * gone from every file written later: outline entries and links that led to
+ * it lead nowhere. Returns the pages left. */
 VC_API int DPLDeletePages(int instance, int startPage, int count);
 VC_API int DPLSelectPage(int instance, int pageNumber);
 VC_API double DPLPageWidth(int instance);
