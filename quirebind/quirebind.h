@@ -16,7 +16,9 @@
  * with e the PDF library's error code (see vellumcore.h: 1 missing or
  * unreadable, 2 not a PDF or damaged, 3 wrong password, 4 cannot write,
  * 6 no pages left to write). A destination is only ever replaced whole, by
- * rename: a failure leaves it as it was.
+ * rename: a failure leaves it as it was. The two-file append is the one
+ * exception: once both sources are loaded it removes its old output, so a
+ * failed write after that leaves no output at all.
  *
  * Page ranges count from 1: a first page of 1 or less means from the start;
  * a negative last page counts back from the end (-1: all but the last page);
