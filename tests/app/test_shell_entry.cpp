@@ -116,6 +116,26 @@ TEST_F(Entry, ArgumentTableFromTheRealArgumentVector) {
   EXPECT_EQ(LineStarting(lines, "cwd "), "cwd " + env().Work() + "/w");
 }
 
+TEST_F(Entry, AnEmptyArgumentTextRunsNoCommandLine) {
+  // Only the program path: the table stays empty and the command line is not
+  // carried out, so the window stays up until it is closed.
+  ProbeOptions o;
+  o.out = Out();
+  o.answer = "ok";
+  Child c;
+  ASSERT_TRUE(StartProbe(c, o));
+  ASSERT_TRUE(WaitForInstanceSocket(c.Pid(), 30));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(LineStarting(ReadLines(Out()), "flags"), "");
+  ::kill(c.Pid(), SIGTERM);
+  auto s = WaitWithin(c, 30);
+  EXPECT_EQ(s.state, State::Exited) << s.detail;
+  EXPECT_EQ(s.exitCode, 1);
+  auto lines = ReadLines(Out());
+  EXPECT_EQ(CountStarting(lines, "message"), 0);
+  EXPECT_EQ(LineStarting(lines, "exit"), "exit 1");
+}
+
 TEST_F(Entry, TooManyAndTooLongArgumentsAreLeftOutAndSaid) {
   std::vector<std::string> args = {"-F"};
   for (int i = 0; i < 299; ++i) args.push_back("f" + std::to_string(i) + ".pdf");
