@@ -335,15 +335,18 @@ PdfStream* PdfParser::MakeStream(const PdfObject& dict) {
   if (!length.IsInt() || length.GetInt() < 0) return nullptr;
   PdfStreamRef sub(stream_->MakeSubStream(start, length.GetInt(), dict));
   if (!sub) return nullptr;
-  PdfStream* filtered = sub->AddFilters(dict.GetDict());
   PdfStreamRef result;
+  PdfStream* filtered = sub->AddFilters(dict.GetDict());
   if (filtered == sub.get()) {
     result.reset(sub.release());
   } else {
     result.reset(filtered);  // a decoder holds its own reference on the window
   }
-  if (!result) return nullptr;
-  stream_->SetPos(start + length.GetInt(), SEEK_SET);
+  // Past the data also when it cannot be decoded, so that what follows the
+  // stream is read as objects again. A Length from the file may be anything
+  // up to what 64 bits hold; the position is clamped to the file.
+  const int64_t end = length.GetInt() > INT64_MAX - start ? INT64_MAX : start + length.GetInt();
+  stream_->SetPos(end, SEEK_SET);
   Shift();
   Shift();
   if (!buf1_.IsCmd("endstream")) throw CPdfException("Missing 'endstream'");

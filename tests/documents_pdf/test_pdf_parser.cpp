@@ -216,11 +216,28 @@ TEST(PdfFilters, UnsupportedAndRefusedFilters) {
   DecodeStream(" /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 2000000000 /Colors 200 >>",
                test::Deflate("x"), &isStream);
   EXPECT_FALSE(isStream);
-  // A Length past the end of the file is clamped; the missing "endstream" is reported.
-  StreamFile file("<< /Length 99999 >>\nstream\nabc");
-  PdfParser parser(nullptr, new PdfFileStream(file.f, file.Size(), 0, 0, PdfObject::MakeNull()));
-  PdfObject obj;
-  EXPECT_THROW(parser.GetObj(obj), CPdfException);
+  // A Length past the end of the file is clamped, up to the largest that 64
+  // bits hold; the missing "endstream" is reported.
+  for (const char* length : {"99999", "9223372036854775807"}) {
+    StreamFile file(std::string("<< /Length ") + length + " >>\nstream\nabc");
+    PdfParser parser(nullptr, new PdfFileStream(file.f, file.Size(), 0, 0, PdfObject::MakeNull()));
+    PdfObject obj;
+    EXPECT_THROW(parser.GetObj(obj), CPdfException) << length;
+  }
+
+  // A stream that cannot be decoded is an error object, and the parse goes on
+  // after its "endstream".
+  StreamFile chained("[<< /Filter [/FlateDecode /LZWDecode] /Length 3 >>\nstream\n5 6\nendstream 7]");
+  PdfParser parser(nullptr, new PdfFileStream(chained.f, chained.Size(), 0, 0, PdfObject::MakeNull()));
+  PdfObject arr;
+  parser.GetObj(arr);
+  ASSERT_TRUE(arr.IsArray());
+  ASSERT_EQ(arr.GetArray()->GetLength(), 2);
+  PdfObject item;
+  arr.GetArray()->Get(0, item);
+  EXPECT_TRUE(item.IsError());
+  arr.GetArray()->Get(1, item);
+  EXPECT_EQ(item.GetInt(), 7);
 }
 
 TEST(PdfStreams, LookCharThenGetCharAgree) {
