@@ -258,6 +258,7 @@ TEST_F(ZipArchive, ErrorResultsAndCauses) {
   }
   EXPECT_EQ(causeOf([&] { ZipArchiveReader r(env().Path("unfinished.zip")); }), 11);
   EXPECT_THROW(ZipArchiveReader(env().Path("missing.zip")), ArchiveFileException);
+  EXPECT_THROW(ZipArchiveWriter(env().Path("no-such-folder/new.zip")), ArchiveFileException);
   EXPECT_THROW(ZipArchiveReader(env().Root()), ArchiveFileException);
   WriteFile(env().Path("text.zip"), "this is not an archive");
   try {
