@@ -10,8 +10,10 @@
 namespace tkr {
 
 namespace {
-// A predictor row larger than this is refused before it is made.
-constexpr int64_t kMaxRowBytes = 16 * 1024 * 1024;
+// A predictor row larger than this is refused before it is made. The reader
+// decodes only cross-reference and object streams, whose rows are a few
+// bytes; two rows of this size are already far more than they need.
+constexpr int64_t kMaxRowBytes = 1024 * 1024;
 }  // namespace
 
 // ---------------------------------------------------------------- PdfStream

@@ -329,6 +329,17 @@ TEST_F(PdfReaderTest, HostileFilesCountZeroQuickly) {
     sub.replace(sub.find("xref\n0 "), 7, "xref\n0 2147483000 ");
     files.push_back({"size-subsection", sub});
   }
+  {  // a cross-reference stream whose predictor asks for rows of 8,000,000 bytes
+    PdfWriter w;
+    w.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    int64_t pos = w.Pos();
+    std::string rows = test::Deflate(std::string(16, '\0'));
+    w.Raw("2 0 obj\n<< /Type /XRef /Size 3 /W [1 4 2] /Root 1 0 R /Filter /FlateDecode"
+          " /DecodeParms << /Predictor 12 /Columns 8000000 >> /Length " +
+          std::to_string(rows.size()) + " >>\nstream\n" + rows + "\nendstream\nendobj\n");
+    w.StartXRef(pos);
+    files.push_back({"predictor-row", w.Bytes()});
+  }
   {  // the catalogue's offset beyond what 64 bits hold, after bytes before the header
     std::string far = MakePdf(Shape(3, "junk\n"));
     far.replace(far.find("65535 f\r\n") + 9, 10, "99999999999999999999");
