@@ -316,22 +316,29 @@ bool PdfXRef::ReadObjStmHeader(PdfStream* stream, int64_t n, int64_t first, std:
   return true;
 }
 
+bool PdfXRef::FetchObjectStream(int streamNum, PdfObject& obj, int64_t& n, int64_t& first) {
+  Fetch(streamNum, 0, obj);
+  if (!obj.IsStream() || !obj.GetStream()->GetDict()) return false;
+  PdfObject nObj, firstObj;
+  obj.GetStream()->GetDict()->Lookup("N", nObj);
+  obj.GetStream()->GetDict()->Lookup("First", firstObj);
+  if (!nObj.IsInt() || nObj.GetInt() <= 0 || nObj.GetInt() > maxEntries_) return false;
+  if (!firstObj.IsInt() || firstObj.GetInt() < 0 || firstObj.GetInt() > kMaxObjectStreamBytes) return false;
+  n = nObj.GetInt();
+  first = firstObj.GetInt();
+  return true;
+}
+
 std::unique_ptr<PdfObjectStream> PdfXRef::BuildObjectStream(int streamNum) {
   auto result = std::make_unique<PdfObjectStream>();
   result->streamNum = streamNum;
   PdfObject obj;
-  Fetch(streamNum, 0, obj);
-  if (!obj.IsStream() || !obj.GetStream()->GetDict()) return result;
+  int64_t n = 0, first = 0;
+  if (!FetchObjectStream(streamNum, obj, n, first)) return result;
   PdfStream* stream = obj.GetStream();
-  PdfObject nObj, firstObj;
-  stream->GetDict()->Lookup("N", nObj);
-  stream->GetDict()->Lookup("First", firstObj);
-  if (!nObj.IsInt() || nObj.GetInt() <= 0 || nObj.GetInt() > maxEntries_) return result;
-  if (!firstObj.IsInt() || firstObj.GetInt() < 0 || firstObj.GetInt() > kMaxObjectStreamBytes) return result;
-  const int64_t n = nObj.GetInt();
   std::vector<int> nums;
   std::vector<int64_t> offsets;
-  if (!ReadObjStmHeader(stream, n, firstObj.GetInt(), nums, offsets)) return result;
+  if (!ReadObjStmHeader(stream, n, first, nums, offsets)) return result;
 
   for (int64_t skip = offsets[0]; skip > 0; --skip) {
     if (stream->GetChar() == -1) break;
@@ -361,24 +368,18 @@ std::unique_ptr<PdfRawObjectStream> PdfXRef::BuildRawObjectStream(int streamNum)
   result->streamNum = streamNum;
   // Decoded once into memory; the header is then read from the bytes.
   PdfObject obj;
-  Fetch(streamNum, 0, obj);
-  if (!obj.IsStream() || !obj.GetStream()->GetDict()) return result;
+  int64_t n = 0, first = 0;
+  if (!FetchObjectStream(streamNum, obj, n, first)) return result;
   PdfStream* stream = obj.GetStream();
-  PdfObject nObj, firstObj;
-  stream->GetDict()->Lookup("N", nObj);
-  stream->GetDict()->Lookup("First", firstObj);
-  if (!nObj.IsInt() || nObj.GetInt() <= 0 || nObj.GetInt() > maxEntries_) return result;
-  if (!firstObj.IsInt() || firstObj.GetInt() < 0 || firstObj.GetInt() > kMaxObjectStreamBytes) return result;
   std::vector<unsigned char> bytes;
   for (int c = stream->GetChar(); c != -1; c = stream->GetChar()) {
     if (static_cast<int64_t>(bytes.size()) >= kMaxObjectStreamBytes) return result;
     bytes.push_back(static_cast<unsigned char>(c));
   }
-  const int64_t first = firstObj.GetInt();
   PdfMemoryStream header(bytes.data(), std::min<size_t>(bytes.size(), static_cast<size_t>(first)));
   std::vector<int> nums;
   std::vector<int64_t> offsets;
-  if (!ReadObjStmHeader(&header, nObj.GetInt(), first, nums, offsets)) return result;
+  if (!ReadObjStmHeader(&header, n, first, nums, offsets)) return result;
   result->first = first;
   result->nums = std::move(nums);
   result->offsets = std::move(offsets);

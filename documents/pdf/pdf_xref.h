@@ -85,6 +85,9 @@ class PdfXRef {
   void Grow(int64_t size);
   void Store(int64_t num, const PdfXRefEntry& entry);
   void CountEntryRead();
+  // The object stream `streamNum` with its "N" and "First", when they are
+  // usable; false when the stream holds no objects.
+  bool FetchObjectStream(int streamNum, PdfObject& obj, int64_t& n, int64_t& first);
   std::unique_ptr<PdfObjectStream> BuildObjectStream(int streamNum);
   std::unique_ptr<PdfRawObjectStream> BuildRawObjectStream(int streamNum);
   bool ReadObjStmHeader(PdfStream* stream, int64_t n, int64_t first, std::vector<int>& nums,
