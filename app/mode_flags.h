@@ -24,9 +24,4 @@ inline volatile bool g_bStop = false;
 inline unsigned char g_bError = 0;
 inline int g_bErrorCode = 0;
 
-// True in runs that must not show windows of their own: service and workers.
-inline bool IsServiceOrWorker() {
-  return g_ServiceMode || g_PrintWorkerMode || g_MonitorWorkerMode;
-}
-
 }  // namespace tkr

@@ -46,7 +46,6 @@ bool AppendArgument(std::string_view token) {
 }
 
 const ArgumentOverflow& LastArgumentOverflow() { return g_overflow; }
-void ResetArgumentOverflow() { g_overflow = {}; }
 
 std::string Argument(int index) {
   if (index < 0 || index >= g_ArgCount || !g_Args[index]) return {};

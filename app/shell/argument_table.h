@@ -36,7 +36,6 @@ bool ArgumentTableAllocated();
 // left out; the overflow record says why.
 bool AppendArgument(std::string_view token);
 const ArgumentOverflow& LastArgumentOverflow();
-void ResetArgumentOverflow();
 
 // Token i as text ("" outside the table).
 std::string Argument(int index);

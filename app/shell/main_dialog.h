@@ -107,7 +107,6 @@ class MainDialog : public QDialog {
   // Controls <-> members: false copies the members into the controls.
   void DoDataExchange(bool saveAndValidate);
   void UpdateData(bool saveAndValidate) { DoDataExchange(saveAndValidate); }
-  void RefreshControls() { DoDataExchange(false); }
 
   // The close path every orderly end of the window takes.
   void OnButtonClose();

@@ -47,8 +47,6 @@ class TarnwickApp {
   const std::string& RegistryKey() const { return m_strRegistryKey; }
 
   // The local decisions of the last InitInstance.
-  bool StartedUnattended() const { return m_bUnattended; }
-  bool WaitedForOthers() const { return m_bWaitForOthers; }
 
   static constexpr int kRecentFileCount = 5;
 
