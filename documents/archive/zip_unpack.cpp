@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_map>
 
 #include "app/strings/string_table.h"
 #include "documents/archive/zip_archive.h"
@@ -42,6 +43,7 @@ ZipUnpackResult UnpackZipArchive(const std::string& archivePath, const std::stri
   try {
     ZipArchiveReader reader(archivePath);
     uint64_t total = 0;
+    std::unordered_map<std::string, int> lastNumber;  // numbered names taken so far, by entry name
     std::vector<unsigned char> buffer(ZipArchiveReader::kBufferSize);
     do {
       std::string name;
@@ -92,7 +94,7 @@ ZipUnpackResult UnpackZipArchive(const std::string& archivePath, const std::stri
       }
       reader.CloseCurrentFile();
       ZipArchiveReader::RestoreFileStatus(file, info);
-      problem = file.Commit();
+      problem = file.Commit(&lastNumber[confined.Relative()]);
       if (problem != archive::OutputProblem::kNone) {
         result.error = OutputError(problem, shown);
         return result;

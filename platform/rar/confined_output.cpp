@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -223,7 +224,7 @@ void ConfinedFile::SetModificationTime(int64_t seconds) {
   futimens(fd_, times);
 }
 
-OutputProblem ConfinedFile::Commit() {
+OutputProblem ConfinedFile::Commit(int* lastNumber) {
   if (fd_ < 0) return OutputProblem::kCannotCreateFile;
   if (close(fd_) != 0) {
     err_ = errno;
@@ -237,14 +238,19 @@ OutputProblem ConfinedFile::Commit() {
   if (existing_ == ExistingFile::kReplace) {
     rc = renameat(dirFd_, tempName_.c_str(), dirFd_, finalName.c_str());
   } else {
-    for (int n = 1; n < 10000; ++n) {
+    int n = lastNumber ? std::max(*lastNumber, 0) : 0;
+    for (int attempt = 0; attempt < 10000; ++attempt) {
       rc = renameat2(dirFd_, tempName_.c_str(), dirFd_, finalName.c_str(), RENAME_NOREPLACE);
       if (rc != 0 && errno == EINVAL) {  // no RENAME_NOREPLACE on this file system
         rc = linkat(dirFd_, tempName_.c_str(), dirFd_, finalName.c_str(), 0);
         if (rc == 0) unlinkat(dirFd_, tempName_.c_str(), 0);
       }
-      if (rc == 0 || errno != EEXIST) break;
-      finalName = Numbered(fileName_, n);
+      if (rc == 0) {
+        if (lastNumber && finalName != fileName_) *lastNumber = n;
+        break;
+      }
+      if (errno != EEXIST) break;
+      finalName = Numbered(fileName_, ++n);
     }
   }
   if (rc != 0) {

@@ -82,7 +82,11 @@ class ConfinedFile {
   void SetMode(mode_t mode);
   void SetModificationTime(int64_t seconds);
   // Moves the finished file to its final name; the path it got is FinalPath().
-  OutputProblem Commit();
+  // For a taken name (kUnique) the numbers are tried from 1, or from after
+  // `*lastNumber` when given, which then receives the number taken: an archive
+  // with thousands of entries of one name must not retry every number before
+  // each new one.
+  OutputProblem Commit(int* lastNumber = nullptr);
   void Discard();
 
   const std::string& FinalPath() const { return finalPath_; }
