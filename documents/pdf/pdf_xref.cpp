@@ -132,7 +132,18 @@ bool PdfXRef::ReadXRef(int64_t pos, int64_t& prev) {
   if (!obj.IsCmd("obj")) throw CPdfException("Couldn't parse an xref stream");
   parser.GetObj(obj);
   if (!obj.IsStream()) throw CPdfException("Couldn't parse an xref stream");
+  CountSectionBytes(obj.GetStream());
   return ReadXRefStream(obj.GetStream(), prev);
+}
+
+void PdfXRef::CountSectionBytes(PdfStream* stream) {
+  // The sections of a sound file lie side by side, so together their data
+  // never exceeds the file. "Prev" chains that lead through one large stream
+  // again and again would otherwise read it once for every section.
+  int64_t length = stream->GetLength();
+  if (length == 0) length = base_->FileSize() - stream->GetStart();  // a window to the end of the file
+  sectionBytes_ += length;
+  if (sectionBytes_ > base_->FileSize()) throw CPdfException("PDF file was damaged");
 }
 
 bool PdfXRef::PrevOf(PdfDict* dict, int64_t& prev) {

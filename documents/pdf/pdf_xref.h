@@ -5,9 +5,10 @@
 // object streams.
 //
 // Hostile files are bounded: the entry table never grows beyond a size the
-// file's length can justify, "Prev" chains end at a repeated section, fetches
-// that lead back into an object being fetched give null, and object streams
-// larger than kMaxObjectStreamBytes are not decoded.
+// file's length can justify, "Prev" chains end at a repeated section and
+// cannot read more stream data than the file holds, fetches that lead back
+// into an object being fetched give null, and object streams larger than
+// kMaxObjectStreamBytes are not decoded.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -85,6 +86,7 @@ class PdfXRef {
   void Grow(int64_t size);
   void Store(int64_t num, const PdfXRefEntry& entry);
   void CountEntryRead();
+  void CountSectionBytes(PdfStream* stream);
   // The object stream `streamNum` with its "N" and "First", when they are
   // usable; false when the stream holds no objects.
   bool FetchObjectStream(int streamNum, PdfObject& obj, int64_t& n, int64_t& first);
@@ -106,6 +108,7 @@ class PdfXRef {
   std::unique_ptr<PdfRawObjectStream> rawObjStm_;
   std::vector<int> fetching_;  // object numbers being fetched, innermost last
   int64_t entriesRead_ = 0;    // over all sections, against re-reading one table again and again
+  int64_t sectionBytes_ = 0;  // data of the cross-reference streams read so far
   int nesting_ = 0;
 };
 

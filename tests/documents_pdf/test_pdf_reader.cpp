@@ -329,6 +329,30 @@ TEST_F(PdfReaderTest, HostileFilesCountZeroQuickly) {
     sub.replace(sub.find("xref\n0 "), 7, "xref\n0 2147483000 ");
     files.push_back({"size-subsection", sub});
   }
+  {  // a thousand cross-reference stream sections chained by "Prev", each
+     // one's data running on to one "endstream" 200,000 bytes further
+    const int sections = 1000;
+    auto header = [](int i, int64_t prev, int64_t length) {
+      char text[160];
+      snprintf(text, sizeof text,
+               "%d 0 obj\n<< /Type /XRef /Size 1 /W [1 1 1] /Index [0 0] /Root 1 0 R /Prev %010lld"
+               " /Length %010lld /Filter /FlateDecode >>\nstream\n",
+               1000 + i, static_cast<long long>(prev), static_cast<long long>(length));
+      return std::string(text);
+    };
+    PdfWriter w;
+    const int64_t first = w.Pos();
+    const int64_t size = static_cast<int64_t>(header(0, 0, 0).size());
+    const int64_t dataEnd = first + sections * size + 200000;
+    for (int i = 0; i < sections; ++i) {
+      int64_t prev = i + 1 < sections ? first + (i + 1) * size : 0;
+      w.Raw(header(i, prev, dataEnd - (first + (i + 1) * size)));
+    }
+    w.Raw(std::string(static_cast<size_t>(dataEnd - w.Pos()), ' '));
+    w.Raw("\nendstream\nendobj\n");
+    w.StartXRef(first);
+    files.push_back({"sections", w.Bytes()});
+  }
   {  // a cross-reference stream whose predictor asks for rows of 8,000,000 bytes
     PdfWriter w;
     w.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
