@@ -28,13 +28,6 @@ std::string CurrentFolder() {
   return ec ? std::string("./") : paths::WithTrailingSeparator(cwd);
 }
 
-std::string UserDataFolder() {
-  const char* x = std::getenv("XDG_DATA_HOME");
-  if (x && *x) return paths::WithTrailingSeparator(x) + "TarnwickRovadididi";
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : ".") + "/.local/share/TarnwickRovadididi";
-}
-
 // "a+b": opens (creating when missing) for appending, then closes.
 bool CanAppend(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
@@ -235,7 +228,7 @@ void SettingsFolderChoice::GetWritePermissionsSituation() {
   SupportTrace("GetWritePermissionsSituation() Get Temp: " + writableFolder + "\r\n");
 }
 
-std::string LastSettingsFilePath() { return UserDataFolder() + "/tkr_location"; }
+std::string LastSettingsFilePath() { return paths::UserDataFolder() + "/tkr_location"; }
 
 std::string GetLastSettingsPath() {
   std::string result;
@@ -274,7 +267,7 @@ void SetLastSettingsPath(std::string folder) {
   if (folder.empty() || folder == "\\" || folder == "/") folder = CurrentFolder();
   for (char& c : folder)
     if (c == '\r' || c == '\n') c = ' ';
-  if (!paths::EnsurePrivateFolder(UserDataFolder()).empty()) return;
+  if (!paths::EnsurePrivateFolder(paths::UserDataFolder()).empty()) return;
   if (!WriteFileAtomic(LastSettingsFilePath(), "CONFIG;" + folder + "\r\n", 0600)) return;
   SupportTrace("SetLastSettingsPath CONFIG: " + folder + "\r\n");
 }

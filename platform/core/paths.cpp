@@ -118,6 +118,13 @@ std::string EnsurePrivateFolder(const std::string& folder) {
   return CheckPrivateFolder(f);
 }
 
+std::string UserDataFolder() {
+  const char* x = std::getenv("XDG_DATA_HOME");
+  if (x && *x) return WithTrailingSeparator(x) + "TarnwickRovadididi";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/.local/share/TarnwickRovadididi";
+}
+
 std::string PrivateWorkFolder() {
   std::string base;
   if (const char* rt = std::getenv("XDG_RUNTIME_DIR"); rt && *rt) {

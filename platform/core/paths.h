@@ -42,6 +42,11 @@ std::string TrimTrailingBlanks(std::string_view text);
 // trailing "/". Our own programs and libraries are found there, never on PATH.
 std::string InstallFolder();
 
+// The program's own folder in the user's data folder ($XDG_DATA_HOME, else
+// ~/.local/share), without a trailing "/": the registry store, the secret key
+// and the last settings folder live there. Not created here.
+std::string UserDataFolder();
+
 // The per-user private work folder ($XDG_RUNTIME_DIR/TarnwickRovadididi/, else a
 // 0700 folder under $TMPDIR or /tmp named after the uid). Created 0700 when
 // missing. Throws std::runtime_error when it is a symbolic link, owned by

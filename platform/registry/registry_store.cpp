@@ -43,13 +43,6 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-std::string DataFolder() {
-  const char* x = std::getenv("XDG_DATA_HOME");
-  if (x && *x) return paths::WithTrailingSeparator(x) + "TarnwickRovadididi";
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : ".") + "/.local/share/TarnwickRovadididi";
-}
-
 // Creates the file 0600 when missing; refuses a link or another user's file.
 std::string PrepareFile(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -73,7 +66,7 @@ int HiveId(Hive h) { return h == Hive::LocalMachine ? 0 : 1; }
 std::string RegistryStore::DefaultPath() {
   const char* env = std::getenv("TARNWICK_REGISTRY");
   if (env && *env) return env;
-  return DataFolder() + "/registry.sqlite";
+  return paths::UserDataFolder() + "/registry.sqlite";
 }
 
 std::string RegistryStore::NormalizeKey(std::string_view key) {
@@ -91,7 +84,7 @@ std::string RegistryStore::NormalizeKey(std::string_view key) {
 
 RegistryStore::RegistryStore(std::string path) : path_(std::move(path)) {
   if (path_ == DefaultPath() && !std::getenv("TARNWICK_REGISTRY")) {
-    if (std::string why = paths::EnsurePrivateFolder(DataFolder()); !why.empty()) {
+    if (std::string why = paths::EnsurePrivateFolder(paths::UserDataFolder()); !why.empty()) {
       error_ = "The registry folder is not safe to use: " + why;
       return;
     }

@@ -39,18 +39,6 @@ struct LongestFirst {
 };
 std::set<std::string, LongestFirst> g_remembered;
 
-std::string DataFolder() {
-  const char* x = std::getenv("XDG_DATA_HOME");
-  std::string base;
-  if (x && *x) {
-    base = x;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home && *home ? home : ".") + "/.local/share";
-  }
-  return paths::WithTrailingSeparator(base) + "TarnwickRovadididi";
-}
-
 std::string Base64Encode(const std::vector<unsigned char>& bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
   int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
@@ -104,7 +92,7 @@ std::string ReadKeyFile(const std::string& path, Key& key, bool& missing) {
 // Makes a new key file. Two processes may race here: each writes its own
 // temporary file and links it into place; the loser reads the winner's key.
 std::string CreateKeyFile(const std::string& path, Key& key) {
-  std::string why = paths::EnsurePrivateFolder(DataFolder());
+  std::string why = paths::EnsurePrivateFolder(paths::UserDataFolder());
   if (!why.empty()) return "The secret key folder is not safe to use: " + why;
   std::string tmpl = path + ".XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
@@ -146,7 +134,7 @@ void RememberLocked(std::string_view plain) {
 
 }  // namespace
 
-std::string KeyFilePath() { return DataFolder() + "/secret.key"; }
+std::string KeyFilePath() { return paths::UserDataFolder() + "/secret.key"; }
 
 bool IsProtected(std::string_view stored) { return stored.substr(0, kProtectedPrefix.size()) == kProtectedPrefix; }
 
