@@ -56,11 +56,7 @@ extern "C" {
 int getQuirebindToFileWithBookmark(char* sourceFile, char* destinationFile, char* password, char* outlineTitle,
                                    int outlineParent, int type) {
   try {
-    PdfRunner runner;
-    runner.firstFile = PdfRunner::Text(sourceFile);
-    runner.outputFile = PdfRunner::Text(destinationFile);
-    runner.password = PdfRunner::Text(password);
-    runner.outlineTitle = PdfRunner::Text(outlineTitle);
+    PdfRunner runner(sourceFile, destinationFile, password, outlineTitle);
     std::vector<std::string> tokens;
     if (outlineParent != 0) {
       tokens = Tokens(runner, runner.outputFile, '1', true);
@@ -81,11 +77,7 @@ int getQuirebindToFileWithBookmark(char* sourceFile, char* destinationFile, char
 int getCreatePDFToFileWithBookmark(char* sourceFile, char* destinationFile, char* password, char* outlineTitle,
                                    int outlineParent, int) {
   try {
-    PdfRunner runner;
-    runner.firstFile = PdfRunner::Text(sourceFile);
-    runner.outputFile = PdfRunner::Text(destinationFile);
-    runner.password = PdfRunner::Text(password);
-    runner.outlineTitle = PdfRunner::Text(outlineTitle);
+    PdfRunner runner(sourceFile, destinationFile, password, outlineTitle);
     return RunTessarine(runner, Tokens(runner, runner.outputFile, '0', outlineParent != 0));
   } catch (...) {
     return -1;

@@ -48,12 +48,8 @@ int SaveFailed(PdfLibraryBinding& lib) { return -400 - lib.LastError(); }
 int QuirebindTwoFiles(const char* first, const char* second, const char* output, const char* password,
                       const char* title) {
   return Operation(-2, kUnexpected, [&](PdfLibraryBinding& lib) {
-    PdfRunner runner;
-    runner.firstFile = PdfRunner::Text(first);
+    PdfRunner runner(first, output, password, title);
     runner.secondFile = PdfRunner::Text(second);
-    runner.outputFile = PdfRunner::Text(output);
-    runner.password = PdfRunner::Text(password);
-    if (title) runner.outlineTitle = PdfRunner::Text(title);
     const int in = lib.instance;
 
     if (!lib.DPLLoadFromFile(in, runner.firstFile.c_str(), runner.password.c_str())) return LoadFailed(lib);
@@ -84,11 +80,7 @@ struct Outline {
 int QuirebindInto(const char* source, const char* destination, const char* password, Range range,
                   Outline outline) {
   return Operation(-2, kUnexpected, [&](PdfLibraryBinding& lib) {
-    PdfRunner runner;
-    runner.firstFile = PdfRunner::Text(source);
-    runner.outputFile = PdfRunner::Text(destination);
-    runner.password = PdfRunner::Text(password);
-    if (outline.used) runner.outlineTitle = PdfRunner::Text(outline.title);
+    PdfRunner runner(source, destination, password, outline.used ? outline.title : nullptr);
     const int in = lib.instance;
 
     if (!lib.DPLLoadFromFile(in, runner.outputFile.c_str(), runner.password.c_str())) return LoadFailed(lib);
@@ -111,11 +103,7 @@ int QuirebindInto(const char* source, const char* destination, const char* passw
 int CreateFromRange(const char* source, const char* destination, const char* password, Range range,
                     Outline outline) {
   return Operation(-2, kUnexpected, [&](PdfLibraryBinding& lib) {
-    PdfRunner runner;
-    runner.firstFile = PdfRunner::Text(source);
-    runner.outputFile = PdfRunner::Text(destination);
-    runner.password = PdfRunner::Text(password);
-    if (outline.used) runner.outlineTitle = PdfRunner::Text(outline.title);
+    PdfRunner runner(source, destination, password, outline.used ? outline.title : nullptr);
     const int in = lib.instance;
 
     if (!lib.DPLLoadFromFile(in, runner.firstFile.c_str(), runner.password.c_str())) return LoadFailed(lib);
@@ -174,9 +162,7 @@ int getCreatePDFToFilePagesWithBookmark(char* sourceFile, char* destinationFile,
 
 int getPageCount(char* file, char* password) {
   return Operation(0, 0, [&](PdfLibraryBinding& lib) {
-    PdfRunner runner;
-    runner.firstFile = PdfRunner::Text(file);
-    runner.password = PdfRunner::Text(password);
+    PdfRunner runner(file, nullptr, password);
     if (!lib.DPLLoadFromFile(lib.instance, runner.firstFile.c_str(), runner.password.c_str())) {
       (void)lib.LastError();
       return 0;
@@ -189,10 +175,7 @@ int getPageCount(char* file, char* password) {
 int changeBackground(char* inputFile, char* outputFile, char* password, int transparency, double red,
                      double green, double blue, int mode) {
   return Operation(0, 0, [&](PdfLibraryBinding& lib) {
-    PdfRunner runner;
-    runner.firstFile = PdfRunner::Text(inputFile);
-    runner.outputFile = PdfRunner::Text(outputFile);
-    runner.password = PdfRunner::Text(password);
+    PdfRunner runner(inputFile, outputFile, password);
     const int in = lib.instance;
     if (!lib.DPLLoadFromFile(in, runner.firstFile.c_str(), runner.password.c_str())) return 0;
     // Only the first page gets the background.
@@ -219,10 +202,8 @@ int changeBackground(char* inputFile, char* outputFile, char* password, int tran
   });
 }
 
-int ResizePages(char*, char*, char*) {
-  PdfRunner runner;
-  return 0;
-}
+// Kept for callers bound to it: it resizes nothing and always answers 0.
+int ResizePages(char*, char*, char*) { return 0; }
 
 int GetStatus(void) { return g_sharedRunner.status; }
 

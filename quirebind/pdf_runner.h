@@ -16,6 +16,11 @@ void Log(const std::string& text);
 
 class PdfRunner {
  public:
+  PdfRunner() = default;
+  // Own copies of a call's text arguments (a null pointer is empty text).
+  PdfRunner(const char* first, const char* output, const char* pass, const char* title = nullptr)
+      : firstFile(Text(first)), outputFile(Text(output)), password(Text(pass)), outlineTitle(Text(title)) {}
+
   std::string firstFile;
   std::string secondFile;
   std::string outputFile;
