@@ -38,6 +38,18 @@ class Entry : public IsolatedTest {
     EXPECT_EQ(s.state, State::Exited) << s.detail;
     return ReadLines(out);
   }
+
+  // Starts a "-FW" probe writing to Out() and gives it time to begin
+  // waiting; false when it could not be started.
+  bool StartWaiting(Child& waiter, std::vector<std::string> extra = {}) {
+    ProbeOptions o;
+    o.argv = {ProbeProgram(), "-FW"};
+    for (auto& a : extra) o.argv.push_back(a);
+    o.out = Out();
+    if (!StartProbe(waiter, o)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    return true;
+  }
 };
 
 struct ModeCase {
@@ -226,12 +238,8 @@ TEST_F(SecondStart, DashFWithoutAHandOverSaysSo) {
 }
 
 TEST_F(SecondStart, DashFWWaitsUntilTheOthersHaveEnded) {
-  ProbeOptions o;
-  o.argv = {ProbeProgram(), "-FW"};
-  o.out = Out();
   Child waiter;
-  ASSERT_TRUE(StartProbe(waiter, o));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(StartWaiting(waiter));
   EXPECT_EQ(waiter.Poll().state, State::Running);
   EXPECT_EQ(LineStarting(ReadLines(Out()), "flags"), "");  // still waiting
   ::kill(first_.Pid(), SIGTERM);
@@ -244,12 +252,8 @@ TEST_F(SecondStart, DashFWWaitsUntilTheOthersHaveEnded) {
 }
 
 TEST_F(SecondStart, SigtermWhileWaitingClosesWithoutStarting) {
-  ProbeOptions o;
-  o.argv = {ProbeProgram(), "-FW", "file.pdf"};
-  o.out = Out();
   Child waiter;
-  ASSERT_TRUE(StartProbe(waiter, o));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(StartWaiting(waiter, {"file.pdf"}));
   ASSERT_EQ(waiter.Poll().state, State::Running);
   ::kill(waiter.Pid(), SIGTERM);
   auto s = WaitWithin(waiter, 30);
@@ -333,12 +337,8 @@ TEST_F(Entry, DashFWAlsoWaitsForARunningWorker) {
   ASSERT_TRUE(StartProbe(worker, w));
   ASSERT_TRUE(WaitForInstanceSocket(worker.Pid(), 30));
 
-  ProbeOptions o;
-  o.argv = {ProbeProgram(), "-FW"};
-  o.out = Out();
   Child waiter;
-  ASSERT_TRUE(StartProbe(waiter, o));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(StartWaiting(waiter));
   EXPECT_EQ(waiter.Poll().state, State::Running);
   EXPECT_EQ(LineStarting(ReadLines(Out()), "flags"), "");  // still waiting
   worker.End(0);
