@@ -1,7 +1,6 @@
 #include "tests/documents_pdf/pdf_fixture.h"
+#include "tests/support/run_program.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -159,17 +158,11 @@ int PopplerCount(const std::string& path) {
 }
 
 bool RunQpdf(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  std::string prog = "qpdf";
-  argv.push_back(prog.data());
-  std::vector<std::string> copy = args;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "qpdf", nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3);
+  std::vector<std::string> argv{"qpdf"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ProgramRun run = RunProgram(argv);
+  // 3: done, with warnings.
+  return run.exitCode == 0 || run.exitCode == 3;
 }
 
 }  // namespace tkr::test

@@ -1,8 +1,5 @@
 // Smoke test of pdf_pagecount_bench over 200 generated PDFs and one of 2000 pages.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <sstream>
 #include <string>
@@ -10,8 +7,8 @@
 
 #include "tests/documents_pdf/pdf_fixture.h"
 #include "tests/support/isolated_env.h"
+#include "tests/support/run_program.h"
 
-extern char** environ;
 
 namespace tkr {
 namespace {
@@ -43,23 +40,14 @@ TEST_F(PdfBenchTest, CountsEveryFileAndReportsBothTimes) {
   test::WriteFile(files.back(), test::MakePdf(big));
   expected.push_back(2000);
 
-  std::string bench = test::BinaryDir() + "/bin/pdf_pagecount_bench";
-  std::string out = env().Path("bench.out"), err = env().Path("bench.err");
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<char*> argv{bench.data()};
-  for (auto& f : files) argv.push_back(f.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, bench.c_str(), &fa, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&fa);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::vector<std::string> argv{test::BinaryDir() + "/bin/pdf_pagecount_bench"};
+  argv.insert(argv.end(), files.begin(), files.end());
+  test::ProgramOptions options;
+  options.timeout = std::chrono::seconds(240);
+  test::ProgramRun run = test::RunProgram(argv, options);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
 
-  std::istringstream lines(test::ReadFile(out));
+  std::istringstream lines(run.out);
   std::string line;
   size_t n = 0;
   while (std::getline(lines, line)) {
@@ -68,7 +56,7 @@ TEST_F(PdfBenchTest, CountsEveryFileAndReportsBothTimes) {
     ++n;
   }
   EXPECT_EQ(n, files.size());
-  std::string report = test::ReadFile(err);
+  std::string report = run.err;
   EXPECT_NE(report.find("counter (poppler, then own reader): "), std::string::npos) << report;
   EXPECT_NE(report.find("own reader alone: "), std::string::npos) << report;
   EXPECT_NE(report.find("qpdf library: "), std::string::npos) << report;

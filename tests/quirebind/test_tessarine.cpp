@@ -4,16 +4,12 @@
 #include "quirebind/pdfcore/pdf_files.h"
 #include "tests/quirebind/pdf_fixture.h"
 #include "tests/support/isolated_env.h"
+#include "tests/support/run_program.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <vector>
 
-extern char** environ;
 
 namespace tkr::test {
 namespace {
@@ -24,42 +20,12 @@ struct Outcome {
 };
 
 Outcome RunTessarine(std::vector<std::string> args, const std::string& input = "") {
-  std::string program = BinaryDir() + "/bin/Tessarine";
-  args.insert(args.begin(), "Tessarine");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int in[2], err[2];
-  EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
-  EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(in[0]);
-  close(err[1]);
-  Outcome out;
-  if (rc != 0) {
-    close(in[1]);
-    close(err[0]);
-    ADD_FAILURE() << "can't start " << program;
-    return out;
-  }
-  if (!input.empty()) {
-    EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  }
-  close(in[1]);
-  char buf[1024];
-  ssize_t n;
-  while ((n = read(err[0], buf, sizeof buf)) > 0) out.errors.append(buf, static_cast<std::size_t>(n));
-  close(err[0]);
-  int st = 0;
-  waitpid(pid, &st, 0);
-  out.exitCode = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return out;
+  args.insert(args.begin(), BinaryDir() + "/bin/Tessarine");
+  ProgramOptions options;
+  options.input = input;
+  ProgramRun run = RunProgram(args, options);
+  EXPECT_TRUE(run.started) << run.err;
+  return {run.exitCode, run.err};
 }
 
 class TessarineTest : public IsolatedTest {

@@ -1,4 +1,5 @@
 #include "tests/support/private_cups.h"
+#include "tests/support/run_program.h"
 
 #include <arpa/inet.h>
 #include <cups/cups.h>
@@ -443,59 +444,17 @@ http_t* PrivateCups::Connect() const {
   return httpConnect2("127.0.0.1", port_, nullptr, AF_INET, HTTP_ENCRYPTION_NEVER, 1, 2000, nullptr);
 }
 
-ToolResult PrivateCups::RunTool(const std::vector<std::string>& argvIn, milliseconds timeout) const {
+ToolResult PrivateCups::RunTool(const std::vector<std::string>& argv, milliseconds timeout) const {
   ToolResult result;
-  if (argvIn.empty()) return result;
-  std::vector<std::string> args = argvIn;
-  std::vector<std::string> env = ToolEnvironment(Server());
-  auto argv = CStrings(args);
-  auto envp = CStrings(env);
-
-  int pipeFd[2];
-  if (pipe2(pipeFd, O_CLOEXEC) != 0) {
-    result.output = "no pipe";
-    return result;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipeFd[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, pipeFd[1], 2);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFd[1]);
-  if (rc != 0) {
-    close(pipeFd[0]);
-    result.output = "cannot run " + args[0] + ": " + std::strerror(rc);
-    return result;
-  }
-
-  auto deadline = Clock::now() + timeout;
-  char buf[4096];
-  for (;;) {
-    auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) break;
-    pollfd p{pipeFd[0], POLLIN, 0};
-    int n = poll(&p, 1, static_cast<int>(left));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    ssize_t got = read(pipeFd[0], buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    result.output.append(buf, static_cast<size_t>(got));
-  }
-  close(pipeFd[0]);
-  auto left = std::max<milliseconds>(
-      milliseconds(100), std::chrono::duration_cast<milliseconds>(deadline - Clock::now()));
-  auto status = WaitPid(pid, left);
-  if (!status) {
-    kill(pid, SIGKILL);
-    WaitPid(pid, std::chrono::seconds(5));
-    result.output += "\n" + args[0] + " timed out";
-    return result;
-  }
-  if (WIFEXITED(*status)) result.exitCode = WEXITSTATUS(*status);
+  if (argv.empty()) return result;
+  ProgramOptions options;
+  options.environment = ToolEnvironment(Server());
+  options.mergeErrors = true;
+  options.timeout = timeout;
+  ProgramRun run = RunProgram(argv, options);
+  result.output = run.started ? run.out : run.err;
+  if (run.timedOut) result.output += "\n" + argv[0] + " timed out";
+  result.exitCode = run.exitCode;
   return result;
 }
 
