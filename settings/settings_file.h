@@ -20,6 +20,7 @@
 // off (worker processes, the "noconfigs" file, the "nologs.control"
 // directive item) nothing is written. A failed save shows its message
 // unless the program runs as a service.
+#include "platform/core/numbers.h"
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -62,10 +63,8 @@ struct SettingsLine {
 
 SettingsLine ParseLine(std::string_view line);
 
-// The C library's atoi, without its undefined overflow: leading blanks and a
-// sign are allowed, conversion stops at the first other character, no digits
-// give 0, and values beyond the int range are held at its ends.
-int ToInt(std::string_view text);
+// Numbers are read like the C library's atoi (see platform/core/numbers.h).
+using tkr::ToInt;
 
 // The separator between the elements of a list value (profiles, quick jobs):
 // the character U+00A6, written as its UTF-8 bytes.

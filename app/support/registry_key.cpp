@@ -1,4 +1,5 @@
 #include "app/support/registry_key.h"
+#include "platform/core/numbers.h"
 
 #include <algorithm>
 #include <map>
@@ -13,17 +14,6 @@ constexpr std::string_view kMaker = "SOFTWARE\\Morrowfen";
 constexpr std::string_view kMaker32 = "SOFTWARE\\Wow6432Node\\Morrowfen";
 
 // atoi without its undefined overflow.
-int DecimalValue(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long long v = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = std::min(v * 10 + (text[i] - '0'), 1LL << 32);
-  v = negative ? -v : v;
-  return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
-}
-
 bool Fits(const registry::RegistryValue& v) {
   return v.name.size() <= RegistryKey::kMaxText && v.data.size() <= RegistryKey::kMaxText;
 }
@@ -101,7 +91,7 @@ bool RegistryKey::ReadString(std::string_view name, std::string& out) {
 bool RegistryKey::ReadInt(std::string_view name, int& value) {
   std::string text;
   if (!ReadString(name, text)) return false;
-  value = DecimalValue(text);
+  value = ToInt(text);
   return true;
 }
 
