@@ -39,7 +39,8 @@ struct LoggedFileFacts {
 };
 LoggedFileFacts ReadLoggedFileFacts(const std::string& path);
 
-// The line layouts, each ending "\r\n".
+// The line layouts, each ending "\r\n". In error.log a file longer than its
+// 200 columns is followed by one blank, so that its end can be found.
 std::string FormatPrintLogLine(std::string_view printTime, long long size, std::string_view path,
                                std::string_view created, std::string_view modified, int pages,
                                std::string_view printer);

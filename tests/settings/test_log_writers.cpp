@@ -357,6 +357,69 @@ TEST_F(Logs, PrintLogCheckFindsWhatWasLogged) {
   EXPECT_FALSE(logs.CheckLog(docs + "logged.pdf", -1));
 }
 
+// A path of exactly `length` characters under `folder`.
+std::string PathOfLength(const std::string& folder, std::size_t length) {
+  EXPECT_LT(folder.size() + 10, length);
+  return folder + std::string(length - folder.size() - 4, 'p') + ".pdf";
+}
+
+TEST_F(Logs, ErrorLogFindsOnlyTheWholeLoggedPath) {
+  // A file that failed is skipped later; a file whose path merely begins
+  // another failed file's path must still print. The file field is 200 wide
+  // and a longer path widens it, with the next field right behind it.
+  const std::string longTarget = "/done/" + std::string(250, 't') + ".pdf";
+  struct {
+    std::size_t length;
+    std::string secondFile;
+  } cases[] = {
+      {199, "N/A"}, {199, ""}, {200, "N/A"}, {200, ""}, {200, "/done/x.pdf"},
+      {234, "N/A"}, {234, ""}, {234, "/done/x.pdf"}, {234, longTarget},
+  };
+  LogWriters logs(folder_);
+  for (const auto& c : cases) {
+    const std::string path = PathOfLength("/in/", c.length);
+    ASSERT_EQ(path.size(), c.length);
+    SCOPED_TRACE(std::to_string(c.length) + " chars, second file \"" + c.secondFile.substr(0, 12) + "\"");
+
+    fs::remove(folder_ + "error.log");
+    ASSERT_EQ(logs.OnErrorLog0(path + "X", c.secondFile, "Can't Print Error", "Laser", "12/16/26", "07:05:09"), 0);
+    EXPECT_FALSE(logs.CheckErrorLog(path));
+    EXPECT_FALSE(logs.CheckLog(path, -1));
+    EXPECT_TRUE(logs.CheckErrorLog(path + "X"));
+
+    fs::remove(folder_ + "error.log");
+    ASSERT_EQ(logs.OnErrorLog0(path, c.secondFile, "Can't Print Error", "Laser", "12/16/26", "07:05:09"), 0);
+    EXPECT_EQ(Log("error.log").substr(40, c.length + 1), path + " ");
+    EXPECT_TRUE(logs.CheckErrorLog(path));
+    EXPECT_TRUE(logs.CheckLog(path, -1));
+    EXPECT_FALSE(logs.CheckErrorLog(path + "X"));
+  }
+}
+
+TEST_F(Logs, PrintLogFindsOnlyTheWholeLoggedPath) {
+  // The same at the print log's 160-character path field: a logged path
+  // with one more character, same size and times, is another file.
+  std::string docs = env().Path("d/");
+  LogWriters logs(folder_);
+  for (std::size_t length : {159u, 160u, 200u, 234u}) {
+    const std::string path = PathOfLength(docs, length);
+    ASSERT_EQ(path.size(), length);
+    SCOPED_TRACE(std::to_string(length) + " chars");
+    WriteFile(path, "printed");
+    LoggedFileFacts facts = ReadLoggedFileFacts(path);
+
+    fs::remove(folder_ + "print.log");
+    ASSERT_EQ(logs.DoLog0("2026-12-16 07:05:09", facts.size, path + "X", facts.created, facts.modified, 1, "Laser"), 0);
+    EXPECT_FALSE(logs.CheckLog(path, -1));
+
+    fs::remove(folder_ + "print.log");
+    ASSERT_EQ(logs.DoLog0("2026-12-16 07:05:09", facts.size, path, facts.created, facts.modified, 1, "Laser"), 0);
+    EXPECT_TRUE(logs.CheckLog(path, -1));
+    fs::remove(path);
+  }
+  EXPECT_FALSE(fs::exists(folder_ + "error.log"));
+}
+
 std::string OldLine(int i) {
   // The older layout: an 80-character path field; 165 characters and CR LF.
   std::string line = Padded("2010-01-02 03:04:05", 22) + "\t" + Padded(std::to_string(100 + i), 8) + "\t" +
