@@ -269,11 +269,13 @@ bool ParsePrintLogLine(std::string_view line, PrintLogEntry& entry) {
   return true;
 }
 
-LogWriters::LogWriters() : settingsFolder_(g_SettingsPath) {}
+LogWriters::LogWriters() = default;
 
-LogWriters::LogWriters(const std::string& settingsFolder) : settingsFolder_(settingsFolder) {}
+LogWriters::LogWriters(std::string settingsFolder) : ownFolder_(std::move(settingsFolder)) {}
 
-std::string LogWriters::LogPath(std::string_view fileName) const { return settingsFolder_ + std::string(fileName); }
+std::string LogWriters::LogPath(std::string_view fileName) const {
+  return (ownFolder_ ? *ownFolder_ : g_SettingsPath) + std::string(fileName);
+}
 
 int LogWriters::AppendLine(const char* fileName, const char* flagName, const std::string& line,
                            const char* writerName, const std::string& traceValue) {

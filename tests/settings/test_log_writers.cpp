@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -13,6 +16,7 @@
 
 #include "app/mode_flags.h"
 #include "app/support/log_writers.h"
+#include "app/support/settings_folder.h"
 #include "app/support/support_trace.h"
 #include "platform/locks/busy_flag.h"
 #include "platform/secrets/secrets.h"
@@ -101,6 +105,85 @@ TEST_F(Logs, GoldenLinePerLog) {
   EXPECT_EQ(LogStamp(0).size(), 19u);
   EXPECT_EQ(LogDate(0).size(), 8u);
   EXPECT_EQ(LogTime(0).size(), 8u);
+}
+
+// Sets the time zone for one test and puts the old one back.
+class ZoneScope {
+ public:
+  explicit ZoneScope(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    hadOld_ = std::getenv("TZ") != nullptr;
+    Set(zone);
+  }
+  ~ZoneScope() {
+    if (hadOld_) {
+      Set(old_.c_str());
+    } else {
+      unsetenv("TZ");
+      tzset();
+    }
+  }
+  void Set(const char* zone) {
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+
+ private:
+  std::string old_;
+  bool hadOld_ = false;
+};
+
+TEST(LogTimeTexts, LocalTimeInEveryZone) {
+  // 2005-01-02 03:04:05 UTC; 2026-12-31 23:59:59 UTC; 2100-01-01 00:00:00 UTC.
+  constexpr std::time_t kEarlyMorning = 1104635045;
+  constexpr std::time_t kNewYearsEve = 1798761599;
+  constexpr std::time_t kCentury = 4102444800;
+  struct {
+    const char* zone;
+    std::time_t t;
+    const char* stamp;
+    const char* date;
+    const char* time;
+  } cases[] = {
+      // Every number zero-padded; a two-digit year.
+      {"UTC0", kEarlyMorning, "2005-01-02 03:04:05", "01/02/05", "03:04:05"},
+      // An afternoon hour stays on the 24-hour clock.
+      {"ZZZ-13", kEarlyMorning, "2005-01-02 16:04:05", "01/02/05", "16:04:05"},
+      // A zone ahead of UTC is already in the next year.
+      {"UTC0", kNewYearsEve, "2026-12-31 23:59:59", "12/31/26", "23:59:59"},
+      {"ZZZ-13", kNewYearsEve, "2027-01-01 12:59:59", "01/01/27", "12:59:59"},
+      // Half-hour zone behind UTC.
+      {"ZZZ3:30", kNewYearsEve, "2026-12-31 20:29:59", "12/31/26", "20:29:59"},
+      {"UTC0", kCentury, "2100-01-01 00:00:00", "01/01/00", "00:00:00"},
+      {"ZZZ3:30", kCentury, "2099-12-31 20:30:00", "12/31/99", "20:30:00"},
+  };
+  ZoneScope zone("UTC0");
+  for (const auto& c : cases) {
+    zone.Set(c.zone);
+    EXPECT_EQ(LogStamp(c.t), c.stamp) << c.zone << " " << c.t;
+    EXPECT_EQ(LogDate(c.t), c.date) << c.zone << " " << c.t;
+    EXPECT_EQ(LogTime(c.t), c.time) << c.zone << " " << c.t;
+  }
+}
+
+TEST_F(Logs, WritersKeepTheirOwnCopyOfTheFolder) {
+  // The folder text is gone once the writers are built.
+  LogWriters logs{std::string(folder_)};
+  ASSERT_EQ(logs.OnAppLog0("12/16/26", "07:05:09", "Started"), 0);
+  EXPECT_EQ(Log("tkv.log"), Padded("12/16/26", 20) + Padded("07:05:09", 20) + "Started\r\n");
+  EXPECT_EQ(logs.LogPath("print.log"), folder_ + "print.log");
+
+  // Writers of the process's settings folder follow it when a reload moves it.
+  std::string moved = env().Path("moved/");
+  fs::create_directories(moved);
+  g_SettingsPath = folder_;
+  LogWriters current;
+  ASSERT_EQ(current.OnErrorLog0("/a", "", "e", "p", "d", "t"), 0);
+  g_SettingsPath = moved;
+  ASSERT_EQ(current.OnErrorLog0("/b", "", "e", "p", "d", "t"), 0);
+  g_SettingsPath.clear();
+  EXPECT_EQ(LinesOf(Log("error.log")).size(), 1u);
+  EXPECT_EQ(LinesOf(ReadFile(moved + "error.log")).size(), 1u);
 }
 
 TEST_F(Logs, ComposersTakeSizeAndTimesOfTheFile) {
