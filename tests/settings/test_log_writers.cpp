@@ -585,6 +585,36 @@ TEST_F(Logs, FolderMadeReadOnlyMidwayLeavesPrintLogIntact) {
   EXPECT_EQ(Log("print.log.bak"), old);
 }
 
+TEST_F(Logs, UnwritableBackupRefusesTheUpgrade) {
+  // Something that is not a file stands where the backup goes: the old log
+  // is never converted without its backup.
+  std::string old = OldLine(1) + OldLine(2);
+  WriteFile(folder_ + "print.log", old);
+  fs::create_directory(folder_ + "print.log.bak");
+  std::vector<ui::MessageRequest> shown;
+  ui::SetResponder([&](const ui::MessageRequest& r) {
+    shown.push_back(r);
+    return ui::Answer::Ok;
+  });
+  LogWriters logs(folder_);
+  bool reachedReplacement = false;
+  logs.afterUpgradeBackup = [&] { reachedReplacement = true; };
+  logs.UpgradePrintLogFormat();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Can't open print.log.bak");
+  EXPECT_EQ(shown[0].caption, "Log File Convert Error");
+  EXPECT_EQ(shown[0].buttons, ui::Buttons::Ok);
+  EXPECT_FALSE(reachedReplacement);
+  EXPECT_EQ(Log("print.log"), old);
+  EXPECT_TRUE(fs::is_directory(folder_ + "print.log.bak"));
+  EXPECT_TRUE(fs::is_empty(folder_ + "print.log.bak"));
+  // No temporary file is left behind in the settings folder.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"print.log", "print.log.bak"}));
+}
+
 TEST_F(Logs, PrepareLogFileAppendsOrEmpties) {
   LogWriters logs(folder_);
   WriteFile(folder_ + "tkv.log", "old line\r\n");
