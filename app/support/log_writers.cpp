@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -64,6 +65,15 @@ std::string Pad(std::string_view raw, std::size_t width) {
 // "%-Ns" for a text field and for a file-name field.
 std::string Text(std::string_view raw, std::size_t width) { return Pad(LogText(raw), width); }
 std::string PathField(std::string_view raw, std::size_t width) { return Pad(LogPathText(raw), width); }
+
+// error.log has no separators, so its file field always ends in at least
+// one blank: a path too long for the 200 columns gets one after it. Without
+// it a look-up could not tell where a long path ends and the second file
+// begins, and would take a longer logged path for the one it looks for.
+std::string ErrorLogFileField(std::string_view path) {
+  std::string text = LogPathText(path);
+  return Pad(text, std::max<std::size_t>(200, text.size() + 1));
+}
 
 // "%-N.Ns": exactly N bytes; a cut never splits a UTF-8 character.
 std::string Fixed(std::string_view raw, std::size_t width) {
@@ -202,7 +212,7 @@ std::string FormatPrintLogLine(std::string_view printTime, long long size, std::
 
 std::string FormatErrorLogLine(std::string_view date, std::string_view time, std::string_view file,
                                std::string_view secondFile, std::string_view errorText, std::string_view printer) {
-  return Pad(date, 20) + Pad(time, 20) + PathField(file, 200) + PathField(secondFile, 200) + Text(errorText, 200) +
+  return Pad(date, 20) + Pad(time, 20) + ErrorLogFileField(file) + PathField(secondFile, 200) + Text(errorText, 200) +
          Text(printer, 100) + "\r\n";
 }
 
@@ -259,11 +269,13 @@ bool ParsePrintLogLine(std::string_view line, PrintLogEntry& entry) {
   return true;
 }
 
-LogWriters::LogWriters() : settingsFolder_(g_SettingsPath) {}
+LogWriters::LogWriters() = default;
 
-LogWriters::LogWriters(const std::string& settingsFolder) : settingsFolder_(settingsFolder) {}
+LogWriters::LogWriters(std::string settingsFolder) : ownFolder_(std::move(settingsFolder)) {}
 
-std::string LogWriters::LogPath(std::string_view fileName) const { return settingsFolder_ + std::string(fileName); }
+std::string LogWriters::LogPath(std::string_view fileName) const {
+  return (ownFolder_ ? *ownFolder_ : g_SettingsPath) + std::string(fileName);
+}
 
 int LogWriters::AppendLine(const char* fileName, const char* flagName, const std::string& line,
                            const char* writerName, const std::string& traceValue) {
@@ -421,9 +433,8 @@ bool LogWriters::CheckErrorLog(const std::string& rawPath) {
   if (!globalCheckLog) return false;
   std::ifstream in(LogPath(kErrorLog), std::ios::binary);
   if (!in) return false;
-  // The file field starts at column 40 and is at least 200 wide; a longer
-  // path widens it.
-  const std::string want = PathField(path, 200);
+  // The whole file field from column 40, its closing blank included.
+  const std::string want = ErrorLogFileField(path);
   std::string line;
   while (std::getline(in, line)) {
     if (line.size() >= 40 + want.size() && line.compare(40, want.size(), want) == 0) return true;

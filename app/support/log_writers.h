@@ -17,6 +17,7 @@
 // print.log of the older layout.
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,7 +40,8 @@ struct LoggedFileFacts {
 };
 LoggedFileFacts ReadLoggedFileFacts(const std::string& path);
 
-// The line layouts, each ending "\r\n".
+// The line layouts, each ending "\r\n". In error.log a file longer than its
+// 200 columns is followed by one blank, so that its end can be found.
 std::string FormatPrintLogLine(std::string_view printTime, long long size, std::string_view path,
                                std::string_view created, std::string_view modified, int pages,
                                std::string_view printer);
@@ -82,8 +84,8 @@ class LogWriters {
   // The logs of the process's settings folder (g_SettingsPath), read at
   // every write since a reload may change it.
   LogWriters();
-  // The logs of another folder; the text must outlive this object.
-  explicit LogWriters(const std::string& settingsFolder);
+  // The logs of another folder (kept as a copy).
+  explicit LogWriters(std::string settingsFolder);
 
   // --- what the owner provides ---
   std::function<void()> pump;  // lets window messages run between tries
@@ -145,7 +147,8 @@ class LogWriters {
   int AppendLine(const char* fileName, const char* flagName, const std::string& line, const char* writerName,
                  const std::string& traceValue);
 
-  const std::string& settingsFolder_;
+  // Unset: the process's settings folder of the moment.
+  std::optional<std::string> ownFolder_;
 };
 
 }  // namespace tkr

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <thread>
+#include <utility>
 
 #include "app/mode_flags.h"
 #include "app/shell/about_dialog.h"
@@ -73,13 +75,45 @@ MessageRun RunAndSendInstanceMessage(MainDialog& dlg, std::int64_t wParam) {
 }  // namespace
 
 TEST_F(Window, BuiltWithEveryMember) {
+  // The add-on bridges in the order the window builds them (and so loads
+  // their modules), with each module's file name.
+  const std::pair<const char*, const char*> kAddons[] = {
+      {"HTML", "TKVAddonHTML.plg"},
+      {"XML", "TKVAddonXML.plg"},
+      {"TIFF", "TKVAddonTIFF.plg"},
+      {"PDF", "TKVAddonPDF.plg"},
+      {"DOC", "TKVAddonDOC.plg"},
+      {"PUB", "TKVAddonPUB.plg"},
+      {"EXCEL", "TKVAddonEXCEL.plg"},
+      {"FAX", "TKVAddonFAX.plg"},
+      {"MSG", "TKVAddonMSG.plg"},
+      {"IMG", "TKVAddonIMG.plg"},
+      {"Custom", "TKVAddonCustom.plg"},
+      {"SolidEdge", "TKVAddonSolidEdge.plg"},
+      {"EML", "TKVAddonEML.plg"},
+      {"eDrawings", "TKVAddoneDrawings.plg"},
+      {"DWGTrueView", "TKVAddonDWGTrueView.plg"},
+      {"DWF", "TKVAddonDWF.plg"},
+      {"PPT", "TKVAddonPPT.plg"},
+      {"INDD", "TKVAddonINDD.plg"},
+      {"PST", "TKVAddonPST.plg"},
+      {"WQX", "TKVAddonWQX.plg"},
+      {"WebLog", "TKVAddonWebLog.plg"},
+      {"ProcessingForms", "TKVAddonProcessingForms.plg"},
+      {"ProcessingPDF", "TKVAddonProcessingPDF.plg"},
+      {"CloseApp", "TKVAddonCloseApp.plg"},
+  };
   MainDialog dlg;
   auto addons = dlg.Addons();
-  for (int i = 0; i < 24; ++i) {
-    EXPECT_EQ(addons[i]->Type(), kAddonTypes[i]);
+  ASSERT_EQ(addons.size(), std::size(kAddons));
+  ASSERT_EQ(std::size(kAddonTypes), std::size(kAddons));
+  for (std::size_t i = 0; i < addons.size(); ++i) {
+    const auto& [type, file] = kAddons[i];
+    EXPECT_EQ(addons[i]->Type(), type) << "bridge " << i + 1;
+    EXPECT_STREQ(kAddonTypes[i], type) << "bridge " << i + 1;
     EXPECT_FALSE(addons[i]->Loaded());  // no Addons folder beside the test program
     EXPECT_EQ(addons[i]->LoadError(), "");
-    EXPECT_EQ(addons[i]->Path(), paths::InstallFolder() + "Addons/TKVAddon" + kAddonTypes[i] + ".plg");
+    EXPECT_EQ(addons[i]->Path(), paths::InstallFolder() + "Addons/" + file) << "bridge " << i + 1;
   }
   EXPECT_NE(AddonModule::ModulePath("TIFF").find("/Addons/TKVAddonTIFF.plg"), std::string::npos);
   EXPECT_EQ(dlg.m_RemoteListing.size(), 65025u);

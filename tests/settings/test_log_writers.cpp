@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -13,6 +16,7 @@
 
 #include "app/mode_flags.h"
 #include "app/support/log_writers.h"
+#include "app/support/settings_folder.h"
 #include "app/support/support_trace.h"
 #include "platform/locks/busy_flag.h"
 #include "platform/secrets/secrets.h"
@@ -101,6 +105,85 @@ TEST_F(Logs, GoldenLinePerLog) {
   EXPECT_EQ(LogStamp(0).size(), 19u);
   EXPECT_EQ(LogDate(0).size(), 8u);
   EXPECT_EQ(LogTime(0).size(), 8u);
+}
+
+// Sets the time zone for one test and puts the old one back.
+class ZoneScope {
+ public:
+  explicit ZoneScope(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    hadOld_ = std::getenv("TZ") != nullptr;
+    Set(zone);
+  }
+  ~ZoneScope() {
+    if (hadOld_) {
+      Set(old_.c_str());
+    } else {
+      unsetenv("TZ");
+      tzset();
+    }
+  }
+  void Set(const char* zone) {
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+
+ private:
+  std::string old_;
+  bool hadOld_ = false;
+};
+
+TEST(LogTimeTexts, LocalTimeInEveryZone) {
+  // 2005-01-02 03:04:05 UTC; 2026-12-31 23:59:59 UTC; 2100-01-01 00:00:00 UTC.
+  constexpr std::time_t kEarlyMorning = 1104635045;
+  constexpr std::time_t kNewYearsEve = 1798761599;
+  constexpr std::time_t kCentury = 4102444800;
+  struct {
+    const char* zone;
+    std::time_t t;
+    const char* stamp;
+    const char* date;
+    const char* time;
+  } cases[] = {
+      // Every number zero-padded; a two-digit year.
+      {"UTC0", kEarlyMorning, "2005-01-02 03:04:05", "01/02/05", "03:04:05"},
+      // An afternoon hour stays on the 24-hour clock.
+      {"ZZZ-13", kEarlyMorning, "2005-01-02 16:04:05", "01/02/05", "16:04:05"},
+      // A zone ahead of UTC is already in the next year.
+      {"UTC0", kNewYearsEve, "2026-12-31 23:59:59", "12/31/26", "23:59:59"},
+      {"ZZZ-13", kNewYearsEve, "2027-01-01 12:59:59", "01/01/27", "12:59:59"},
+      // Half-hour zone behind UTC.
+      {"ZZZ3:30", kNewYearsEve, "2026-12-31 20:29:59", "12/31/26", "20:29:59"},
+      {"UTC0", kCentury, "2100-01-01 00:00:00", "01/01/00", "00:00:00"},
+      {"ZZZ3:30", kCentury, "2099-12-31 20:30:00", "12/31/99", "20:30:00"},
+  };
+  ZoneScope zone("UTC0");
+  for (const auto& c : cases) {
+    zone.Set(c.zone);
+    EXPECT_EQ(LogStamp(c.t), c.stamp) << c.zone << " " << c.t;
+    EXPECT_EQ(LogDate(c.t), c.date) << c.zone << " " << c.t;
+    EXPECT_EQ(LogTime(c.t), c.time) << c.zone << " " << c.t;
+  }
+}
+
+TEST_F(Logs, WritersKeepTheirOwnCopyOfTheFolder) {
+  // The folder text is gone once the writers are built.
+  LogWriters logs{std::string(folder_)};
+  ASSERT_EQ(logs.OnAppLog0("12/16/26", "07:05:09", "Started"), 0);
+  EXPECT_EQ(Log("tkv.log"), Padded("12/16/26", 20) + Padded("07:05:09", 20) + "Started\r\n");
+  EXPECT_EQ(logs.LogPath("print.log"), folder_ + "print.log");
+
+  // Writers of the process's settings folder follow it when a reload moves it.
+  std::string moved = env().Path("moved/");
+  fs::create_directories(moved);
+  g_SettingsPath = folder_;
+  LogWriters current;
+  ASSERT_EQ(current.OnErrorLog0("/a", "", "e", "p", "d", "t"), 0);
+  g_SettingsPath = moved;
+  ASSERT_EQ(current.OnErrorLog0("/b", "", "e", "p", "d", "t"), 0);
+  g_SettingsPath.clear();
+  EXPECT_EQ(LinesOf(Log("error.log")).size(), 1u);
+  EXPECT_EQ(LinesOf(ReadFile(moved + "error.log")).size(), 1u);
 }
 
 TEST_F(Logs, ComposersTakeSizeAndTimesOfTheFile) {
@@ -357,6 +440,69 @@ TEST_F(Logs, PrintLogCheckFindsWhatWasLogged) {
   EXPECT_FALSE(logs.CheckLog(docs + "logged.pdf", -1));
 }
 
+// A path of exactly `length` characters under `folder`.
+std::string PathOfLength(const std::string& folder, std::size_t length) {
+  EXPECT_LT(folder.size() + 10, length);
+  return folder + std::string(length - folder.size() - 4, 'p') + ".pdf";
+}
+
+TEST_F(Logs, ErrorLogFindsOnlyTheWholeLoggedPath) {
+  // A file that failed is skipped later; a file whose path merely begins
+  // another failed file's path must still print. The file field is 200 wide
+  // and a longer path widens it, with the next field right behind it.
+  const std::string longTarget = "/done/" + std::string(250, 't') + ".pdf";
+  struct {
+    std::size_t length;
+    std::string secondFile;
+  } cases[] = {
+      {199, "N/A"}, {199, ""}, {200, "N/A"}, {200, ""}, {200, "/done/x.pdf"},
+      {234, "N/A"}, {234, ""}, {234, "/done/x.pdf"}, {234, longTarget},
+  };
+  LogWriters logs(folder_);
+  for (const auto& c : cases) {
+    const std::string path = PathOfLength("/in/", c.length);
+    ASSERT_EQ(path.size(), c.length);
+    SCOPED_TRACE(std::to_string(c.length) + " chars, second file \"" + c.secondFile.substr(0, 12) + "\"");
+
+    fs::remove(folder_ + "error.log");
+    ASSERT_EQ(logs.OnErrorLog0(path + "X", c.secondFile, "Can't Print Error", "Laser", "12/16/26", "07:05:09"), 0);
+    EXPECT_FALSE(logs.CheckErrorLog(path));
+    EXPECT_FALSE(logs.CheckLog(path, -1));
+    EXPECT_TRUE(logs.CheckErrorLog(path + "X"));
+
+    fs::remove(folder_ + "error.log");
+    ASSERT_EQ(logs.OnErrorLog0(path, c.secondFile, "Can't Print Error", "Laser", "12/16/26", "07:05:09"), 0);
+    EXPECT_EQ(Log("error.log").substr(40, c.length + 1), path + " ");
+    EXPECT_TRUE(logs.CheckErrorLog(path));
+    EXPECT_TRUE(logs.CheckLog(path, -1));
+    EXPECT_FALSE(logs.CheckErrorLog(path + "X"));
+  }
+}
+
+TEST_F(Logs, PrintLogFindsOnlyTheWholeLoggedPath) {
+  // The same at the print log's 160-character path field: a logged path
+  // with one more character, same size and times, is another file.
+  std::string docs = env().Path("d/");
+  LogWriters logs(folder_);
+  for (std::size_t length : {159u, 160u, 200u, 234u}) {
+    const std::string path = PathOfLength(docs, length);
+    ASSERT_EQ(path.size(), length);
+    SCOPED_TRACE(std::to_string(length) + " chars");
+    WriteFile(path, "printed");
+    LoggedFileFacts facts = ReadLoggedFileFacts(path);
+
+    fs::remove(folder_ + "print.log");
+    ASSERT_EQ(logs.DoLog0("2026-12-16 07:05:09", facts.size, path + "X", facts.created, facts.modified, 1, "Laser"), 0);
+    EXPECT_FALSE(logs.CheckLog(path, -1));
+
+    fs::remove(folder_ + "print.log");
+    ASSERT_EQ(logs.DoLog0("2026-12-16 07:05:09", facts.size, path, facts.created, facts.modified, 1, "Laser"), 0);
+    EXPECT_TRUE(logs.CheckLog(path, -1));
+    fs::remove(path);
+  }
+  EXPECT_FALSE(fs::exists(folder_ + "error.log"));
+}
+
 std::string OldLine(int i) {
   // The older layout: an 80-character path field; 165 characters and CR LF.
   std::string line = Padded("2010-01-02 03:04:05", 22) + "\t" + Padded(std::to_string(100 + i), 8) + "\t" +
@@ -437,6 +583,36 @@ TEST_F(Logs, FolderMadeReadOnlyMidwayLeavesPrintLogIntact) {
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(Log("print.log"), old);
   EXPECT_EQ(Log("print.log.bak"), old);
+}
+
+TEST_F(Logs, UnwritableBackupRefusesTheUpgrade) {
+  // Something that is not a file stands where the backup goes: the old log
+  // is never converted without its backup.
+  std::string old = OldLine(1) + OldLine(2);
+  WriteFile(folder_ + "print.log", old);
+  fs::create_directory(folder_ + "print.log.bak");
+  std::vector<ui::MessageRequest> shown;
+  ui::SetResponder([&](const ui::MessageRequest& r) {
+    shown.push_back(r);
+    return ui::Answer::Ok;
+  });
+  LogWriters logs(folder_);
+  bool reachedReplacement = false;
+  logs.afterUpgradeBackup = [&] { reachedReplacement = true; };
+  logs.UpgradePrintLogFormat();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Can't open print.log.bak");
+  EXPECT_EQ(shown[0].caption, "Log File Convert Error");
+  EXPECT_EQ(shown[0].buttons, ui::Buttons::Ok);
+  EXPECT_FALSE(reachedReplacement);
+  EXPECT_EQ(Log("print.log"), old);
+  EXPECT_TRUE(fs::is_directory(folder_ + "print.log.bak"));
+  EXPECT_TRUE(fs::is_empty(folder_ + "print.log.bak"));
+  // No temporary file is left behind in the settings folder.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"print.log", "print.log.bak"}));
 }
 
 TEST_F(Logs, PrepareLogFileAppendsOrEmpties) {

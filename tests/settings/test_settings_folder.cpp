@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
+#include <set>
+#include <utility>
 
 #include "app/mode_flags.h"
 #include "app/support/settings_folder.h"
@@ -174,12 +177,60 @@ TEST_F(SettingsFolderTest, ServiceFallsBackToTheLastSettingsFolder) {
   g_SettingsPath.clear();
 }
 
+// The settings set of the main program, in the order every copy, backup,
+// reset and migration walks it, each with its name in a copy's target folder.
+constexpr std::pair<const char*, const char*> kSettingsSet[] = {
+    {"balancedprinters.ini", "balancedprinters.ini"},
+    {"TKVNTService.ini", "TKRNTService.ini"},
+    {"branding.ini", "branding.ini"},
+    {"default_addon_setup.ini", "default_addon_setup.ini"},
+    {"default_processing_setup.ini", "default_processing_setup.ini"},
+    {"email_setup.ini", "email_setup.ini"},
+    {"general_setup.ini", "general_setup.ini"},
+    {"log_setup.ini", "log_setup.ini"},
+    {"misc.ini", "misc.ini"},
+    {"password.ini", "password.ini"},
+    {"pdfcolorprinters.ini", "pdfcolorprinters.ini"},
+    {"printfile.ini", "printfile.ini"},
+    {"printlogcheck.ini", "printlogcheck.ini"},
+    {"printpdf.ini", "printpdf.ini"},
+    {"printxps.ini", "printxps.ini"},
+    {"profilessetup.ini", "profilessetup.ini"},
+    {"quickjobsetup.ini", "quickjobsetup.ini"},
+    {"separator_setup.ini", "separator_setup.ini"},
+    {"setup.ini", "setup.ini"},
+    {"conversion.ini", "conversion.ini"},
+    {"pdfprintsettings.ini", "pdfprintsettings.ini"},
+};
+
 TEST_F(SettingsFolderTest, SettingsSetHasTwentyOneFilesInOrder) {
   const auto& list = SettingsFileList();
-  EXPECT_EQ(list.front().source, "balancedprinters.ini");
-  EXPECT_EQ(list[1].target, "TKRNTService.ini");
-  EXPECT_EQ(list[6].source, "general_setup.ini");
-  EXPECT_EQ(list.back().source, "pdfprintsettings.ini");
+  ASSERT_EQ(list.size(), std::size(kSettingsSet));
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(list[i].source, kSettingsSet[i].first) << "entry " << i + 1;
+    EXPECT_EQ(list[i].target, kSettingsSet[i].second) << "entry " << i + 1;
+  }
+}
+
+TEST_F(SettingsFolderTest, FallbackCopyTakesTheWholeSetAndNothingElse) {
+  WriteFile(env().Path("plainfile"), "");
+  std::string candidate = env().Path("plainfile/");
+  std::string work = env().Work() + "/";
+  for (const auto& [source, target] : kSettingsSet) WriteFile(work + source, std::string("settings of ") + source);
+  // Logs, the last-settings file and files that only look like settings.
+  for (const char* other : {"print.log", "error.log", "tkr_location", "TKRNTService.ini", "convertlogcheck.ini",
+                            "Setup.ini", "misc.ini.bak"})
+    WriteFile(work + other, "not in the set");
+  SettingsFolderChoice choice;
+  ASSERT_EQ(choice.SettingsFilesCopy(candidate), Fallback());
+  std::set<std::string> expected;
+  for (const auto& [source, target] : kSettingsSet) {
+    expected.insert(target);
+    EXPECT_EQ(ReadFile(Fallback() + target), std::string("settings of ") + source) << target;
+  }
+  std::set<std::string> copied;
+  for (const auto& entry : fs::directory_iterator(Fallback())) copied.insert(entry.path().filename().string());
+  EXPECT_EQ(copied, expected);
 }
 
 TEST_F(SettingsFolderTest, LastSettingsFile) {

@@ -6,10 +6,12 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTimer>
+#include <cstdint>
 #include <filesystem>
 
 #include "app/support/folder_chooser.h"
 #include "app/support/shortcut.h"
+#include "platform/core/paths.h"
 #include "platform/ui/message_box.h"
 #include "tests/support/isolated_env.h"
 
@@ -174,16 +176,91 @@ TEST_F(ShellHelpers, ShortcutsOfEveryKind) {
   }
 }
 
+// The bytes with four of them replaced by a little-endian number.
+std::string With32(std::string bytes, std::size_t at, std::uint32_t v) {
+  bytes.replace(at, 4, Le32(v));
+  return bytes;
+}
+
 TEST_F(ShellHelpers, DamagedLnkBytesAreRefusedSafely) {
-  std::string good = MakeLnk("C:\\Data\\file.pdf", "", false);
-  ASSERT_EQ(LnkTargetPath(good), "C:/Data/file.pdf");
-  for (std::size_t cut = 0; cut < good.size(); ++cut) LnkTargetPath(good.substr(0, cut));
+  const std::string good = MakeLnk("C:\\Data\\file.pdf", "", false);
+  const std::string target = "C:/Data/file.pdf";
+  ASSERT_EQ(LnkTargetPath(good), target);
+  // The layout of `good`: the 0x4C-byte header, then the link-info block (62
+  // bytes: its 28-byte header, a 16-byte volume block, the local path text
+  // "C:\Data\file.pdf" and its zero, the empty suffix), then a zero
+  // terminal block.
+  constexpr std::size_t kInfo = 0x4C;
+  const std::size_t infoEnd = good.size() - 4;
+  const std::size_t pathText = kInfo + 44;
+  ASSERT_EQ(infoEnd, kInfo + 62);
+
+  auto withByte = [](std::string bytes, std::size_t at, char c) {
+    bytes[at] = c;
+    return bytes;
+  };
+  std::string longIdList = MakeLnk("C:\\Data\\file.pdf", "", true);
+  longIdList[kInfo] = longIdList[kInfo + 1] = static_cast<char>(0xFF);
+  std::string network = With32(With32(good, kInfo + 8, 0x2), kInfo + 20, 28);  // the volume block read as one
+  network = With32(network, kInfo + 28, 0x100);
+  std::string unicode = With32(good, kInfo + 4, 0x24);
+  unicode = With32(With32(unicode, kInfo + 28, 0xFFFF), kInfo + 32, 0xFFFF);
+
+  struct {
+    const char* damage;
+    std::string bytes;
+    std::string target;
+    int result;  // of the resolver, given the bytes as a file
+  } cases[] = {
+      {"three bytes", good.substr(0, 3), "", kShortcutNotALink},
+      {"header only", good.substr(0, kInfo), "", kShortcutNoTarget},
+      {"cut inside the link info", good.substr(0, infoEnd - 1), "", kShortcutNoTarget},
+      {"terminal block missing", good.substr(0, infoEnd), target, 0},
+      {"other class id", withByte(good, 4, 0x02), "", kShortcutNoTarget},
+      {"no link-info flag", With32(good, 0x14, 0x0), "", kShortcutNoTarget},
+      {"ID list running past the end", longIdList, "", kShortcutNoTarget},
+      {"info size past the end", With32(good, kInfo, 0x1000), "", kShortcutNoTarget},
+      {"info size below its header", With32(good, kInfo, 27), "", kShortcutNoTarget},
+      {"local path outside the info", With32(good, kInfo + 16, 62), "", kShortcutNoTarget},
+      {"suffix outside the info", With32(good, kInfo + 24, 0xFFFFFFFF), target, 0},
+      // The text is read up to the block's end, never past it.
+      {"info ending inside the path", With32(good, kInfo, 58), "C:/Data/file.p", 0},
+      {"network block past the info", network, "", kShortcutNoTarget},
+      // Wide-text offsets out of range: the single-byte text is used.
+      {"wide offsets outside the info", unicode, target, 0},
+  };
+  std::string file = env().Path("damaged.lnk");
+  for (const auto& c : cases) {
+    EXPECT_EQ(LnkTargetPath(c.bytes), c.target) << c.damage;
+    WriteFile(file, c.bytes);
+    std::string out = "stale";
+    EXPECT_EQ(ResolveShortcut(file, out), c.result) << c.damage;
+    EXPECT_EQ(out, c.target) << c.damage;
+  }
+
+  // Every cut before the end of the link info gives no target.
+  for (std::size_t cut = 0; cut <= good.size(); ++cut)
+    EXPECT_EQ(LnkTargetPath(good.substr(0, cut)), cut >= infoEnd ? target : "") << "cut at " << cut;
+
+  // One byte damaged anywhere after the class id: no target, the target
+  // unchanged (a byte the reader does not use), or, inside the path text,
+  // that one character changed.
   for (std::size_t i = 0x14; i < good.size(); ++i) {
     std::string bad = good;
     bad[i] = static_cast<char>(0xFF);
-    LnkTargetPath(bad);  // must not read outside the bytes
+    std::string got = LnkTargetPath(bad);
+    if (i >= kInfo + 4 && i < kInfo + 8) continue;  // a wide-text header: the wide offsets are checked above
+    if (i >= pathText && i < infoEnd) {
+      std::string expected = "C:\\Data\\file.pdf";
+      if (i - pathText < expected.size())
+        expected.replace(i - pathText, 1, "\xC3\xBF");  // 0xFF read as Latin-1
+      else
+        expected += "\xC3\xBF";  // a zero end gone: the next byte is read
+      EXPECT_EQ(got, paths::ToSlashes(expected)) << "byte " << i;
+    } else {
+      EXPECT_TRUE(got.empty() || got == target) << "byte " << i << ": " << got;
+    }
   }
-  EXPECT_EQ(LnkTargetPath(good.substr(0, 0x50)), "");
 }
 
 }  // namespace
