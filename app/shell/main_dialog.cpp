@@ -14,7 +14,9 @@
 #include "app/mode_flags.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/help_file.h"
+#include "app/shell/main_dialog_loop.h"
 #include "app/shell/services.h"
+#include "app/shell/timer_dispatch.h"
 #include "app/strings/string_table.h"
 #include "platform/ipc/instance_channel.h"
 #include "platform/ui/message_box.h"
@@ -51,9 +53,14 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   if (s.documents) m_pDocumentServices = s.documents(*this);
   if (s.monitor) m_pMonitorServices = s.monitor(*this);
   if (s.logs) m_pLogServices = s.logs(*this);
+
+  m_pLoopHost = std::make_unique<MainDialogLoopHost>(*this);
+  m_pTimers = std::make_unique<TimerDispatch>(*m_pLoopHost, m_pLoopHost->View());
 }
 
 MainDialog::~MainDialog() {
+  // No tick may reach a window that is being taken apart.
+  m_pTimers->KillAllTimers();
   StopListening();
   if (g_MainDialog == this) g_MainDialog = nullptr;
   delete m_pTray;
@@ -244,6 +251,10 @@ void MainDialog::StopListening() {
   if (m_pInstanceServer) m_pInstanceServer->Close();
   m_pInstanceServer.reset();
 }
+
+void MainDialog::OnTimer(unsigned id) { m_pTimers->OnTimer(id); }
+void MainDialog::SetTimer(unsigned id, long long periodMs) { m_pTimers->SetTimer(id, periodMs); }
+void MainDialog::KillTimer(unsigned id) { m_pTimers->KillTimer(id); }
 
 bool MainDialog::ListeningForInstances() const { return m_pInstanceServer && m_pInstanceServer->Listening(); }
 

@@ -45,6 +45,9 @@ class InstanceServer;
 struct Message;
 }  // namespace ipc
 
+class MainDialogLoopHost;
+class TimerDispatch;
+
 // Records and dialogs of the settings subsystem and of the shell's own helpers
 // that are not built yet; their slots below stay empty until they are.
 class ServiceLoggingDialog;  // 234 "NT Service Logging"
@@ -123,6 +126,14 @@ class MainDialog : public QDialog {
 
   // True when this process listens for messages from other instances.
   bool ListeningForInstances() const;
+
+  // The main loop: the window's timers and the work of their ticks
+  // (app/shell/timer_dispatch.h).
+  void OnTimer(unsigned id);
+  void SetTimer(unsigned id, long long periodMs);
+  void KillTimer(unsigned id);
+  TimerDispatch& Timers() { return *m_pTimers; }
+  MainDialogLoopHost& LoopHost() { return *m_pLoopHost; }
 
   // ----- 1: service logging dialog
   std::shared_ptr<ServiceLoggingDialog> m_pServiceLoggingDialog;  // port default 2000
@@ -252,6 +263,7 @@ class MainDialog : public QDialog {
   int m_nRowsToPrint = 0;
   int m_nRowsDone = 0;
   int m_nRowsDoneMark = 0;
+  int m_nCopyNumber = 1;  // the copy of the list being printed, from 1
   bool m_bSpoolConfirmed = false;
   bool m_bPrintStepDone = false;
   int m_nWindowCheckResult = 0;
@@ -346,6 +358,8 @@ class MainDialog : public QDialog {
   std::unique_ptr<ipc::InstanceServer> m_pInstanceServer;
   QSocketNotifier* m_pInstanceNotifier = nullptr;
   QSocketNotifier* m_pCloseNotifier = nullptr;
+  std::unique_ptr<MainDialogLoopHost> m_pLoopHost;
+  std::unique_ptr<TimerDispatch> m_pTimers;
 };
 
 // The one main window of the process, set by the window's start.

@@ -18,6 +18,13 @@ const std::unordered_map<int, const char*>& Table() {
        "Another Tarnwick Rovadididi is running, and the files could not be handed over to it."},
       {str::kInstanceChannelFailed, "Other copies of the program cannot reach this one: "},
       {str::kCantOpenHelpFile, "Can't open the help file "},
+      {str::kFirstStartMigrateQuestion,
+       "Do you want to migrate/copy all settings from Tarnwick Pro to Rovadididi?"},
+      {str::kFirstStartMigrateCaption, "Migrate/Copy Settings Files"},
+      {str::kDebugStartedCaption, "Debug session started"},
+      {str::kDebugStartedText,
+       "Debug started, Please send debug.txt to support@morrowfen.com when finished printing by closing "
+       "application.\n\nThank You."},
       {str::kLogConvertCaption, "Log File Convert Error"},
       {str::kCantOpenPrintLogBak, "Can't open print.log.bak"},
       {str::kCantOpenPrintLog, "Can't open print.log"},

@@ -19,6 +19,11 @@ enum : int {
   kCantHandOverFiles = 1004,
   kInstanceChannelFailed = 1005,  // followed by the reason
   kCantOpenHelpFile = 1006,       // followed by the path and the reason
+  // Main loop and debug trace
+  kFirstStartMigrateQuestion = 1300,
+  kFirstStartMigrateCaption = 1301,
+  kDebugStartedCaption = 1302,
+  kDebugStartedText = 1303,
   // Logs and shell helpers of the application shell
   kLogConvertCaption = 1100,
   kCantOpenPrintLogBak = 1101,

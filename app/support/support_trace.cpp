@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/secrets/secrets.h"
+
 namespace tkr {
 
 namespace {
@@ -25,7 +27,7 @@ void SupportTrace(const std::string& line) {
     std::lock_guard lock(g_traceMutex);
     writer = g_traceWriter;
   }
-  if (writer) writer(line);
+  if (writer) writer(secrets::MaskSecrets(line));
 }
 
 }  // namespace tkr

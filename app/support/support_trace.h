@@ -1,7 +1,11 @@
 #pragma once
-// Where the helpers of this folder write their debug-trace lines. The debug
-// trace installs its writer here when it is switched on; with none installed
-// the lines are dropped.
+// The one way every part of the program writes a debug-trace line.
+//
+// The debug trace (app/support/debug_trace.h) installs its file writer here
+// when it is switched on and removes it when it is switched off; with no
+// writer installed a line is dropped, so callers that build an expensive line
+// test SupportTraceOn() first. Each line is handed to the writer with every
+// known secret masked: no password reaches a trace, whoever traced it.
 #include <functional>
 #include <string>
 

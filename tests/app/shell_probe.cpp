@@ -8,18 +8,27 @@
 //   stay             leave the window open (until SIGTERM or a kill)
 // TKR_PROBE_ANSWER (yes/no/ok) answers every message box and logs its text.
 // TKR_PROBE_HANDOVER=1 installs a registry hand-over that logs and succeeds.
+// A "-D" argument starts the debug trace, as the interpreter does, and traces
+// one line per file argument. Where the start of this copy has not chosen a
+// settings folder or read the general settings yet, "-V" and
+// general_setup.ini are taken first, as the start does.
 #include <unistd.h>
 
 #include <QSystemTrayIcon>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/mode_flags.h"
 #include "app/shell/argument_table.h"
+#include "app/shell/debug_start.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/services.h"
 #include "app/shell/tarnwick_app.h"
+#include "app/support/settings_folder.h"
+#include "app/support/support_trace.h"
+#include "platform/core/paths.h"
 #include "platform/ui/message_box.h"
 
 namespace {
@@ -38,8 +47,28 @@ std::string Env(const char* name) {
   return v ? v : "";
 }
 
+void StartTraceIfAsked(tkr::MainDialog& dlg) {
+  using namespace tkr;
+  std::vector<std::string> tokens;
+  bool debug = false;
+  for (int i = 0; i < g_ArgCount; ++i) {
+    tokens.push_back(g_Args[i]);
+    if (std::string(g_Args[i]).rfind("-D", 0) == 0) debug = true;
+  }
+  if (!debug) return;
+  if (g_SettingsPath.empty()) {
+    std::string option = ReadSettingsFolderOption(tokens);
+    if (option.size() > 4) g_SettingsPath = paths::WithTrailingSeparator(option.substr(4));
+  }
+  if (!dlg.m_GeneralSetup.Loaded()) dlg.m_GeneralSetup.LoadGeneralSetup();
+  StartDebugTrace();
+  for (std::size_t i = 1; i < tokens.size(); ++i)
+    if (tokens[i][0] != '-') SupportTrace("probe file: " + tokens[i] + "\r\n");
+}
+
 void Probe(tkr::MainDialog& dlg) {
   using namespace tkr;
+  StartTraceIfAsked(dlg);
   std::string flags = "flags";
   auto add = [&](const char* name, int v) { flags += std::string(" ") + name + "=" + std::to_string(v); };
   add("service", g_ServiceMode);
