@@ -1,6 +1,15 @@
 // Protected secrets and the masking of every sink.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
 
 #include "platform/secrets/secrets.h"
 #include "tests/support/isolated_env.h"
@@ -73,6 +82,65 @@ TEST_F(Secrets, MaskingHidesSecretsAndAddressPasswords) {
   // File names in logs: only an address's password is hidden.
   EXPECT_EQ(MaskAddressPasswords("/in/hunter22.pdf DL;ftp://bob:pw@host/a.pdf"),
             "/in/hunter22.pdf DL;ftp://bob:********@host/a.pdf");
+}
+
+// The key file is opened without blocking: a FIFO at its path is refused at
+// once instead of hanging the load until someone writes to it.
+TEST_F(Secrets, FifoAtTheKeyPathFailsPromptly) {
+  std::string stored = ProtectSecret("fifo-pw").value;
+  ASSERT_FALSE(stored.empty());
+  ASSERT_EQ(remove(KeyFilePath().c_str()), 0);
+  ASSERT_EQ(mkfifo(KeyFilePath().c_str(), 0600), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(20);  // a hanging read must not hang the test run
+    auto r = UnprotectSecret(stored);
+    auto p = ProtectSecret("other");
+    _exit(!r && !r.error.empty() && !p && !p.error.empty() ? 0 : 1);
+  }
+  int status = 0;
+  auto start = std::chrono::steady_clock::now();
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(5)) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      FAIL() << "reading a FIFO key path hangs";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A stored value that cannot be read keeps its key from being replaced: a
+// new key would orphan every other value protected with the old one.
+TEST_F(Secrets, NoNewKeyIsMadeWhileAStoredValueCannotBeRead) {
+  std::string stored = ProtectSecret("first").value;
+  ASSERT_FALSE(stored.empty());
+  std::string moved = env().Path("moved.key");
+  ASSERT_EQ(rename(KeyFilePath().c_str(), moved.c_str()), 0);
+  EXPECT_FALSE(UnprotectSecret(stored));
+  auto fresh = ProtectSecret("second");
+  EXPECT_FALSE(fresh);
+  EXPECT_NE(fresh.error.find("secret.key"), std::string::npos) << fresh.error;
+  EXPECT_FALSE(std::filesystem::exists(KeyFilePath()));
+  ASSERT_EQ(rename(moved.c_str(), KeyFilePath().c_str()), 0);
+  EXPECT_EQ(UnprotectSecret(stored).value, "first");
+  EXPECT_TRUE(ProtectSecret("second"));
+}
+
+// The key's folder is checked at every load, not only when the key is made.
+TEST_F(Secrets, KeyInAFolderOthersCanWriteIsRefused) {
+  std::string stored = ProtectSecret("pw").value;
+  ASSERT_FALSE(stored.empty());
+  std::string folder = std::filesystem::path(KeyFilePath()).parent_path().string();
+  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+  auto r = UnprotectSecret(stored);
+  EXPECT_FALSE(r);
+  EXPECT_NE(r.error.find("writable by other users"), std::string::npos) << r.error;
+  EXPECT_FALSE(ProtectSecret("x"));
+  ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+  EXPECT_EQ(UnprotectSecret(stored).value, "pw");
 }
 
 }  // namespace
