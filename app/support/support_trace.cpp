@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/secrets/secrets.h"
+
 namespace tkr {
 
 namespace {
@@ -25,7 +27,8 @@ void SupportTrace(const std::string& line) {
     std::lock_guard lock(g_traceMutex);
     writer = g_traceWriter;
   }
-  if (writer) writer(line);
+  // Trace files are read by support staff: no secret in the clear.
+  if (writer) writer(secrets::MaskSecrets(line));
 }
 
 }  // namespace tkr

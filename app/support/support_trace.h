@@ -1,7 +1,8 @@
 #pragma once
 // Where the helpers of this folder write their debug-trace lines. The debug
 // trace installs its writer here when it is switched on; with none installed
-// the lines are dropped.
+// the lines are dropped. Every line is masked (secrets, address passwords)
+// on its way to the writer.
 #include <functional>
 #include <string>
 

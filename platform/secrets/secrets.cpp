@@ -243,23 +243,25 @@ namespace {
 constexpr std::string_view kMask = "********";
 }  // namespace
 
+// A password may hold any character but a line break (blanks, "/", quotes,
+// "<", ">", "@", ":"), so nothing inside it can mark its end: it runs from
+// the first ":" after "://" to the last "@" on that line. When the line
+// holds a later "@" this hides more than the password, never less. A ":"
+// after a "/" belongs to a path, not to a user name.
 std::string MaskAddressPasswords(std::string_view text) {
   std::string out(text);
-
-  // Passwords inside addresses: scheme://user:password@host
   std::size_t from = 0;
   while ((from = out.find("://", from)) != std::string::npos) {
     std::size_t start = from + 3;
-    std::size_t end = out.find_first_of("/ \t\r\n\"'<>", start);
-    if (end == std::string::npos) end = out.size();
-    std::size_t at = out.rfind('@', end == 0 ? 0 : end - 1);
-    if (at != std::string::npos && at >= start && at < end) {
-      std::size_t colon = out.find(':', start);
-      if (colon != std::string::npos && colon < at) {
-        out.replace(colon + 1, at - colon - 1, kMask);
-      }
+    std::size_t lineEnd = std::min(out.find_first_of("\r\n", start), out.size());
+    std::size_t colon = out.find_first_of(":/", start);
+    std::size_t at = lineEnd > start ? out.rfind('@', lineEnd - 1) : std::string::npos;
+    if (colon < lineEnd && out[colon] == ':' && at != std::string::npos && at > colon) {
+      out.replace(colon + 1, at - colon - 1, kMask);
+      from = colon + 1 + kMask.size() + 1;
+    } else {
+      from = start;
     }
-    from = start;
   }
   return out;
 }

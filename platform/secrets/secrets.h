@@ -51,6 +51,8 @@ void RememberSecret(std::string_view plain);
 
 // The one masking function for every sink: each remembered secret, and the
 // password of any "scheme://user:password@host" form, becomes "********".
+// An address's password is taken to run from the first ":" after "://" to
+// the last "@" on its line, whatever characters it holds.
 std::string MaskSecrets(std::string_view text);
 
 // Only the password of "scheme://user:password@host" forms. For file names
