@@ -201,6 +201,7 @@ void GeneralSetup::ClampThreadCounts() {
 
 int GeneralSetup::LoadGeneralSetup() {
   AssignDefaults(false);
+  keptOpenPassword_ = {};
   lastError_.clear();
   settings::SettingsText text = settings::ReadSettingsFile(FilePath(), settings::kLineLimitSmall);
   if (!text.Read()) {
@@ -235,14 +236,13 @@ int GeneralSetup::LoadGeneralSetup() {
         break;
       case Kind::Secret: {
         useOpenPassword.clear();
+        keptOpenPassword_ = {};
         if (!line.HasValue()) break;
-        auto plain = secrets::UnprotectSecret(line.Value());
-        if (plain) {
-          useOpenPassword = plain.value;
+        std::string why = settings::ReadSecret(FilePath(), line.Value(), useOpenPassword, keptOpenPassword_);
+        if (why.empty())
           RememberOpenPasswords(useOpenPassword);
-        }
         else
-          lastError_ = "USEOPENPASSWORD: " + plain.error;
+          lastError_ = "USEOPENPASSWORD: " + why;
         break;
       }
       case Kind::TypesList:
@@ -296,9 +296,9 @@ int GeneralSetup::SaveGeneralSetup() {
         break;
       }
       case Kind::Secret:
-        if (!useOpenPassword.empty()) {
+        if (!useOpenPassword.empty() || keptOpenPassword_.Applies(useOpenPassword)) {
           RememberOpenPasswords(useOpenPassword);
-          w.Secret(row.key, useOpenPassword);
+          w.Secret(row.key, useOpenPassword, keptOpenPassword_);
         }
         break;
       case Kind::Rect:

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/settings_file.h"
+
 namespace tkr {
 
 class GeneralSetup {
@@ -19,7 +21,9 @@ class GeneralSetup {
   GeneralSetup();
 
   // Assigns the defaults (except the kept values), then reads the file.
-  // 0 when read, -2 when it cannot be opened (the defaults stay). No message.
+  // 0 when read, -2 when it cannot be opened (the defaults stay). No message,
+  // except for a stored open password this run cannot decrypt: that is
+  // reported (LastError too), and kept so that a save writes it back.
   int LoadGeneralSetup();
   // Rewrites the file. 0 when written, and also when settings writes are off;
   // -1 when it cannot be written (the message "Can't save to
@@ -151,6 +155,7 @@ class GeneralSetup {
 
   bool loaded_ = false;
   std::string lastError_;
+  settings::KeptSecret keptOpenPassword_;
 };
 
 }  // namespace tkr

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 #include "app/mode_flags.h"
@@ -156,13 +158,41 @@ void SettingsWriter::RowValue(std::string_view key, int row, std::string_view va
   Line(std::string(key) + ";" + std::to_string(row) + ";" + std::string(value));
 }
 
-void SettingsWriter::Secret(std::string_view key, std::string_view plain) {
+void SettingsWriter::Secret(std::string_view key, std::string_view plain, const KeptSecret& kept) {
+  if (kept.Applies(plain)) {
+    Value(key, kept.stored);
+    return;
+  }
   auto protectedForm = secrets::ProtectSecret(plain);
   if (!protectedForm) {
     if (error_.empty()) error_ = protectedForm.error;
     return;
   }
   Value(key, protectedForm.value);
+}
+
+std::string ReadSecret(const std::string& file, std::string_view stored, std::string& plain, KeptSecret& kept) {
+  auto result = secrets::UnprotectSecret(stored);
+  if (result) {
+    plain = std::move(result.value);
+    kept = {};
+    return {};
+  }
+  kept = KeptSecret{std::string(stored), plain};
+  // Records are reloaded often (the PDF settings before every PDF row): one
+  // notice per file, value and reason is enough.
+  static std::mutex mutex;
+  static std::set<std::string> reported;
+  {
+    std::lock_guard lock(mutex);
+    if (!reported.insert(file + '\n' + std::string(stored) + '\n' + result.error).second) return result.error;
+  }
+  ui::MessageRequest request;
+  request.text = "A password stored in " + file + " is kept unchanged but cannot be used. " + result.error;
+  request.buttons = ui::Buttons::Ok;
+  request.icon = ui::Icon::Warning;
+  ui::ShowMessage(request);
+  return result.error;
 }
 
 bool SettingsWritesOff() { return g_NoConfigs != 0; }

@@ -76,6 +76,24 @@ std::string AcceptLoneListSeparators(std::string_view text);
 // the last separator.
 std::vector<std::string> SplitListElements(std::string_view text);
 
+// A stored secret that could not be decrypted when its file was read (the key
+// missing, refused, or another one). The record keeps its stored text, and a
+// save writes that back unchanged for as long as the password field holds
+// what it held then, so the value outlives the trouble; a password typed
+// since replaces it.
+struct KeptSecret {
+  std::string stored;       // "" when nothing is kept
+  std::string plainAtLoad;  // the field's value when the stored text was kept
+  bool Applies(std::string_view plain) const { return !stored.empty() && plain == plainAtLoad; }
+};
+
+// Takes a stored secret from `file` into `plain` and clears `kept`. When it
+// cannot be decrypted, `plain` keeps its value, `kept` holds the stored text,
+// the failure is shown (or logged when silent; once per process for the same
+// file, value and reason) and its reason returned; "" when the secret was
+// read.
+std::string ReadSecret(const std::string& file, std::string_view stored, std::string& plain, KeptSecret& kept);
+
 // Builds a settings file's text, line by line.
 class SettingsWriter {
  public:
@@ -86,7 +104,8 @@ class SettingsWriter {
   // "KEY;" and the protected form of the secret ("KEY;" alone when empty).
   // When the secret cannot be protected the writer is marked failed and
   // SaveSettingsFile refuses to write: a password is never stored in the clear.
-  void Secret(std::string_view key, std::string_view plain);
+  // When `kept` applies to `plain`, its stored text is written unchanged.
+  void Secret(std::string_view key, std::string_view plain, const KeptSecret& kept = {});
   // A line exactly as given (line breaks inside turned into blanks).
   void Line(std::string_view text);
 

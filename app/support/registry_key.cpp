@@ -62,11 +62,17 @@ bool RegistryKey::Open(std::string_view keyPath) {
       key_ = k;
       return true;
     }
+    if (store.ReadFailed()) return false;  // unknown, not missing: no second try
   }
   return false;
 }
 
 void RegistryKey::Close() { key_.clear(); }
+
+std::string RegistryKey::ReadError() {
+  auto& store = Store();
+  return !store.Ok() || store.ReadFailed() ? store.Error() : std::string();
+}
 
 bool RegistryKey::WriteString(std::string_view name, std::string_view text) {
   if (!IsOpen()) return false;

@@ -46,6 +46,11 @@ class RegistryKey {
   // when there is none, it does not fit, or its data is empty.
   bool EnumValue(int index, std::string& out);
 
+  // After a read or Open that found nothing: why the store could not be read
+  // (busy past the wait, an unsafe folder), or "" when the key or value is
+  // simply not there.
+  std::string ReadError();
+
   // The path with "SOFTWARE\Morrowfen" turned into the 32-bit view's path.
   static std::string AlternativePath(std::string_view keyPath);
 

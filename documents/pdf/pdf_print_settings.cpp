@@ -3,7 +3,6 @@
 #include "app/strings/string_table.h"
 #include "app/support/settings_folder.h"
 #include "platform/registry/registry_store.h"
-#include "platform/secrets/secrets.h"
 #include "settings/settings_file.h"
 
 namespace tkr {
@@ -63,7 +62,7 @@ void PdfPrintSettings::SavePdfPrintSettings(const std::string& path) {
   w.Flag("FORCEADOBEPRINTPDF", forceAdobe != 0);
   w.Flag("PDFFITTOPAPER", fitToPaper != 0);
   w.Flag("DONTPDFSHRINKLARGE", dontShrinkLarge != 0);
-  w.Secret("USEOPENPASSWORD", openPassword);
+  w.Secret("USEOPENPASSWORD", openPassword, keptPassword_);
   w.Int("ENABLEROTATION", enableRotation);
   w.Int("ROTATEALLPAGES", rotateAllPages);
   w.Value("ROTATEALLPAGESVAL", allPagesAngle);
@@ -83,6 +82,7 @@ void PdfPrintSettings::LoadPdfPrintSettings(const std::string& path) {
     dontUseInternalPrinting = dontAutoRotate = rotateAnticlockwise = alternateRenderer = 0;
     cleanFirst = forceAdobe = fitToPaper = dontShrinkLarge = 0;
     openPassword.clear();
+    keptPassword_ = {};
   }
   const std::string file = path.empty() ? DefaultFilePath() : path;
   enableRotation = rotateAllPages = rotateOddPages = rotateEvenPages = 0;
@@ -115,12 +115,7 @@ void PdfPrintSettings::LoadPdfPrintSettings(const std::string& path) {
       dontShrinkLarge = 1;
     } else if (key == "USEOPENPASSWORD") {
       if (!line.HasValue()) continue;  // an empty value leaves the password as it is
-      auto plain = secrets::UnprotectSecret(line.Value());
-      if (plain) {
-        openPassword = plain.value;
-      } else {
-        passwordError_ = plain.error;
-      }
+      passwordError_ = settings::ReadSecret(file, line.Value(), openPassword, keptPassword_);
     } else if (key == "ENABLEROTATION") {
       enableRotation = line.IntValue();
     } else if (key == "ROTATEALLPAGES") {

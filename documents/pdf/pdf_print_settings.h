@@ -11,8 +11,11 @@
 //
 // The open password is held in the clear in memory only; the file carries it
 // protected, and a plain value from an older file is accepted and protected
-// at the next save.
+// at the next save. A stored password this run cannot decrypt is reported,
+// kept, and written back unchanged by the next save.
 #include <string>
+
+#include "settings/settings_file.h"
 
 namespace tkr {
 
@@ -61,6 +64,7 @@ class PdfPrintSettings {
 
  private:
   std::string passwordError_;
+  settings::KeptSecret keptPassword_;
 };
 
 // The full path of the Adobe Reader program as the registry names it (its

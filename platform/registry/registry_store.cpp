@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "platform/core/paths.h"
 
@@ -19,7 +20,9 @@ constexpr int kBusyTimeoutMs = 10000;
 
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+  // Preparing reads the schema, so it may find the store busy; Step() then
+  // returns that result.
+  Statement(sqlite3* db, const char* sql) : prepared_(sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr)) {}
   ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -32,7 +35,7 @@ class Statement {
     sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     return *this;
   }
-  int Step() { return sqlite3_step(stmt_); }
+  int Step() { return stmt_ ? sqlite3_step(stmt_) : (prepared_ == SQLITE_OK ? SQLITE_MISUSE : prepared_); }
   std::string Text(int col) {
     const unsigned char* p = sqlite3_column_text(stmt_, col);
     int n = sqlite3_column_bytes(stmt_, col);
@@ -41,6 +44,7 @@ class Statement {
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
+  int prepared_ = SQLITE_OK;
 };
 
 // Creates the file 0600 when missing; refuses a link or another user's file.
@@ -83,17 +87,13 @@ std::string RegistryStore::NormalizeKey(std::string_view key) {
 }
 
 RegistryStore::RegistryStore(std::string path) : path_(std::move(path)) {
-  if (path_ == DefaultPath() && !std::getenv("TARNWICK_REGISTRY")) {
-    if (std::string why = paths::EnsurePrivateFolder(paths::UserDataFolder()); !why.empty()) {
-      error_ = "The registry folder is not safe to use: " + why;
-      return;
-    }
-  } else if (auto parent = std::filesystem::path(path_).parent_path(); !parent.empty()) {
-    std::error_code ec;
-    if (!std::filesystem::exists(parent, ec)) {
-      std::filesystem::create_directories(parent, ec);
-      ::chmod(parent.c_str(), 0700);
-    }
+  // SQLite replays a journal or write-ahead log it finds beside the file, so
+  // whoever may create files in the folder could rewrite the store: the
+  // folder of any store path is held to the same rule as the default one.
+  std::string folder = std::filesystem::path(path_).parent_path().string();
+  if (std::string why = paths::EnsurePrivateFolder(folder.empty() ? "." : folder); !why.empty()) {
+    error_ = "The registry folder is not safe to use: " + why;
+    return;
   }
   if (std::string why = PrepareFile(path_); !why.empty()) {
     error_ = why;
@@ -106,32 +106,62 @@ RegistryStore::RegistryStore(std::string path) : path_(std::move(path)) {
     return;
   }
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-  // The tables are made once; later opens only read, so a store that is
-  // busy with another process's write still opens at once.
-  bool made = false;
-  {
-    Statement st(db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('keys', 'vals')");
-    made = st && st.Step() == SQLITE_ROW && st.Text(0) == "2";
-  }
-  if (made) return;
-  bool ok = Begin() &&
-            Exec("CREATE TABLE IF NOT EXISTS keys(hive INTEGER NOT NULL, path TEXT NOT NULL COLLATE NOCASE,"
-                 " PRIMARY KEY(hive, path))") &&
-            Exec("CREATE TABLE IF NOT EXISTS vals(id INTEGER PRIMARY KEY AUTOINCREMENT, hive INTEGER NOT NULL,"
-                 " path TEXT NOT NULL COLLATE NOCASE, name TEXT NOT NULL COLLATE NOCASE, data TEXT NOT NULL,"
-                 " UNIQUE(hive, path, name))") &&
-            Commit();
-  if (!ok) {
-    Rollback();
+  // A store that another process keeps locked finishes opening at its next
+  // call; only a store that cannot be set up at all is given up.
+  if (!Ready() && !busy_) {
     sqlite3_close(db_);
     db_ = nullptr;
   }
 }
 
+bool RegistryStore::Ready() {
+  if (ready_) return true;
+  // The write-ahead log and the tables are set up once; later opens only
+  // read, so a store that another process is writing still opens at once.
+  {
+    Statement wal(db_, "PRAGMA journal_mode=WAL");
+    int rc = wal.Step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Fail("The registry store cannot be prepared");
+  }
+  bool made = false;
+  {
+    Statement st(db_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('keys', 'vals')");
+    int rc = st.Step();
+    if (rc != SQLITE_ROW) return Fail("The registry store cannot be read");
+    made = st.Text(0) == "2";
+  }
+  if (!made) {
+    bool ok = Begin() &&
+              Exec("CREATE TABLE IF NOT EXISTS keys(hive INTEGER NOT NULL, path TEXT NOT NULL COLLATE NOCASE,"
+                   " PRIMARY KEY(hive, path))") &&
+              Exec("CREATE TABLE IF NOT EXISTS vals(id INTEGER PRIMARY KEY AUTOINCREMENT, hive INTEGER NOT NULL,"
+                   " path TEXT NOT NULL COLLATE NOCASE, name TEXT NOT NULL COLLATE NOCASE, data TEXT NOT NULL,"
+                   " UNIQUE(hive, path, name))") &&
+              Commit();
+    if (!ok) {
+      Rollback();
+      return false;
+    }
+  }
+  ready_ = true;
+  return true;
+}
+
 RegistryStore::~RegistryStore() { sqlite3_close(db_); }
 
 bool RegistryStore::Fail(const std::string& what) {
-  error_ = what + ": " + (db_ ? sqlite3_errmsg(db_) : "no store");
+  busy_ = db_ && (sqlite3_extended_errcode(db_) & 0xff) == SQLITE_BUSY;
+  if (busy_)
+    error_ = "The registry store " + path_ + " is busy: another process has kept it locked for more than " +
+             std::to_string(kBusyTimeoutMs / 1000) + " seconds.";
+  else
+    error_ = what + ": " + (db_ ? sqlite3_errmsg(db_) : "no store");
+  return false;
+}
+
+bool RegistryStore::ReadFailure(int rc) {
+  readFailed_ = true;
+  if (rc != SQLITE_OK) Fail("The registry store cannot be read");
   return false;
 }
 
@@ -160,7 +190,7 @@ bool RegistryStore::InsertKeyChain(int hive, const std::string& key) {
 }
 
 bool RegistryStore::CreateKey(Hive hive, std::string_view key) {
-  if (!db_) return false;
+  if (!db_ || !Ready()) return false;
   std::string k = NormalizeKey(key);
   if (k.empty()) return true;
   if (!Begin()) return false;
@@ -172,12 +202,16 @@ bool RegistryStore::CreateKey(Hive hive, std::string_view key) {
 }
 
 bool RegistryStore::KeyExists(Hive hive, std::string_view key) {
-  if (!db_) return false;
+  readFailed_ = false;
+  if (!db_ || !Ready()) return ReadFailure(SQLITE_OK);
   std::string k = NormalizeKey(key);
   if (k.empty()) return true;
   Statement st(db_, "SELECT 1 FROM keys WHERE hive = ? AND path = ?");
   st.Bind(1, HiveId(hive)).Bind(2, k);
-  return st.Step() == SQLITE_ROW;
+  int rc = st.Step();
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) return ReadFailure(rc);
+  return false;
 }
 
 bool RegistryStore::WriteValue(int hive, const std::string& key, std::string_view name, std::string_view data) {
@@ -200,7 +234,7 @@ bool RegistryStore::SetValue(Hive hive, std::string_view key, std::string_view n
 }
 
 bool RegistryStore::SetValues(Hive hive, std::string_view key, const std::vector<RegistryValue>& values) {
-  if (!db_) return false;
+  if (!db_ || !Ready()) return false;
   std::string k = NormalizeKey(key);
   if (!Begin()) return false;
   for (const auto& v : values) {
@@ -214,15 +248,24 @@ bool RegistryStore::SetValues(Hive hive, std::string_view key, const std::vector
 
 std::vector<RegistryValue> RegistryStore::Values(Hive hive, std::string_view key) {
   std::vector<RegistryValue> out;
-  if (!db_) return out;
+  readFailed_ = false;
+  if (!db_ || !Ready()) {
+    ReadFailure(SQLITE_OK);
+    return out;
+  }
   Statement st(db_, "SELECT name, data FROM vals WHERE hive = ? AND path = ? ORDER BY id");
   st.Bind(1, HiveId(hive)).Bind(2, NormalizeKey(key));
-  while (st.Step() == SQLITE_ROW) out.push_back({st.Text(0), st.Text(1)});
+  int rc;
+  while ((rc = st.Step()) == SQLITE_ROW) out.push_back({st.Text(0), st.Text(1)});
+  if (rc != SQLITE_DONE) {
+    ReadFailure(rc);
+    out.clear();
+  }
   return out;
 }
 
 bool RegistryStore::DeleteValue(Hive hive, std::string_view key, std::string_view name) {
-  if (!db_) return false;
+  if (!db_ || !Ready()) return false;
   Statement st(db_, "DELETE FROM vals WHERE hive = ? AND path = ? AND name = ?");
   st.Bind(1, HiveId(hive)).Bind(2, NormalizeKey(key)).Bind(3, name);
   if (st.Step() != SQLITE_DONE) return Fail("The registry value cannot be deleted");
@@ -230,7 +273,7 @@ bool RegistryStore::DeleteValue(Hive hive, std::string_view key, std::string_vie
 }
 
 bool RegistryStore::DeleteKey(Hive hive, std::string_view key) {
-  if (!db_) return false;
+  if (!db_ || !Ready()) return false;
   std::string k = NormalizeKey(key);
   if (k.empty()) return false;
   // Keys below it: "key\..." compared without regard to case, with LIKE's

@@ -2,11 +2,18 @@
 // The registry: keys and text values kept in one SQLite database file.
 //
 // The file is $TARNWICK_REGISTRY, else $XDG_DATA_HOME/TarnwickRovadididi/
-// registry.sqlite; it is created with mode 0600 (in a 0700 folder for the
-// default place) and refused when it is a symbolic link or belongs to another
-// user. Every write runs in its own immediate transaction, and a process that
+// registry.sqlite; it is created with mode 0600 and refused when it is a
+// symbolic link or belongs to another user. Its folder must be private
+// whichever path is used (a real folder owned by this user that nobody else
+// may write; created 0700 when missing): SQLite replays a journal it finds
+// beside the file, so a folder others can write would let them rewrite it.
+//
+// The store keeps a write-ahead log (the "-wal" and "-shm" files beside it),
+// so readers read the last committed values while another process writes.
+// Every write runs in its own immediate transaction, and a process that
 // finds the file busy waits for it (up to 10 s), so processes writing the
-// same key at the same moment lose nothing.
+// same key at the same moment lose nothing. A read that still finds the
+// store locked fails as busy (ReadFailed), never as a missing key.
 //
 // Key paths use "\" (a "/" is taken as "\"); like the Windows registry they
 // are compared without regard to letter case, and creating a key creates the
@@ -38,8 +45,15 @@ class RegistryStore {
   RegistryStore(const RegistryStore&) = delete;
   RegistryStore& operator=(const RegistryStore&) = delete;
 
+  // False when the store cannot be used at all (unsafe folder or file, no
+  // database). A store that was busy when opened stays usable: it finishes
+  // opening at its next call.
   bool Ok() const { return db_ != nullptr; }
   const std::string& Error() const { return error_; }
+  // True when the last KeyExists or Values could not read the store (busy,
+  // damaged): its empty answer then says nothing about the key; the reason
+  // is in Error().
+  bool ReadFailed() const { return readFailed_; }
   const std::string& Path() const { return path_; }
 
   // Creates the key and every key above it; true when it exists afterwards.
@@ -59,6 +73,8 @@ class RegistryStore {
   static std::string NormalizeKey(std::string_view key);
 
  private:
+  bool Ready();
+  bool ReadFailure(int rc);
   bool Exec(const char* sql);
   bool Begin();
   bool Commit();
@@ -70,6 +86,9 @@ class RegistryStore {
   std::string path_;
   std::string error_;
   sqlite3* db_ = nullptr;
+  bool ready_ = false;  // write-ahead log set and tables made
+  bool readFailed_ = false;
+  bool busy_ = false;  // the last failure was a lock held past the wait
 };
 
 // App Paths: where other programs (the service runner, the PDF print

@@ -61,11 +61,26 @@ bool Base64Decode(std::string_view text, std::vector<unsigned char>& out) {
   return true;
 }
 
-// Reads the key file; refuses a link, another user's file or one that others
-// may read. Returns "" on success, else the reason.
+// A protected value that could not be decrypted was met in this process: the
+// key it needs may only be missing for now (moved, another data folder), so
+// no new key may be made over it.
+bool g_unreadableSeen = false;
+
+// Reads the key file; refuses a link, a FIFO or other special file, another
+// user's file, one that others may read, and one in a folder others may
+// write. Returns "" on success, else the reason.
 std::string ReadKeyFile(const std::string& path, Key& key, bool& missing) {
   missing = false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  std::string folder = paths::UserDataFolder();
+  struct stat fst {};
+  if (lstat(folder.c_str(), &fst) != 0 && errno == ENOENT) {
+    missing = true;
+    return "missing";
+  }
+  if (std::string why = paths::CheckPrivateFolder(folder); !why.empty())
+    return "The secret key folder is not safe to use: " + why;
+  // Non-blocking, so that a FIFO put in the key's place cannot hang the open.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENOENT) {
       missing = true;
@@ -89,15 +104,25 @@ std::string ReadKeyFile(const std::string& path, Key& key, bool& missing) {
   return why;
 }
 
+// The folder's entry for a newly linked file reaches the disk.
+bool SyncFolder(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
 // Makes a new key file. Two processes may race here: each writes its own
 // temporary file and links it into place; the loser reads the winner's key.
 std::string CreateKeyFile(const std::string& path, Key& key) {
-  std::string why = paths::EnsurePrivateFolder(paths::UserDataFolder());
+  std::string folder = paths::UserDataFolder();
+  std::string why = paths::EnsurePrivateFolder(folder);
   if (!why.empty()) return "The secret key folder is not safe to use: " + why;
   std::string tmpl = path + ".XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');
-  int fd = mkstemp(buf.data());
+  int fd = mkostemp(buf.data(), O_CLOEXEC);
   if (fd < 0) return "The secret key file " + path + " cannot be created: " + std::strerror(errno);
   std::string tmp(buf.data());
   Key fresh{};
@@ -105,6 +130,7 @@ std::string CreateKeyFile(const std::string& path, Key& key) {
             ::write(fd, fresh.data(), fresh.size()) == static_cast<ssize_t>(fresh.size()) &&
             ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
+  std::fill(fresh.begin(), fresh.end(), 0);
   if (!ok) {
     ::unlink(tmp.c_str());
     return "The secret key file " + path + " cannot be written.";
@@ -114,6 +140,7 @@ std::string CreateKeyFile(const std::string& path, Key& key) {
   ::unlink(tmp.c_str());
   if (rc != 0 && err != EEXIST)
     return "The secret key file " + path + " cannot be created: " + std::strerror(err);
+  if (!SyncFolder(folder)) return "The secret key file " + path + " cannot be made lasting: " + std::strerror(errno);
   bool missing = false;
   return ReadKeyFile(path, key, missing);
 }
@@ -123,9 +150,18 @@ std::string LoadKey(Key& key, bool create) {
   bool missing = false;
   std::string why = ReadKeyFile(path, key, missing);
   if (why.empty()) return {};
-  if (missing && create) return CreateKeyFile(path, key);
-  if (missing) return "The secret key file " + path + " is missing, so a stored password cannot be read.";
-  return why;
+  if (!missing) return why;
+  bool unreadableSeen = false;
+  {
+    std::lock_guard lock(g_mutex);
+    unreadableSeen = g_unreadableSeen;
+  }
+  if (create && !unreadableSeen) return CreateKeyFile(path, key);
+  if (create)
+    return "The secret key file " + path +
+           " is missing, and stored passwords were protected with it: no new key is made over them. "
+           "Put the key file back to save passwords again.";
+  return "The secret key file " + path + " is missing, so a stored password cannot be read.";
 }
 
 void RememberLocked(std::string_view plain) {
@@ -173,11 +209,16 @@ SecretResult UnprotectSecret(std::string_view stored) {
     RememberSecret(stored);
     return {true, std::string(stored), {}};
   }
+  auto unreadable = [](std::string why) {
+    std::lock_guard lock(g_mutex);
+    g_unreadableSeen = true;
+    return SecretResult{false, {}, std::move(why)};
+  };
   std::vector<unsigned char> blob;
   if (!Base64Decode(stored.substr(kProtectedPrefix.size()), blob) || blob.size() < kNonceSize + kTagSize)
-    return {false, {}, "A stored password is damaged."};
+    return unreadable("A stored password is damaged.");
   Key key{};
-  if (std::string why = LoadKey(key, false); !why.empty()) return {false, {}, why};
+  if (std::string why = LoadKey(key, false); !why.empty()) return unreadable(why);
 
   std::size_t textLen = blob.size() - kNonceSize - kTagSize;
   std::string plain(textLen, '\0');
@@ -193,7 +234,7 @@ SecretResult UnprotectSecret(std::string_view stored) {
             EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(plain.data()) + len, &len) == 1;
   EVP_CIPHER_CTX_free(ctx);
   std::fill(key.begin(), key.end(), 0);
-  if (!ok) return {false, {}, "A stored password cannot be read with this user's key."};
+  if (!ok) return unreadable("A stored password cannot be read with this user's key " + KeyFilePath() + ".");
   RememberSecret(plain);
   return {true, std::move(plain), {}};
 }
@@ -202,23 +243,25 @@ namespace {
 constexpr std::string_view kMask = "********";
 }  // namespace
 
+// A password may hold any character but a line break (blanks, "/", quotes,
+// "<", ">", "@", ":"), so nothing inside it can mark its end: it runs from
+// the first ":" after "://" to the last "@" on that line. When the line
+// holds a later "@" this hides more than the password, never less. A ":"
+// after a "/" belongs to a path, not to a user name.
 std::string MaskAddressPasswords(std::string_view text) {
   std::string out(text);
-
-  // Passwords inside addresses: scheme://user:password@host
   std::size_t from = 0;
   while ((from = out.find("://", from)) != std::string::npos) {
     std::size_t start = from + 3;
-    std::size_t end = out.find_first_of("/ \t\r\n\"'<>", start);
-    if (end == std::string::npos) end = out.size();
-    std::size_t at = out.rfind('@', end == 0 ? 0 : end - 1);
-    if (at != std::string::npos && at >= start && at < end) {
-      std::size_t colon = out.find(':', start);
-      if (colon != std::string::npos && colon < at) {
-        out.replace(colon + 1, at - colon - 1, kMask);
-      }
+    std::size_t lineEnd = std::min(out.find_first_of("\r\n", start), out.size());
+    std::size_t colon = out.find_first_of(":/", start);
+    std::size_t at = lineEnd > start ? out.rfind('@', lineEnd - 1) : std::string::npos;
+    if (colon < lineEnd && out[colon] == ':' && at != std::string::npos && at > colon) {
+      out.replace(colon + 1, at - colon - 1, kMask);
+      from = colon + 1 + kMask.size() + 1;
+    } else {
+      from = start;
     }
-    from = start;
   }
   return out;
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/secrets/secrets.h"
+
 namespace tkr::ui {
 
 namespace {
@@ -96,6 +98,8 @@ Answer ShowMessage(const MessageRequest& request, Answer silentAnswer) {
     std::string line = "Message";
     if (!request.caption.empty()) line += " [" + request.caption + "]";
     line += ": " + request.text + " (answered " + AnswerName(silentAnswer) + ")";
+    // What is written goes to logs and the service's journal: no secret in it.
+    line = secrets::MaskSecrets(line);
     if (sink)
       sink(line);
     else

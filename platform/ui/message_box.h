@@ -3,7 +3,8 @@
 //
 // Interactive runs show a Qt message box. Unattended, service and worker runs
 // show nothing: the text goes to the installed log sink (the debug trace and
-// the logs) and the call returns the caller's silent answer. Tests install a
+// the logs), with every secret masked, and the call returns the caller's
+// silent answer. Tests install a
 // responder that answers instead of a person.
 #include <functional>
 #include <string>

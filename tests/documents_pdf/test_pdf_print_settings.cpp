@@ -13,7 +13,9 @@
 #include "platform/registry/registry_store.h"
 #include "platform/secrets/secrets.h"
 #include "platform/ui/message_box.h"
+#include "settings/settings_file.h"
 #include "tests/support/isolated_env.h"
+#include "tests/support/key_trouble.h"
 
 namespace tkr {
 namespace {
@@ -128,6 +130,41 @@ TEST_F(PdfPrintSettingsTest, PasswordIsNeverWrittenInTheClear) {
   broken.LoadPdfPrintSettings("");
   EXPECT_EQ(broken.openPassword, "kept");
   EXPECT_FALSE(broken.PasswordError().empty());
+}
+
+// A stored password that this run cannot decrypt is reported, kept, and
+// written back unchanged, so it reads again once the key is back.
+TEST_F(PdfPrintSettingsTest, PasswordSurvivesLoadAndSaveWhenTheKeyCannotBeRead) {
+  PdfPrintSettings s;
+  s.openPassword = "Tr0ub4dor&3";
+  s.SavePdfPrintSettings("");
+  std::string stored;
+  for (const std::string& line : settings::SplitLines(test::ReadFile(Ini()), 100000))
+    if (line.rfind("USEOPENPASSWORD;ENC1:", 0) == 0) stored = line;
+  ASSERT_FALSE(stored.empty());
+
+  for (const auto& trouble : test::KeyTroubles(env())) {
+    SCOPED_TRACE(trouble.name);
+    messages_.clear();
+    trouble.cause();
+    PdfPrintSettings lost;
+    lost.LoadPdfPrintSettings("");
+    lost.LoadPdfPrintSettings("");  // reloaded before every PDF row: one notice
+    EXPECT_EQ(lost.openPassword, "");
+    EXPECT_FALSE(lost.PasswordError().empty());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("pdfprintsettings.ini"), std::string::npos) << messages_[0];
+    lost.fitToPaper = 1;
+    lost.SavePdfPrintSettings("");
+    std::string text = test::ReadFile(Ini());
+    EXPECT_NE(text.find(stored + "\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("PDFFITTOPAPER\r\n"), std::string::npos);
+    trouble.mend();
+    PdfPrintSettings back;
+    back.LoadPdfPrintSettings("");
+    EXPECT_EQ(back.openPassword, "Tr0ub4dor&3");
+    EXPECT_EQ(back.PasswordError(), "");
+  }
 }
 
 TEST_F(PdfPrintSettingsTest, PfsLoadClearsFlagsAndEmptyPathLoadKeepsThem) {

@@ -14,6 +14,7 @@
 #include "settings/general_setup.h"
 #include "settings/settings_file.h"
 #include "tests/support/isolated_env.h"
+#include "tests/support/key_trouble.h"
 #include "tests/support/other_user.h"
 
 namespace tkr {
@@ -349,6 +350,42 @@ TEST_F(GeneralSetupFile, OpenPasswordIsNeverStoredInTheClear) {
   ASSERT_EQ(old.SaveGeneralSetup(), 0);
   EXPECT_EQ(ReadFile(File()).find("oldpw"), std::string::npos);
   EXPECT_EQ(secrets::MaskSecrets("tried oldpw"), "tried ********");
+}
+
+// A stored password that this run cannot decrypt is reported, kept, and
+// written back unchanged, so it reads again once the key is back.
+TEST_F(GeneralSetupFile, PasswordSurvivesLoadAndSaveWhenTheKeyCannotBeRead) {
+  GeneralSetup g;
+  g.LoadGeneralSetup();
+  g.useOpenPassword = "Geheim-42|second";
+  ASSERT_EQ(g.SaveGeneralSetup(), 0);
+  std::string stored;
+  for (const std::string& line : Lines())
+    if (line.rfind("USEOPENPASSWORD;ENC1:", 0) == 0) stored = line;
+  ASSERT_FALSE(stored.empty());
+
+  for (const auto& trouble : test::KeyTroubles(env())) {
+    SCOPED_TRACE(trouble.name);
+    messages_.clear();
+    trouble.cause();
+    GeneralSetup lost;
+    EXPECT_EQ(lost.LoadGeneralSetup(), 0);
+    EXPECT_EQ(lost.useOpenPassword, "");
+    EXPECT_NE(lost.LastError().find("USEOPENPASSWORD"), std::string::npos);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find("general_setup.ini"), std::string::npos) << messages_[0];
+    bool hadKey = std::filesystem::exists(secrets::KeyFilePath());
+    lost.noSplash = 1;
+    ASSERT_EQ(lost.SaveGeneralSetup(), 0) << lost.LastError();
+    EXPECT_TRUE(HasLine(stored));
+    EXPECT_TRUE(HasLine("NOSPLASH"));
+    EXPECT_EQ(std::filesystem::exists(secrets::KeyFilePath()), hadKey);  // no new key made
+    trouble.mend();
+    GeneralSetup back;
+    ASSERT_EQ(back.LoadGeneralSetup(), 0);
+    EXPECT_EQ(back.useOpenPassword, "Geheim-42|second");
+    EXPECT_EQ(back.LastError(), "");
+  }
 }
 
 TEST_F(GeneralSetupFile, WritesOffKeepsTheFileButClampsInMemory) {
