@@ -8,7 +8,6 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
-#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "app/support/settings_folder.h"
 #include "app/support/support_trace.h"
 #include "platform/core/atomic_file.h"
+#include "platform/core/input_file.h"
 #include "platform/core/paths.h"
 #include "platform/locks/busy_flag.h"
 #include "platform/secrets/secrets.h"
@@ -131,7 +131,7 @@ int FirstLineLength(const std::string& path) {
 // file: a plain copy, or line by line through `convert`.
 std::function<std::string(int)> CopyOf(const std::string& source) {
   return [source](int fd) -> std::string {
-    std::ifstream in(source, std::ios::binary);
+    InputFile in(source);
     if (!in) return "cannot read " + source;
     char chunk[65536];
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
@@ -143,7 +143,7 @@ std::function<std::string(int)> CopyOf(const std::string& source) {
 std::function<std::string(int)> ConvertedLinesOf(const std::string& source,
                                                  std::function<void(std::string_view line, std::string& out)> convert) {
   return [source, convert = std::move(convert)](int fd) -> std::string {
-    std::ifstream in(source, std::ios::binary);
+    InputFile in(source);
     if (!in) return "cannot read " + source;
     std::string line;
     std::string out;
@@ -400,7 +400,7 @@ bool LogWriters::CheckLog(const std::string& rawPath, int profile) {
 
   const PrintLogCheckOptions all;
   const PrintLogCheckOptions& check = checkOptions ? *checkOptions : all;
-  std::ifstream in(LogPath(kPrintLog), std::ios::binary);
+  InputFile in(LogPath(kPrintLog));
   if (in) {
     std::string line;
     PrintLogEntry entry;
@@ -419,7 +419,7 @@ bool LogWriters::CheckLog(const std::string& rawPath, int profile) {
 bool LogWriters::CheckErrorLog(const std::string& rawPath) {
   std::string path = SingleBackslashAfterColon(rawPath);
   if (!globalCheckLog) return false;
-  std::ifstream in(LogPath(kErrorLog), std::ios::binary);
+  InputFile in(LogPath(kErrorLog));
   if (!in) return false;
   // The file field starts at column 40 and is at least 200 wide; a longer
   // path widens it.
