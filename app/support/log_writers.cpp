@@ -272,11 +272,11 @@ int LogWriters::AppendLine(const char* fileName, const char* flagName, const std
   for (int attempt = 0; result == -1 && attempt < maxTries; ++attempt) {
     if (pump) pump();
     BusyFlag flag(flagName);
-    bool held = false;
-    try {
-      held = flag.TryAcquire();
-    } catch (const std::exception& e) {
-      SupportTrace(std::string(writerName) + ": " + e.what() + "\r\n");
+    bool held = flag.TryAcquire();
+    if (!held && !flag.Failure().empty()) {
+      // A flag that cannot be opened never frees up: no point waiting for it.
+      SupportTrace(std::string(writerName) + ": " + flag.Failure() + "\r\n");
+      break;
     }
     if (held) {
       int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
@@ -444,12 +444,8 @@ void LogWriters::CheckAgainstLogs(int rowCount, const std::function<std::string(
 
 void LogWriters::UpgradePrintLogFormat() {
   BusyFlag flag(kPrintFlag);
-  bool held = false;
-  try {
-    held = flag.Acquire(maxTries, pump);
-  } catch (const std::exception& e) {
-    SupportTrace(std::string("UpgradePrintLogFormat: ") + e.what() + "\r\n");
-  }
+  bool held = flag.Acquire(maxTries, pump);
+  if (!flag.Failure().empty()) SupportTrace("UpgradePrintLogFormat: " + flag.Failure() + "\r\n");
   if (!held) {
     SupportTrace("UpgradePrintLogFormat: print.log is busy, not converted\r\n");
     return;
@@ -495,11 +491,7 @@ bool LogWriters::PrepareLogFile(const std::string& fileName, bool empty) {
                          : fileName == "ftp-error.log" ? "Tarnwick FTP Error Logging"
                                                       : nullptr;
   BusyFlag flag(flagName ? flagName : "Tarnwick " + fileName);
-  bool held = false;
-  try {
-    held = flag.Acquire(maxTries, pump);
-  } catch (const std::exception&) {
-  }
+  bool held = flag.Acquire(maxTries, pump);
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (empty && held ? O_TRUNC : O_APPEND);
   int fd = ::open(LogPath(fileName).c_str(), flags, 0600);
   if (fd < 0) return false;
