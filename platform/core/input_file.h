@@ -19,7 +19,6 @@ class InputFileBuffer : public std::streambuf {
   InputFileBuffer& operator=(const InputFileBuffer&) = delete;
 
   bool Open(const std::string& path);
-  bool IsOpen() const { return fd_ >= 0; }
   void Close();
 
  protected:
@@ -27,14 +26,12 @@ class InputFileBuffer : public std::streambuf {
 
  private:
   int fd_ = -1;
-  char buffer_[65536];
+  char buffer_[8192];
 };
 
 class InputFile : public std::istream {
  public:
   explicit InputFile(const std::string& path);
-  bool is_open() const { return buffer_.IsOpen(); }
-  void close() { buffer_.Close(); }
 
  private:
   InputFileBuffer buffer_;
