@@ -5,13 +5,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <sstream>
 
 #include "app/mode_flags.h"
 #include "platform/core/atomic_file.h"
+#include "platform/core/input_file.h"
 #include "platform/secrets/secrets.h"
 #include "platform/ui/message_box.h"
 
@@ -46,7 +46,7 @@ SettingsText ReadSettingsFile(const std::string& path, std::size_t limit) {
     result.error = "Can't read " + path + ": not a plain file";
     return result;
   }
-  std::ifstream in(path, std::ios::binary);
+  InputFile in(path);
   if (!in) {
     int err = errno;
     struct stat st {};

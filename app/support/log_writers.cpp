@@ -9,7 +9,6 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
-#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "app/support/settings_folder.h"
 #include "app/support/support_trace.h"
 #include "platform/core/atomic_file.h"
+#include "platform/core/input_file.h"
 #include "platform/core/paths.h"
 #include "platform/locks/busy_flag.h"
 #include "platform/secrets/secrets.h"
@@ -141,7 +141,7 @@ int FirstLineLength(const std::string& path) {
 // file: a plain copy, or line by line through `convert`.
 std::function<std::string(int)> CopyOf(const std::string& source) {
   return [source](int fd) -> std::string {
-    std::ifstream in(source, std::ios::binary);
+    InputFile in(source);
     if (!in) return "cannot read " + source;
     char chunk[65536];
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
@@ -153,7 +153,7 @@ std::function<std::string(int)> CopyOf(const std::string& source) {
 std::function<std::string(int)> ConvertedLinesOf(const std::string& source,
                                                  std::function<void(std::string_view line, std::string& out)> convert) {
   return [source, convert = std::move(convert)](int fd) -> std::string {
-    std::ifstream in(source, std::ios::binary);
+    InputFile in(source);
     if (!in) return "cannot read " + source;
     std::string line;
     std::string out;
@@ -284,11 +284,11 @@ int LogWriters::AppendLine(const char* fileName, const char* flagName, const std
   for (int attempt = 0; result == -1 && attempt < maxTries; ++attempt) {
     if (pump) pump();
     BusyFlag flag(flagName);
-    bool held = false;
-    try {
-      held = flag.TryAcquire();
-    } catch (const std::exception& e) {
-      SupportTrace(std::string(writerName) + ": " + e.what() + "\r\n");
+    bool held = flag.TryAcquire();
+    if (!held && !flag.Failure().empty()) {
+      // A flag that cannot be opened never frees up: no point waiting for it.
+      SupportTrace(std::string(writerName) + ": " + flag.Failure() + "\r\n");
+      break;
     }
     if (held) {
       int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
@@ -412,7 +412,7 @@ bool LogWriters::CheckLog(const std::string& rawPath, int profile) {
 
   const PrintLogCheckOptions all;
   const PrintLogCheckOptions& check = checkOptions ? *checkOptions : all;
-  std::ifstream in(LogPath(kPrintLog), std::ios::binary);
+  InputFile in(LogPath(kPrintLog));
   if (in) {
     std::string line;
     PrintLogEntry entry;
@@ -431,7 +431,7 @@ bool LogWriters::CheckLog(const std::string& rawPath, int profile) {
 bool LogWriters::CheckErrorLog(const std::string& rawPath) {
   std::string path = SingleBackslashAfterColon(rawPath);
   if (!globalCheckLog) return false;
-  std::ifstream in(LogPath(kErrorLog), std::ios::binary);
+  InputFile in(LogPath(kErrorLog));
   if (!in) return false;
   // The whole file field from column 40, its closing blank included.
   const std::string want = ErrorLogFileField(path);
@@ -455,12 +455,8 @@ void LogWriters::CheckAgainstLogs(int rowCount, const std::function<std::string(
 
 void LogWriters::UpgradePrintLogFormat() {
   BusyFlag flag(kPrintFlag);
-  bool held = false;
-  try {
-    held = flag.Acquire(maxTries, pump);
-  } catch (const std::exception& e) {
-    SupportTrace(std::string("UpgradePrintLogFormat: ") + e.what() + "\r\n");
-  }
+  bool held = flag.Acquire(maxTries, pump);
+  if (!flag.Failure().empty()) SupportTrace("UpgradePrintLogFormat: " + flag.Failure() + "\r\n");
   if (!held) {
     SupportTrace("UpgradePrintLogFormat: print.log is busy, not converted\r\n");
     return;
@@ -506,11 +502,7 @@ bool LogWriters::PrepareLogFile(const std::string& fileName, bool empty) {
                          : fileName == "ftp-error.log" ? "Tarnwick FTP Error Logging"
                                                       : nullptr;
   BusyFlag flag(flagName ? flagName : "Tarnwick " + fileName);
-  bool held = false;
-  try {
-    held = flag.Acquire(maxTries, pump);
-  } catch (const std::exception&) {
-  }
+  bool held = flag.Acquire(maxTries, pump);
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (empty && held ? O_TRUNC : O_APPEND);
   int fd = ::open(LogPath(fileName).c_str(), flags, 0600);
   if (fd < 0) return false;

@@ -123,21 +123,13 @@ std::string ReadSettingsFolderOption(const std::vector<std::string>& tokens) {
 }
 
 std::string FallbackSettingsFolder(std::string& whyRefused) {
-  whyRefused.clear();
-  std::string base;
-  try {
-    base = paths::PrivateWorkFolder();
-  } catch (const std::exception& e) {
-    whyRefused = e.what();
-    return {};
-  }
-  std::string folder = base + "TKRFiles";
-  struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0 && ::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    whyRefused = "cannot create " + folder + ": " + std::strerror(errno);
-    return {};
-  }
-  whyRefused = paths::CheckPrivateFolder(folder);
+  // In the user's data folder, not the runtime folder: the settings kept here
+  // must outlive a logout.
+  std::string base = paths::UserDataFolder();
+  whyRefused = paths::EnsurePrivateFolder(base);
+  if (!whyRefused.empty()) return {};
+  std::string folder = base + "/TKRFiles";
+  whyRefused = paths::EnsurePrivateFolder(folder);
   if (!whyRefused.empty()) return {};
   return folder + "/";
 }

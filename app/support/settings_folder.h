@@ -6,8 +6,8 @@
 // a file's path is the prefix followed by its name. Without "-V" it is
 // $XDG_CONFIG_HOME/TarnwickRovadididi/. When the chosen folder cannot be
 // written, the settings move to the private fallback folder "TKRFiles/" in
-// the user's private work folder (never a shared temporary folder), and the
-// settings set is copied there.
+// the program's folder in the user's data folder (never a shared temporary
+// folder, and kept across logouts), and the settings set is copied there.
 #include <array>
 #include <functional>
 #include <string>
@@ -43,8 +43,8 @@ std::string DefaultSettingsFolder();
 // trailing blanks cut; the last "-V" wins; "" when there is none.
 std::string ReadSettingsFolderOption(const std::vector<std::string>& tokens);
 
-// The private fallback folder ("TKRFiles/" in the private work folder),
-// created 0700. Returns "" and the reason when it is not safe: a symbolic
+// The private fallback folder ("TKRFiles/" in
+// $XDG_DATA_HOME/TarnwickRovadididi/), created 0700. Returns "" and the reason when it is not safe: a symbolic
 // link, another user's folder, or writable by others.
 std::string FallbackSettingsFolder(std::string& whyRefused);
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
+#include "platform/core/input_file.h"
 #include "platform/core/paths.h"
 
 namespace tkr {
@@ -201,7 +201,7 @@ int ResolveShortcut(const std::string& shortcutPath, std::string& target) {
     return 0;
   }
   if (!S_ISREG(st.st_mode)) return kShortcutNotALink;
-  std::ifstream in(shortcutPath, std::ios::binary);
+  InputFile in(shortcutPath);
   if (!in) return kShortcutNotFound;
   std::string bytes(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), kMaxShortcutBytes), '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace tkr {
@@ -42,16 +40,32 @@ WriteResult ReplaceFileAtomic(const std::string& path, const std::function<std::
     folder = path.substr(0, pos + 1);
     name = path.substr(pos + 1);
   }
+  // Opened first, so that the rename can be made durable; like every
+  // descriptor here it is close-on-exec, so a process started meanwhile by
+  // another thread (or by `body`) never holds the settings file open.
+  int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  struct DirCloser {
+    int fd;
+    ~DirCloser() {
+      if (fd >= 0) ::close(fd);
+    }
+  } dirCloser{dfd};
+
   std::string tmpl = folder + "." + name + ".XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');
-  int fd = mkstemp(buf.data());
+  int fd = ::mkostemp(buf.data(), O_CLOEXEC);
   if (fd < 0) return Fail("Can't write " + path, errno);
   std::string tmp(buf.data());
 
   struct stat old {};
   mode_t want = static_cast<mode_t>(mode);
-  if (stat(path.c_str(), &old) == 0) want = old.st_mode & 07777;
+  // A replaced file keeps its permission bits, except that a file asked to be
+  // private (nothing for group and others) is never left wider than asked.
+  if (stat(path.c_str(), &old) == 0) {
+    want = old.st_mode & 07777;
+    if ((mode & 077) == 0) want &= static_cast<mode_t>(mode);
+  }
   fchmod(fd, want);
 
   std::string why = body(fd);
@@ -76,12 +90,7 @@ WriteResult ReplaceFileAtomic(const std::string& path, const std::function<std::
     ::unlink(tmp.c_str());
     return Fail("Can't replace " + path, err);
   }
-  // Make the rename itself durable.
-  int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  if (dfd >= 0) ::fsync(dfd);
   return {true, {}};
 }
 
@@ -92,12 +101,27 @@ WriteResult WriteFileAtomic(const std::string& path, std::string_view bytes, uns
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return false;
-  out = ss.str();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  std::string bytes;
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n > 0) {
+      bytes.append(chunk, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      int err = errno;
+      ::close(fd);
+      if (n < 0) {
+        errno = err;
+        return false;
+      }
+      break;
+    }
+  }
+  out = std::move(bytes);
   return true;
 }
 

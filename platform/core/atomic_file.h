@@ -16,6 +16,9 @@ struct WriteResult {
 
 // Replaces `path` with `bytes`. On failure the old file is left byte-identical.
 // The new file keeps the old file's permission bits, or gets `mode` when new.
+// A private `mode` (nothing for group and others, as for a file holding
+// secrets) also narrows a wider old mode to it. The temporary file and every
+// other descriptor used here are close-on-exec.
 WriteResult WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode = 0644);
 
 // The same replacement for writers that produce the content themselves: `body`
@@ -26,7 +29,8 @@ WriteResult ReplaceFileAtomic(const std::string& path, const std::function<std::
 // write() until every byte is out (retrying on EINTR); false on an error.
 bool WriteAll(int fd, std::string_view bytes);
 
-// Reads a whole file; false when it cannot be opened or read.
+// Reads a whole file (through a close-on-exec descriptor); false, with errno
+// set, when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& out);
 
 }  // namespace tkr

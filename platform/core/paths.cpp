@@ -1,5 +1,6 @@
 #include "platform/core/paths.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,14 +126,37 @@ std::string UserDataFolder() {
   return std::string(home && *home ? home : ".") + "/.local/share/TarnwickRovadididi";
 }
 
+namespace {
+
+// The user's home folder: $HOME, else the password database's entry (a
+// service or cron job may run without HOME). Empty when neither is known.
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
+  return {};
+}
+
+// $XDG_CACHE_HOME, else ~/.cache; only an absolute path counts.
+std::string UserCacheFolder() {
+  if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x == '/') return x;
+  std::string home = HomeFolder();
+  return home.empty() ? std::string() : home + "/.cache";
+}
+
+}  // namespace
+
 std::string PrivateWorkFolder() {
   std::string base;
   if (const char* rt = std::getenv("XDG_RUNTIME_DIR"); rt && *rt) {
     base = WithTrailingSeparator(rt) + "TarnwickRovadididi";
   } else {
-    const char* tmp = std::getenv("TMPDIR");
-    base = WithTrailingSeparator(tmp && *tmp ? tmp : "/tmp") + "TarnwickRovadididi-" +
-           std::to_string(geteuid());
+    // Never a predictable name in a shared folder such as /tmp: another user
+    // could make it first. The user's own cache folder cannot be taken.
+    std::string cache = UserCacheFolder();
+    if (cache.empty())
+      throw std::runtime_error(
+          "The private work folder is not safe to use: neither XDG_RUNTIME_DIR nor a home folder is known");
+    base = WithTrailingSeparator(cache) + "TarnwickRovadididi";
   }
   std::string why = EnsurePrivateFolder(base);
   if (!why.empty()) throw std::runtime_error("The private work folder is not safe to use: " + why);

@@ -47,10 +47,11 @@ std::string InstallFolder();
 // and the last settings folder live there. Not created here.
 std::string UserDataFolder();
 
-// The per-user private work folder ($XDG_RUNTIME_DIR/TarnwickRovadididi/, else a
-// 0700 folder under $TMPDIR or /tmp named after the uid). Created 0700 when
-// missing. Throws std::runtime_error when it is a symbolic link, owned by
-// another user, or writable by group or others.
+// The per-user private work folder: $XDG_RUNTIME_DIR/TarnwickRovadididi/, else
+// (services, cron, su) TarnwickRovadididi/ in the user's cache folder
+// ($XDG_CACHE_HOME, else ~/.cache), never a shared folder such as /tmp.
+// Created 0700 when missing. Throws std::runtime_error when it is a symbolic
+// link, owned by another user, or writable by group or others.
 std::string PrivateWorkFolder();
 
 // Checks that an existing folder is safe to keep private files in: a real

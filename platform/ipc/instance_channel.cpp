@@ -141,9 +141,11 @@ bool InstanceServer::Listen(std::string* error) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return fail(std::string("cannot create a socket: ") + std::strerror(errno));
   ::unlink(path.c_str());  // a socket left by an earlier process with our pid
-  mode_t old = ::umask(0177);
+  // The umask is the whole process's: changing it for the bind would give
+  // files that other threads make meanwhile the socket's mode. The socket is
+  // made in the private 0700 folder, so until the chmod nobody else can reach
+  // it, whatever its first mode.
   int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  ::umask(old);
   if (rc != 0 || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 16) != 0) {
     std::string why = std::string("cannot listen on ") + path + ": " + std::strerror(errno);
     ::close(fd);

@@ -4,9 +4,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <openssl/evp.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/core/paths.h"
@@ -29,9 +33,41 @@ BusyFlag& BusyFlag::operator=(BusyFlag&& other) noexcept {
   return *this;
 }
 
-std::string BusyFlag::LockFilePath(std::string_view name) {
-  std::string folder = paths::PrivateWorkFolder() + "locks";
-  paths::EnsurePrivateFolder(folder);
+namespace {
+
+// Escaped names longer than this keep their first part and get a hash (the
+// longest file name is 255 bytes; ".lock" and the hash must fit beside it).
+constexpr std::size_t kMaxPlainName = 200;
+constexpr std::size_t kKeptPart = 120;
+
+std::string HashHex(std::string_view name) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_Digest(name.data(), name.size(), digest, &size, EVP_sha256(), nullptr) != 1) return {};
+  std::string hex;
+  for (unsigned int i = 0; i < size; ++i) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", digest[i]);
+    hex += two;
+  }
+  return hex;
+}
+
+std::string LocksFolder(std::string& why) {
+  std::string folder;
+  try {
+    folder = paths::PrivateWorkFolder() + "locks";
+  } catch (const std::exception& e) {
+    why = e.what();
+    return {};
+  }
+  why = paths::EnsurePrivateFolder(folder);
+  return why.empty() ? folder : std::string();
+}
+
+}  // namespace
+
+std::string BusyFlag::LockFileName(std::string_view name) {
   std::string file;
   for (unsigned char c : name) {
     bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
@@ -44,15 +80,45 @@ std::string BusyFlag::LockFilePath(std::string_view name) {
       file += hex;
     }
   }
-  return folder + "/" + file + ".lock";
+  if (file.size() > kMaxPlainName) {
+    // "~" never appears in an escaped name, so a hashed name cannot equal a
+    // plain one. The cut never splits a %XX.
+    std::size_t keep = kKeptPart;
+    if (file[keep - 1] == '%') keep -= 1;
+    else if (file[keep - 2] == '%') keep -= 2;
+    file = file.substr(0, keep) + "~" + HashHex(name);
+  }
+  return file + ".lock";
+}
+
+std::string BusyFlag::LockFilePath(std::string_view name) {
+  std::string why;
+  std::string folder = LocksFolder(why);
+  if (folder.empty()) throw std::runtime_error("The busy flags' folder is not safe to use: " + why);
+  return folder + "/" + LockFileName(name);
 }
 
 bool BusyFlag::TryAcquire() {
+  failure_.clear();
   if (fd_ >= 0) return true;
-  std::string path = LockFilePath(name_);
+  std::string why;
+  std::string folder = LocksFolder(why);
+  if (folder.empty()) {
+    failure_ = "The busy flag \"" + name_ + "\" cannot be used: " + why;
+    return false;
+  }
+  std::string path = folder + "/" + LockFileName(name_);
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (fd < 0) {
+    failure_ = "Can't open the lock file " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  int rc;
+  do {
+    rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    if (errno != EWOULDBLOCK) failure_ = "Can't lock " + path + ": " + std::strerror(errno);
     ::close(fd);
     return false;
   }
@@ -64,6 +130,7 @@ bool BusyFlag::Acquire(int maxTries, const std::function<void()>& pump,
                        const std::function<bool()>& stop, int retryMs) {
   for (int attempt = 0; maxTries == 0 || attempt < maxTries; ++attempt) {
     if (TryAcquire()) return true;
+    if (!failure_.empty()) return false;
     if (stop && stop()) return false;
     if (pump) pump();
     std::this_thread::sleep_for(std::chrono::milliseconds(retryMs));

@@ -23,24 +23,37 @@ class BusyFlag {
   BusyFlag(BusyFlag&& other) noexcept;
   BusyFlag& operator=(BusyFlag&& other) noexcept;
 
-  // One attempt; true when this process now holds the flag.
+  // One attempt; true when this process now holds the flag. False when
+  // another holder has it, or when the flag cannot be used at all (its lock
+  // file cannot be opened, the work folder is unsafe): Failure() then says why.
   bool TryAcquire();
 
   // Retries every `retryMs` ms, calling `pump` between attempts, up to
-  // `maxTries` attempts (0: no limit). Stops early when `stop` returns true.
+  // `maxTries` attempts (0: no limit). Stops early when `stop` returns true,
+  // and at once on a failure: a flag that cannot be opened never frees up.
   bool Acquire(int maxTries = 0, const std::function<void()>& pump = {},
                const std::function<bool()>& stop = {}, int retryMs = 5);
+
+  // Why the last attempt failed, in the program's words; "" when it failed
+  // only because another holder had the flag.
+  const std::string& Failure() const { return failure_; }
 
   void Release();
   bool Held() const { return fd_ >= 0; }
   const std::string& Name() const { return name_; }
 
-  // The lock file for a flag name. Every byte outside [A-Za-z0-9._-] is
-  // written as %XX, so names that differ only in a trailing blank stay apart.
+  // The lock file for a flag name, in the work folder's "locks" folder (made
+  // when missing). Throws std::runtime_error when the work folder is unsafe.
   static std::string LockFilePath(std::string_view name);
+
+  // The lock file's name. Every byte outside [A-Za-z0-9._-] is written as %XX,
+  // so names that differ only in a trailing blank stay apart; a name too long
+  // for a file name keeps its start and gets a hash of the whole name.
+  static std::string LockFileName(std::string_view name);
 
  private:
   std::string name_;
+  std::string failure_;
   int fd_ = -1;
 };
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+
+#include "platform/core/atomic_file.h"
 
 extern char** environ;
 
@@ -35,6 +35,28 @@ std::string BaseName(std::string_view path) {
   return std::string(pos == std::string_view::npos ? path : path.substr(pos + 1));
 }
 
+// A program link of a process whose file was replaced ends in " (deleted)".
+std::string WithoutDeletedMark(std::string path) {
+  constexpr std::string_view deleted = " (deleted)";
+  if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+    path.resize(path.size() - deleted.size());
+  return path;
+}
+
+// The real user id of the process at /proc/<pid>, from its status file, which
+// every user may read (the folder's owner is root for some processes).
+bool ProcessOwner(const std::string& procFolder, uid_t& owner) {
+  std::string status;
+  if (!ReadWholeFile(procFolder + "/status", status)) return false;
+  auto pos = status.find("\nUid:");
+  if (pos == std::string::npos) return false;
+  char* end = nullptr;
+  unsigned long uid = std::strtoul(status.c_str() + pos + 5, &end, 10);
+  if (end == status.c_str() + pos + 5) return false;
+  owner = static_cast<uid_t>(uid);
+  return true;
+}
+
 }  // namespace
 
 Child::~Child() {
@@ -47,6 +69,7 @@ Child& Child::operator=(Child&& other) noexcept {
   if (this != &other) {
     if (channel_ >= 0) ::close(channel_);
     pid_ = other.pid_;
+    worker_ = other.worker_;
     channel_ = other.channel_;
     done_ = other.done_;
     ended_ = other.ended_;
@@ -69,6 +92,7 @@ bool Child::Start(const SpawnRequest& request, std::string* error) {
   if (channel_ >= 0) ::close(channel_);
   channel_ = -1;
   pid_ = -1;
+  worker_ = false;
   done_ = ended_ = false;
   final_ = Status{};
 
@@ -78,19 +102,33 @@ bool Child::Start(const SpawnRequest& request, std::string* error) {
     return fail("cannot run " + request.executable + ": " + Errno(errno));
   if (request.argv.empty()) return fail("no argument vector for " + request.executable);
 
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return fail("cannot create the exit-code channel: " + Errno(errno));
-  int readEnd = fds[0], writeEnd = fds[1];
-  // The child sees the write end under this number (dup2 clears close-on-exec).
-  int target = writeEnd == 3 ? 4 : 3;
-
-  std::vector<std::string> env;
-  std::string prefix = std::string(kExitCodeChannelVar) + "=";
-  for (char** e = environ; e && *e; ++e) {
-    if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) env.emplace_back(*e);
+  const bool worker = request.kind == ChildKind::OwnWorker;
+  int readEnd = -1, writeEnd = -1, target = -1;
+  if (worker) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return fail("cannot create the exit-code channel: " + Errno(errno));
+    readEnd = fds[0];
+    writeEnd = fds[1];
+    // The child sees the write end under this number (dup2 clears close-on-exec).
+    target = writeEnd == 3 ? 4 : 3;
   }
-  for (const auto& extra : request.extraEnvironment) env.push_back(extra);
-  env.push_back(prefix + std::to_string(target));
+
+  // The channel variable is set here alone, and only for a worker; an entry of
+  // extraEnvironment replaces the inherited variable of its name.
+  auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+  std::vector<std::string_view> overridden{kExitCodeChannelVar};
+  for (const auto& extra : request.extraEnvironment) overridden.push_back(nameOf(extra));
+  auto isOverridden = [&](std::string_view entry) {
+    for (std::string_view name : overridden)
+      if (nameOf(entry) == name) return true;
+    return false;
+  };
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e)
+    if (!isOverridden(*e)) env.emplace_back(*e);
+  for (const auto& extra : request.extraEnvironment)
+    if (nameOf(extra) != kExitCodeChannelVar) env.push_back(extra);
+  if (worker) env.push_back(std::string(kExitCodeChannelVar) + "=" + std::to_string(target));
 
   std::vector<char*> argvPtrs, envPtrs;
   for (const auto& a : request.argv) argvPtrs.push_back(const_cast<char*>(a.c_str()));
@@ -100,7 +138,9 @@ bool Child::Start(const SpawnRequest& request, std::string* error) {
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, writeEnd, target);
+  if (worker) posix_spawn_file_actions_adddup2(&actions, writeEnd, target);
+  // Descriptors opened without close-on-exec (by a library, say) stay here too.
+  posix_spawn_file_actions_addclosefrom_np(&actions, worker ? target + 1 : 3);
   if (!request.workingFolder.empty())
     posix_spawn_file_actions_addchdir_np(&actions, request.workingFolder.c_str());
   posix_spawnattr_t attr;
@@ -119,14 +159,17 @@ bool Child::Start(const SpawnRequest& request, std::string* error) {
                          envPtrs.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  ::close(writeEnd);
+  if (writeEnd >= 0) ::close(writeEnd);
   if (rc != 0) {
-    ::close(readEnd);
+    if (readEnd >= 0) ::close(readEnd);
     return fail("cannot start " + request.executable + ": " + Errno(rc));
   }
-  int flags = ::fcntl(readEnd, F_GETFL);
-  ::fcntl(readEnd, F_SETFL, flags | O_NONBLOCK);
+  if (readEnd >= 0) {
+    int flags = ::fcntl(readEnd, F_GETFL);
+    ::fcntl(readEnd, F_SETFL, flags | O_NONBLOCK);
+  }
   pid_ = pid;
+  worker_ = worker;
   channel_ = readEnd;
   return true;
 }
@@ -152,13 +195,17 @@ Status Child::Finish(int waitStatus) {
   if (ended_) {
     s.state = State::Exited;
     s.exitCode = endCode_;
-  } else if (got == kRecordSize && std::memcmp(buf, kTag, sizeof kTag) == 0) {
+  } else if (worker_ && got == kRecordSize && std::memcmp(buf, kTag, sizeof kTag) == 0) {
     std::int32_t code;
     std::memcpy(&code, buf + sizeof kTag, sizeof code);
     s.state = State::Exited;
     s.exitCode = code;
+  } else if (!worker_ && WIFEXITED(waitStatus)) {
+    s.state = State::Exited;
+    s.exitCode = WEXITSTATUS(waitStatus);
   } else {
     s.state = State::Crashed;
+    s.exitCode = kCrashedExitCode;
     if (WIFSIGNALED(waitStatus))
       s.detail = "killed by signal " + std::to_string(WTERMSIG(waitStatus));
     else if (WIFEXITED(waitStatus))
@@ -183,7 +230,7 @@ Status Child::Poll() {
   if (r < 0) {
     // Reaped elsewhere (or not our child): nothing reported.
     done_ = true;
-    final_ = Status{State::Crashed, 0, "lost: " + Errno(errno)};
+    final_ = Status{State::Crashed, kCrashedExitCode, "lost: " + Errno(errno)};
     return final_;
   }
   return Finish(st);
@@ -199,7 +246,7 @@ Status Child::Wait() {
   } while (r < 0 && errno == EINTR);
   if (r < 0) {
     done_ = true;
-    final_ = Status{State::Crashed, 0, "lost: " + Errno(errno)};
+    final_ = Status{State::Crashed, kCrashedExitCode, "lost: " + Errno(errno)};
     return final_;
   }
   return Finish(st);
@@ -250,17 +297,14 @@ std::string OwnExecutableName() {
   char buf[4096];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0) return {};
-  std::string path(buf, static_cast<std::size_t>(n));
-  constexpr std::string_view deleted = " (deleted)";
-  if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
-    path.resize(path.size() - deleted.size());
-  return BaseName(path);
+  return BaseName(WithoutDeletedMark(std::string(buf, static_cast<std::size_t>(n))));
 }
 
 bool IsProcessRunning(std::string_view exeName) {
   if (exeName.empty()) return false;
   DIR* dir = ::opendir("/proc");
   if (!dir) return false;
+  const uid_t self = ::geteuid();
   bool found = false;
   while (!found) {
     dirent* de = ::readdir(dir);
@@ -268,30 +312,28 @@ bool IsProcessRunning(std::string_view exeName) {
     const char* n = de->d_name;
     if (*n < '0' || *n > '9') continue;
     std::string base = std::string("/proc/") + n;
+    // Any user can name a program like ours; only this user's processes and
+    // root's (the service runner's account) are taken for ours.
+    uid_t owner;
+    if (!ProcessOwner(base, owner) || (owner != self && owner != 0)) continue;
     char buf[4096];
     ssize_t len = ::readlink((base + "/exe").c_str(), buf, sizeof buf - 1);
     if (len > 0) {
-      std::string path(buf, static_cast<std::size_t>(len));
-      constexpr std::string_view deleted = " (deleted)";
-      if (path.size() > deleted.size() &&
-          path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
-        path.resize(path.size() - deleted.size());
-      found = BaseName(path) == exeName;
+      found = BaseName(WithoutDeletedMark(std::string(buf, static_cast<std::size_t>(len)))) == exeName;
       continue;
     }
-    // Another user's process (the service runner may run as root): its program
-    // link is closed to us, but its command name (the program file name, cut
-    // to 15 characters by the kernel) is readable.
-    std::ifstream comm(base + "/comm");
+    // A root process seen by a user: its program link is closed to us, but
+    // its command name (the program file name, cut to 15 characters by the
+    // kernel) is readable.
     std::string name;
-    if (!std::getline(comm, name)) continue;
+    if (!ReadWholeFile(base + "/comm", name)) continue;
+    name = name.substr(0, name.find('\n'));
     if (exeName.size() <= 15) {
       found = name == exeName;
     } else if (name == exeName.substr(0, 15)) {
-      std::ifstream cmd(base + "/cmdline", std::ios::binary);
-      std::string arg0;
-      std::getline(cmd, arg0, '\0');
-      found = BaseName(arg0) == exeName;
+      std::string cmdline;
+      if (!ReadWholeFile(base + "/cmdline", cmdline)) continue;
+      found = BaseName(cmdline.c_str()) == exeName;
     }
   }
   ::closedir(dir);

@@ -1,12 +1,18 @@
 #pragma once
-// Starting, watching and ending the program's own child processes.
+// Starting, watching and ending the program's child processes.
 //
 // Children are started from an argument vector (posix_spawn), never through a
-// shell. Linux keeps only 8 bits of an exit code, and a print worker reports a
-// full int (1001, 2005, 4002 ...): every child gets the write end of a pipe,
-// whose descriptor number it finds in the environment variable
-// kExitCodeChannelVar, and writes its whole exit code there just before it
-// exits. A child that ends without writing one has crashed.
+// shell, and get only standard input, output and error of the program's
+// descriptors.
+//
+// Linux keeps only 8 bits of an exit code, and a print worker reports a full
+// int (1001, 2005, 4002 ...): a worker (a copy of this program, started as
+// ChildKind::OwnWorker) gets the write end of a pipe, whose descriptor number
+// it finds in the environment variable kExitCodeChannelVar, and writes its
+// whole exit code there just before it exits; a worker that ends without
+// writing one has crashed. An outside program (a converter, a viewer, a
+// script) gets no channel and is judged by its real exit status, so nothing it
+// or its children write can pass for a result.
 #include <sys/types.h>
 
 #include <string>
@@ -17,23 +23,35 @@ namespace tkr::process {
 
 inline constexpr const char* kExitCodeChannelVar = "TKR_EXIT_CODE_FD";
 
+// The exit code of a child that crashed: never 0, so that a caller reading the
+// code alone never takes a crash for success.
+inline constexpr int kCrashedExitCode = -1;
+
+enum class ChildKind {
+  OutsideProgram,  // reported by its exit status; gets no exit-code channel
+  OwnWorker,       // a copy of this program: reports its whole exit code on the channel
+};
+
 struct SpawnRequest {
   std::string executable;          // absolute path of the program file
   std::vector<std::string> argv;   // argv[0] included; may differ from the file name
   std::string workingFolder;       // empty: the caller's
-  std::vector<std::string> extraEnvironment;  // "NAME=value" entries added to ours
+  // "NAME=value" entries; each replaces an inherited variable of that name.
+  std::vector<std::string> extraEnvironment;
+  ChildKind kind = ChildKind::OutsideProgram;
 };
 
 enum class State {
   NotStarted,  // no process (never started, or the start failed)
   Running,     // still running
-  Exited,      // ended and reported its exit code (or was ended by End)
-  Crashed,     // ended without reporting: killed, or died before it wrote its code
+  Exited,      // ended with an exit code: reported by a worker, the exit status
+               // of an outside program, or the one given to End
+  Crashed,     // killed by a signal, or a worker that ended without reporting
 };
 
 struct Status {
   State state = State::NotStarted;
-  int exitCode = 0;     // valid for Exited
+  int exitCode = 0;     // for Exited the code; for Crashed kCrashedExitCode
   std::string detail;   // for Crashed: how it ended ("killed by signal 9", "exit status 3 ...")
 };
 
@@ -67,6 +85,7 @@ class Child {
   Status Finish(int waitStatus);
 
   pid_t pid_ = -1;
+  bool worker_ = false;
   int channel_ = -1;
   bool done_ = false;
   bool ended_ = false;
@@ -83,7 +102,9 @@ void AdoptExitCodeChannel();
 bool ReportExitCode(int code);
 
 // True when a process whose executable file name (the last component of its
-// program path) equals `exeName` exactly runs; the calling process counts.
+// program path) equals `exeName` exactly runs as this user or as root (the
+// service runner's account); the calling process counts. Another user's
+// process of that name is not taken for ours.
 bool IsProcessRunning(std::string_view exeName);
 
 // The executable file name of the calling process ("TarnwickRovadididi").

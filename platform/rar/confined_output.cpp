@@ -9,7 +9,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+
+#include "platform/core/input_file.h"
 
 namespace tkr::archive {
 
@@ -23,7 +24,7 @@ constexpr size_t kMaxName = 4000;
 // Read from /proc: umask() would race with other threads creating files.
 mode_t CurrentUmask() {
   static const mode_t mask = [] {
-    std::ifstream in("/proc/self/status");
+    InputFile in("/proc/self/status");
     std::string line;
     while (std::getline(in, line)) {
       if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));

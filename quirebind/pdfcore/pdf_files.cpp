@@ -247,7 +247,7 @@ Result WriteAtomic(QPDF& pdf, const std::string& path) {
       [&](int fd) -> std::string {
         // QPDFWriter wants a stream; give it its own descriptor so that the
         // replacement still syncs and closes the file it made.
-        int own = ::dup(fd);
+        int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
         FILE* file = own >= 0 ? ::fdopen(own, "wb") : nullptr;
         if (!file) {
           if (own >= 0) ::close(own);

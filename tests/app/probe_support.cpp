@@ -22,6 +22,7 @@ bool StartProbe(process::Child& child, const ProbeOptions& o) {
   r.executable = o.executable.empty() ? ProbeProgram() : o.executable;
   r.argv = o.argv.empty() ? std::vector<std::string>{r.executable} : o.argv;
   r.workingFolder = o.workingFolder;
+  r.kind = process::ChildKind::OwnWorker;  // a copy of the program: it reports on the channel
   r.extraEnvironment.push_back("TKR_PROBE_OUT=" + o.out);
   if (!o.action.empty()) r.extraEnvironment.push_back("TKR_PROBE_ACTION=" + o.action);
   if (!o.answer.empty()) r.extraEnvironment.push_back("TKR_PROBE_ANSWER=" + o.answer);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -27,6 +28,7 @@
 #include "tests/app/probe_support.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/other_user.h"
+#include "tests/support/run_program.h"
 
 namespace fs = std::filesystem;
 using namespace tkr;
@@ -70,36 +72,131 @@ TEST_F(Processes, MissingProgramIsNamed) {
   EXPECT_EQ(c.Poll().state, process::State::NotStarted);
 }
 
-TEST_F(Processes, AChildThatNeverReportsHasCrashed) {
-  process::Child c;
-  ASSERT_TRUE(c.Start({"/bin/true", {"true"}, {}, {}}));
-  auto s = c.Wait();
+namespace {
+
+// A shell script in the test's folder, made executable.
+std::string Script(test::IsolatedEnv& env, const std::string& name, const std::string& body) {
+  std::string path = env.Path(name);
+  test::WriteFile(path, "#!/bin/sh\n" + body);
+  ::chmod(path.c_str(), 0755);
+  return path;
+}
+
+process::SpawnRequest Request(const std::string& program, std::vector<std::string> argv,
+                              process::ChildKind kind = process::ChildKind::OutsideProgram) {
+  process::SpawnRequest r;
+  r.executable = program;
+  r.argv = std::move(argv);
+  r.kind = kind;
+  return r;
+}
+
+// A whole exit-code record as a worker writes it, for printf in a script.
+const char* kForgedSuccess = "TKRX\\351\\003\\000\\000";  // 1001: printed, done
+
+}  // namespace
+
+TEST_F(Processes, OutsideProgramsAreJudgedByTheirExitStatus) {
+  struct Case {
+    std::vector<std::string> argv;
+    process::State state;
+    int code;
+  } cases[] = {
+      {{"/bin/true"}, process::State::Exited, 0},
+      {{"/bin/false"}, process::State::Exited, 1},
+      {{"/bin/sh", "-c", "exit 7"}, process::State::Exited, 7},
+      {{"/bin/sh", "-c", "kill -9 $$"}, process::State::Crashed, process::kCrashedExitCode},
+  };
+  for (const Case& c : cases) {
+    process::Child child;
+    ASSERT_TRUE(child.Start(Request(c.argv[0], c.argv)));
+    auto s = child.Wait();
+    EXPECT_EQ(s.state, c.state) << c.argv.back() << " " << s.detail;
+    EXPECT_EQ(s.exitCode, c.code) << c.argv.back();
+  }
+}
+
+TEST_F(Processes, AnOutsideProgramCannotForgeAnExitCode) {
+  // A converter that writes a worker's success record wherever a channel
+  // could be, from itself and from a child it leaves behind, then fails.
+  std::string forge = std::string("for fd in 3 4 5 6 \"$TKR_EXIT_CODE_FD\"; do\n") +
+                      "  [ -n \"$fd\" ] && { printf '" + kForgedSuccess + "' >&$fd; } 2>/dev/null\n" +
+                      "done\n";
+  std::string converter = Script(env(), "convert.sh", forge + "(" + forge + ") &\nexit 3\n");
+  process::Child child;
+  ASSERT_TRUE(child.Start(Request(converter, {converter})));
+  auto s = child.Wait();
+  EXPECT_EQ(s.state, process::State::Exited) << s.detail;
+  EXPECT_EQ(s.exitCode, 3);
+}
+
+TEST_F(Processes, AWorkerReportsItsWholeCodeOrHasCrashed) {
+  std::string reporter = Script(env(), "worker.sh",
+                                std::string("printf '") + kForgedSuccess + "' >&$TKR_EXIT_CODE_FD\nexit 0\n");
+  process::Child worker;
+  ASSERT_TRUE(worker.Start(Request(reporter, {"-THREAD"}, process::ChildKind::OwnWorker)));
+  auto s = worker.Wait();
+  EXPECT_EQ(s.state, process::State::Exited) << s.detail;
+  EXPECT_EQ(s.exitCode, 1001);
+
+  // A worker that ends without its record has crashed, whatever its status:
+  // its code must never read as success.
+  process::Child silent;
+  ASSERT_TRUE(silent.Start(Request("/bin/true", {"-THREAD"}, process::ChildKind::OwnWorker)));
+  s = silent.Wait();
   EXPECT_EQ(s.state, process::State::Crashed);
+  EXPECT_EQ(s.exitCode, process::kCrashedExitCode);
+  EXPECT_NE(s.exitCode, 0);
   EXPECT_EQ(s.detail, "exit status 0 without reporting an exit code");
-  // The final status stays.
-  EXPECT_EQ(c.Poll().state, process::State::Crashed);
+  EXPECT_EQ(silent.Poll().state, process::State::Crashed);  // the final status stays
 }
 
-TEST_F(Processes, EndCountsAsExitedWithTheGivenCode) {
-  process::Child c;
-  ASSERT_TRUE(c.Start({"/bin/sleep", {"sleep", "30"}, {}, {}}));
-  EXPECT_EQ(c.Poll().state, process::State::Running);
-  EXPECT_TRUE(c.End(2001));
-  auto s = c.Poll();
-  EXPECT_EQ(s.state, process::State::Exited);
-  EXPECT_EQ(s.exitCode, 2001);
-  EXPECT_FALSE(c.End(2001));  // already ended
+TEST_F(Processes, ExtraEnvironmentReplacesInheritedVariables) {
+  // mktemp makes its file in $TMPDIR as getenv finds it: the first entry of
+  // that name wins, so a second entry added after the inherited one is lost.
+  fs::create_directories(env().Path("parent-tmp"));
+  fs::create_directories(env().Path("child-tmp"));
+  ::setenv("TMPDIR", env().Path("parent-tmp").c_str(), 1);
+  process::Child mktemp;
+  auto r = Request("/usr/bin/mktemp", {"mktemp"});
+  r.extraEnvironment = {"TMPDIR=" + env().Path("child-tmp")};
+  ASSERT_TRUE(mktemp.Start(r));
+  auto s = mktemp.Wait();
+  ::unsetenv("TMPDIR");
+  EXPECT_EQ(s.exitCode, 0) << s.detail;
+  EXPECT_TRUE(fs::is_empty(env().Path("parent-tmp")));
+  EXPECT_FALSE(fs::is_empty(env().Path("child-tmp")));
+
+  // The channel variable is the program's alone: an outside program never
+  // gets one, even when asked for.
+  std::string show = Script(env(), "show.sh", "echo \"${TKR_EXIT_CODE_FD-none}\" > \"$1\"\n");
+  process::Child child;
+  auto asked = Request(show, {show, env().Path("seen.txt")});
+  asked.extraEnvironment = {"TKR_EXIT_CODE_FD=1"};
+  ASSERT_TRUE(child.Start(asked));
+  child.Wait();
+  EXPECT_EQ(test::ReadFile(env().Path("seen.txt")), "none\n");
 }
 
-TEST_F(Processes, TheChildFindsItsChannelInTheEnvironment) {
-  std::string script = env().Path("show.sh");
-  test::WriteFile(script, "#!/bin/sh\necho \"$TKR_EXIT_CODE_FD\" > \"$1\"\n");
-  ::chmod(script.c_str(), 0755);
-  process::Child c;
-  ASSERT_TRUE(c.Start({script, {script, env().Path("fd.txt")}, {}, {}}));
-  c.Wait();
-  std::string fd = test::ReadFile(env().Path("fd.txt"));
-  EXPECT_FALSE(fd.empty() || fd == "\n");
+TEST_F(Processes, ChildrenGetOnlyTheStandardDescriptors) {
+  // A descriptor some library left open across exec, and a worker's channel:
+  // neither reaches an outside program.
+  int leaky = ::open(env().Path("leaky.txt").c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(leaky, 0);
+  std::string list = Script(env(), "list.sh", "exec ls -l /proc/self/fd > \"$1\"\n");
+  for (auto kind : {process::ChildKind::OutsideProgram, process::ChildKind::OwnWorker}) {
+    process::Child child;
+    ASSERT_TRUE(child.Start(Request(list, {list, env().Path("fds.txt")}, kind)));
+    child.Wait();
+    auto fds = test::DescriptorsInListing(test::ReadFile(env().Path("fds.txt")));
+    if (kind == process::ChildKind::OwnWorker) {
+      ASSERT_EQ(fds.size(), 1u);
+      EXPECT_NE(fds.begin()->find("pipe:"), std::string::npos) << *fds.begin();
+    } else {
+      EXPECT_TRUE(fds.empty()) << *fds.begin();
+    }
+  }
+  ::close(leaky);
 }
 
 TEST_F(Processes, IsProcessRunningByProgramFileName) {
@@ -122,6 +219,34 @@ TEST_F(Processes, IsProcessRunningByProgramFileName) {
   EXPECT_FALSE(process::IsProcessRunning(name));
 }
 
+TEST_F(Processes, AnotherUsersProcessOfTheSameNameIsNotOurs) {
+  if (!test::RunningAsRoot()) GTEST_SKIP() << "needs root to run a process as another user";
+  // Named like no program of ours, so that other test runs on the machine
+  // never take it for one of theirs; the rule is the same for every name.
+  const std::string name = "TkrOther" + std::to_string(getpid());
+  ::chmod(env().Root().c_str(), 0755);
+  fs::copy_file("/bin/sleep", env().Path(name));
+  ::chmod(env().Path(name).c_str(), 0755);
+  std::string program = env().Path(name);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgid(test::kOtherGid) != 0 || ::setuid(test::kOtherUid) != 0) _exit(2);
+    ::execl(program.c_str(), name.c_str(), "30", static_cast<char*>(nullptr));
+    _exit(3);
+  }
+  ASSERT_GT(pid, 0);
+  // Wait until it runs the program (its command name changes at exec).
+  std::string comm;
+  for (int i = 0; i < 400 && comm != name + "\n"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    comm = test::ReadFile("/proc/" + std::to_string(pid) + "/comm");
+  }
+  ASSERT_EQ(comm, name + "\n");
+  EXPECT_FALSE(process::IsProcessRunning(name));
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
 // ---------------------------------------------------------------- instance messages
 
 class Instances : public IsolatedTest {};
@@ -132,6 +257,36 @@ TEST_F(Instances, MessageIdsAreStableAndRegistered) {
   EXPECT_LE(id, 0xFFFFu);
   EXPECT_EQ(id, ipc::RegisteredMessageId("Tarnwick Rovadididi"));
   EXPECT_NE(id, ipc::RegisteredMessageId("TBHide tray notification"));
+}
+
+TEST_F(Instances, ListeningLeavesTheUmaskAlone) {
+  // The umask is the whole process's: while one thread listens, another
+  // thread's new folders must keep their usual mode.
+  const mode_t before = ::umask(022);
+  std::atomic<bool> stop{false};
+  std::atomic<int> made{0}, wrong{0};
+  std::thread maker([&] {
+    std::string base = env().Path("made-");
+    while (!stop) {
+      std::string f = base + std::to_string(made++);
+      struct stat st {};
+      if (::mkdir(f.c_str(), 0777) == 0 && ::stat(f.c_str(), &st) == 0 && (st.st_mode & 0777) != 0755) ++wrong;
+      ::rmdir(f.c_str());
+    }
+  });
+  // Listen over and over while the other thread makes a few hundred folders.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (made < 300 && std::chrono::steady_clock::now() < until) {
+    ipc::InstanceServer server;
+    ASSERT_TRUE(server.Listen());
+    struct stat st {};
+    ASSERT_EQ(::lstat(server.SocketPath().c_str(), &st), 0);
+    ASSERT_EQ(st.st_mode & 0777, 0600u);
+  }
+  stop = true;
+  maker.join();
+  EXPECT_EQ(wrong.load(), 0) << "of " << made.load();
+  EXPECT_EQ(::umask(before), 022u);
 }
 
 TEST_F(Instances, SocketsArePrivate) {

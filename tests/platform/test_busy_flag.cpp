@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 
 #include "platform/locks/busy_flag.h"
 #include "tests/support/isolated_env.h"
@@ -48,4 +52,61 @@ TEST_F(BusyFlags, StopRequestEndsTheRetryLoop) {
   int pumps = 0;
   EXPECT_FALSE(waiter.Acquire(0, [&] { ++pumps; }, [&] { return pumps >= 3; }));
   EXPECT_EQ(pumps, 3);
+}
+
+TEST_F(BusyFlags, AVeryLongNameWorksAndStaysApartFromItsNeighbours) {
+  const std::string name(1000, 'x');
+  const std::string neighbour = std::string(999, 'x') + "y";
+  BusyFlag a(name);
+  ASSERT_TRUE(a.TryAcquire()) << a.Failure();
+  BusyFlag again(name);
+  EXPECT_FALSE(again.TryAcquire());
+  EXPECT_EQ(again.Failure(), "");  // busy, not broken
+  BusyFlag other(neighbour);
+  EXPECT_TRUE(other.TryAcquire()) << other.Failure();
+  a.Release();
+  EXPECT_TRUE(again.TryAcquire()) << again.Failure();
+  EXPECT_LE(BusyFlag::LockFileName(name).size(), 255u);
+  EXPECT_LE(BusyFlag::LockFileName(std::string(1000, ' ')).size(), 255u);  // escaped: three bytes each
+}
+
+TEST_F(BusyFlags, AFlagThatCannotBeOpenedFailsWithAReason) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& lockFile)> spoil;
+    const char* reason;
+  } cases[] = {
+      {"a folder in the way", [](const std::string& f) { std::filesystem::create_directory(f); },
+       "Is a directory"},
+      {"a link in the way", [](const std::string& f) { ASSERT_EQ(symlink("/dev/null", f.c_str()), 0); },
+       "Too many levels of symbolic links"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    BusyFlag flag("Tarnwick Spoiled " + std::to_string(n++));
+    c.spoil(BusyFlag::LockFilePath(flag.Name()));
+    EXPECT_FALSE(flag.TryAcquire()) << c.what;
+    EXPECT_NE(flag.Failure().find(c.reason), std::string::npos) << c.what << ": " << flag.Failure();
+    EXPECT_NE(flag.Failure().find(BusyFlag::LockFilePath(flag.Name())), std::string::npos) << flag.Failure();
+    // Retrying cannot help: the loop ends at once instead of waiting forever.
+    int pumps = 0;
+    EXPECT_FALSE(flag.Acquire(0, [&] { ++pumps; }, [&] { return pumps >= 50; })) << c.what;
+    EXPECT_EQ(pumps, 0) << c.what;
+    EXPECT_FALSE(flag.Failure().empty()) << c.what;
+  }
+}
+
+TEST_F(BusyFlags, RunningOutOfDescriptorsIsAFailureNotBusy) {
+  int status = 0;
+  pid_t child = fork();
+  if (child == 0) {
+    BusyFlag flag("Tarnwick Logging");
+    (void)BusyFlag::LockFilePath(flag.Name());  // folders made while descriptors last
+    rlimit none{3, 3};
+    setrlimit(RLIMIT_NOFILE, &none);
+    bool held = flag.TryAcquire();
+    _exit(!held && flag.Failure().find("Too many open files") != std::string::npos ? 0 : 1);
+  }
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }

@@ -5,6 +5,7 @@
 #include "quirebind/vellumcore/vellumcore.h"
 #include "tests/quirebind/pdf_fixture.h"
 #include "tests/support/isolated_env.h"
+#include "tests/support/run_program.h"
 
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -14,6 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -225,6 +229,36 @@ TEST(QuirebindThreads, ConcurrentAppendsStayApart) {
     EXPECT_EQ(pdf::PageCount(*pdf), 1 + kRounds);
   }
   dlclose(lib);
+}
+
+// A process started while a PDF file is being written (here: from the middle
+// of the write, when qpdf asks for a page's content) inherits no descriptor of
+// the file being written.
+TEST(QuirebindFiles, AChildStartedDuringAWriteInheritsNothing) {
+  IsolatedEnv env;
+  const auto before = InheritedDescriptors();
+  std::set<std::string> during;
+  struct Content : QPDFObjectHandle::StreamDataProvider {
+    std::function<void()> onWrite;
+    void provideStreamData(QPDFObjGen const&, Pipeline* out) override {
+      onWrite();
+      out->writeCStr("BT ET\n");
+      out->finish();
+    }
+  };
+  auto content = std::make_shared<Content>();
+  content->onWrite = [&] { during = InheritedDescriptors(); };
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle page =
+      pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+  QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf);
+  stream.replaceStreamData(content, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+  page.replaceKey("/Contents", stream);
+  QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
+  pdf::Result r = pdf::WriteAtomic(pdf, env.Path("out.pdf"));
+  ASSERT_TRUE(r) << r.text;
+  EXPECT_EQ(during, before);
 }
 
 }  // namespace

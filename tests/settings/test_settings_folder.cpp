@@ -31,7 +31,9 @@ class SettingsFolderTest : public IsolatedTest {
     SetSupportTrace({});
     g_ServiceMode = 0;
   }
-  std::string Fallback() const { return const_cast<SettingsFolderTest*>(this)->env().Runtime() + "/TarnwickRovadididi/TKRFiles/"; }
+  // In the user's data folder: settings kept there must outlive a logout,
+  // which empties the runtime folder.
+  std::string Fallback() const { return const_cast<SettingsFolderTest*>(this)->env().Path("data/TarnwickRovadididi/TKRFiles/"); }
   std::string trace_;
 };
 
@@ -73,7 +75,7 @@ TEST_F(SettingsFolderTest, UnwritableFolderFallsBackToThePrivateFolderWithTheSet
   WriteFile(ro + "TKVNTService.ini", "[Settings]\r\n");
   chmod(ro.c_str(), 0555);
   chmod(env().Root().c_str(), 0755);
-  test::ChownTree(env().Runtime());
+  test::ChownTree(env().Path("data"));
   std::string fallback = Fallback();
   int rc = test::RunAsOtherUser([&] {
     SettingsFolderChoice choice;
@@ -111,7 +113,7 @@ TEST_F(SettingsFolderTest, WithoutProbeFilesTheSetComesFromTheWorkingFolder) {
 TEST_F(SettingsFolderTest, FallbackThatIsALinkOrForeignIsRefused) {
   WriteFile(env().Path("plainfile"), "");
   std::string candidate = env().Path("plainfile/");
-  std::string base = env().Runtime() + "/TarnwickRovadididi";
+  std::string base = env().Path("data/TarnwickRovadididi");
   fs::create_directories(base);
   chmod(base.c_str(), 0700);
   fs::create_directories(env().Path("elsewhere"));
@@ -138,8 +140,8 @@ TEST_F(SettingsFolderTest, WritePermissionProbeOfTheWorkingFolder) {
 
   chmod(env().Root().c_str(), 0755);
   chmod(env().Work().c_str(), 0755);
-  test::ChownTree(env().Runtime());
-  std::string expected = env().Runtime() + "/TarnwickRovadididi/TKRFiles";
+  test::ChownTree(env().Path("data"));
+  std::string expected = env().Path("data/TarnwickRovadididi/TKRFiles");
   int rc = test::RunAsOtherUser([&] {
     std::string seen;
     SetSupportTrace([&](const std::string& l) { seen += l; });

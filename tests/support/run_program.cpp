@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -121,6 +122,30 @@ ProgramRun RunProgram(const std::vector<std::string>& argvIn, const ProgramOptio
   }
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   return run;
+}
+
+std::set<std::string> DescriptorsInListing(const std::string& listing) {
+  std::set<std::string> found;
+  std::istringstream lines(listing);
+  std::string line;
+  while (std::getline(lines, line)) {
+    auto arrow = line.find(" -> ");
+    if (arrow == std::string::npos || arrow == 0) continue;
+    auto space = line.rfind(' ', arrow - 1);
+    std::string fd = line.substr(space == std::string::npos ? 0 : space + 1,
+                                 space == std::string::npos ? arrow : arrow - space - 1);
+    std::string target = line.substr(arrow + 4);
+    if (fd == "0" || fd == "1" || fd == "2") continue;
+    if (target.rfind("/proc/", 0) == 0) continue;  // ls reading its own listing
+    found.insert(fd + " -> " + target);
+  }
+  return found;
+}
+
+std::set<std::string> InheritedDescriptors() {
+  ProgramRun run = RunProgram({"/bin/ls", "-l", "/proc/self/fd"});
+  if (!run.started || run.exitCode != 0) return {"cannot list: " + run.err};
+  return DescriptorsInListing(run.out);
 }
 
 }  // namespace tkr::test
