@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <fstream>
 
 #include "app/mode_flags.h"
 #include "app/shell/main_loop_host.h"
@@ -17,6 +16,7 @@
 #include "app/support/support_trace.h"
 #include "platform/core/atomic_file.h"
 #include "platform/secrets/secrets.h"
+#include "platform/core/input_file.h"
 
 namespace tkr {
 
@@ -98,7 +98,7 @@ std::string FormatHangLine(std::time_t when, const std::string& path) {
 }
 
 int CountHangLines(const std::string& logPath, const std::string& path) {
-  std::ifstream in(logPath, std::ios::binary);
+  InputFile in(logPath);
   if (!in) return 0;
   const std::string wanted = HangLogPath(path);
   int count = 0;

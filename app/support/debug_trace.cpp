@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <iterator>
 #include <mutex>
 
@@ -11,6 +10,7 @@
 #include "app/support/settings_folder.h"
 #include "app/support/support_trace.h"
 #include "platform/core/atomic_file.h"
+#include "platform/core/input_file.h"
 
 namespace tkr {
 
@@ -136,7 +136,7 @@ std::string GetSystemInfoText(SystemInfo& info, std::string_view version) {
 }
 
 std::string ProcessCommandLine() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  InputFile in("/proc/self/cmdline");
   std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (raw.empty()) return {};
   if (raw.back() == '\0') raw.pop_back();  // the terminator of the last argument

@@ -5,8 +5,9 @@
 
 #include <QtGlobal>
 #include <cstdlib>
-#include <fstream>
 #include <string_view>
+
+#include "platform/core/input_file.h"
 
 namespace tkr {
 
@@ -22,7 +23,7 @@ std::string Trim(std::string_view text) {
 // The value of the first "key : value" (or "key: value") line of a /proc
 // file whose key is `key`; "" when there is none.
 std::string ProcValue(const char* path, std::string_view key) {
-  std::ifstream in(path);
+  InputFile in(path);
   std::string line;
   while (std::getline(in, line)) {
     std::size_t colon = line.find(':');
@@ -42,7 +43,7 @@ std::string KbText(long long kb) { return kb < 0 ? std::string() : std::to_strin
 
 std::string OsReleaseName() {
   for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
-    std::ifstream in(path);
+    InputFile in(path);
     std::string line;
     while (std::getline(in, line)) {
       if (line.rfind("PRETTY_NAME=", 0) != 0) continue;
@@ -73,7 +74,7 @@ bool SystemInfo::Refresh() {
   if (!mhz.empty() && mhz[0] >= '0' && mhz[0] <= '9') {
     cpuSpeed = std::to_string(std::atoi(mhz.c_str())) + " MHz";
   } else {
-    std::ifstream freq("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq");
+    InputFile freq("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq");
     long long khz = 0;
     cpuSpeed = (freq >> khz && khz > 0) ? std::to_string(khz / 1000) + " MHz" : std::string();
   }
