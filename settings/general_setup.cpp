@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/mode_flags.h"
-#include "app/strings/string_table.h"
-#include "app/support/settings_folder.h"
+#include "core/mode_flags.h"
+#include "core/string_table.h"
+#include "core/settings_folder.h"
 #include "platform/secrets/secrets.h"
-#include "platform/ui/message_box.h"
+#include "core/message_box.h"
 #include "settings/settings_file.h"
 
 namespace tkr {

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/mode_flags.h"
+#include "core/mode_flags.h"
 #include "platform/core/atomic_file.h"
 #include "platform/secrets/secrets.h"
-#include "platform/ui/message_box.h"
+#include "core/message_box.h"
 
 namespace tkr::settings {
 

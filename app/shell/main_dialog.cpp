@@ -11,11 +11,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/mode_flags.h"
+#include "core/mode_flags.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/help_file.h"
 #include "app/shell/services.h"
-#include "app/strings/string_table.h"
+#include "core/string_table.h"
 #include "platform/ipc/instance_channel.h"
 #include "platform/ui/message_box.h"
 

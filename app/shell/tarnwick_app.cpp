@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/mode_flags.h"
+#include "core/mode_flags.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/program_texts.h"
 #include "app/shell/services.h"
-#include "app/strings/string_table.h"
+#include "core/string_table.h"
 #include "platform/core/paths.h"
 #include "platform/ipc/instance_channel.h"
 #include "platform/process/process.h"
@@ -30,10 +30,6 @@ ShellServices& Services() {
   static ShellServices services;
   return services;
 }
-
-std::string ProgramInstallFolder() { return paths::InstallFolder(); }
-std::string PrintWorkerExecutable() { return ProgramInstallFolder() + kPrintWorkerProgram; }
-std::string MonitorWorkerExecutable() { return ProgramInstallFolder() + kMonitorWorkerProgram; }
 
 namespace {
 
@@ -294,6 +290,7 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
   // Workers have no File menu: they leave the registry alone.
   if (!worker) LoadRecentFileList();
   EnsureQtApplication(argc > 0 ? argv[0] : const_cast<char*>("TarnwickRovadididi"));
+  ui::InstallWidgetMessageBoxes();
   ui::SetDefaultCaption(ProgramCaption());
   // No one answers boxes in service, worker and scripted ("-F") runs; a
   // configuration-only window is there to be used, so it keeps its boxes.

@@ -7,9 +7,9 @@
 #include <cctype>
 #include <filesystem>
 
-#include "app/strings/string_table.h"
+#include "core/string_table.h"
 #include "platform/core/paths.h"
-#include "platform/ui/message_box.h"
+#include "core/message_box.h"
 
 namespace tkr {
 

@@ -12,15 +12,15 @@
 #include <thread>
 #include <vector>
 
-#include "app/mode_flags.h"
-#include "app/strings/string_table.h"
-#include "app/support/settings_folder.h"
+#include "core/mode_flags.h"
+#include "core/string_table.h"
+#include "core/settings_folder.h"
 #include "app/support/support_trace.h"
 #include "platform/core/atomic_file.h"
 #include "platform/core/paths.h"
 #include "platform/locks/busy_flag.h"
 #include "platform/secrets/secrets.h"
-#include "platform/ui/message_box.h"
+#include "core/message_box.h"
 
 namespace tkr {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/strings/string_table.h"
+#include "core/string_table.h"
 
 namespace tkr {
 

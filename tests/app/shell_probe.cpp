@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/mode_flags.h"
+#include "core/mode_flags.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/services.h"

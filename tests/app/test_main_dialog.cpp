@@ -8,7 +8,7 @@
 #include <functional>
 #include <thread>
 
-#include "app/mode_flags.h"
+#include "core/mode_flags.h"
 #include "app/shell/about_dialog.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/main_dialog.h"

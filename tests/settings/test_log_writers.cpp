@@ -11,7 +11,7 @@
 #include <map>
 #include <thread>
 
-#include "app/mode_flags.h"
+#include "core/mode_flags.h"
 #include "app/support/log_writers.h"
 #include "app/support/support_trace.h"
 #include "platform/locks/busy_flag.h"
