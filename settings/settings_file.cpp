@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/mode_flags.h"
+#include "core/text.h"
 #include "platform/core/atomic_file.h"
 #include "platform/secrets/secrets.h"
 #include "core/message_box.h"
@@ -128,17 +129,8 @@ std::vector<std::string> SplitListElements(std::string_view text) {
   return out;
 }
 
-namespace {
-std::string OneLine(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c == '\r' || c == '\n') c = ' ';
-  return out;
-}
-}  // namespace
-
 void SettingsWriter::Line(std::string_view text) {
-  bytes_ += OneLine(text);
+  bytes_ += OneLine(text, ' ');
   bytes_ += "\r\n";
 }
 

@@ -40,6 +40,16 @@ bool FileExists(const char* name) {
   return std::filesystem::exists(name, ec);
 }
 
+// A quoted "-i" token ('-i"folder" ') without its ending blank and closing
+// quote; any other token as it is.
+std::string WithoutClosingQuote(std::string token) {
+  if (token.size() > 2 && token[2] == '"') {
+    if (token.back() == ' ') token.pop_back();
+    if (token.size() > 3 && token.back() == '"') token.pop_back();
+  }
+  return token;
+}
+
 }  // namespace
 
 int WorkerExitCode(int windowResult) {
@@ -113,15 +123,9 @@ bool TarnwickApp::OpenDocumentFile(const std::string& path) {
 
 // ---------------------------------------------------------------- command line
 
-void TarnwickApp::SetWorkingFolderFromToken(std::string& token) {
-  std::string folder;
-  if (token.size() > 2 && token[2] == '"') {
-    if (!token.empty() && token.back() == ' ') token.pop_back();
-    if (token.size() > 3 && token.back() == '"') token.pop_back();
-    folder = token.substr(3);
-  } else {
-    folder = token.substr(2);
-  }
+void TarnwickApp::SetWorkingFolderFromToken(const std::string& stored) {
+  // After "-i" and its opening quote, if any.
+  std::string folder = stored.substr(stored.size() > 2 && stored[2] == '"' ? 3 : 2);
   folder = paths::NormalizeFolderOption(folder);
   if (folder.empty()) return;  // "" or a lone separator: stay in the working folder
   if (::chdir(folder.c_str()) != 0)
@@ -131,16 +135,12 @@ void TarnwickApp::SetWorkingFolderFromToken(std::string& token) {
 
 void TarnwickApp::ApplyToken(std::string token) {
   bool workingFolder = StartsWith(token, "-i");
-  std::string stored = token;
-  if (workingFolder && stored.size() > 2 && stored[2] == '"') {
-    if (stored.back() == ' ') stored.pop_back();
-    if (stored.size() > 3 && stored.back() == '"') stored.pop_back();
-  }
+  std::string stored = workingFolder ? WithoutClosingQuote(token) : token;
   // A token that does not fit the table is left out whole, and has no effect.
   if (!AppendArgument(stored)) return;
   if (StartsWith(token, "-F")) m_bUnattended = true;
   if (StartsWith(token, "-f")) g_RegistryFileHandover = 1;
-  if (workingFolder) SetWorkingFolderFromToken(token);
+  if (workingFolder) SetWorkingFolderFromToken(stored);
 
   // The mode options; the first prefix that matches wins, so each longer
   // option is tested before the shorter one that begins it.

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "core/mode_flags.h"
+#include "core/text.h"
 #include "app/support/support_trace.h"
 #include "platform/core/atomic_file.h"
 #include "platform/core/paths.h"
@@ -218,8 +219,7 @@ void SetLastSettingsPath(std::string folder) {
   if (g_ServiceMode) return;
   // "" and a lone separator both stand for the working folder.
   if (folder.empty() || folder == "\\" || folder == "/") folder = CurrentFolder();
-  for (char& c : folder)
-    if (c == '\r' || c == '\n') c = ' ';
+  folder = OneLine(folder, ' ');
   if (!paths::EnsurePrivateFolder(paths::UserDataFolder()).empty()) return;
   if (!WriteFileAtomic(LastSettingsFilePath(), "CONFIG;" + folder + "\r\n", 0600)) return;
   SupportTrace("SetLastSettingsPath CONFIG: " + folder + "\r\n");
