@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/mode_flags.h"
+#include "core/program.h"
 #include "core/string_table.h"
 #include "core/settings_folder.h"
 #include "platform/secrets/secrets.h"
@@ -313,7 +314,8 @@ int GeneralSetup::SaveGeneralSetup() {
     // The file exists but was never read: writing now would replace the
     // user's settings with defaults.
     result.error = "general_setup.ini was not loaded, so it is not overwritten.";
-    if (!g_ServiceMode) ui::ShowMessage(ui::MessageRequest{message, {}, ui::Buttons::Ok, ui::Icon::Warning});
+    if (!g_ServiceMode)
+      ui::ShowMessage(ui::MessageRequest{message, ProgramCaption(), ui::Buttons::Ok, ui::Icon::Warning});
   } else {
     result = settings::SaveSettingsFile(FilePath(), w, message);
   }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/mode_flags.h"
+#include "core/program.h"
 #include "core/text.h"
 #include "platform/core/atomic_file.h"
 #include "platform/secrets/secrets.h"
@@ -180,6 +181,7 @@ SaveResult SaveSettingsFile(const std::string& path, const SettingsWriter& write
   if (notice == FailureNotice::ShowUnlessService && !g_ServiceMode) {
     ui::MessageRequest request;
     request.text = failureMessage;
+    request.caption = ProgramCaption();
     request.buttons = ui::Buttons::Ok;
     request.icon = ui::Icon::Warning;
     ui::ShowMessage(request);
