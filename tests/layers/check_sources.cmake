@@ -72,10 +72,12 @@ foreach(rel IN LISTS interface_headers)
   if(code MATCHES "#include <Q[^>]*>")
     list(APPEND problems "${rel} includes ${CMAKE_MATCH_0}")
   endif()
-  # A ")" closing a parameter list and followed by ";" or "{" is a function
-  # declared without "= 0" (pure) or "= default", or one with a body.
-  if(code MATCHES "[A-Za-z0-9_~]+ ?\\([^()]*\\)( ?(const|noexcept|override|final|&))* ?[;{]")
-    list(APPEND problems "${rel} declares or defines a function: ${CMAKE_MATCH_0}")
+  # A name, a parameter list and then ";" or "{" is a function declared
+  # without "= 0" (pure) or "= default", or one with a body; a call after
+  # "=" is a member's default value.
+  if(code MATCHES "[^= ] [A-Za-z0-9_:~]+ ?\\([^()]*\\)( ?(const|noexcept|override|final|&))* ?[;{]")
+    string(SUBSTRING "${CMAKE_MATCH_0}" 2 -1 function)
+    list(APPEND problems "${rel} declares or defines a function: ${function}")
   endif()
 endforeach()
 
