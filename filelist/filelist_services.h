@@ -2,14 +2,10 @@
 // What the application shell and the settings dialogs use of the file list
 // and job files. The list subsystem implements FileListServices and installs
 // it (see app/shell/services.h); until then the shell holds none and every
-// caller checks.
-#include <QHeaderView>
-#include <QTableWidget>
+// caller checks. The list control itself is filelist/color_list_ctrl.h.
 #include <string>
 
 namespace tkr {
-
-class MainDialog;
 
 // Columns of a list row that the shell and the settings dialogs touch.
 namespace col {
@@ -29,28 +25,9 @@ enum : int {
 inline constexpr int kColumnCount = 23;
 }  // namespace col
 
-// The main list control 1000: one row per document, plain text in every cell.
-class ColorListCtrl : public QTableWidget {
- public:
-  explicit ColorListCtrl(QWidget* parent = nullptr) : QTableWidget(parent) {
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    verticalHeader()->hide();
-  }
-  // Removes every row, one at a time from the top, then whatever is left.
-  void DeleteAllItems() {
-    while (rowCount() > 0) removeRow(0);
-    clearContents();
-  }
-};
-
-// The file icons shown in the lists; the main window holds one.
-class FileIconList {
- public:
-  // The small image list (arguments 1 and 1) that the main list shows.
-  // Provided by the list subsystem.
-  void* GetImageList(int small, int system);
-};
+// The file icons shown in the lists; the main window holds one. Its fields
+// are the list subsystem's.
+struct FileIconList {};
 
 // The fifteen column texts that InsertItemsIntoList takes after the selected
 // flag, in its argument order. An empty text leaves the column's default.

@@ -5,7 +5,6 @@
 // implements LogServices and installs it (see app/shell/services.h).
 #include <list>
 #include <string>
-#include <vector>
 
 namespace tkr {
 
@@ -18,11 +17,9 @@ struct PrintLogCheckOptions {
 };
 
 // Dialog 204, the log file options (log_setup.ini).
-class LogFileOptions {
- public:
+struct LogFileOptions {
   int runStartup = 0;  // RUNSTARTUP: clean the logs at start-up
   int runMonitor = 0;  // RUNMONITOR: clean the logs at each monitor tick
-  void RunScheduledLogCleanup();
 };
 
 // A log viewer dialog (print log 150, error log 167, e-mail log 212, FTP log
@@ -39,26 +36,9 @@ struct FtpLogViewer : LogViewer {};
 struct FtpErrorLogViewer : LogViewer {};
 struct MoveLogViewer : LogViewer {};
 
-// A fixed-room list of socket addresses (local addresses, connected peers).
-class SocketAddressList {
- public:
-  explicit SocketAddressList(std::size_t room) : room_(room) { entries_.reserve(room); }
-  std::size_t Room() const { return room_; }
-  std::size_t Size() const { return entries_.size(); }
-  bool Add(const std::string& address) {
-    if (entries_.size() >= room_) return false;
-    entries_.push_back(address);
-    return true;
-  }
-  void Clear() { entries_.clear(); }
-
- private:
-  std::size_t room_;
-  std::vector<std::string> entries_;
-};
-
-// The network logging server's engine.
-class EventSocketEngine {};
+// The network logging server's engine (its address lists are
+// logs/socket_address_list.h).
+struct EventSocketEngine {};
 
 class LogServices {
  public:

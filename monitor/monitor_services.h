@@ -13,8 +13,7 @@ inline constexpr int kMaxScheduleEntries = 100;
 
 // Dialog 140 "Directory Monitoring": the monitor globals, the profile tables
 // and the schedule entries (ten text fields each, in ScheduleEntry order).
-class MonitorSetup {
- public:
+struct MonitorSetup {
   std::string settingsFile;  // empty: "setup.ini" in the settings folder
   int monitor = 0;           // MONITOR
   int monitorSecs = 0;       // MONITORSECS
@@ -28,21 +27,11 @@ class MonitorSetup {
   bool checkLog = true;            // off when setup.ini holds DONT_CHECK_LOG
   int pdfAssociationCheck = 0;     // 2 when setup.ini holds DONT_CHECK_PDF_ASSOCIATION
   bool profilesChanged = false;
-
-  void AllocMonitorProfiles();
-  void FreeMonitorProfiles();
-  int LoadSetupIni();
-  void SaveSetupIni();
 };
 
-// Dialog 171, the e-mail options (email_setup.ini).
-class EmailSetup {
- public:
-  void SendNotificationMail(int event, const std::string& body, const std::string& attachment);
-  void SendQuickJobMail(const std::string& to);
-  std::string GetReportPeriod(bool monthly);
-  void WriteReportDates(int zero, const std::string& day, const std::string& month);
-};
+// Dialog 171, the e-mail options (email_setup.ini). Its fields are the
+// monitor subsystem's.
+struct EmailSetup {};
 
 // Dialog 215, one FTP/SFTP file entry; dialog 177, a web address entry;
 // dialog 195, the monitor separator.

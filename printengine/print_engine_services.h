@@ -21,10 +21,6 @@ struct BalancedPrinterTable {
   std::array<BalancedPrinterEntry, 11> entries;
 };
 
-// The worker program file names, found in the install folder.
-inline constexpr const char* kPrintWorkerProgram = "TKVPrintThread";
-inline constexpr const char* kMonitorWorkerProgram = "TKVMonitorThread";
-
 class PrintEngineServices {
  public:
   virtual ~PrintEngineServices() = default;

@@ -5,34 +5,18 @@
 // printer subsystem, which implements PrinterServices and installs it (see
 // app/shell/services.h).
 #include <array>
-#include <cstdio>
 #include <string>
 
 namespace tkr {
 
-// One printer's settings (the main window owns the main one).
-class PrinterSettings {
- public:
+// One printer's settings (the main window owns the main one). Its reader,
+// writer and printer choice are the printer subsystem's.
+struct PrinterSettings {
   static constexpr const char* kNotSet = "printer not set...";
 
   int changeDelayTenths = 0;  // from PRINTCHANGEDELAYALLOWANCE
   int printerStatus = 0;      // 9: printer dialog cancelled; -1: default printer change failed
   bool noDefaultPrinter = false;  // "-N": do not take the system default printer
-
-  std::string GetPrinterName() const;
-  void CopyDefaultMfcPrinter2();
-  std::string ChoosePrinter(void* parent, bool makeDefault);
-  void SavePrinterSettings(const std::string& prsPath);
-  int LoadPrinterSettings(const std::string& prsPath);
-  void SetDefaultPrinter(const std::string& printer);
-  void SetCopies(int copies);
-  void SetDuplex(int duplex);
-  void SetPaperSize(int paperSize);
-  int GetPaperOrientation();
-  void SetPaperOrientation(int orientation);
-  void SetTrayByName(const std::string& tray);
-  int LoadTrayFile(const std::string& traPath);
-  void SaveTrayFile(const std::string& traPath);
 };
 
 // The separator page setup (separator_setup.ini).
@@ -44,7 +28,8 @@ struct SeparatorSetup {
   bool dontCheckClearSeparator = false;  // DONTCHECKCLEARSEPARATOR
 };
 
-// Dialog 190 "Printers - Load Balancing": ten slots and the round-robin flag.
+// Dialog 190 "Printers - Load Balancing": ten slots and the round-robin flag
+// (its Balanced Printers text is printers/load_balancing.h).
 struct LoadBalancingSetup {
   struct Slot {
     std::string printer;
@@ -53,16 +38,6 @@ struct LoadBalancingSetup {
   };
   std::array<Slot, 10> slots;
   int roundRobin = 0;
-
-  // The Balanced Printers text: "%s |%s |%d |" for each slot, then "%d".
-  std::string ToBalancedPrintersString() const {
-    std::string out;
-    for (const auto& s : slots) {
-      out += s.printer + " |" + s.settingsFile + " |" + std::to_string(s.queueLimit) + " |";
-    }
-    out += std::to_string(roundRobin);
-    return out;
-  }
 };
 
 // Records of the print-to and conversion option dialogs (printfile.ini,

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/mode_flags.h"
-#include "app/strings/string_table.h"
-#include "app/support/settings_folder.h"
+#include "core/mode_flags.h"
+#include "core/program.h"
+#include "core/string_table.h"
+#include "core/settings_folder.h"
 #include "platform/secrets/secrets.h"
-#include "platform/ui/message_box.h"
+#include "core/message_box.h"
 #include "settings/settings_file.h"
 
 namespace tkr {
@@ -313,7 +314,8 @@ int GeneralSetup::SaveGeneralSetup() {
     // The file exists but was never read: writing now would replace the
     // user's settings with defaults.
     result.error = "general_setup.ini was not loaded, so it is not overwritten.";
-    if (!g_ServiceMode) ui::ShowMessage(ui::MessageRequest{message, {}, ui::Buttons::Ok, ui::Icon::Warning});
+    if (!g_ServiceMode)
+      ui::ShowMessage(ui::MessageRequest{message, ProgramCaption(), ui::Buttons::Ok, ui::Icon::Warning});
   } else {
     result = settings::SaveSettingsFile(FilePath(), w, message);
   }

@@ -9,11 +9,13 @@
 #include <set>
 #include <sstream>
 
-#include "app/mode_flags.h"
+#include "core/mode_flags.h"
+#include "core/program.h"
+#include "core/text.h"
 #include "platform/core/atomic_file.h"
 #include "platform/core/input_file.h"
 #include "platform/secrets/secrets.h"
-#include "platform/ui/message_box.h"
+#include "core/message_box.h"
 
 namespace tkr::settings {
 
@@ -130,17 +132,8 @@ std::vector<std::string> SplitListElements(std::string_view text) {
   return out;
 }
 
-namespace {
-std::string OneLine(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c == '\r' || c == '\n') c = ' ';
-  return out;
-}
-}  // namespace
-
 void SettingsWriter::Line(std::string_view text) {
-  bytes_ += OneLine(text);
+  bytes_ += OneLine(text, ' ');
   bytes_ += "\r\n";
 }
 
@@ -218,6 +211,7 @@ SaveResult SaveSettingsFile(const std::string& path, const SettingsWriter& write
   if (notice == FailureNotice::ShowUnlessService && !g_ServiceMode) {
     ui::MessageRequest request;
     request.text = failureMessage;
+    request.caption = ProgramCaption();
     request.buttons = ui::Buttons::Ok;
     request.icon = ui::Icon::Warning;
     ui::ShowMessage(request);

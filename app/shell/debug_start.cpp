@@ -4,7 +4,7 @@
 
 #include "app/shell/argument_table.h"
 #include "app/shell/program_texts.h"
-#include "app/strings/string_table.h"
+#include "core/string_table.h"
 #include "app/support/debug_trace.h"
 #include "app/support/support_trace.h"
 #include "platform/ui/message_box.h"

@@ -5,7 +5,7 @@
 
 #include "app/shell/main_dialog.h"
 #include "app/shell/program_texts.h"
-#include "app/strings/string_table.h"
+#include "core/string_table.h"
 #include "platform/process/process.h"
 #include "platform/ui/message_box.h"
 

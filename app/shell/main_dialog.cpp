@@ -11,13 +11,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/mode_flags.h"
+#include "core/mode_flags.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/help_file.h"
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/services.h"
 #include "app/shell/timer_dispatch.h"
-#include "app/strings/string_table.h"
+#include "core/string_table.h"
 #include "platform/ipc/instance_channel.h"
 #include "platform/ui/message_box.h"
 

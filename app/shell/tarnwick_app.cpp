@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/mode_flags.h"
+#include "core/mode_flags.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/program_texts.h"
 #include "app/shell/services.h"
-#include "app/strings/string_table.h"
+#include "core/string_table.h"
 #include "platform/core/paths.h"
 #include "platform/ipc/instance_channel.h"
 #include "platform/process/process.h"
@@ -31,10 +31,6 @@ ShellServices& Services() {
   return services;
 }
 
-std::string ProgramInstallFolder() { return paths::InstallFolder(); }
-std::string PrintWorkerExecutable() { return ProgramInstallFolder() + kPrintWorkerProgram; }
-std::string MonitorWorkerExecutable() { return ProgramInstallFolder() + kMonitorWorkerProgram; }
-
 namespace {
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
@@ -42,6 +38,16 @@ bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 bool FileExists(const char* name) {
   std::error_code ec;
   return std::filesystem::exists(name, ec);
+}
+
+// A quoted "-i" token ('-i"folder" ') without its ending blank and closing
+// quote; any other token as it is.
+std::string WithoutClosingQuote(std::string token) {
+  if (token.size() > 2 && token[2] == '"') {
+    if (token.back() == ' ') token.pop_back();
+    if (token.size() > 3 && token.back() == '"') token.pop_back();
+  }
+  return token;
 }
 
 }  // namespace
@@ -117,15 +123,9 @@ bool TarnwickApp::OpenDocumentFile(const std::string& path) {
 
 // ---------------------------------------------------------------- command line
 
-void TarnwickApp::SetWorkingFolderFromToken(std::string& token) {
-  std::string folder;
-  if (token.size() > 2 && token[2] == '"') {
-    if (!token.empty() && token.back() == ' ') token.pop_back();
-    if (token.size() > 3 && token.back() == '"') token.pop_back();
-    folder = token.substr(3);
-  } else {
-    folder = token.substr(2);
-  }
+void TarnwickApp::SetWorkingFolderFromToken(const std::string& stored) {
+  // After "-i" and its opening quote, if any.
+  std::string folder = stored.substr(stored.size() > 2 && stored[2] == '"' ? 3 : 2);
   folder = paths::NormalizeFolderOption(folder);
   if (folder.empty()) return;  // "" or a lone separator: stay in the working folder
   if (::chdir(folder.c_str()) != 0)
@@ -135,16 +135,12 @@ void TarnwickApp::SetWorkingFolderFromToken(std::string& token) {
 
 void TarnwickApp::ApplyToken(std::string token) {
   bool workingFolder = StartsWith(token, "-i");
-  std::string stored = token;
-  if (workingFolder && stored.size() > 2 && stored[2] == '"') {
-    if (stored.back() == ' ') stored.pop_back();
-    if (stored.size() > 3 && stored.back() == '"') stored.pop_back();
-  }
+  std::string stored = workingFolder ? WithoutClosingQuote(token) : token;
   // A token that does not fit the table is left out whole, and has no effect.
   if (!AppendArgument(stored)) return;
   if (StartsWith(token, "-F")) m_bUnattended = true;
   if (StartsWith(token, "-f")) g_RegistryFileHandover = 1;
-  if (workingFolder) SetWorkingFolderFromToken(token);
+  if (workingFolder) SetWorkingFolderFromToken(stored);
 
   // The mode options; the first prefix that matches wins, so each longer
   // option is tested before the shorter one that begins it.
@@ -294,6 +290,7 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
   // Workers have no File menu: they leave the registry alone.
   if (!worker) LoadRecentFileList();
   EnsureQtApplication(argc > 0 ? argv[0] : const_cast<char*>("TarnwickRovadididi"));
+  ui::InstallWidgetMessageBoxes();
   ui::SetDefaultCaption(ProgramCaption());
   // No one answers boxes in service, worker and scripted ("-F") runs; a
   // configuration-only window is there to be used, so it keeps its boxes.

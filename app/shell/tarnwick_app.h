@@ -53,7 +53,8 @@ class TarnwickApp {
  private:
   void TokeniseCommandLine(int argc, char** argv);
   void ApplyToken(std::string token);
-  void SetWorkingFolderFromToken(std::string& token);
+  // The "-i" token as the table stores it (WithoutClosingQuote).
+  void SetWorkingFolderFromToken(const std::string& stored);
   void ReportLeftOutArguments();
   void EnsureQtApplication(char* argv0);
   bool KeepSingleInstance();  // false: this start ends here

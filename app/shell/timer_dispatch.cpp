@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/mode_flags.h"
+#include "core/mode_flags.h"
 #include "app/shell/timer_helpers.h"
-#include "app/strings/string_table.h"
+#include "core/string_table.h"
 #include "app/support/debug_trace.h"
 #include "app/support/support_trace.h"
 #include "platform/ui/message_box.h"

@@ -8,7 +8,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "app/mode_flags.h"
+#include "core/mode_flags.h"
 #include "app/shell/main_loop_host.h"
 #include "app/shell/timer_dispatch.h"
 #include "app/support/log_writers.h"

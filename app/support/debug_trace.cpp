@@ -6,7 +6,7 @@
 #include <iterator>
 #include <mutex>
 
-#include "app/mode_flags.h"
+#include "core/mode_flags.h"
 #include "app/support/settings_folder.h"
 #include "app/support/support_trace.h"
 #include "platform/core/atomic_file.h"

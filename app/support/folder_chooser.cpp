@@ -7,9 +7,10 @@
 #include <cctype>
 #include <filesystem>
 
-#include "app/strings/string_table.h"
+#include "core/program.h"
+#include "core/string_table.h"
 #include "platform/core/paths.h"
-#include "platform/ui/message_box.h"
+#include "core/message_box.h"
 
 namespace tkr {
 
@@ -73,20 +74,20 @@ FolderChooser::FolderChooser(std::string caption, std::string instruction, std::
 int FolderChooser::CheckFolder(const std::string& rawFolder) {
   std::string folder = paths::ToSlashes(paths::TrimTrailingBlanks(rawFolder));
   if (folder.empty() || folder[0] != '/') {
-    ui::ShowMessage(ui::MessageRequest{WithFolder(str::kFolderInvalid, rawFolder), {}, ui::Buttons::Ok,
-                                       ui::Icon::Warning});
+    ui::ShowMessage(ui::MessageRequest{WithFolder(str::kFolderInvalid, rawFolder), ProgramCaption(),
+                                       ui::Buttons::Ok, ui::Icon::Warning});
     return 1;
   }
   std::error_code ec;
   if (fs::is_directory(folder, ec)) return 0;
-  ui::Answer answer = ui::ShowMessage(ui::MessageRequest{WithFolder(str::kFolderCreateQuestion, rawFolder), {},
-                                                         ui::Buttons::YesNo, ui::Icon::Question},
+  ui::Answer answer = ui::ShowMessage(ui::MessageRequest{WithFolder(str::kFolderCreateQuestion, rawFolder),
+                                                         ProgramCaption(), ui::Buttons::YesNo, ui::Icon::Question},
                                       ui::Answer::No);
   if (answer != ui::Answer::Yes) return -1;
   fs::create_directories(folder, ec);
   if (ec || !fs::is_directory(folder)) {
-    ui::ShowMessage(ui::MessageRequest{WithFolder(str::kFolderCannotCreate, rawFolder), {}, ui::Buttons::Ok,
-                                       ui::Icon::Warning});
+    ui::ShowMessage(ui::MessageRequest{WithFolder(str::kFolderCannotCreate, rawFolder), ProgramCaption(),
+                                       ui::Buttons::Ok, ui::Icon::Warning});
     return 2;
   }
   return 0;

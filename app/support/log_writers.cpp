@@ -12,16 +12,17 @@
 #include <thread>
 #include <vector>
 
-#include "app/mode_flags.h"
-#include "app/strings/string_table.h"
-#include "app/support/settings_folder.h"
+#include "core/mode_flags.h"
+#include "core/string_table.h"
+#include "core/settings_folder.h"
+#include "core/text.h"
 #include "app/support/support_trace.h"
 #include "platform/core/atomic_file.h"
 #include "platform/core/input_file.h"
 #include "platform/core/paths.h"
 #include "platform/locks/busy_flag.h"
 #include "platform/secrets/secrets.h"
-#include "platform/ui/message_box.h"
+#include "core/message_box.h"
 
 namespace tkr {
 
@@ -40,20 +41,18 @@ constexpr const char* kAppFlag = "Tarnwick TKR Logging";
 
 // No line break in a field: it would split the line and make its file
 // unfindable by the look-ups.
-std::string OneLine(std::string out) {
-  for (char& c : out)
-    if (c == '\r' || c == '\n') c = '?';
-  return out;
-}
+constexpr char kLineBreakStandIn = '?';
 
 // A text as a log may hold it: no secret in the clear (passwords, also
 // inside "ftp://user:password@host").
-std::string LogText(std::string_view text) { return OneLine(secrets::MaskSecrets(text)); }
+std::string LogText(std::string_view text) { return OneLine(secrets::MaskSecrets(text), kLineBreakStandIn); }
 
 // A file name as a log keeps it: only the password of an address is hidden,
 // so the name reads the same to every process's look-up, whatever secrets
 // that process happens to know.
-std::string LogPathText(std::string_view path) { return OneLine(secrets::MaskAddressPasswords(path)); }
+std::string LogPathText(std::string_view path) {
+  return OneLine(secrets::MaskAddressPasswords(path), kLineBreakStandIn);
+}
 
 // "%-Ns" for numbers and time texts: padded with blanks to N, never cut.
 std::string Pad(std::string_view raw, std::size_t width) {
@@ -85,11 +84,6 @@ std::string Fixed(std::string_view raw, std::size_t width) {
     text = text.substr(0, cut);
   }
   return Pad(text, width);
-}
-
-std::string TrimRight(std::string text) {
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
-  return text;
 }
 
 std::string Num(long long v) { return std::to_string(v); }
@@ -380,7 +374,7 @@ void LogWriters::LogMovedFile(const std::string& source, const std::string& targ
                  LogText(target) + "\r\n");
   if (g_NoMoveLog) return;
   std::time_t now = std::time(nullptr);
-  std::string trimmed = TrimRight(target);
+  std::string trimmed = paths::TrimTrailingBlanks(target);
   LoggedFileFacts facts = ReadLoggedFileFacts(trimmed);
   OnMoveLog0(source, trimmed, third, fourth, LogDate(now), LogTime(now), tries, facts.created, facts.modified,
              facts.size);
@@ -390,7 +384,7 @@ void LogWriters::LogEmail(const std::string& savedFile, const std::string& sende
                           const std::string& subject) {
   if (g_NoLogs) return;
   std::string stamp = LogStamp(std::time(nullptr));
-  std::string trimmed = TrimRight(savedFile);
+  std::string trimmed = paths::TrimTrailingBlanks(savedFile);
   LoggedFileFacts facts = ReadLoggedFileFacts(trimmed);
   OnEmailLog0(stamp, facts.size, trimmed, facts.created, facts.modified, sender, recipient, subject);
 }

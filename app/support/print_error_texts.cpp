@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "app/mode_flags.h"
+#include "core/mode_flags.h"
 
 namespace tkr {
 

@@ -1,9 +1,6 @@
 #pragma once
-// The settings folder: where every settings file and log of the program
-// lives, chosen once at start-up.
-//
-// g_SettingsPath is either "" (the working folder) or a folder ending in "/";
-// a file's path is the prefix followed by its name. Without "-V" it is
+// The choice of the settings folder (core/settings_folder.h holds the folder
+// and its files), made once at start-up. Without "-V" it is
 // $XDG_CONFIG_HOME/TarnwickRovadididi/. When the chosen folder cannot be
 // written, the settings move to the private fallback folder "TKRFiles/" in
 // the program's folder in the user's data folder (never a shared temporary
@@ -14,29 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/settings_folder.h"
+
 namespace tkr {
-
-// SettingsFolder: "" or a folder ending in "/".
-inline std::string g_SettingsPath;
-
-// g_SettingsPath followed by the name.
-std::string SettingsFile(std::string_view name);
-
-// One file of the settings set and its name in a copy's target folder.
-struct SettingsFileEntry {
-  std::string_view source;
-  std::string_view target;
-};
-
-// The settings set of the main program: 21 files in the order every copy,
-// backup, reset and migration walks them.
-const std::array<SettingsFileEntry, 21>& SettingsFileList();
-
-// The probe files that tell a settings folder, in test order.
-const std::array<std::string_view, 4>& SettingsProbeFiles();
-
-// $XDG_CONFIG_HOME/TarnwickRovadididi/ (else ~/.config/...).
-std::string DefaultSettingsFolder();
 
 // "-V" in the command-line tokens (each may keep its trailing blank): "yes:"
 // followed by the text after "-V" with every double quote removed and

@@ -11,7 +11,8 @@
 #include <cstring>
 #include <new>
 
-#include "app/strings/string_table.h"
+#include "core/string_table.h"
+#include "platform/core/regular_file.h"
 
 namespace tkr {
 
@@ -160,16 +161,10 @@ struct ZipArchiveReader::ReadState {
 
 ZipArchiveReader::ZipArchiveReader(const std::string& path) {
   path_ = path;
-  // O_NONBLOCK: a FIFO named like an archive must not hang the caller.
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd_ < 0) ThrowFile(LoadString(str::kZipCantOpen).c_str(), errno);
+  // A FIFO or folder named like an archive is refused without hanging.
   struct stat st {};
-  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-    int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    CloseFile();
-    ThrowFile(LoadString(str::kZipCantOpen).c_str(), err);
-  }
-  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  fd_ = OpenRegularFile(path, &st);
+  if (fd_ < 0) ThrowFile(LoadString(str::kZipCantOpen).c_str(), errno);
   fileLength_ = static_cast<uint64_t>(st.st_size);
 
   // The end record is searched backwards in overlapping windows of 1028 bytes

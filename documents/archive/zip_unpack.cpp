@@ -6,7 +6,7 @@
 #include <new>
 #include <unordered_map>
 
-#include "app/strings/string_table.h"
+#include "core/string_table.h"
 #include "documents/archive/zip_archive.h"
 
 namespace tkr {

@@ -1,7 +1,7 @@
 #include "documents/pdf/pdf_print_settings.h"
 
-#include "app/strings/string_table.h"
-#include "app/support/settings_folder.h"
+#include "core/string_table.h"
+#include "core/settings_folder.h"
 #include "platform/registry/registry_store.h"
 #include "settings/settings_file.h"
 

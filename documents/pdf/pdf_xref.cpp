@@ -13,6 +13,7 @@
 
 #include "documents/pdf/pdf_exception.h"
 #include "documents/pdf/pdf_parser.h"
+#include "platform/core/regular_file.h"
 
 namespace tkr {
 
@@ -425,18 +426,11 @@ const unsigned char* PdfXRef::GetRawObject(int num, int64_t& length) {
 
 FILE* OpenRegularFileForReading(const std::string& fileName, int& err) {
   err = 0;
-  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = OpenRegularFile(fileName);
   if (fd < 0) {
     err = errno;
     return nullptr;
   }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    ::close(fd);
-    return nullptr;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   FILE* file = fdopen(fd, "rb");
   if (!file) {
     err = errno;

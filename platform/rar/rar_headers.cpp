@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/core/regular_file.h"
 #include "platform/rar/dos_time.h"
 
 namespace tkr::rar {
@@ -24,13 +25,8 @@ constexpr size_t kMaxComment = 256 * 1024;
 class File {
  public:
   explicit File(const std::string& path) {
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
-    if (fd_ >= 0 && (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
-      close(fd_);
-      fd_ = -1;
-      errno = EINVAL;
-    }
+    fd_ = OpenRegularFile(path, &st);
     if (fd_ >= 0) length_ = static_cast<uint64_t>(st.st_size);
   }
   ~File() {

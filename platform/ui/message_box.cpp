@@ -3,38 +3,10 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QString>
-#include <cstdio>
-#include <mutex>
-
-#include "platform/secrets/secrets.h"
 
 namespace tkr::ui {
 
 namespace {
-
-struct State {
-  std::mutex mutex;
-  bool silent = false;
-  std::function<void(const std::string&)> sink;
-  std::function<Answer(const MessageRequest&)> responder;
-  std::string caption = "Tarnwick Rovadididi";
-};
-
-State& S() {
-  static State s;
-  return s;
-}
-
-const char* AnswerName(Answer a) {
-  switch (a) {
-    case Answer::Ok: return "OK";
-    case Answer::Cancel: return "Cancel";
-    case Answer::Yes: return "Yes";
-    case Answer::No: return "No";
-    case Answer::Retry: return "Retry";
-  }
-  return "?";
-}
 
 QMessageBox::StandardButtons ToQt(Buttons b) {
   switch (b) {
@@ -79,72 +51,17 @@ Answer FromQt(int r, Buttons b) {
   }
 }
 
-}  // namespace
-
-Answer ShowMessage(const MessageRequest& request, Answer silentAnswer) {
-  std::function<Answer(const MessageRequest&)> responder;
-  std::function<void(const std::string&)> sink;
-  bool silent;
-  {
-    std::lock_guard<std::mutex> lock(S().mutex);
-    responder = S().responder;
-    sink = S().sink;
-    silent = S().silent;
-  }
-  if (responder) return responder(request);
-  // No person to answer: unattended runs, and any process without a GUI
-  // application object (a console helper, or before the window exists).
-  if (silent || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    std::string line = "Message";
-    if (!request.caption.empty()) line += " [" + request.caption + "]";
-    line += ": " + request.text + " (answered " + AnswerName(silentAnswer) + ")";
-    // What is written goes to logs and the service's journal: no secret in it.
-    line = secrets::MaskSecrets(line);
-    if (sink)
-      sink(line);
-    else
-      std::fprintf(stderr, "%s\n", line.c_str());
-    return silentAnswer;
-  }
+std::optional<Answer> ShowQtBox(const MessageRequest& request) {
+  // Before the window system is up (or in a console helper) no box can be
+  // drawn: the message is logged instead.
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return std::nullopt;
   QMessageBox box(ToQt(request.icon), QString::fromStdString(request.caption),
                   QString::fromStdString(request.text), ToQt(request.buttons));
   return FromQt(box.exec(), request.buttons);
 }
 
-Answer ShowMessage(const std::string& text, Buttons buttons, Answer silentAnswer) {
-  MessageRequest r;
-  r.text = text;
-  {
-    std::lock_guard<std::mutex> lock(S().mutex);
-    r.caption = S().caption;
-  }
-  r.buttons = buttons;
-  return ShowMessage(r, silentAnswer);
-}
+}  // namespace
 
-void SetSilent(bool silent) {
-  std::lock_guard<std::mutex> lock(S().mutex);
-  S().silent = silent;
-}
-
-bool IsSilent() {
-  std::lock_guard<std::mutex> lock(S().mutex);
-  return S().silent;
-}
-
-void SetLogSink(std::function<void(const std::string& text)> sink) {
-  std::lock_guard<std::mutex> lock(S().mutex);
-  S().sink = std::move(sink);
-}
-
-void SetResponder(std::function<Answer(const MessageRequest&)> responder) {
-  std::lock_guard<std::mutex> lock(S().mutex);
-  S().responder = std::move(responder);
-}
-
-void SetDefaultCaption(std::string caption) {
-  std::lock_guard<std::mutex> lock(S().mutex);
-  S().caption = std::move(caption);
-}
+void InstallWidgetMessageBoxes() { SetPresenter(ShowQtBox); }
 
 }  // namespace tkr::ui

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/mode_flags.h"
+#include "core/mode_flags.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/debug_start.h"
 #include "app/shell/main_dialog.h"

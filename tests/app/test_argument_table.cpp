@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/mode_flags.h"
+#include "core/mode_flags.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/tarnwick_app.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/mode_flags.h"
+#include "core/mode_flags.h"
 #include "app/shell/debug_start.h"
 #include "app/support/acrobat_windows.h"
 #include "app/support/debug_trace.h"

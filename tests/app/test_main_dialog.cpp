@@ -10,7 +10,7 @@
 #include <thread>
 #include <utility>
 
-#include "app/mode_flags.h"
+#include "core/mode_flags.h"
 #include "app/shell/about_dialog.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/main_dialog.h"

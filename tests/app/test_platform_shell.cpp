@@ -548,6 +548,7 @@ TEST(MessageBoxes, TestsAnswerThroughTheResponder) {
 }
 
 TEST(MessageBoxes, InteractiveBoxIsAQtMessageBox) {
+  ui::InstallWidgetMessageBoxes();
   ui::SetSilent(false);
   // Answer the real box as a person would: press its No button.
   QTimer::singleShot(50, [] {

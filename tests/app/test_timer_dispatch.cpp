@@ -10,7 +10,7 @@
 #include <climits>
 #include <filesystem>
 
-#include "app/mode_flags.h"
+#include "core/mode_flags.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/main_dialog_loop.h"
 #include "app/support/debug_trace.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <cctype>
 
-#include "app/mode_flags.h"
+#include "core/mode_flags.h"
 #include "app/shell/timer_helpers.h"
 #include "app/support/settings_folder.h"
 #include "tests/app/fake_main_loop.h"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/mode_flags.h"
-#include "app/support/settings_folder.h"
+#include "core/mode_flags.h"
+#include "core/settings_folder.h"
 #include "documents/pdf/pdf_print_settings.h"
 #include "platform/registry/registry_store.h"
 #include "platform/secrets/secrets.h"
-#include "platform/ui/message_box.h"
+#include "core/message_box.h"
 #include "settings/settings_file.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/key_trouble.h"

@@ -7,10 +7,10 @@
 #include <functional>
 #include <random>
 
-#include "app/mode_flags.h"
-#include "app/support/settings_folder.h"
+#include "core/mode_flags.h"
+#include "core/settings_folder.h"
 #include "platform/secrets/secrets.h"
-#include "platform/ui/message_box.h"
+#include "core/message_box.h"
 #include "settings/general_setup.h"
 #include "settings/settings_file.h"
 #include "tests/support/isolated_env.h"

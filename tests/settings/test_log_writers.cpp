@@ -14,7 +14,7 @@
 #include <map>
 #include <thread>
 
-#include "app/mode_flags.h"
+#include "core/mode_flags.h"
 #include "app/support/log_writers.h"
 #include "app/support/settings_folder.h"
 #include "app/support/support_trace.h"

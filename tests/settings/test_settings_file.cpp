@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "app/mode_flags.h"
+#include "core/mode_flags.h"
 #include "platform/secrets/secrets.h"
 #include "settings/settings_file.h"
 #include "tests/support/isolated_env.h"

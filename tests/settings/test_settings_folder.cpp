@@ -8,7 +8,7 @@
 #include <set>
 #include <utility>
 
-#include "app/mode_flags.h"
+#include "core/mode_flags.h"
 #include "app/support/settings_folder.h"
 #include "app/support/support_trace.h"
 #include "tests/support/isolated_env.h"

@@ -1,4 +1,4 @@
-#include "app/strings/string_table.h"
+#include "core/string_table.h"
 
 #include <unordered_map>
 

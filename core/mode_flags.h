@@ -3,6 +3,7 @@
 // line and the switch files; a few are changed later by the command-line
 // interpreter and the print pass. Read everywhere, so kept free of any
 // dependency.
+#include <atomic>
 
 namespace tkr {
 
@@ -19,8 +20,9 @@ inline unsigned char g_RegistryFileHandover = 0;     // files handed over throug
 inline int g_multiThreadingDisable = 0;              // 1: print in this process, no print workers
 
 // Print-error state of this process and the stop request, polled by every
-// long loop.
-inline volatile bool g_bStop = false;
+// long loop. The stop request is set by the window and read by the print
+// thread, hence atomic.
+inline std::atomic<bool> g_bStop{false};
 inline unsigned char g_bError = 0;
 inline int g_bErrorCode = 0;
 
