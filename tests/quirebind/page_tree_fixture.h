@@ -17,16 +17,20 @@ typedef enum {
   kPageTreeSound,
   kPageTreeListsItself,      /* the lowest node is also one of its own kids */
   kPageTreeListsAncestor,    /* the lowest node also lists the top node */
-  kPageTreeBranchEveryTwice  /* every node lists the node below it twice */
+  kPageTreeBranchEveryTwice, /* every node lists the node below it twice */
+  kPageTreeKidsHoldThemselves /* the lowest node's /Kids array, an object of its
+                                 own, also holds a node whose /Kids is that array */
 } PageTreeShape;
 
 /* Returns 0 when the file was written. */
 static int MakePageTreePdf(const char* path, const char* label, int depth, int pages, PageTreeShape shape) {
   if (depth < 1 || pages < 1) return -1;
   /* Objects: 1 catalog, 2 font, 3.. the nodes from the top, then the pages,
-   * then their content streams. */
+   * then their content streams, then the lowest node's /Kids array when it
+   * is an object of its own. */
   const int firstNode = 3, firstPage = firstNode + depth, firstContent = firstPage + pages;
-  const int count = firstContent + pages;
+  const int kidsArray = firstContent + pages;
+  const int count = kidsArray + (shape == kPageTreeKidsHoldThemselves ? 1 : 0);
   long* offsets = (long*)calloc((size_t)count, sizeof(long));
   FILE* f = fopen(path, "wb");
   if (!offsets || !f) {
@@ -46,16 +50,25 @@ static int MakePageTreePdf(const char* path, const char* label, int depth, int p
     if (n == firstNode) fputs(" /Resources << /Font << /F1 2 0 R >> >> /Rotate 90", f);
     if (n == firstNode + depth / 2) fputs(" /MediaBox [0 0 400 600]", f);
     if (n > firstNode) fprintf(f, " /Parent %d 0 R", n - 1);
-    fputs(" /Kids [", f);
     if (n < lowest) {
-      fprintf(f, " %d 0 R", n + 1);
+      fprintf(f, " /Kids [ %d 0 R", n + 1);
       if (shape == kPageTreeBranchEveryTwice) fprintf(f, " %d 0 R", n + 1);
+      fputs(" ] >>\nendobj\n", f);
+    } else if (shape == kPageTreeKidsHoldThemselves) {
+      fprintf(f, " /Kids %d 0 R >>\nendobj\n", kidsArray);
     } else {
+      fputs(" /Kids [", f);
       for (int p = 0; p < pages; ++p) fprintf(f, " %d 0 R", firstPage + p);
       if (shape == kPageTreeListsItself) fprintf(f, " %d 0 R", n);
       if (shape == kPageTreeListsAncestor) fprintf(f, " %d 0 R", firstNode);
+      fputs(" ] >>\nendobj\n", f);
     }
-    fputs(" ] >>\nendobj\n", f);
+  }
+  if (shape == kPageTreeKidsHoldThemselves) {
+    offsets[kidsArray] = ftell(f);
+    fprintf(f, "%d 0 obj\n[", kidsArray);
+    for (int p = 0; p < pages; ++p) fprintf(f, " %d 0 R", firstPage + p);
+    fprintf(f, " << /Type /Pages /Count %d /Kids %d 0 R >> ]\nendobj\n", pages, kidsArray);
   }
   for (int p = 0; p < pages; ++p) {
     offsets[firstPage + p] = ftell(f);

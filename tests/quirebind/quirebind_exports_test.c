@@ -950,6 +950,7 @@ static void PageTreeLoops(void) {
       {"ancestor.pdf", 3, kPageTreeListsAncestor},
       {"deep-ancestor.pdf", 5000, kPageTreeListsAncestor},
       {"twice.pdf", 40, kPageTreeBranchEveryTwice}, /* 2^40 ways down when each is followed */
+      {"kids.pdf", 2, kPageTreeKidsHoldThemselves},  /* through a node without a number */
   };
   for (size_t i = 0; i < sizeof loops / sizeof loops[0]; ++i) {
     const char* name = loops[i].name;
