@@ -161,9 +161,7 @@ struct PageTree {
 bool IsPageTreeNode(QPDFObjectHandle object) { return object.isDictionary() && object.hasKey("/Kids"); }
 
 // Lists the pages without recursion. A node reached a second time, below
-// itself or from another branch, is a loop; qpdf refuses both. A loop may
-// also run through a /Kids array of its own that holds a node without a
-// number, so those arrays count as well.
+// itself or from another branch, is a loop; qpdf refuses both.
 PageTree ReadPageTree(QPDF& pdf) {
   PageTree tree;
   // A catalog that points below the top of the tree is followed up to it, as
@@ -183,11 +181,9 @@ PageTree ReadPageTree(QPDF& pdf) {
   std::vector<Level> path;
   std::set<QPDFObjGen> visited;
   auto enter = [&](QPDFObjectHandle node, const InheritedFrom& from) {
-    QPDFObjectHandle kids = node.getKey("/Kids");
-    for (QPDFObjectHandle part : {node, kids})
-      if (part.isIndirect() && !visited.insert(part.getObjGen()).second)
-        throw std::runtime_error("its page tree leads back into itself");
-    Level level{kids, 0, from};
+    if (node.isIndirect() && !visited.insert(node.getObjGen()).second)
+      throw std::runtime_error("its page tree leads back into itself");
+    Level level{node.getKey("/Kids"), 0, from};
     for (std::size_t k = 0; k < kInheritedKeys.size(); ++k)
       if (!node.getKey(kInheritedKeys[k]).isNull()) level.from[k] = node;
     path.push_back(std::move(level));
@@ -200,12 +196,21 @@ PageTree ReadPageTree(QPDF& pdf) {
       path.pop_back();
       continue;
     }
-    QPDFObjectHandle kid = level.kids.getArrayItem(level.next++);
+    int at = level.next++;
+    QPDFObjectHandle kid = level.kids.getArrayItem(at);
     InheritedFrom from = level.from;
-    if (IsPageTreeNode(kid))
+    if (IsPageTreeNode(kid)) {
+      // A node written in place, inside a /Kids array that may itself be
+      // reached again, gets a number of its own, as qpdf gives it: a loop
+      // through it is then seen like any other.
+      if (!kid.isIndirect()) {
+        kid = pdf.makeIndirectObject(kid);
+        level.kids.setArrayItem(at, kid);
+      }
       enter(kid, from);
-    else
+    } else {
       tree.pages.emplace_back(kid, from);
+    }
   }
   return tree;
 }
