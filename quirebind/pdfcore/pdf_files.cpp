@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -138,6 +140,112 @@ void CollectOutline(QPDFObjectHandle node, int depth, std::set<QPDFObjGen>& seen
   }
 }
 
+// qpdf walks the page tree recursively, one set of stack frames per level,
+// both when it lists the pages and when it copies a page into another
+// document; a tree some thousands of levels deep exhausts a worker thread's
+// stack. A tree deeper than this is flattened here first, without recursion,
+// the way qpdf itself flattens a tree before it adds or removes a page.
+constexpr std::size_t kMaxNestedPageTree = 32;
+
+// The page attributes a page takes from the nearest node above it that has
+// them.
+constexpr std::array<const char*, 4> kInheritedKeys = {"/MediaBox", "/CropBox", "/Resources", "/Rotate"};
+using InheritedFrom = std::array<QPDFObjectHandle, kInheritedKeys.size()>;  // the node each comes from
+
+struct PageTree {
+  QPDFObjectHandle root;
+  std::vector<std::pair<QPDFObjectHandle, InheritedFrom>> pages;  // in document order
+  std::size_t depth = 0;
+};
+
+bool IsPageTreeNode(QPDFObjectHandle object) { return object.isDictionary() && object.hasKey("/Kids"); }
+
+// Lists the pages without recursion. A node reached a second time, below
+// itself or from another branch, is a loop; qpdf refuses both.
+PageTree ReadPageTree(QPDF& pdf) {
+  PageTree tree;
+  // A catalog that points below the top of the tree is followed up to it, as
+  // qpdf does.
+  QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
+  std::set<QPDFObjGen> above;
+  while (root.isDictionary() && root.hasKey("/Parent") && above.insert(root.getObjGen()).second)
+    root = root.getKey("/Parent");
+  if (!IsPageTreeNode(root)) return tree;
+  tree.root = root;
+
+  struct Level {
+    QPDFObjectHandle kids;
+    int next = 0;
+    InheritedFrom from;
+  };
+  std::vector<Level> path;
+  std::set<QPDFObjGen> visited;
+  auto enter = [&](QPDFObjectHandle node, const InheritedFrom& from) {
+    if (node.isIndirect() && !visited.insert(node.getObjGen()).second)
+      throw std::runtime_error("its page tree leads back into itself");
+    Level level{node.getKey("/Kids"), 0, from};
+    for (std::size_t k = 0; k < kInheritedKeys.size(); ++k)
+      if (!node.getKey(kInheritedKeys[k]).isNull()) level.from[k] = node;
+    path.push_back(std::move(level));
+    tree.depth = std::max(tree.depth, path.size());
+  };
+  enter(root, InheritedFrom{});
+  while (!path.empty()) {
+    Level& level = path.back();
+    if (!level.kids.isArray() || level.next >= level.kids.getArrayNItems()) {
+      path.pop_back();
+      continue;
+    }
+    int at = level.next++;
+    QPDFObjectHandle kid = level.kids.getArrayItem(at);
+    InheritedFrom from = level.from;
+    if (IsPageTreeNode(kid)) {
+      // A node written in place, inside a /Kids array that may itself be
+      // reached again, gets a number of its own, as qpdf gives it: a loop
+      // through it is then seen like any other.
+      if (!kid.isIndirect()) {
+        kid = pdf.makeIndirectObject(kid);
+        level.kids.setArrayItem(at, kid);
+      }
+      enter(kid, from);
+    } else {
+      tree.pages.emplace_back(kid, from);
+    }
+  }
+  return tree;
+}
+
+// Makes every page a kid of the root, carrying what it inherited along.
+// Repairs of the pages themselves (direct or repeated page objects) are left
+// to qpdf, which makes them when it lists the now flat tree.
+void FlattenPageTree(QPDF& pdf, PageTree& tree) {
+  std::vector<QPDFObjectHandle> kids;
+  kids.reserve(tree.pages.size());
+  for (auto& [page, from] : tree.pages) {
+    if (page.isDictionary()) {
+      for (std::size_t k = 0; k < kInheritedKeys.size(); ++k) {
+        const char* key = kInheritedKeys[k];
+        if (!from[k].isInitialized() || !page.getKey(key).isNull()) continue;
+        QPDFObjectHandle value = from[k].getKey(key);
+        // Pages share what they inherit: a direct dictionary or array
+        // becomes one object of its own, as qpdf makes it.
+        if (!value.isIndirect() && !value.isScalar()) {
+          value = pdf.makeIndirectObject(value);
+          from[k].replaceKey(key, value);
+        }
+        page.replaceKey(key, value);
+      }
+      page.replaceKey("/Parent", tree.root);
+    }
+    kids.push_back(page);
+  }
+  for (const char* key : kInheritedKeys) tree.root.removeKey(key);
+  tree.root.removeKey("/Parent");
+  tree.root.replaceKey("/Kids", QPDFObjectHandle::newArray(kids));
+  tree.root.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(kids.size())));
+  pdf.getRoot().replaceKey("/Pages", tree.root);
+}
+
 // The mode a plain open(O_CREAT, 0666) would give: the process's umask is
 // read without changing it, which other threads could otherwise observe.
 mode_t NewFileMode() {
@@ -208,6 +316,8 @@ Result Load(const std::string& path, const std::string& password, std::shared_pt
     pdf->processInputSource(input, password.c_str());
     // Reading the page tree here makes a file whose pages cannot be found
     // fail now, not half way through a merge.
+    PageTree tree = ReadPageTree(*pdf);
+    if (tree.depth > kMaxNestedPageTree) FlattenPageTree(*pdf, tree);
     (void)pdf->getAllPages();
     out = std::move(pdf);
     return {};

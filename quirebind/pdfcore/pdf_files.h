@@ -32,7 +32,9 @@ struct Result {
 };
 
 // Opens `path` with `password`. Recoverable damage is repaired silently, as
-// PDF readers do; a file whose page tree cannot be read is refused.
+// PDF readers do; a file whose page tree cannot be read, or leads back into
+// itself, is refused. A page tree nested more than a few dozen levels deep is
+// flattened as it is loaded, so that no depth needs a deep stack.
 Result Load(const std::string& path, const std::string& password, std::shared_ptr<QPDF>& out);
 
 // Writes `pdf` to `path` through a temporary file in the same folder that is

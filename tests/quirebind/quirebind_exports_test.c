@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <ftw.h>
+#include <pthread.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -22,6 +23,8 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+#include "page_tree_fixture.h"
 
 /* ---------------------------------------------------------------- harness */
 
@@ -274,6 +277,26 @@ static void MakeFolder(const char* path, mode_t mode) {
     exit(2);
   }
   chmod(path, mode);
+}
+
+/* Runs `fn` on a thread with a 1 MB stack, as a worker thread of the calling
+ * program may have: no export may need more because of a file's shape. */
+static void* RunBody(void* fn) {
+  ((void (*)(void))fn)();
+  return NULL;
+}
+
+static void OnSmallStack(void (*fn)(void)) {
+  pthread_attr_t attr;
+  pthread_t thread;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 1024 * 1024);
+  if (pthread_create(&thread, &attr, RunBody, (void*)fn) != 0) {
+    fprintf(stderr, "can't start a thread\n");
+    exit(2);
+  }
+  pthread_join(thread, NULL);
+  pthread_attr_destroy(&attr);
 }
 
 /* ---------------------------------------------------------------- exports */
@@ -833,6 +856,125 @@ static void CaseLibraryMissing(void) {
   CHECK_INT(Pages("dest.pdf"), 5);
 }
 
+/* ------------------------------------------------------------ page trees */
+
+static void MakeTree(const char* path, int depth, PageTreeShape shape) {
+  if (MakePageTreePdf(path, "Deep", depth, 3, shape) != 0) {
+    fprintf(stderr, "can't write %s\n", path);
+    exit(2);
+  }
+}
+
+/* The pages of a page-tree fixture inherit 400 x 600 points and a quarter
+ * turn from the nodes above them; a written page must keep both. */
+static int KeepsInheritedBox(const char* path, int page) {
+  char out[4096], n[16];
+  snprintf(n, sizeof n, "%d", page);
+  if (RUN(out, sizeof out, "pdfinfo", "-f", n, "-l", n, (char*)path) != 0) return 0;
+  const char* size = strstr(out, "size:");
+  const char* rot = strstr(out, "rot:");
+  double w = 0, h = 0;
+  int turn = -1;
+  if (!size || !rot || sscanf(size, "size: %lf x %lf", &w, &h) != 2 || sscanf(rot, "rot: %d", &turn) != 1) return 0;
+  if (w == 400 && h == 600 && turn == 90) return 1;
+  fprintf(stderr, "page %d of %s is %g x %g turned %d\n", page, path, w, h, turn);
+  return 0;
+}
+
+static int g_depth;
+
+/* Every export that loads a file, with a file whose pages lie g_depth levels
+ * deep in its page tree. */
+static void DeepPageTree(void) {
+  Bind(g_bin);
+  MakePdf("d.pdf", "D", 1);
+  MakeTree("deep.pdf", g_depth, kPageTreeSound);
+  /* qpdf's own merge takes the file, so the exports must too. */
+  CHECK_INT(RUN(NULL, 0, "qpdf", "--empty", "--pages", "deep.pdf", "--", "by-qpdf.pdf"), 0);
+  CHECK_INT(Pages("by-qpdf.pdf"), 3);
+  int before = EntryCount(".");
+
+  CHECK_INT(Q.getPageCount(S("deep.pdf"), S("")), 3);
+  CopyFile("d.pdf", "into.pdf");
+  CHECK_INT(Q.getQuirebindToFile(S("deep.pdf"), S("into.pdf"), S("")), 1);
+  CHECK_PAGES("into.pdf", "Page 1 of file D", "Page 1 of file Deep", "Page 2 of file Deep", "Page 3 of file Deep");
+  CHECK(KeepsInheritedBox("into.pdf", 4));
+  CopyFile("d.pdf", "range.pdf");
+  CHECK_INT(Q.getQuirebindToFilePages(S("deep.pdf"), S("range.pdf"), S(""), 2, -1), 1);
+  CHECK_PAGES("range.pdf", "Page 1 of file D", "Page 2 of file Deep");
+  CHECK_INT(Q.getCreatePDFToFilePagesWithBookmark(S("deep.pdf"), S("cut.pdf"), S(""), 2, 99999, S("Cut"), 0, 0), 1);
+  CHECK_PAGES("cut.pdf", "Page 2 of file Deep", "Page 3 of file Deep");
+  CHECK(KeepsInheritedBox("cut.pdf", 1));
+  CHECK(strcmp(Outlines("cut.pdf"), "0|Cut|1\n") == 0);
+  CHECK_INT(Q.getQuirebindFile(S("d.pdf"), S("deep.pdf"), S("two.pdf"), S("")), 1);
+  CHECK_PAGES("two.pdf", "Page 1 of file D", "Page 1 of file Deep", "Page 2 of file Deep", "Page 3 of file Deep");
+  /* The deep file as the destination. */
+  CopyFile("deep.pdf", "deep-dest.pdf");
+  CHECK_INT(Q.getQuirebindToFile(S("d.pdf"), S("deep-dest.pdf"), S("")), 1);
+  CHECK_PAGES("deep-dest.pdf", "Page 1 of file Deep", "Page 2 of file Deep", "Page 3 of file Deep",
+              "Page 1 of file D");
+  CHECK(KeepsInheritedBox("deep-dest.pdf", 3));
+  CHECK_INT(Q.changeBackground(S("deep.pdf"), S("bg.pdf"), S(""), 0, 1, 0, 0, 1), 1);
+  CHECK_PAGES("bg.pdf", "Page 1 of file Deep", "Page 2 of file Deep", "Page 3 of file Deep");
+  CHECK(KeepsInheritedBox("bg.pdf", 1));
+  /* The bookmark program loads it too. */
+  CHECK_INT(Q.getCreatePDFToFileWithBookmark(S("deep.pdf"), S("marked.pdf"), S(""), S("Deep"), 0, 0), 1);
+  CHECK_PAGES("marked.pdf", "Page 1 of file Deep", "Page 2 of file Deep", "Page 3 of file Deep");
+  /* Seven results and nothing else. */
+  CHECK_INT(EntryCount("."), before + 7);
+}
+
+static void CaseDeepPageTree500(void) {
+  g_depth = 500;
+  OnSmallStack(DeepPageTree);
+}
+
+static void CaseDeepPageTree5000(void) {
+  g_depth = 5000;
+  OnSmallStack(DeepPageTree);
+}
+
+/* Page trees that lead back into themselves are damaged files: refused
+ * with the load error, never a hang or a crash, and nothing is written. */
+static void PageTreeLoops(void) {
+  Bind(g_bin);
+  MakePdf("a.pdf", "A", 2);
+  MakePdf("dest.pdf", "D", 3);
+  CopyFile("dest.pdf", "out.pdf");
+  static const struct {
+    const char* name;
+    int depth;
+    PageTreeShape shape;
+  } loops[] = {
+      {"itself.pdf", 1, kPageTreeListsItself},
+      {"ancestor.pdf", 3, kPageTreeListsAncestor},
+      {"deep-ancestor.pdf", 5000, kPageTreeListsAncestor},
+      {"twice.pdf", 40, kPageTreeBranchEveryTwice}, /* 2^40 ways down when each is followed */
+      {"kids.pdf", 2, kPageTreeKidsHoldThemselves},  /* through a node without a number */
+  };
+  for (size_t i = 0; i < sizeof loops / sizeof loops[0]; ++i) {
+    const char* name = loops[i].name;
+    fprintf(stderr, "%s\n", name);
+    MakeTree(name, loops[i].depth, loops[i].shape);
+    CHECK(RUN(NULL, 0, "qpdf", "--check", (char*)name) != 0); /* qpdf finds the loop too */
+    CheckBadSource(name, "", -302);
+    /* As the destination, and through the bookmark program. */
+    Snapshot bad = Take(name), dest = Take("dest.pdf");
+    int before = EntryCount(".");
+    CHECK_INT(Q.getQuirebindToFile(S("a.pdf"), S(name), S("")), -302);
+    CHECK_INT(Q.getQuirebindToFileWithBookmark(S(name), S("dest.pdf"), S(""), S("T"), 0, 0), -300);
+    CHECK_INT(Q.getQuirebindToFileWithBookmark(S("a.pdf"), S(name), S(""), S("T"), 0, 0), -300);
+    CHECK_INT(Q.getCreatePDFToFileWithBookmark(S(name), S("new.pdf"), S(""), S("T"), 0, 0), -300);
+    CHECK(Unchanged(name, bad));
+    CHECK(Unchanged("dest.pdf", dest));
+    CHECK_INT(EntryCount("."), before);
+    free(bad.data);
+    free(dest.data);
+  }
+}
+
+static void CasePageTreeLoops(void) { OnSmallStack(PageTreeLoops); }
+
 /* ------------------------------------------------------ bookmark program */
 
 static void CaseBookmarkProgram(void) {
@@ -985,6 +1127,9 @@ static const struct {
     {"unwritable_folder", CaseUnwritableFolder},
     {"interrupted_write", CaseInterruptedWrite},
     {"library_missing", CaseLibraryMissing},
+    {"page_tree_500_levels", CaseDeepPageTree500},
+    {"page_tree_5000_levels", CaseDeepPageTree5000},
+    {"page_tree_loops", CasePageTreeLoops},
     {"bookmark_program", CaseBookmarkProgram},
     {"bookmark_program_missing", CaseBookmarkProgramMissing},
     {"bookmark_program_contract", CaseBookmarkProgramContract},

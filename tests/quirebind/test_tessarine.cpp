@@ -2,6 +2,7 @@
 // files it cannot load or save. The exports' use of it is checked by the C
 // test program.
 #include "quirebind/pdfcore/pdf_files.h"
+#include "tests/quirebind/page_tree_fixture.h"
 #include "tests/quirebind/pdf_fixture.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/run_program.h"
@@ -61,6 +62,16 @@ TEST_F(TessarineTest, ExitCodesTellLoadFromSaveFailures) {
   Outcome out = RunTessarine({"src.pdf", "no-such-folder/out.pdf", "", "T", "0", "x", "", "0"});
   EXPECT_EQ(out.exitCode, 4);
   EXPECT_NE(out.errors.find("Can't write no-such-folder/out.pdf"), std::string::npos) << out.errors;
+}
+
+TEST_F(TessarineTest, SaysWhyAPageTreeThatLoopsIsRefused) {
+  ASSERT_EQ(MakePageTreePdf("loop.pdf", "L", 3, 2, kPageTreeListsAncestor), 0);
+  Outcome out = RunTessarine({"loop.pdf", "out.pdf", "", "T", "0", "out.pdf", "", "0"});
+  EXPECT_EQ(out.exitCode, 3);
+  EXPECT_NE(out.errors.find("loop.pdf is not a PDF file or is damaged: its page tree leads back into itself"),
+            std::string::npos)
+      << out.errors;
+  EXPECT_NE(access("out.pdf", F_OK), 0);
 }
 
 TEST_F(TessarineTest, AppendsWithAnEntryAndReadsThePasswordFromStandardInput) {
