@@ -25,6 +25,8 @@ struct ShellServices {
   // A second interactive start with "-f": hands the file arguments over to the
   // running instance. True when handed over.
   std::function<bool()> setRegistryFiles;
+  // The main loop: the work of one tick of a window timer (the timer's id).
+  std::function<void(MainDialog&, unsigned id)> onTimer;
 
   // Each builds the subsystem's operations for the window being built.
   std::function<std::unique_ptr<FileListServices>(MainDialog&)> fileList;
