@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "app/mode_flags.h"
@@ -17,6 +18,7 @@
 #include "app/shell/services.h"
 #include "app/strings/string_table.h"
 #include "app/support/support_trace.h"
+#include "platform/registry/registry_store.h"
 #include "platform/ui/message_box.h"
 
 namespace tkr {
@@ -105,6 +107,7 @@ int StartupSequence::Run() {
   d.m_bAppLogUnwritable = false;
   ChooseSettingsFolder();
   d.InstallMessageSink();
+  RegisterProgramPath();
 
   // Under the service something always runs: monitoring, unless the
   // scheduler does (tested again on the loaded settings below).
@@ -211,6 +214,17 @@ void StartupSequence::ChooseSettingsFolder() {
   d.m_strSettingsFolderOption = ReadSettingsFolderOption(tokens);
   d.m_SettingsFolderChoice.GetWritePermissionsSituation();
   g_SettingsPath = d.m_SettingsFolderChoice.Choose(d.m_strSettingsFolderOption);
+}
+
+void StartupSequence::RegisterProgramPath() {
+  // Where the service runner and a migration find the program. A worker is a
+  // copy under another name: it leaves the entry alone.
+  if (IsWorker()) return;
+  std::error_code ec;
+  std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  registry::RegistryStore store;
+  if (ec || !store.Ok() || !registry::WriteAppPathsEntry(store, "Tarnwick Rovadididi.exe", self))
+    SupportTrace("Can't register the program's path " + self + ": " + (ec ? ec.message() : store.Error()) + "\r\n");
 }
 
 void StartupSequence::ReadSettingsRecords() {

@@ -37,6 +37,7 @@ class StartupSequence {
  private:
   void ResetRunState();
   void ChooseSettingsFolder();
+  void RegisterProgramPath();
   void ReadSettingsRecords();
   void LoadNameListSetting();
   void SetUpListControl();

@@ -23,6 +23,8 @@
 #include "app/shell/window_shell.h"
 #include "app/support/settings_folder.h"
 #include "app/support/support_trace.h"
+#include "platform/ipc/instance_channel.h"
+#include "platform/registry/registry_store.h"
 #include "platform/ui/message_box.h"
 #include "tests/app/recording_services.h"
 #include "tests/support/isolated_env.h"
@@ -661,4 +663,33 @@ TEST_F(Shell, ExportsReachTheList) {
   ASSERT_EQ(list->rowCount(), 3);
   EXPECT_EQ(list->item(0, col::kAddonParameters)->text().toStdString(), params);
   EXPECT_EQ(list->item(1, col::kAddonParameters), nullptr);  // empty parameters leave the column alone
+}
+
+TEST_F(Shell, TheStartRegistersTheProgramsPathButAWorkerDoesNot) {
+  std::string self = fs::read_symlink("/proc/self/exe").string();
+  {
+    g_PrintWorkerMode = g_NoLogs = g_NoConfigs = 1;
+    MainDialog worker;
+    worker.OnInitDialog();
+    registry::RegistryStore store;
+    EXPECT_EQ(registry::ReadAppPathsEntry(store, "Tarnwick Rovadididi.exe"), "");
+  }
+  ResetModes();
+  MainDialog dlg;
+  dlg.OnInitDialog();
+  registry::RegistryStore store;
+  EXPECT_EQ(registry::ReadAppPathsEntry(store, "Tarnwick Rovadididi.exe"), self);
+}
+
+TEST_F(Shell, TheInstanceMessageBringsTheWindowBackOnlyForARefusedStart) {
+  MainDialog dlg;
+  dlg.OnInitDialog();
+  dlg.show();
+  dlg.showMinimized();
+  // A "-FW" start's probe: answered, the window left as it is.
+  EXPECT_EQ(dlg.OnCheckItsMe(1, 1), std::int64_t(ipc::InstanceMessageId()));
+  EXPECT_TRUE(dlg.isMinimized());
+  EXPECT_EQ(dlg.OnCheckItsMe(0, 0), std::int64_t(ipc::InstanceMessageId()));
+  EXPECT_FALSE(dlg.isMinimized());
+  EXPECT_TRUE(dlg.isVisible());
 }
