@@ -20,7 +20,7 @@
 #include "app/shell/argument_table.h"
 #include "app/shell/close_sequence.h"
 #include "app/shell/help_file.h"
-#include "app/shell/main_loop.h"
+#include "platform/ui/message_pump.h"
 #include "app/shell/plugin_exports.h"
 #include "app/shell/services.h"
 #include "app/shell/startup_sequence.h"
@@ -52,7 +52,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   m_nTrayMessage = ipc::RegisteredMessageId("TBHide tray notification");
   m_hIconTray = style()->standardIcon(QStyle::SP_ComputerIcon);
   m_hIconWindow = style()->standardIcon(QStyle::SP_FileDialogDetailedView);
-  m_LogWriters.pump = [] { PumpMessages(); };
+  m_LogWriters.pump = [] { ui::PumpMessages(); };
   KeepPluginExports();
 
   // The operations of the subsystems that have installed theirs.
@@ -67,7 +67,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
 
 MainDialog::~MainDialog() {
   StopListening();
-  m_Timers.KillAll();
+  m_Timers.KillAllTimers();
   if (m_bOwnsMessageSink) ui::SetLogSink({});
   if (g_MainDialog == this) g_MainDialog = nullptr;
   delete m_pTray;
@@ -180,7 +180,7 @@ void MainDialog::EndDialog(int result) {
   setResult(result);
   m_bEnded = true;
   // An ended window has no timers.
-  m_Timers.KillAll();
+  m_Timers.KillAllTimers();
   QDialog::setVisible(false);
   if (m_pLoop) m_pLoop->exit(0);
 }
@@ -250,7 +250,7 @@ void MainDialog::OnButtonCloseWait(bool restoreDefaultPrinter) {
   int rows = m_pFileList->rowCount();
   int steps = 5 * rows;
   for (int row = 0; row < m_pFileList->rowCount() && steps > 0; --steps) {
-    PumpMessages();
+    ui::PumpMessages();
     QTableWidgetItem* status = m_pFileList->item(row, col::kStatus);
     if (!status || status->text() != "Ready") ++row;
   }

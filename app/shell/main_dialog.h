@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "app/shell/addon_module.h"
-#include "app/shell/window_timers.h"
+#include "app/shell/timer_table.h"
 #include "app/support/log_writers.h"
 #include "app/support/registry_key.h"
 #include "app/support/settings_folder.h"
@@ -146,9 +146,9 @@ class MainDialog : public QDialog {
   void InstallMessageSink();
 
   // Window timers (the main loop): each tick runs OnTimer with its id.
-  void SetTimer(unsigned id, long long periodMs) { m_Timers.Set(id, periodMs); }
-  void KillTimer(unsigned id) { m_Timers.Kill(id); }
-  const WindowTimers& Timers() const { return m_Timers; }
+  void SetTimer(unsigned id, long long periodMs) { m_Timers.SetTimer(id, periodMs); }
+  void KillTimer(unsigned id) { m_Timers.KillTimer(id); }
+  TimerTable& Timers() { return m_Timers; }
   void OnTimer(unsigned id);
   // The monitor countdown (timer 100): -1 stops it; any other value restarts it.
   void StartMonitorCountdown(int seconds);
@@ -395,8 +395,6 @@ class MainDialog : public QDialog {
   std::string m_strPrinterName;  // the printer the start took ("-N" aside)
   bool m_bMonitorSettingsLoaded = false;  // the monitor settings were read
   bool m_bAppLogUnwritable = false;       // tkv.log could not be opened at start
-  int m_nHandoverPollMs = 200;            // the hand-over poll (timer 8080)
-  int m_nHandoverIdlePolls = 0;
   bool m_bRestoreDefaultPrinterOnClose = false;  // "-d" was given
 
  protected:
@@ -420,7 +418,7 @@ class MainDialog : public QDialog {
   bool m_bStartupBegan = false;
   bool m_bCloseDeferred = false;
   bool m_bOwnsMessageSink = false;
-  WindowTimers m_Timers{this, [this](unsigned id) { OnTimer(id); }};
+  TimerTable m_Timers{this, [this](unsigned id) { OnTimer(id); }};
   std::unique_ptr<ipc::InstanceServer> m_pInstanceServer;
   QSocketNotifier* m_pInstanceNotifier = nullptr;
   QSocketNotifier* m_pCloseNotifier = nullptr;

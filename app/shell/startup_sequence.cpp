@@ -13,7 +13,6 @@
 #include "app/mode_flags.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/main_dialog.h"
-#include "app/shell/main_loop.h"
 #include "app/shell/program_texts.h"
 #include "app/shell/services.h"
 #include "app/strings/string_table.h"
@@ -203,8 +202,6 @@ void StartupSequence::ResetRunState() {
   d.m_szMoveToOption.fill('\0');
   d.m_bDashN = false;
   d.m_bScanWindowInUse = 0;
-  d.m_nHandoverPollMs = 200;
-  d.m_nHandoverIdlePolls = 0;
 }
 
 void StartupSequence::ChooseSettingsFolder() {

@@ -19,7 +19,7 @@
 
 #include "app/mode_flags.h"
 #include "app/shell/main_dialog.h"
-#include "app/shell/main_loop.h"
+#include "platform/ui/message_pump.h"
 #include "app/shell/program_texts.h"
 #include "app/shell/services.h"
 #include "app/strings/string_table.h"
@@ -96,13 +96,13 @@ void MainDialog::SetStatusText(const std::string& text) {
   if (QString::fromStdString(shown) == m_pStatusLine->text()) return;
   m_strStatusText = shown;
   m_pStatusLine->setText(QString::fromStdString(shown));
-  PumpMessages();
+  ui::PumpMessages();
 }
 
 void MainDialog::SetStatusBarText(const std::string& text) {
   if (IsWorker()) return;
   m_pStatusBarField->setText(QString::fromStdString(text));
-  PumpMessages();
+  ui::PumpMessages();
 }
 
 void MainDialog::UpdateStatusBar() {
@@ -114,7 +114,7 @@ void MainDialog::UpdateStatusBar() {
       monitoring, enabled, m_MonitorSetup.monitorSecs, m_nMonitorSeconds, m_bSchedulerActive != 0,
       m_MonitorSetup.scheduleCount)));
   if (monitoring && m_nMonitorSeconds == 1) SetStatusText("");
-  PumpMessages();
+  ui::PumpMessages();
 }
 
 // ---------------------------------------------------------------- timers

@@ -68,4 +68,12 @@ void InstallRecordingServices(CallLog& log, RecordingSubsystems& built) {
 
 void UninstallServices() { Services() = ShellServices{}; }
 
+std::string RunningTimers(MainDialog& dlg) {
+  static const unsigned kIds[] = {1, 2, 3, 4, 8, 34, 44, 58, 100, 312, 488, 599, 777, 869, 888, 911, 999, 5951, 5952, 8080};
+  std::string out;
+  for (unsigned id : kIds)
+    if (dlg.Timers().TimerRunning(id)) out += std::to_string(id) + ":" + std::to_string(dlg.Timers().TimerPeriod(id)) + " ";
+  return out;
+}
+
 }  // namespace tkr::test

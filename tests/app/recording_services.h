@@ -234,4 +234,8 @@ struct RecordingSubsystems {
 void InstallRecordingServices(CallLog& log, RecordingSubsystems& built);
 void UninstallServices();
 
+// The window's running timers as "id:period" texts, ids ascending, each
+// followed by a blank.
+std::string RunningTimers(MainDialog& dlg);
+
 }  // namespace tkr::test

@@ -20,6 +20,8 @@
 #include <unistd.h>
 
 #include <QSystemTrayIcon>
+#include <QTableWidgetItem>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,9 +34,6 @@
 #include "platform/process/process.h"
 #include "platform/ui/message_box.h"
 #include "tests/app/recording_services.h"
-
-#include <QTableWidgetItem>
-#include <QTimer>
 
 namespace {
 
@@ -70,10 +69,9 @@ void ReportAndAct(tkr::MainDialog& dlg) {
     return;
   }
   Log("init " + std::to_string(dlg.InitResult()));
-  std::string timers = "timers";
-  for (unsigned id : dlg.Timers().Running())
-    timers += " " + std::to_string(id) + ":" + std::to_string(dlg.Timers().Period(id));
-  Log(timers);
+  std::string timers = test::RunningTimers(dlg);
+  if (!timers.empty()) timers.pop_back();
+  Log("timers " + timers);
   Log("status " + dlg.m_pStatusLine->text().toStdString());
   Log("errorlog " + std::to_string(dlg.m_GeneralSetup.errorLog));
   QTableWidgetItem* item = dlg.m_pFileList->item(0, col::kAddonParameters);

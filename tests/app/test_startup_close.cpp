@@ -75,11 +75,7 @@ class Shell : public test::IsolatedTest {
     auto it = std::find_if(calls_.begin(), calls_.end(), [&](const std::string& c) { return c.rfind(from, 0) == 0; });
     return CallLog(it, calls_.end());
   }
-  static std::string Timers(const MainDialog& d) {
-    std::string out;
-    for (unsigned id : d.Timers().Running()) out += std::to_string(id) + ":" + std::to_string(d.Timers().Period(id)) + " ";
-    return out;
-  }
+  static std::string Timers(MainDialog& d) { return test::RunningTimers(d); }
 
   CallLog calls_;
   test::RecordingSubsystems built_;
@@ -189,15 +185,14 @@ TEST_F(Shell, TheStartLineNamesTheRunMode) {
 TEST_F(Shell, TheHeartBeatOfZeroMinutesDoesNotSpin) {
   // A zero period runs at the shortest timer period, never on every pass of
   // the message loop.
-  QObject owner;
-  WindowTimers timers(&owner, {});
-  timers.Set(777, 0);
-  EXPECT_EQ(timers.Period(777), WindowTimers::kMinimumPeriodMs);
-  timers.Set(777, 120000);
-  EXPECT_EQ(timers.Period(777), 120000);
-  timers.Kill(777);
-  EXPECT_EQ(timers.Period(777), -1);
-  timers.Kill(5);  // never set: nothing happens
+  MainDialog dlg;
+  dlg.SetTimer(777, 0);
+  EXPECT_EQ(dlg.Timers().TimerPeriod(777), 10);
+  dlg.SetTimer(777, 120000);
+  EXPECT_EQ(dlg.Timers().TimerPeriod(777), 120000);
+  dlg.KillTimer(777);
+  EXPECT_EQ(dlg.Timers().TimerPeriod(777), -1);
+  dlg.KillTimer(5);  // never set: nothing happens
 }
 
 TEST_F(Shell, DashVChoosesTheSettingsFolder) {
@@ -631,9 +626,9 @@ TEST_F(Shell, ADropStopsMonitoringFirstAndSaysSo) {
   Drop(dlg, {env().Work() + "/a.pdf", env().Work() + "/a.pdf"});
   EXPECT_EQ(dlg.m_MonitorSetup.monitor, 0);
   EXPECT_EQ(dlg.m_bSchedulerActive, 0);
-  EXPECT_FALSE(dlg.Timers().IsRunning(2));
-  EXPECT_FALSE(dlg.Timers().IsRunning(3));
-  EXPECT_FALSE(dlg.Timers().IsRunning(100));
+  EXPECT_FALSE(dlg.Timers().TimerRunning(2));
+  EXPECT_FALSE(dlg.Timers().TimerRunning(3));
+  EXPECT_FALSE(dlg.Timers().TimerRunning(100));
   EXPECT_EQ(messages_, std::vector<std::string>{"[WARNING! Monitor & Scheduler have to be turned off] You can not print "
                                                 "and monitor/schedule at the same time!\n\nBoth have been turned off "
                                                 "automatically, press OK to continue"});
