@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <list>
@@ -297,7 +298,7 @@ class MainDialog : public QDialog {
   unsigned char m_bScanWindowInUse = 0;
   std::string m_strCommandLineProfiling;
   std::string m_strCurrentProfileTitle;
-  unsigned char m_bPasswordThreadStop = 0;
+  std::atomic<unsigned char> m_bPasswordThreadStop{0};  // read by the Office password thread
   int m_nMonitorSeconds = 0;
   bool m_bDontCheckClearSeparator = false;
   bool m_bMigrateOnClose = false;

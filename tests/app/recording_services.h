@@ -85,6 +85,8 @@ class RecordingPrintEngine : public PrintEngineServices {
   int runningMonitorWorkers = 0;
   // Called when the shell stops the workers.
   std::function<void()> onStopPrintWorkers, onStopMonitorWorkers;
+  // Called, on whatever thread, for each Office password prompt answered.
+  std::function<void()> onClosePasswordPrompt;
 
   void ManualPrint() override { Note("ManualPrint"); }
   void PrintCurrentList() override { Note("PrintCurrentList"); }
@@ -108,7 +110,9 @@ class RecordingPrintEngine : public PrintEngineServices {
   void AnswerKnownDialogs() override {}
   void AnswerFontSubstitutionDialog() override {}
   void AnswerConfirmSaveAs() override {}
-  void CloseOfficePasswordPrompt() override {}
+  void CloseOfficePasswordPrompt() override {
+    if (onClosePasswordPrompt) onClosePasswordPrompt();
+  }
   void DoSplitPDFOnColor() override {}
   void SetBalancedPrintersAllRows(const std::string&) override {}
   void QueueInitThreads() override { Note("QueueInitThreads"); }

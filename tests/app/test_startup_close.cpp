@@ -10,13 +10,17 @@
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "app/mode_flags.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/close_sequence.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/office_password_thread.h"
 #include "app/shell/plugin_exports.h"
 #include "app/shell/services.h"
 #include "app/shell/startup_sequence.h"
@@ -687,4 +691,53 @@ TEST_F(Shell, TheInstanceMessageBringsTheWindowBackOnlyForARefusedStart) {
   EXPECT_EQ(dlg.OnCheckItsMe(0, 0), std::int64_t(ipc::InstanceMessageId()));
   EXPECT_FALSE(dlg.isMinimized());
   EXPECT_TRUE(dlg.isVisible());
+}
+
+TEST_F(Shell, AMonitorWorkerRunsItsPassAtTheStartAndCloses) {
+  g_MonitorWorkerMode = g_NoConfigs = 1;
+  SetArguments({"-u3", "-q"});
+  Services().runCommandLine = [](MainDialog& d) {  // as the interpreter reads "-u3 -q" in a monitor worker
+    d.m_nMonitorWorkerProfile = 3;
+    d.m_bCloseAfterMonitorPass = 1;
+  };
+  MainDialog dlg;
+  EXPECT_EQ(dlg.OnInitDialog(), 0);
+  CallLog after = CallsFrom("CheckForNewFilesInDir");
+  ASSERT_GE(after.size(), 3u);
+  EXPECT_EQ(CallLog(after.begin(), after.begin() + 3),
+            (CallLog{"CheckForNewFilesInDir 3", "WaitUntilPrintWorkersDone", "WaitUntilMonitorWorkersDone"}));
+  EXPECT_TRUE(dlg.Ended());
+  EXPECT_EQ(dlg.result(), 1);
+  EXPECT_EQ(Timers(dlg), "");  // closed within its start: nothing more was started
+}
+
+TEST_F(Shell, BoxesNoOneSeesGoToTheApplicationLog) {
+  ui::SetResponder({});
+  ui::SetSilent(true);
+  fs::create_directories(Folder() + "error.log");
+  MainDialog dlg;
+  EXPECT_EQ(dlg.OnInitDialog(), -1);
+  ui::SetSilent(false);
+  EXPECT_NE(LogText("tkv.log").find("Message [Error Log File Error]: Can't open error.log for append (answered OK)"),
+            std::string::npos);
+}
+
+TEST_F(Shell, TheOfficePasswordThreadAnswersUntilStopped) {
+  MainDialog dlg;
+  std::atomic<int> answered{0};
+  built_.engine->onClosePasswordPrompt = [&] { ++answered; };
+  dlg.m_GeneralSetup.closeOfficePasswordBox = 20;
+  dlg.m_bPasswordThreadStop = 0;
+  std::thread answering([&] { AnswerOfficePasswordsThread(dlg); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  dlg.m_bPasswordThreadStop = 1;
+  answering.join();
+  EXPECT_GE(answered.load(), 2);  // every 50 ms
+  // With the setting at 0 the thread ends at once.
+  dlg.m_GeneralSetup.closeOfficePasswordBox = 0;
+  dlg.m_bPasswordThreadStop = 0;
+  answered = 0;
+  std::thread idle([&] { AnswerOfficePasswordsThread(dlg); });
+  idle.join();
+  EXPECT_EQ(answered.load(), 0);
 }
