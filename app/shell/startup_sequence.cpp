@@ -139,6 +139,7 @@ int StartupSequence::Run() {
   }
   d.m_bSchedulerActive = d.m_MonitorSetup.scheduler;
 
+  SetAcrobatReaderUpdateFrequency();
   d.UpdateData(false);
   d.m_bMoveToOption = false;
   SaveDefaultPrinter();
@@ -371,6 +372,13 @@ void StartupSequence::LoadMonitoredFolders() {
   if (g_ServiceMode && loaded == 0) LastFolderFallback([monitor] { return monitor->LoadSetupIni(); });
 }
 
+void StartupSequence::SetAcrobatReaderUpdateFrequency() {
+  const char* key = "Software\\ADOBE\\Acrobat Reader\\5.1\\AdobeViewer";
+  registry::RegistryStore store;
+  if (store.Ok() && store.KeyExists(registry::Hive::CurrentUser, key))
+    store.SetValue(registry::Hive::CurrentUser, key, "UpdateFrequency", "3");
+}
+
 void StartupSequence::SaveDefaultPrinter() {
   MainDialog& d = d_;
   if (!d.m_GeneralSetup.defaultPrinter || !d.m_pPrinterServices) return;
@@ -386,9 +394,11 @@ void StartupSequence::ApplyWindowRectangle() {
   if (IsWorker()) return;
   const std::string& screen = d.m_StartupOptionValues.screen;
   const GeneralSetup& g = d.m_GeneralSetup;
+  const int width = g.startupRectRight - g.startupRectLeft, height = g.startupRectBottom - g.startupRectTop;
   if (d.m_nWindowStateOption == -1 && (screen == "Current Size" || screen == "Last Used Size")) {
-    d.setGeometry(g.startupRectLeft, g.startupRectTop, g.startupRectRight - g.startupRectLeft,
-                  g.startupRectBottom - g.startupRectTop);
+    // Before any size was stored the rectangle is empty: a window of no size
+    // could not be used, so it keeps its own.
+    if (width > 0 && height > 0) d.setGeometry(g.startupRectLeft, g.startupRectTop, width, height);
     d.raise();
   } else if (d.m_nWindowStateOption == 0) {
     d.showNormal();

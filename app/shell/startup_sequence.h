@@ -45,6 +45,7 @@ class StartupSequence {
   bool OpenLogs(bool firstGroup);
   void StartWebLogAddon();
   void LoadMonitoredFolders();
+  void SetAcrobatReaderUpdateFrequency();
   void SaveDefaultPrinter();
   void ApplyWindowRectangle();
   void ShowModeStatus();

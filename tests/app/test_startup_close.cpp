@@ -741,3 +741,46 @@ TEST_F(Shell, TheOfficePasswordThreadAnswersUntilStopped) {
   idle.join();
   EXPECT_EQ(answered.load(), 0);
 }
+
+TEST_F(Shell, TheStoredWindowRectangleIsTakenOnlyWhenItHasASize) {
+  struct Case {
+    std::string general;
+    bool taken;
+  };
+  for (const Case& c : {Case{"SCREEN;Current Size\r\nSTARTUPRECT;40;440;30;630\r\n", true},
+                        Case{"SCREEN;Last Used Size\r\nSTARTUPRECT;40;440;30;630\r\n", true},
+                        Case{"SCREEN;Default Size\r\nSTARTUPRECT;40;440;30;630\r\n", false},
+                        // Nothing stored yet: the window keeps a size it can be used at.
+                        Case{"SCREEN;Current Size\r\n", false}}) {
+    WriteSettings("general_setup.ini", c.general);
+    MainDialog dlg;
+    QRect before = dlg.geometry();
+    dlg.OnInitDialog();
+    if (c.taken)
+      EXPECT_EQ(dlg.geometry(), QRect(30, 40, 600, 400)) << c.general;
+    else
+      EXPECT_EQ(dlg.geometry().size(), before.size()) << c.general;
+    EXPECT_GT(dlg.width(), 0);
+  }
+}
+
+TEST_F(Shell, TheOldReaderIsToldToLookForUpdatesLess) {
+  const char* key = "Software\\ADOBE\\Acrobat Reader\\5.1\\AdobeViewer";
+  {
+    MainDialog dlg;
+    dlg.OnInitDialog();
+    registry::RegistryStore store;
+    EXPECT_FALSE(store.KeyExists(registry::Hive::CurrentUser, key));  // never created
+  }
+  {
+    registry::RegistryStore store;
+    ASSERT_TRUE(store.CreateKey(registry::Hive::CurrentUser, key));
+  }
+  MainDialog dlg;
+  dlg.OnInitDialog();
+  registry::RegistryStore store;
+  auto values = store.Values(registry::Hive::CurrentUser, key);
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_EQ(values[0].name, "UpdateFrequency");
+  EXPECT_EQ(values[0].data, "3");
+}
