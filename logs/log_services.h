@@ -44,6 +44,8 @@ class LogServices {
  public:
   virtual ~LogServices() = default;
   virtual void LoadLogSetup(int zero) = 0;
+  // The print-log clean-up the log options schedule (RUNSTARTUP, RUNMONITOR).
+  virtual void RunScheduledLogCleanup() = 0;
   virtual int LoadPrintLogCheckOptions() = 0;
   virtual void ExportPrintLogToCsv(const std::string& target) = 0;
   virtual void OnSocketBtnListen() = 0;

@@ -43,6 +43,16 @@ class MonitorServices {
  public:
   virtual ~MonitorServices() = default;
   virtual int LoadEmailSetupIni() = 0;
+  // The profile tables and the monitor settings file of MonitorSetup
+  // (settingsFile, else "setup.ini" in the settings folder).
+  virtual void AllocMonitorProfiles() = 0;
+  virtual void FreeMonitorProfiles() = 0;
+  // The number of settings loaded; 0 when the file held no monitored folder
+  // or could not be read.
+  virtual int LoadSetupIni() = 0;
+  virtual void SaveSetupIni() = 0;
+  // Profiles whose MONDISABLEPROFILE is not "1".
+  virtual int CountEnabledProfiles() = 0;
   virtual void CheckForNewFilesInDir(int profile) = 0;
   virtual bool CheckForTriggerFileTRG(const std::string& path) = 0;
   virtual bool CheckFolderTrigger(int profile) = 0;

@@ -28,6 +28,8 @@ class PrintEngineServices {
   virtual void ManualPrint() = 0;
   virtual void PrintCurrentList() = 0;
   virtual void OnButtonPrint3() = 0;
+  // A print run of the current list, asked for by a plug-in.
+  virtual void OnButtonPrint() = 0;
   virtual void OnButtonPrintFromMon(int profile) = 0;
   // Sets the exit result to -1 when the default printer cannot be switched.
   virtual void DPSetDefaultPrinter(const std::string& printer) = 0;

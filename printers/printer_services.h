@@ -63,6 +63,16 @@ class PrinterServices {
   virtual void SavePdfColorPrinters() = 0;
   virtual void CheckForIEError(const std::string& path) = 0;
   virtual void OnPrinterSetup() = 0;
+  // The main printer settings object of the window:
+  // takes the system default printer (failures are traced, the caller goes on);
+  virtual void CopyDefaultMfcPrinter2() = 0;
+  // the printer name it holds ("printer not set..." while it has none);
+  virtual std::string GetPrinterName() = 0;
+  // writes its settings as a ".prs" file;
+  virtual void SavePrinterSettings(const std::string& prsPath) = 0;
+  // reads a ".prs" file into it, writes it into that printer's defaults and
+  // makes that printer the system default; 0 or a system error number.
+  virtual int LoadPrinterSettings(const std::string& prsPath) = 0;
 };
 
 }  // namespace tkr

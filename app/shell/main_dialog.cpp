@@ -1,5 +1,8 @@
 #include "app/shell/main_dialog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -7,17 +10,24 @@
 #include <QKeyEvent>
 #include <QSocketNotifier>
 #include <QStyle>
+#include <QTableWidgetItem>
+#include <cstdio>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/mode_flags.h"
 #include "app/shell/argument_table.h"
+#include "app/shell/close_sequence.h"
 #include "app/shell/help_file.h"
 #include "app/shell/main_dialog_loop.h"
+#include "app/shell/plugin_exports.h"
 #include "app/shell/services.h"
+#include "app/shell/startup_sequence.h"
 #include "app/shell/timer_dispatch.h"
+#include "app/support/support_trace.h"
 #include "core/string_table.h"
+#include "platform/ui/message_pump.h"
 #include "platform/ipc/instance_channel.h"
 #include "platform/ui/message_box.h"
 
@@ -44,6 +54,8 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   m_nTrayMessage = ipc::RegisteredMessageId("TBHide tray notification");
   m_hIconTray = style()->standardIcon(QStyle::SP_ComputerIcon);
   m_hIconWindow = style()->standardIcon(QStyle::SP_FileDialogDetailedView);
+  m_LogWriters.pump = [] { ui::PumpMessages(); };
+  KeepPluginExports();
 
   // The operations of the subsystems that have installed theirs.
   ShellServices& s = Services();
@@ -62,6 +74,7 @@ MainDialog::~MainDialog() {
   // No tick may reach a window that is being taken apart.
   m_pTimers->KillAllTimers();
   StopListening();
+  if (m_bOwnsMessageSink) ui::SetLogSink({});
   if (g_MainDialog == this) g_MainDialog = nullptr;
   delete m_pTray;
   m_pTray = nullptr;
@@ -172,28 +185,87 @@ int MainDialog::RunModal() {
 void MainDialog::EndDialog(int result) {
   setResult(result);
   m_bEnded = true;
+  // An ended window has no timers.
+  m_pTimers->KillAllTimers();
   QDialog::setVisible(false);
   if (m_pLoop) m_pLoop->exit(0);
 }
 
-void MainDialog::OnInitDialog() {
-  g_MainDialog = this;
-  if (g_PrintWorkerMode) setWindowTitle("TKV Print Thread");
-  else if (g_MonitorWorkerMode) setWindowTitle("TKV Monitor Thread");
-  else setWindowTitle("Tarnwick Rovadididi");
-  DoDataExchange(false);
-  if (g_ArgCount > 0 && Services().runCommandLine) Services().runCommandLine(*this);
+void MainDialog::InstallMessageSink() {
+  // Messages that no one sees (service, worker and scripted runs) go to the
+  // application log and the trace instead.
+  m_bOwnsMessageSink = true;
+  ui::SetLogSink([this](const std::string& line) {
+    SupportTrace(line + "\r\n");
+    if (!m_bAppLogUnwritable) m_LogWriters.WriteAppLog(line);
+  });
 }
 
-void MainDialog::OnButtonClose() {
-  if (g_closing) return;
-  g_closing = 1;
-  g_bStop = true;
-  m_PrintPDFThreaded.stop = true;
+int MainDialog::OnInitDialog() {
+  m_bStartupBegan = true;
+  m_bInStartup = true;
+  m_nInitResult = StartupSequence(*this).Run();
+  m_bInStartup = false;
+  if (m_bCloseDeferred && !m_bEnded) {
+    m_bCloseDeferred = false;
+    OnButtonClose();
+  }
+  return m_nInitResult;
+}
+
+void MainDialog::OnButtonClose() { CloseSequence(*this).Run(); }
+
+void MainDialog::OnClose() {
+  if (m_bInStartup) {
+    // The start runs on, with every loop of it told to stop, and the close
+    // follows at its end.
+    m_bCloseDeferred = true;
+    g_bStop = true;
+    return;
+  }
+  OnButtonClose();
+}
+
+void MainDialog::OnExit() { OnButtonClose(); }
+
+void MainDialog::OnExitAndReloadService() {
+  if (g_ServiceMode) {
+    ui::ShowMessage(LoadString(str::kOnlyANonService));
+    return;
+  }
+  m_LogWriters.WriteAppLog("Quit & Reload");
+  int fd = ::open(SettingsFile("reload").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) ::close(fd);
+  OnExit();
+}
+
+void MainDialog::OnTrayExit() {
+  m_bHideToTray = 0;
+  if (!(g_PrintWorkerMode || g_MonitorWorkerMode)) UpdateTrayIcon();
   EndDialog(m_nExitResult);
 }
 
-void MainDialog::OnClose() { OnButtonClose(); }
+void MainDialog::OnButtonCloseWait(bool restoreDefaultPrinter) {
+  SetStatusText("Waiting for all previous printing threads to finish.");
+  if (m_pPrintEngineServices) m_pPrintEngineServices->WaitUntilPrintWorkersDone();
+  SetStatusText("Waiting for all previous monitor threads to finish.");
+  if (m_pPrintEngineServices) m_pPrintEngineServices->WaitUntilMonitorWorkersDone();
+  if (SupportTraceOn()) SupportTrace("OnButtonCloseWait() wait for finish\r\n");
+  // Gives rows still being made ready a moment: a row stays current while its
+  // Status is "Ready", five steps per row in all.
+  int rows = m_pFileList->rowCount();
+  int steps = 5 * rows;
+  for (int row = 0; row < m_pFileList->rowCount() && steps > 0; --steps) {
+    ui::PumpMessages();
+    QTableWidgetItem* status = m_pFileList->item(row, col::kStatus);
+    if (!status || status->text() != "Ready") ++row;
+  }
+  if (restoreDefaultPrinter && m_pPrinterServices) {
+    std::string path = SettingsFile("tmp_default.prs");
+    if (m_pPrinterServices->LoadPrinterSettings(path) == 0) std::remove(path.c_str());
+  }
+  OnButtonClose();
+}
 
 void MainDialog::closeEvent(QCloseEvent* event) {
   event->ignore();  // the close path ends the window itself
@@ -267,6 +339,7 @@ std::int64_t MainDialog::DispatchMessage(const ipc::Message& m) {
 std::int64_t MainDialog::OnCheckItsMe(std::int64_t wParam, std::int64_t) {
   if (!(g_PrintWorkerMode || g_MonitorWorkerMode) && wParam == 0) {
     showNormal();
+    if (SupportTraceOn()) SupportTrace("OnCheckItsMe SetForegroundWindow\r\n");
     raise();
     activateWindow();
   }

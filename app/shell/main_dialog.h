@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <list>
@@ -23,7 +24,9 @@
 #include <vector>
 
 #include "app/shell/addon_module.h"
+#include "app/support/log_writers.h"
 #include "app/support/registry_key.h"
+#include "app/support/settings_folder.h"
 #include "app/support/shortcut.h"
 #include "documents/archive/rar_archive_lister.h"
 #include "documents/document_services.h"
@@ -95,6 +98,14 @@ struct FileStatusRecord {
   unsigned attributes = 0;
 };
 
+// The general settings that start-up copies for the Startup Options dialog,
+// which the command line may change ("-s" sets noSplash).
+struct StartupOptionValues {
+  std::string screen;  // SCREEN: "Default Size", "Current Size", "Last Used Size", "Maximized", "Minimized"
+  int noSplash = 0;    // NOSPLASH
+  int loadColPos = 0;  // LOADCOLPOS
+};
+
 class MainDialog : public QDialog {
  public:
   explicit MainDialog(QWidget* parent = nullptr);
@@ -108,15 +119,54 @@ class MainDialog : public QDialog {
   // Ends the window with `result` (the value RunModal returns).
   void EndDialog(int result);
 
-  // The start of the window, run once the modal loop is up.
-  void OnInitDialog();
+  // The start of the window, run once the modal loop is up
+  // (app/shell/startup_sequence.h): 0 in a worker, 1 otherwise, -1 when a log
+  // could not be opened (the window then stays open, its start unfinished).
+  int OnInitDialog();
+  int InitResult() const { return m_nInitResult; }
+  bool InStartup() const { return m_bInStartup; }
+  // False while the start has not begun (a close asked for before the
+  // window was up): no settings folder is chosen yet.
+  bool StartupBegan() const { return m_bStartupBegan; }
+  // True once the window was ended (EndDialog).
+  bool Ended() const { return m_bEnded; }
   // Controls <-> members: false copies the members into the controls.
   void DoDataExchange(bool saveAndValidate);
   void UpdateData(bool saveAndValidate) { DoDataExchange(saveAndValidate); }
 
-  // The close path every orderly end of the window takes.
+  // The close path every orderly end of the window takes
+  // (app/shell/close_sequence.h).
   void OnButtonClose();
+  // A close asked for from outside (the close box, Alt+F4, SIGTERM from the
+  // service runner): while the start-up runs it waits for its end.
   void OnClose();
+  void OnExit();
+  void OnExitAndReloadService();
+  // The tray menu's Exit: ends the window at once, nothing saved.
+  void OnTrayExit();
+  // The orderly close of an unattended run: waits for the workers, then closes.
+  void OnButtonCloseWait(bool restoreDefaultPrinter);
+
+  // From the choice of the settings folder on: boxes that no one sees are
+  // written to the application log and the trace.
+  void InstallMessageSink();
+
+  // The monitor countdown (timer 100): -1 stops it; any other value restarts it.
+  void StartMonitorCountdown(int seconds);
+
+  // Status line and status bar (app/shell/window_shell.cpp).
+  void SetStatusText(const std::string& text);
+  void SetStatusBarText(const std::string& text);
+  void UpdateStatusBar();
+  // Tray and window state.
+  void UpdateTrayIcon();
+  void ShowOrHideWindow();
+  void OnMinimizeOrRestore(bool minimized);
+  void OnTrayRestore();
+  // Files dropped onto the window, in the order of the drop.
+  void OnDropFiles(const std::vector<std::string>& paths);
+  // Copies the members into the controls.
+  void RefreshControls() { UpdateData(false); }
 
   // Handlers of the messages from other processes of the program.
   std::int64_t OnCheckItsMe(std::int64_t wParam, std::int64_t lParam);
@@ -256,7 +306,7 @@ class MainDialog : public QDialog {
   unsigned char m_bScanWindowInUse = 0;
   std::string m_strCommandLineProfiling;
   std::string m_strCurrentProfileTitle;
-  unsigned char m_bPasswordThreadStop = 0;
+  std::atomic<unsigned char> m_bPasswordThreadStop{0};  // read by the Office password thread
   int m_nMonitorSeconds = 0;
   bool m_bDontCheckClearSeparator = false;
   bool m_bMigrateOnClose = false;
@@ -346,10 +396,25 @@ class MainDialog : public QDialog {
   // The bridges in load order.
   std::array<AddonModule*, 24> Addons();
 
+  // ----- start-up state (app/shell/startup_sequence.h)
+  // The five logs of the process, in the settings folder; the Web Log
+  // add-on's entries are bound to them when that add-on is loaded.
+  LogWriters m_LogWriters;
+  SettingsFolderChoice m_SettingsFolderChoice;  // holds the writable folder
+  StartupOptionValues m_StartupOptionValues;
+  std::string m_strPrinterName;  // the printer the start took ("-N" aside)
+  bool m_bMonitorSettingsLoaded = false;  // the monitor settings were read
+  bool m_bAppLogUnwritable = false;       // tkv.log could not be opened at start
+  bool m_bRestoreDefaultPrinterOnClose = false;  // "-d" was given
+
  protected:
   void setVisible(bool visible) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildControls();
@@ -358,6 +423,11 @@ class MainDialog : public QDialog {
 
   QEventLoop* m_pLoop = nullptr;
   bool m_bEnded = false;
+  int m_nInitResult = 0;
+  bool m_bInStartup = false;
+  bool m_bStartupBegan = false;
+  bool m_bCloseDeferred = false;
+  bool m_bOwnsMessageSink = false;
   std::unique_ptr<ipc::InstanceServer> m_pInstanceServer;
   QSocketNotifier* m_pInstanceNotifier = nullptr;
   QSocketNotifier* m_pCloseNotifier = nullptr;

@@ -32,20 +32,11 @@ void MainDialogLoopHost::Missing(const char* what) {
   SupportTrace(std::string("Main loop: ") + what + " is not in this program, the tick does nothing\r\n");
 }
 
-void MainDialogLoopHost::SetStatusText(const std::string& text) {
-  if (hooks.setStatusText) hooks.setStatusText(text);
-  else Missing("SetStatusText");
-}
+void MainDialogLoopHost::SetStatusText(const std::string& text) { window_.SetStatusText(text); }
 
-void MainDialogLoopHost::SetStatusBarText(const std::string& text) {
-  if (hooks.setStatusBarText) hooks.setStatusBarText(text);
-  else Missing("SetStatusBarText");
-}
+void MainDialogLoopHost::SetStatusBarText(const std::string& text) { window_.SetStatusBarText(text); }
 
-void MainDialogLoopHost::UpdateStatusBar() {
-  if (hooks.updateStatusBar) hooks.updateStatusBar();
-  else Missing("UpdateStatusBar");
-}
+void MainDialogLoopHost::UpdateStatusBar() { window_.UpdateStatusBar(); }
 
 bool MainDialogLoopHost::AskFirstTimeMigration() {
   if (hooks.askFirstTimeMigration) return hooks.askFirstTimeMigration();
@@ -200,10 +191,7 @@ void MainDialogLoopHost::SendNetworkLogLine(const std::string& text) {
   else Missing("SendNetworkLogLine");
 }
 
-void MainDialogLoopHost::WriteAppLog(const std::string& text) {
-  if (hooks.writeAppLog) hooks.writeAppLog(text);
-  else Missing("WriteAppLog");
-}
+void MainDialogLoopHost::WriteAppLog(const std::string& text) { window_.m_LogWriters.WriteAppLog(text); }
 
 void MainDialogLoopHost::StartDebugTrace() { tkr::StartDebugTrace(); }
 

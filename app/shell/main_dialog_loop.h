@@ -19,9 +19,6 @@ namespace tkr {
 class MainDialog;
 
 struct MainLoopHooks {
-  std::function<void(const std::string&)> setStatusText;
-  std::function<void(const std::string&)> setStatusBarText;
-  std::function<void()> updateStatusBar;
   std::function<bool()> askFirstTimeMigration;
   std::function<void()> init2;
   std::function<void()> splashScreen;
@@ -34,7 +31,6 @@ struct MainLoopHooks {
   std::function<void()> forgetCurrentRowFile;
   std::function<InsertColumns(int profile)> monitorProfileColumns;
   std::function<std::string(int profile)> monitorProfileBalancedPrinters;
-  std::function<void(const std::string&)> writeAppLog;
 };
 
 class MainDialogLoopHost : public MainLoopHost {

@@ -17,6 +17,8 @@ struct ProbeOptions {
   std::string action;              // TKR_PROBE_ACTION
   std::string answer = "no";       // TKR_PROBE_ANSWER
   bool handover = false;           // TKR_PROBE_HANDOVER
+  bool subsystems = false;         // TKR_PROBE_SUBSYSTEMS
+  bool worker = false;             // TKR_PROBE_WORKER
   std::string workingFolder;
 };
 

@@ -6,8 +6,17 @@
 //   result:N         end the window with result N
 //   error:N          set the print-error globals to error N, end with 1
 //   stay             leave the window open (until SIGTERM or a kill)
+//   closepath        close through the window's close path
+// The action runs once the window's start is over, after the report: "init"
+// (the start's result), "timers" (id:period of each running timer), "status"
+// (the status line), "errorlog" (the general setting ERRORLOG), and "row0col7"
+// (the Addon Parameters of the list's first row).
 // TKR_PROBE_ANSWER (yes/no/ok) answers every message box and logs its text.
 // TKR_PROBE_HANDOVER=1 installs a registry hand-over that logs and succeeds.
+// TKR_PROBE_SUBSYSTEMS=1 installs recorders for the subsystems not built yet;
+// their calls are logged as "call ..." lines at the report and at the end.
+// TKR_PROBE_WORKER=1 starts a real child process as the one running print
+// worker ("worker pid N"), which stopping the print workers ends.
 // A "-D" argument starts the debug trace, as the interpreter does, and traces
 // one line per file argument. Where the start of this copy has not chosen a
 // settings folder or read the general settings yet, "-V" and
@@ -15,6 +24,8 @@
 #include <unistd.h>
 
 #include <QSystemTrayIcon>
+#include <QTableWidgetItem>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,7 +40,9 @@
 #include "app/support/settings_folder.h"
 #include "app/support/support_trace.h"
 #include "platform/core/paths.h"
+#include "platform/process/process.h"
 #include "platform/ui/message_box.h"
+#include "tests/app/recording_services.h"
 
 namespace {
 
@@ -66,6 +79,48 @@ void StartTraceIfAsked(tkr::MainDialog& dlg) {
     if (tokens[i][0] != '-') SupportTrace("probe file: " + tokens[i] + "\r\n");
 }
 
+tkr::test::CallLog g_calls;
+tkr::test::RecordingSubsystems g_built;
+tkr::process::Child g_worker;
+
+void FlushCalls() {
+  for (const auto& c : g_calls) Log("call " + c);
+  g_calls.clear();
+}
+
+void ReportAndAct(tkr::MainDialog& dlg) {
+  using namespace tkr;
+  // A step of the start that lets window messages run may bring this in
+  // before the start is over.
+  if (dlg.InStartup()) {
+    QTimer::singleShot(10, &dlg, [&dlg] { ReportAndAct(dlg); });
+    return;
+  }
+  Log("init " + std::to_string(dlg.InitResult()));
+  std::string timers = test::RunningTimers(dlg);
+  if (!timers.empty()) timers.pop_back();
+  Log("timers " + timers);
+  Log("status " + dlg.m_pStatusLine->text().toStdString());
+  Log("errorlog " + std::to_string(dlg.m_GeneralSetup.errorLog));
+  QTableWidgetItem* item = dlg.m_pFileList->item(0, col::kAddonParameters);
+  Log("row0col7 " + (item ? item->text().toStdString() : std::string()));
+  FlushCalls();
+
+  std::string action = Env("TKR_PROBE_ACTION");
+  if (action == "stay") return;
+  if (action == "closepath") {
+    dlg.OnButtonClose();
+  } else if (action.rfind("error:", 0) == 0) {
+    g_bError = 1;
+    g_bErrorCode = std::atoi(action.c_str() + 6);
+    dlg.EndDialog(1);
+  } else if (action.rfind("result:", 0) == 0) {
+    dlg.EndDialog(std::atoi(action.c_str() + 7));
+  } else {
+    dlg.EndDialog(1);
+  }
+}
+
 void Probe(tkr::MainDialog& dlg) {
   using namespace tkr;
   StartTraceIfAsked(dlg);
@@ -98,24 +153,37 @@ void Probe(tkr::MainDialog& dlg) {
   Log(std::string("window visible=") + (dlg.isVisible() ? "1" : "0") + " tray=" + (dlg.m_pTray ? "1" : "0") +
       " main=" + (g_MainDialog == &dlg ? "1" : "0") + " listening=" + (dlg.ListeningForInstances() ? "1" : "0"));
   Log(std::string("silent ") + (ui::IsSilent() ? "1" : "0"));
+  // After the rest of the start.
+  QTimer::singleShot(0, &dlg, [&dlg] { ReportAndAct(dlg); });
+}
 
-  std::string action = Env("TKR_PROBE_ACTION");
-  if (action == "stay") return;
-  if (action.rfind("error:", 0) == 0) {
-    g_bError = 1;
-    g_bErrorCode = std::atoi(action.c_str() + 6);
-    dlg.EndDialog(1);
-  } else if (action.rfind("result:", 0) == 0) {
-    dlg.EndDialog(std::atoi(action.c_str() + 7));
-  } else {
-    dlg.EndDialog(1);
-  }
+void InstallSubsystems() {
+  using namespace tkr;
+  test::InstallRecordingServices(g_calls, g_built);
+  if (Env("TKR_PROBE_WORKER") != "1") return;
+  auto makeEngine = Services().printEngine;
+  Services().printEngine = [makeEngine](MainDialog& d) {
+    auto engine = makeEngine(d);
+    process::SpawnRequest r;
+    r.executable = "/bin/sleep";
+    r.argv = {"sleep", "60"};
+    if (g_worker.Start(r)) {
+      Log("worker pid " + std::to_string(g_worker.Pid()));
+      g_built.engine->runningPrintWorkers = 1;
+      g_built.engine->onStopPrintWorkers = [] {
+        g_worker.End(2001);
+        Log("worker stopped");
+      };
+    }
+    return engine;
+  };
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   tkr::Services().runCommandLine = Probe;
+  if (Env("TKR_PROBE_SUBSYSTEMS") == "1") InstallSubsystems();
   if (Env("TKR_PROBE_HANDOVER") == "1") {
     tkr::Services().setRegistryFiles = [] {
       Log("handover " + std::to_string(tkr::g_ArgCount));
@@ -132,6 +200,7 @@ int main(int argc, char** argv) {
     });
   }
   int code = tkr::RunProgram(argc, argv);
+  FlushCalls();
   Log("exit " + std::to_string(code));
   return code;
 }

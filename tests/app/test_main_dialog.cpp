@@ -203,8 +203,12 @@ TEST_F(Window, SigtermTakesTheClosePath) {
 
 TEST_F(Window, CloseButtonEndsWithTheExitResult) {
   MainDialog dlg;
-  dlg.m_nExitResult = -1;
-  QTimer::singleShot(20, &dlg, [&] { dlg.m_pCloseButton->click(); });
+  // The start sets the exit result to 1; a failed default-printer switch
+  // later sets -1.
+  QTimer::singleShot(20, &dlg, [&] {
+    dlg.m_nExitResult = -1;
+    dlg.m_pCloseButton->click();
+  });
   EXPECT_EQ(dlg.RunModal(), -1);
 }
 

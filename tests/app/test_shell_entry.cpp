@@ -418,3 +418,180 @@ TEST_F(Entry, PluginLoadsWithTheWindowAndIsReleasedWithIt) {
     EXPECT_EQ(CountStarting(lines, "message"), 0) << mode;
   }
 }
+
+// ---------------------------------------------------------------- start and close, run for real
+
+namespace {
+
+// The default settings folder of the isolated environment.
+std::string SettingsFolderOf(IsolatedEnv& env) { return env.Root() + "/config/TarnwickRovadididi/"; }
+
+// Waits until the probe's start is over (its "init" line).
+bool WaitForStart(const std::string& out, int seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!LineStarting(ReadLines(out), "init ").empty()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// The texts of the application log's lines (after the 40 characters of date
+// and time), line ends removed.
+std::vector<std::string> AppLogTexts(const std::string& path) {
+  std::vector<std::string> texts;
+  for (std::string line : ReadLines(path)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    texts.push_back(line.size() > 40 ? line.substr(40) : "");
+  }
+  return texts;
+}
+
+}  // namespace
+
+TEST_F(Entry, EachRunModeWritesItsStartLine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;  // "" when the mode writes no application log
+  };
+  const std::vector<Case> cases = {
+      {{"file.pdf"}, "Started Tarnwick Rovadididi 9.07 32bit "},
+      {{"-F", "file.pdf"}, "Started Tarnwick Rovadididi 9.07 32bit "},
+      {{"-FW"}, "Started Tarnwick Rovadididi 9.07 32bit "},
+      {{"-FS"}, "Started Tarnwick Rovadididi 9.07 32bit as a Service"},
+      {{"-FSL"}, "Started Tarnwick Rovadididi 9.07 32bit as a Service"},
+      {{"-FC"}, "Started Tarnwick Rovadididi 9.07 32bit in Config Mode"},
+      {{"-THREAD", "-p"}, ""},
+      {{"-MONITORTHREAD", "-u1"}, ""},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string settings = env().Path("settings" + std::to_string(n));
+    std::vector<std::string> args = c.args;
+    args.push_back("-V" + settings);
+    auto lines = RunProbe(args, Out("start" + std::to_string(n++) + ".txt"));
+    EXPECT_EQ(LineStarting(lines, "exit"), "exit " + std::string(c.args[0] == "-THREAD" ? "1001" : "1"));
+    auto log = AppLogTexts(settings + "/tkv.log");
+    if (c.line.empty()) {
+      EXPECT_TRUE(log.empty()) << c.args[0];
+    } else {
+      ASSERT_FALSE(log.empty()) << c.args[0];
+      EXPECT_EQ(log[0], c.line) << c.args[0];
+    }
+  }
+}
+
+TEST_F(Entry, SigtermToTheServiceTakesTheOrderlyClose) {
+  std::string folder = SettingsFolderOf(env());
+  WriteFile(folder + "general_setup.ini", "SCREEN;Last Used Size\r\nSTARTUPRECT;1;2;3;4\r\n");
+  ProbeOptions o;
+  o.argv = {ProbeProgram(), "-FS"};
+  o.out = Out();
+  o.action = "stay";
+  o.subsystems = true;
+  o.worker = true;
+  Child c;
+  ASSERT_TRUE(StartProbe(c, o));
+  ASSERT_TRUE(WaitForStart(Out(), 30));
+  auto lines = ReadLines(Out());
+  EXPECT_EQ(LineStarting(lines, "init"), "init 1");
+  std::string timers = LineStarting(lines, "timers") + " ";
+  for (const char* t : {" 2:4000 ", " 100:1000 ", " 312:1800000 ", " 888:30000 ", " 911:30000 "})
+    EXPECT_NE(timers.find(t), std::string::npos) << t;
+  EXPECT_EQ(timers.find(" 488:"), std::string::npos);  // no first-start question under the service
+  std::string pidLine = LineStarting(lines, "worker pid ");
+  ASSERT_FALSE(pidLine.empty());
+  pid_t worker = std::stoi(pidLine.substr(11));
+  ASSERT_EQ(::kill(worker, 0), 0);
+
+  auto sent = std::chrono::steady_clock::now();
+  ::kill(c.Pid(), SIGTERM);
+  auto s = WaitWithin(c, 30);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+  EXPECT_EQ(s.state, State::Exited) << s.detail;
+  EXPECT_EQ(s.exitCode, 1);
+  EXPECT_LT(seconds, 5.0);
+
+  lines = ReadLines(Out());
+  // Under the service running workers are stopped, though "-FS" is an argument.
+  EXPECT_NE(IndexOf(lines, "worker stopped"), -1);
+  EXPECT_NE(::kill(worker, 0), 0);
+  EXPECT_NE(IndexOf(lines, "call SaveSetupIni"), -1);
+  EXPECT_LT(IndexOf(lines, "call SaveSetupIni"), IndexOf(lines, "call StopPrintWorkers"));
+  auto log = AppLogTexts(folder + "tkv.log");
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], "Started Tarnwick Rovadididi 9.07 32bit as a Service");
+  EXPECT_EQ(log[1], "Closed Tarnwick Rovadididi 9.07");
+  // The window's rectangle went into the chosen settings folder's file.
+  std::string general = ReadFile(folder + "general_setup.ini");
+  EXPECT_NE(general.find("SCREEN;Last Used Size\r\n"), std::string::npos);
+  EXPECT_EQ(general.find("STARTUPRECT;1;2;3;4"), std::string::npos);
+  EXPECT_NE(general.find("STARTUPRECT;"), std::string::npos);
+  EXPECT_FALSE(fs::exists(env().Work() + "/general_setup.ini"));
+}
+
+TEST_F(Entry, APrintLogThatCannotBeOpenedEndsTheStartAndTheCloseSavesNothing) {
+  std::string folder = SettingsFolderOf(env());
+  const std::string general = "SCREEN;Last Used Size\r\nSTARTUPRECT;1;2;3;4\r\nCLOSEOFFICEPASSWORDBOX;20\r\n";
+  WriteFile(folder + "general_setup.ini", general);
+  fs::create_directories(folder + "print.log");
+  ProbeOptions o;
+  o.argv = {ProbeProgram(), "-FS"};
+  o.out = Out();
+  o.action = "stay";
+  o.answer = "ok";
+  o.subsystems = true;
+  Child c;
+  ASSERT_TRUE(StartProbe(c, o));
+  ASSERT_TRUE(WaitForInstanceSocket(c.Pid(), 30));
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (CountStarting(ReadLines(Out()), "message") == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  auto lines = ReadLines(Out());
+  EXPECT_NE(IndexOf(lines, "message [Log File Error] Can't open print.log for append"), -1);
+  EXPECT_EQ(LineStarting(lines, "flags"), "");  // the command line never ran
+  EXPECT_EQ(c.Poll().state, State::Running);    // the window stays open
+
+  ::kill(c.Pid(), SIGTERM);
+  auto s = WaitWithin(c, 30);
+  EXPECT_EQ(s.state, State::Exited) << s.detail;
+  EXPECT_EQ(ReadFile(folder + "general_setup.ini"), general);
+  EXPECT_EQ(IndexOf(ReadLines(Out()), "call SaveSetupIni"), -1);
+}
+
+TEST_F(Entry, APluginAddsRowsThroughTheProgramsExports) {
+  std::string program = InstallProbeCopy(env().Path("install"));
+  fs::create_directories(env().Path("install/Addons"));
+  for (const char* type : {"Custom", "WebLog"})
+    fs::copy_file(BinaryDir() + "/bin/tkr_test_hooks_addon.so",
+                  env().Path(std::string("install/Addons/TKVAddon") + type + ".plg"));
+  ProbeOptions o;
+  o.executable = program;
+  o.argv = {program, "-F", "file.pdf"};
+  o.out = Out();
+  o.action = "closepath";
+  o.subsystems = true;
+  Child c;
+  ASSERT_TRUE(StartProbe(c, o));
+  auto s = WaitWithin(c, 60);
+  EXPECT_EQ(s.state, State::Exited) << s.detail;
+  auto lines = ReadLines(Out());
+  EXPECT_NE(IndexOf(lines, "ExInsertItemsIntoList 1"), -1);
+  EXPECT_NE(IndexOf(lines, "ExInsertItemsIntoListPos 1"), -1);
+  EXPECT_NE(IndexOf(lines, "call InsertItemsIntoList /plug/first.pdf | 1 | moveTo=/plug/done | profiling= | "
+                           "atEnd=-1 | replaceRow=0"),
+            -1);
+  EXPECT_NE(IndexOf(lines, "call InsertItemsIntoList /plug/second.pdf | 1 | moveTo=/plug/done | profiling= | "
+                           "atEnd=0 | replaceRow=0"),
+            -1);
+  EXPECT_EQ(LineStarting(lines, "row0col7"), "row0col7 PDF;from the plug-in");
+  // The Web Log add-on: its heart beat sets timer 777 (2 minutes), it gets a
+  // copy of the application log's lines, and turns the error log on.
+  EXPECT_NE(IndexOf(lines, "HeartBeat"), -1);
+  EXPECT_NE(LineStarting(lines, "timers").find(" 777:120000"), std::string::npos);
+  EXPECT_NE(IndexOf(lines, "LogApp A Started Tarnwick Rovadididi 9.07 32bit "), -1);
+  EXPECT_NE(IndexOf(lines, "LogApp A Closed Tarnwick Rovadididi 9.07"), -1);
+  EXPECT_EQ(LineStarting(lines, "errorlog"), "errorlog 1");
+  EXPECT_LT(IndexOf(lines, "LogApp A Closed Tarnwick Rovadididi 9.07"), IndexOf(lines, "CustomExit"));
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The start of the main window: where a process of the program becomes ready
+// to work, in every run mode. It chooses the settings folder, reads every
+// settings record in a fixed order, builds the list's columns, opens the
+// logs, writes the application log's start line, loads the monitored
+// folders, hands the remaining arguments to the command-line interpreter,
+// offers to resume an interrupted run and starts the main loop's timers.
+// The run modes switch single steps off. A monitor worker also does its
+// whole job here: one monitor pass, then it closes.
+//
+// Subsystems not built into the program are skipped: each step that needs
+// one calls it only when the window holds its operations.
+#include <string>
+
+namespace tkr {
+
+class MainDialog;
+
+// The UI scale: dots per inch of the screen, that as a percentage of 96, and
+// the factor the settings dialogs multiply into control positions.
+inline int g_screenDPI = 96;
+inline int g_screenDPIScale = 100;
+inline double g_screenDPIPercent = 1.0;
+
+// The application log's start line for the process's run mode.
+std::string StartLineText();
+
+class StartupSequence {
+ public:
+  explicit StartupSequence(MainDialog& dlg) : d_(dlg) {}
+
+  // 0 in a worker, 1 otherwise; -1 when a log could not be opened, and then
+  // the remaining steps did not run. Also stops, with what it has done so
+  // far, when the window was ended on the way (the command line closed it).
+  int Run();
+
+ private:
+  void ResetRunState();
+  void ChooseSettingsFolder();
+  void RegisterProgramPath();
+  void ReadSettingsRecords();
+  void LoadNameListSetting();
+  void SetUpListControl();
+  void TakeDefaultPrinter();
+  bool OpenLogs(bool firstGroup);
+  void StartWebLogAddon();
+  void LoadMonitoredFolders();
+  void SetAcrobatReaderUpdateFrequency();
+  void SaveDefaultPrinter();
+  void ApplyWindowRectangle();
+  void ShowModeStatus();
+  void CleanLogsAtStart();
+  void StartServiceParts();
+  void StartMonitorTimer();
+  void ShowPrinterStatus();
+  void RunMonitorWorkerPass();
+
+  MainDialog& d_;
+};
+
+}  // namespace tkr

@@ -1,0 +1,245 @@
+#pragma once
+// Stand-ins for the subsystems the shell calls through their interfaces,
+// for the subsystems that are not built into the program yet. Each records
+// the calls the shell makes, by name, in one shared list, so a test sees
+// what was called and in which order; a few answers can be set.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "documents/document_services.h"
+#include "filelist/filelist_services.h"
+#include "logs/log_services.h"
+#include "monitor/monitor_services.h"
+#include "printengine/print_engine_services.h"
+#include "printers/printer_services.h"
+
+namespace tkr {
+class MainDialog;
+}
+
+namespace tkr::test {
+
+using CallLog = std::vector<std::string>;
+
+class RecordingFileList : public FileListServices {
+ public:
+  RecordingFileList(CallLog& log, MainDialog* dlg) : log_(log), dlg_(dlg) {}
+  // Adds one row (Selected, Filename, Move To) to the window's list, so the
+  // list holds what was inserted.
+  int InsertItemsIntoList(const std::string& path, int selected, const InsertColumns& columns) override;
+  void LoadJobFile(const std::string& jobFile, const std::string&) override { log_.push_back("LoadJobFile " + jobFile); }
+  int LoadJobFileOther(const std::string& path, const std::string& moveTo, const std::string& folder) override {
+    log_.push_back("LoadJobFileOther " + path + " | " + moveTo + " | " + folder);
+    return 1;
+  }
+  void LoadJobxFile(const std::string& path) override { log_.push_back("LoadJobxFile " + path); }
+  void DoScanDir(const std::string& folder, const std::string& type, int a1, int a2, int a3, int a4, int a5,
+                 int a6) override;
+  int GetPageCount(const std::string&) override { return 0; }
+  int CheckSnapshotAtStart() override { return Note("CheckSnapshotAtStart"), 0; }
+  void UpdatePrintAsOneOption(int, int, int) override {}
+  void RebuildQuickJobsMenu() override { Note("RebuildQuickJobsMenu"); }
+  void RebuildProfilesMenu() override { Note("RebuildProfilesMenu"); }
+  void RunQuickJob(int) override {}
+  void UseProfile(int) override {}
+  void OnProfileNone() override {}
+  int DoProfileSetup(const std::string&, const std::string&, const std::string&, int) override { return 0; }
+  void ParseDashNOption() override { Note("ParseDashNOption"); }
+  void OnSortFileTitle() override {}
+  void OnSortFileTitleNumerical() override {}
+  void OnSortOnFilename() override {}
+  void OnSortOnSelected() override {}
+  void OnSortOnPages() override {}
+  void OnSortOnStatus() override {}
+  void OnSortOnCreatedTime() override {}
+  void OnSortOnModifiedTime() override {}
+  void OnGeneralSetupOptions() override {}
+  void OnDirectoryMonitorSetup() override {}
+  void OnBulkLoadFiles() override {}
+  void OnClearAll() override {}
+  void OnListRClick() override {}
+  void OnLoadJobFile() override {}
+  void OnMigrateOptions() override {}
+  void OnProfileSetup() override {}
+  void OnQuickJobsSetup() override {}
+  void OnSchedulerSetup() override {}
+  void OnRepathFiles() override {}
+  void RunReplication() override {}
+  void OnSetInternalPdfOptions() override {}
+  void OnSetMoveToDirectory() override {}
+  void OnSetPrintPriority() override {}
+  void OnZipFilesOptions() override {}
+
+ private:
+  void Note(const char* what) { log_.push_back(what); }
+  CallLog& log_;
+  MainDialog* dlg_;
+};
+
+class RecordingPrintEngine : public PrintEngineServices {
+ public:
+  explicit RecordingPrintEngine(CallLog& log) : log_(log) {}
+  int runningPrintWorkers = 0;    // what the worker counts answer
+  int runningMonitorWorkers = 0;
+  // Called when the shell stops the workers.
+  std::function<void()> onStopPrintWorkers, onStopMonitorWorkers;
+  // Called, on whatever thread, for each Office password prompt answered.
+  std::function<void()> onClosePasswordPrompt;
+
+  void ManualPrint() override { Note("ManualPrint"); }
+  void PrintCurrentList() override { Note("PrintCurrentList"); }
+  void OnButtonPrint3() override { Note("OnButtonPrint3"); }
+  void OnButtonPrint() override { Note("OnButtonPrint"); }
+  void OnButtonPrintFromMon(int) override {}
+  void DPSetDefaultPrinter(const std::string&) override {}
+  void ApplyDirectiveItem(const std::string&) override {}
+  void ApplyDocumentCommandFile(const std::string&) override {}
+  void ApplyScriptOptions(const std::string&) override {}
+  void ApplyTriggerOptions(const std::string&) override {}
+  void CheckForFileOnMove() override {}
+  std::string CollapseDoubleBackslashes(const std::string& path, int) override { return path; }
+  std::string ExpandMoveToPlaceholders(const std::string& path, const std::string&) override { return path; }
+  int CountPrintableRows() override { return 0; }
+  bool IsSkipPressed() override { return false; }
+  bool DontCheckSpoolerForPrintCheck() override { return false; }
+  int ListJobsForPrinter(int, const std::string&, const std::string&, int) override { return -1; }
+  int GetPrintWindows(int) override { return 0; }
+  int DoCheckForWindow44(int) override { return 0; }
+  void AnswerKnownDialogs() override {}
+  void AnswerFontSubstitutionDialog() override {}
+  void AnswerConfirmSaveAs() override {}
+  void CloseOfficePasswordPrompt() override {
+    if (onClosePasswordPrompt) onClosePasswordPrompt();
+  }
+  void DoSplitPDFOnColor() override {}
+  void SetBalancedPrintersAllRows(const std::string&) override {}
+  void QueueInitThreads() override { Note("QueueInitThreads"); }
+  void MonitorQueueInitThreads() override { Note("MonitorQueueInitThreads"); }
+  void RefreshPrintWorkers() override { Note("RefreshPrintWorkers"); }
+  void RefreshMonitorWorkers() override { Note("RefreshMonitorWorkers"); }
+  int WaitForAllThreadsToFinish() override { return runningPrintWorkers; }
+  int MonitorWaitForAllThreadsToFinish() override { return runningMonitorWorkers; }
+  void WaitUntilPrintWorkersDone() override { Note("WaitUntilPrintWorkersDone"); }
+  void WaitUntilMonitorWorkersDone() override { Note("WaitUntilMonitorWorkersDone"); }
+  void StopPrintWorkers() override {
+    Note("StopPrintWorkers");
+    if (onStopPrintWorkers) onStopPrintWorkers();
+  }
+  void StopMonitorWorkers() override {
+    Note("StopMonitorWorkers");
+    if (onStopMonitorWorkers) onStopMonitorWorkers();
+  }
+  int MonitorIsThreadAvailable2(int, int) override { return 0; }
+  bool MonitorItemMayStart(int) override { return false; }
+  void MonitorProcessFile(const std::string&, int) override {}
+
+ private:
+  void Note(const char* what) { log_.push_back(what); }
+  CallLog& log_;
+};
+
+class RecordingPrinters : public PrinterServices {
+ public:
+  explicit RecordingPrinters(CallLog& log) : log_(log) {}
+  std::string printerName = PrinterSettings::kNotSet;  // what GetPrinterName answers
+  int loadResult = 0;                                   // what LoadPrinterSettings answers
+
+  int LoadSeparatorSetup() override { return Note("LoadSeparatorSetup"), 0; }
+  void LoadPrintFileSettings() override { Note("LoadPrintFileSettings"); }
+  void LoadPrintPdfSettings() override { Note("LoadPrintPdfSettings"); }
+  void LoadPrintXpsSettings() override { Note("LoadPrintXpsSettings"); }
+  void LoadPdfColorPrinters() override { Note("LoadPdfColorPrinters"); }
+  void LoadConversionSettings() override { Note("LoadConversionSettings"); }
+  void SavePdfColorPrinters() override {}
+  void CheckForIEError(const std::string&) override {}
+  void OnPrinterSetup() override {}
+  void CopyDefaultMfcPrinter2() override { Note("CopyDefaultMfcPrinter2"); }
+  std::string GetPrinterName() override { return Note("GetPrinterName"), printerName; }
+  // Writes a small file, as the real one writes the ".prs" file.
+  void SavePrinterSettings(const std::string& path) override;
+  int LoadPrinterSettings(const std::string& path) override {
+    log_.push_back("LoadPrinterSettings " + path);
+    return loadResult;
+  }
+
+ private:
+  void Note(const char* what) { log_.push_back(what); }
+  CallLog& log_;
+};
+
+class RecordingDocuments : public DocumentServices {
+ public:
+  void PrintExtPS() override {}
+  void LoadPdfPrintSettings(const std::string&) override {}
+  void CopyGeneralToPdfPrintSettings() override {}
+  void CopyPdfPrintSettingsToGeneral() override {}
+  std::string BuildPdfPrintOptionString() override { return {}; }
+  void OnDefaultAddonParameters() override {}
+  void OnDefaultProcessingOptions() override {}
+  void OnCopyAddonParameters() override {}
+};
+
+class RecordingMonitor : public MonitorServices {
+ public:
+  explicit RecordingMonitor(CallLog& log) : log_(log) {}
+  int settingsLoaded = 1;   // what LoadSetupIni answers
+  int enabledProfiles = 0;  // what CountEnabledProfiles answers
+
+  int LoadEmailSetupIni() override { return Note("LoadEmailSetupIni"), 0; }
+  void AllocMonitorProfiles() override { Note("AllocMonitorProfiles"); }
+  void FreeMonitorProfiles() override { Note("FreeMonitorProfiles"); }
+  int LoadSetupIni() override { return Note("LoadSetupIni"), settingsLoaded; }
+  void SaveSetupIni() override { Note("SaveSetupIni"); }
+  int CountEnabledProfiles() override { return enabledProfiles; }
+  void CheckForNewFilesInDir(int profile) override { log_.push_back("CheckForNewFilesInDir " + std::to_string(profile)); }
+  bool CheckForTriggerFileTRG(const std::string&) override { return false; }
+  bool CheckFolderTrigger(int) override { return false; }
+  void CreateFolderTrigger(int) override {}
+  void RunMonitorScript(int) override {}
+  void RunItemScript(int, const std::string&) override {}
+
+ private:
+  void Note(const char* what) { log_.push_back(what); }
+  CallLog& log_;
+};
+
+class RecordingLogs : public LogServices {
+ public:
+  explicit RecordingLogs(CallLog& log) : log_(log) {}
+  void LoadLogSetup(int zero) override { log_.push_back("LoadLogSetup " + std::to_string(zero)); }
+  void RunScheduledLogCleanup() override { Note("RunScheduledLogCleanup"); }
+  int LoadPrintLogCheckOptions() override { return Note("LoadPrintLogCheckOptions"), 0; }
+  void ExportPrintLogToCsv(const std::string&) override {}
+  void OnSocketBtnListen() override { Note("OnSocketBtnListen"); }
+  void SendNetworkLogLine(const std::string& text) override { log_.push_back("SendNetworkLogLine " + text); }
+  void CloseNetworkLogSockets() override {}
+  std::string WriteRunReport(const std::string&) override { return {}; }
+  std::string WriteDailyReport(const std::string&, const std::string&) override { return {}; }
+  std::string WriteMonthlyReport(const std::string&, const std::string&) override { return {}; }
+  void PrintRunReport() override {}
+
+ private:
+  void Note(const char* what) { log_.push_back(what); }
+  CallLog& log_;
+};
+
+// Installs all six stand-ins, recording into `log`, for every window built
+// afterwards; the returned pointers reach the last ones built. Uninstall()
+// takes them out again.
+struct RecordingSubsystems {
+  RecordingFileList* fileList = nullptr;
+  RecordingPrintEngine* engine = nullptr;
+  RecordingPrinters* printers = nullptr;
+  RecordingMonitor* monitor = nullptr;
+  RecordingLogs* logs = nullptr;
+};
+void InstallRecordingServices(CallLog& log, RecordingSubsystems& built);
+void UninstallServices();
+
+// The window's running timers as "id:period" texts, ids ascending, each
+// followed by a blank.
+std::string RunningTimers(MainDialog& dlg);
+
+}  // namespace tkr::test
