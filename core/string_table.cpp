@@ -11,8 +11,6 @@ const std::unordered_map<int, const char*>& Table() {
        " is already running!, do you want to start another process (not recommended) ?"},
       {str::kTooManyArguments,
        "Too many command line arguments: only the first 255 are used. Arguments left out: "},
-      {str::kArgumentTooLong,
-       "A command line argument longer than 511 characters was left out: "},
       {str::kCantSetWorkingFolder, "Can't change to the working folder "},
       {str::kCantHandOverFiles,
        "Another Tarnwick Rovadididi is running, and the files could not be handed over to it."},

@@ -14,7 +14,6 @@ enum : int {
   // Application shell
   kAlreadyRunningQuestion = 1000,
   kTooManyArguments = 1001,       // followed by the number left out
-  kArgumentTooLong = 1002,        // followed by the start of the argument
   kCantSetWorkingFolder = 1003,   // followed by the folder and the reason
   kCantHandOverFiles = 1004,
   kInstanceChannelFailed = 1005,  // followed by the reason

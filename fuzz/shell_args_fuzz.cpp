@@ -1,6 +1,6 @@
 // Any command-line text splits into tokens that put together give the text
-// back (with its closing blank), and the argument table keeps at most 255 of
-// them, none longer than 511 characters, each whole.
+// back (with its closing blank), and the argument table keeps the first 255 of
+// them, each whole.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,11 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& t : tokens) tkr::AppendArgument(t);
   if (tkr::g_ArgCount < 0 || tkr::g_ArgCount > tkr::kMaxArgs) std::abort();
   for (int i = 0; i < tkr::g_ArgCount; ++i) {
-    if (std::strlen(tkr::g_Args[i]) > 511) std::abort();
+    if (tkr::g_Args[i] != tokens[i]) std::abort();
   }
   const auto& o = tkr::LastArgumentOverflow();
-  if (tkr::g_ArgCount + o.tooMany + static_cast<int>(o.tooLong.size()) != static_cast<int>(tokens.size()))
-    std::abort();
+  if (tkr::g_ArgCount + o.tooMany != static_cast<int>(tokens.size())) std::abort();
   tkr::FreeArgumentTable();
   return 0;
 }

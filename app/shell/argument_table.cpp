@@ -30,16 +30,17 @@ bool ArgumentTableAllocated() { return g_Args[0] != nullptr; }
 
 bool AppendArgument(std::string_view token) {
   if (!ArgumentTableAllocated()) AllocateArgumentTable();
-  if (token.size() >= static_cast<std::size_t>(kArgBufferSize)) {
-    g_overflow.tooLong.emplace_back(token);
-    return false;
-  }
   if (g_ArgCount >= kMaxArgs) {
     ++g_overflow.tooMany;
     return false;
   }
-  char* buf = g_Args[g_ArgCount];
-  std::memset(buf, 0, kArgBufferSize);
+  char*& buf = g_Args[g_ArgCount];
+  if (token.size() >= static_cast<std::size_t>(kArgBufferSize)) {
+    delete[] buf;
+    buf = new char[token.size() + 1]();
+  } else {
+    std::memset(buf, 0, kArgBufferSize);
+  }
   std::memcpy(buf, token.data(), token.size());
   ++g_ArgCount;
   return true;

@@ -3,10 +3,10 @@
 // process and read by the command-line interpreter.
 //
 // Each token keeps the blank that ended it and any double quotes it held.
-// The table has room for 255 tokens of at most 511 characters (a 512-byte
-// buffer each). A longer token is never cut, since a cut path could name
-// another file: it is left out whole. Tokens after the 255th are left out too.
-// What was left out is counted, so the start can say so.
+// The table has room for 255 tokens of any length: each slot is a zero-filled
+// buffer of at least 512 bytes, grown for a longer token, so a long path
+// reaches the interpreter and the workers whole. Tokens after the 255th are
+// left out; they are counted, so the start can say so.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,24 +16,24 @@ namespace tkr {
 inline constexpr int kMaxArgs = 255;
 inline constexpr int kArgBufferSize = 512;
 
-// The table: kMaxArgs pointers to zero-filled buffers of kArgBufferSize bytes
-// while allocated, else null. Token i is g_Args[i] for i < g_ArgCount.
+// The table: kMaxArgs pointers to zero-filled buffers of at least
+// kArgBufferSize bytes while allocated, else null. Token i is g_Args[i] for
+// i < g_ArgCount.
 extern char* g_Args[kMaxArgs];
 extern int g_ArgCount;
 
 // What the last building of the table left out.
 struct ArgumentOverflow {
-  int tooMany = 0;                    // tokens after the 255th
-  std::vector<std::string> tooLong;   // tokens of more than 511 characters (as given)
-  bool Any() const { return tooMany > 0 || !tooLong.empty(); }
+  int tooMany = 0;  // tokens after the 255th
+  bool Any() const { return tooMany > 0; }
 };
 
 void AllocateArgumentTable();  // 255 zero-filled buffers, count 0 (frees an earlier table)
 void FreeArgumentTable();      // frees the buffers; the count becomes 0
 bool ArgumentTableAllocated();
 
-// Appends one token (with its ending blank) when it fits. False when it was
-// left out; the overflow record says why.
+// Appends one token (with its ending blank) while the table has room. False
+// when it was left out; the overflow record counts it.
 bool AppendArgument(std::string_view token);
 const ArgumentOverflow& LastArgumentOverflow();
 

@@ -198,7 +198,6 @@ void TarnwickApp::ReportLeftOutArguments() {
   for (const auto& why : m_WorkingFolderErrors) warn(why);
   m_WorkingFolderErrors.clear();
   const ArgumentOverflow& o = LastArgumentOverflow();
-  for (const auto& token : o.tooLong) warn(LoadString(str::kArgumentTooLong) + token.substr(0, 80) + "...");
   if (o.tooMany > 0) warn(LoadString(str::kTooManyArguments) + std::to_string(o.tooMany));
 }
 

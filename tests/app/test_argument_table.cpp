@@ -1,3 +1,4 @@
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,27 +52,32 @@ TEST(ArgumentTable, ArgvElementsBecomeTokensWithTheirBlank) {
   EXPECT_EQ(TokensFromArgv(static_cast<int>(ptrs.size()), ptrs.data()), tokens);
 }
 
-TEST(ArgumentTable, HoldsAtMost255TokensOf511Characters) {
+TEST(ArgumentTable, HoldsTheFirst255TokensWholeWhateverTheirLength) {
   AllocateArgumentTable();
   ASSERT_TRUE(ArgumentTableAllocated());
   for (int i = 0; i < kMaxArgs; ++i) ASSERT_EQ(g_Args[i][kArgBufferSize - 1], 0);
 
   std::string fits(511, 'a');
-  std::string tooLong(512, 'b');
-  std::string veryLong(600, 'c');
+  std::string atTheEdge(512, 'b');
+  std::string veryLong(5000, 'c');
   EXPECT_TRUE(AppendArgument(fits));
-  EXPECT_FALSE(AppendArgument(tooLong));
-  EXPECT_FALSE(AppendArgument(veryLong));
-  EXPECT_EQ(g_ArgCount, 1);
+  EXPECT_TRUE(AppendArgument(atTheEdge));
+  EXPECT_TRUE(AppendArgument(veryLong));
+  EXPECT_EQ(g_ArgCount, 3);
   EXPECT_EQ(Argument(0), fits);
   EXPECT_EQ(g_Args[0][511], '\0');
-  for (int i = 1; i < 300; ++i) AppendArgument("t" + std::to_string(i) + " ");
+  EXPECT_EQ(Argument(1), atTheEdge);
+  EXPECT_EQ(Argument(2), veryLong);
+  EXPECT_EQ(std::strlen(g_Args[2]), 5000u);
+  for (int i = 3; i < 300; ++i) AppendArgument("t" + std::to_string(i) + " ");
   EXPECT_EQ(g_ArgCount, 255);
   EXPECT_EQ(Argument(254), "t254 ");
   EXPECT_EQ(Argument(255), "");
   EXPECT_EQ(LastArgumentOverflow().tooMany, 45);
-  ASSERT_EQ(LastArgumentOverflow().tooLong.size(), 2u);
-  EXPECT_EQ(LastArgumentOverflow().tooLong[1], veryLong);
+  // A table built again starts with short slots and takes long tokens again.
+  AllocateArgumentTable();
+  EXPECT_TRUE(AppendArgument(veryLong));
+  EXPECT_EQ(Argument(0), veryLong);
 
   FreeArgumentTable();
   EXPECT_FALSE(ArgumentTableAllocated());

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,8 +48,24 @@ class Entry : public IsolatedTest {
     for (auto& a : extra) o.argv.push_back(a);
     o.out = Out();
     if (!StartProbe(waiter, o)) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    return true;
+    // Ready once it catches SIGTERM as its close request (a fixed pause was
+    // too short on a busy machine: the signal then ended it unhandled).
+    return CatchesSigterm(waiter.Pid(), 60);
+  }
+
+  static bool CatchesSigterm(pid_t pid, int seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+      std::string line;
+      while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) != 0) continue;
+        unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+        if (mask & (1ULL << (SIGTERM - 1))) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
   }
 };
 
@@ -148,22 +165,20 @@ TEST_F(Entry, AnEmptyArgumentTextRunsNoCommandLine) {
   EXPECT_EQ(LineStarting(lines, "exit"), "exit 1");
 }
 
-TEST_F(Entry, TooManyAndTooLongArgumentsAreLeftOutAndSaid) {
+TEST_F(Entry, LongArgumentsArriveWholeAndTooManyAreLeftOutAndSaid) {
   std::vector<std::string> args = {"-F"};
   for (int i = 0; i < 299; ++i) args.push_back("f" + std::to_string(i) + ".pdf");
   args.insert(args.begin() + 5, std::string(600, 'x'));
   auto lines = RunProbe(args, Out());
   EXPECT_EQ(LineStarting(lines, "argcount"), "argcount 255");
-  EXPECT_EQ(IndexOf(lines, "arg [" + std::string(600, 'x') + " ]"), -1);
-  // Token 0 is the program, then "-F", then f0..f2, then the long one was skipped.
+  // Token 0 is the program, then "-F", then f0..f2, the long one whole, f3...
+  EXPECT_NE(IndexOf(lines, "arg [" + std::string(600, 'x') + " ]"), -1);
   EXPECT_NE(IndexOf(lines, "arg [f3.pdf ]"), -1);
-  EXPECT_NE(IndexOf(lines, "arg [f252.pdf ]"), -1);
-  EXPECT_EQ(IndexOf(lines, "arg [f253.pdf ]"), -1);
-  EXPECT_NE(LineStarting(lines, "message [Tarnwick Rovadididi] A command line argument longer than 511 "
-                                "characters was left out: xxxx"),
-            "");
+  EXPECT_NE(IndexOf(lines, "arg [f251.pdf ]"), -1);
+  EXPECT_EQ(IndexOf(lines, "arg [f252.pdf ]"), -1);
+  EXPECT_EQ(CountStarting(lines, "message [Tarnwick Rovadididi] A command line argument longer"), 0);
   EXPECT_NE(IndexOf(lines, "message [Tarnwick Rovadididi] Too many command line arguments: only the "
-                           "first 255 are used. Arguments left out: 46"),
+                           "first 255 are used. Arguments left out: 47"),
             -1);
   EXPECT_EQ(LineStarting(lines, "exit"), "exit 1");
 }
