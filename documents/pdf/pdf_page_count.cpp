@@ -194,10 +194,9 @@ bool ReadRawObjectText(FILE* handle, int num, PdfXRef* xref, std::vector<char>& 
   if (!handle || !xref || num < 0 || num >= xref->GetSize()) return false;
   const PdfXRefEntry& e = xref->GetEntry(num);
   if (e.kind == 1) {
-    // An offset read from the file may be anything up to what 64 bits hold.
-    if (e.offset < 0 || e.offset > INT64_MAX - xref->GetStart()) return false;
-    int64_t start = xref->GetStart() + e.offset;
-    int64_t j = FindInFile(handle, start, "endobj");
+    const int64_t start = xref->ObjectPosition(num);
+    if (start < 0) return false;
+    int64_t j = FindInFile(handle, start, "endobj", kMaxRawObjectBytes);
     if (j == 0) return false;
     int64_t length = j + 2 - start;
     if (length <= 0) return false;
@@ -236,9 +235,9 @@ size_t FindInBuffer(const char* text, size_t length, const char* key) {
   return static_cast<size_t>(static_cast<const char*>(hit) - text) + k - 1;
 }
 
-int64_t FindInFile(FILE* handle, int64_t start, const char* key) {
+int64_t FindInFile(FILE* handle, int64_t start, const char* key, int64_t maxBytes) {
   const size_t k = strlen(key);
-  if (!handle || k == 0 || start < 0) return 0;
+  if (!handle || k == 0 || start < 0 || maxBytes <= 0) return 0;
   if (fseeko(handle, static_cast<off_t>(start), SEEK_SET) != 0) return 0;
   // Knuth-Morris-Pratt over the bytes as they come, one byte at a time.
   std::vector<size_t> fail(k, 0);
@@ -248,8 +247,9 @@ int64_t FindInFile(FILE* handle, int64_t start, const char* key) {
     fail[i] = m;
   }
   size_t matched = 0;
+  const int64_t end = maxBytes > INT64_MAX - start ? INT64_MAX : start + maxBytes;
   int64_t pos = start;
-  for (int c = getc_unlocked(handle); c != EOF; c = getc_unlocked(handle), ++pos) {
+  for (int c = getc_unlocked(handle); c != EOF && pos < end; c = getc_unlocked(handle), ++pos) {
     while (matched > 0 && static_cast<char>(c) != key[matched]) matched = fail[matched - 1];
     if (static_cast<char>(c) == key[matched]) ++matched;
     if (matched == k) return pos;

@@ -51,16 +51,23 @@ class PdfMergeEngine {
   long CountPages(const char* fileName);
 };
 
+// An object's text longer than this is not read: the longest the count needs
+// is a page-tree node, whose kids of a flat tree of 90,000 pages still fit,
+// and a damaged or hostile file would otherwise have the reader hold all of
+// itself in memory in search of an "endobj".
+constexpr int64_t kMaxRawObjectBytes = 1024 * 1024;
+
 // The bytes of object `num` in the file ("n 0 obj" ... "endobj"), read
-// through `handle`; false when the object has none.
+// through `handle`; false when the object has none or its "endobj" lies
+// further than kMaxRawObjectBytes from its start.
 bool ReadRawObjectText(FILE* handle, int num, PdfXRef* xref, std::vector<char>& text);
 
 // The decimal number written after the first occurrence of `key`, or 0.
 long FindNumberAfterKey(const char* text, size_t length, const char* key);
 
 // Position of the last byte of the first occurrence of `key` (at or after
-// `start` in the file), or 0 when there is none.
+// `start` in the file, within `maxBytes` from there), or 0 when there is none.
 size_t FindInBuffer(const char* text, size_t length, const char* key);
-int64_t FindInFile(FILE* handle, int64_t start, const char* key);
+int64_t FindInFile(FILE* handle, int64_t start, const char* key, int64_t maxBytes = INT64_MAX);
 
 }  // namespace tkr

@@ -333,7 +333,10 @@ PdfStream* PdfParser::MakeStream(const PdfObject& dict) {
   PdfObject length;
   dict.GetDict()->Lookup("Length", length);
   if (!length.IsInt() || length.GetInt() < 0) return nullptr;
-  PdfStreamRef sub(stream_->MakeSubStream(start, length.GetInt(), dict));
+  // A window of length 0 would run to the end of the file: a stream whose
+  // Length is 0 has no data at all, and its filters decode nothing.
+  PdfStreamRef sub(length.GetInt() == 0 ? new PdfMemoryStream(nullptr, 0, dict)
+                                        : stream_->MakeSubStream(start, length.GetInt(), dict));
   if (!sub) return nullptr;
   PdfStreamRef result;
   PdfStream* filtered = sub->AddFilters(dict.GetDict());

@@ -138,16 +138,18 @@ class PdfEmbedStream : public PdfStream {
   int64_t remaining_;
 };
 
-// Decoded bytes held in memory (the header and objects of an object stream
-// that was read whole).
+// Bytes held in memory (the header and objects of an object stream that was
+// read whole), or none: the data of a stream whose Length is 0.
 class PdfMemoryStream : public PdfStream {
  public:
-  PdfMemoryStream(const unsigned char* data, size_t size) : data_(data), size_(size) {}
+  PdfMemoryStream(const unsigned char* data, size_t size, const PdfObject& dict = PdfObject::MakeNull())
+      : data_(data), size_(size), dict_(dict) {}
 
   void Reset() override { pos_ = 0; }
   int GetChar() override { return pos_ < size_ ? data_[pos_++] : -1; }
   int LookChar() override { return pos_ < size_ ? data_[pos_] : -1; }
-  PdfDict* GetDict() override { return nullptr; }
+  PdfDict* GetDict() override { return dict_.IsDict() ? dict_.GetDict() : nullptr; }
+  PdfObject GetDictObject() override { return dict_; }
   int64_t GetPos() override { return static_cast<int64_t>(pos_); }
   void SetPos(int64_t, int) override {}
   int64_t GetStart() override { return 0; }
@@ -159,6 +161,7 @@ class PdfMemoryStream : public PdfStream {
   const unsigned char* data_;  // borrowed
   size_t size_;
   size_t pos_ = 0;
+  PdfObject dict_;
 };
 
 class PdfFlateStream;

@@ -119,9 +119,45 @@ int64_t PdfXRef::ReadStartXRef() {
   return startXRefPos_;
 }
 
+bool PdfXRef::ObjectHeaderAt(int64_t filePos, int num) {
+  if (filePos < 0 || filePos >= base_->FileSize()) return false;
+  PdfParser parser(nullptr, base_->MakeSubStream(filePos, 0, PdfObject::MakeNull()));
+  PdfObject a, b, c;
+  parser.GetObj(a);
+  parser.GetObj(b);
+  parser.GetObj(c);
+  return a.IsInt() && (num < 0 || a.GetInt() == num) && b.IsInt() && c.IsCmd("obj");
+}
+
+bool PdfXRef::SectionAt(int64_t filePos) {
+  if (filePos < 0 || filePos >= base_->FileSize()) return false;
+  {
+    PdfParser parser(nullptr, base_->MakeSubStream(filePos, 0, PdfObject::MakeNull()));
+    PdfObject first;
+    parser.GetObj(first);
+    if (first.IsCmd("xref")) return true;
+  }
+  return ObjectHeaderAt(filePos, -1);
+}
+
+int64_t PdfXRef::ObjectPosition(int num) {
+  if (num < 0 || num >= static_cast<int>(entries_.size())) return -1;
+  const PdfXRefEntry& e = entries_[static_cast<size_t>(num)];
+  if (e.kind != 1 || e.offset < 0 || e.offset > base_->FileSize()) return -1;
+  const int64_t fromHeader = start_ + e.offset;
+  // Files with bytes before the header are written both ways; where the
+  // header's count finds the object, that one is taken.
+  if (start_ > 0 && !ObjectHeaderAt(fromHeader, num) && ObjectHeaderAt(e.offset, num)) return e.offset;
+  return fromHeader;
+}
+
 bool PdfXRef::ReadXRef(int64_t pos, int64_t& prev) {
   if (pos < 0 || pos > base_->FileSize()) throw CPdfException("Couldn't parse an xref");
-  PdfParser parser(nullptr, base_->MakeSubStream(start_ + pos, 0, PdfObject::MakeNull()));
+  // Sections, like objects, may count from the start of the file when bytes
+  // stand before the header.
+  int64_t at = start_ + pos;
+  if (start_ > 0 && !SectionAt(at) && SectionAt(pos)) at = pos;
+  PdfParser parser(nullptr, base_->MakeSubStream(at, 0, PdfObject::MakeNull()));
   PdfObject obj;
   parser.GetObj(obj);
   if (obj.IsCmd("xref")) return ReadXRefTable(parser, prev);
@@ -140,9 +176,9 @@ void PdfXRef::CountSectionBytes(PdfStream* stream) {
   // The sections of a sound file lie side by side, so together their data
   // never exceeds the file. "Prev" chains that lead through one large stream
   // again and again would otherwise read it once for every section.
-  int64_t length = stream->GetLength();
-  if (length == 0) length = base_->FileSize() - stream->GetStart();  // a window to the end of the file
-  sectionBytes_ += length;
+  // Every stream the parser makes is a window of its Length, clamped to the
+  // file, or no data at all when that Length is 0.
+  sectionBytes_ += stream->GetLength();
   if (sectionBytes_ > base_->FileSize()) throw CPdfException("PDF file was damaged");
 }
 
@@ -280,8 +316,9 @@ void PdfXRef::Fetch(int num, int gen, PdfObject& out) {
 
   const PdfXRefEntry e = entries_[static_cast<size_t>(num)];
   if (e.kind == 1 && e.gen == gen && e.offset >= 0) {
-    if (e.offset > base_->FileSize()) return;
-    PdfParser parser(this, base_->MakeSubStream(start_ + e.offset, 0, PdfObject::MakeNull()));
+    const int64_t at = ObjectPosition(num);
+    if (at < 0) return;
+    PdfParser parser(this, base_->MakeSubStream(at, 0, PdfObject::MakeNull()));
     PdfObject a, b, c;
     parser.GetObj(a);
     parser.GetObj(b);

@@ -59,6 +59,10 @@ class PdfXRef {
   // The raw bytes of an object kept in an object stream, valid until the
   // next call; null when there are none.
   const unsigned char* GetRawObject(int num, int64_t& length);
+  // Where in the file object `num` of an entry of kind 1 begins, or -1. The
+  // offset counts from the header; after bytes before the header it counts
+  // from the start of the file instead when only there the object stands.
+  int64_t ObjectPosition(int num);
 
   int64_t ReadStartXRef();
   // Reads one section; true when it names a previous one (in `prev`).
@@ -79,6 +83,10 @@ class PdfXRef {
   int& NestingDepth() { return nesting_; }
 
  private:
+  // True when "num gen obj" begins at `filePos` (any number when num < 0).
+  bool ObjectHeaderAt(int64_t filePos, int num);
+  // True when a table or a cross-reference stream begins at `filePos`.
+  bool SectionAt(int64_t filePos);
   bool ReadXRefTable(PdfParser& parser, int64_t& prev);
   bool ReadXRefStream(PdfStream* stream, int64_t& prev);
   void ReadXRefStreamSection(PdfStream* stream, const int w[3], int64_t first, int64_t count);

@@ -206,6 +206,15 @@ TEST(PdfFilters, FlateWithPredictors) {
             std::string("\xFF\xFF\x00\x01", 4));
 }
 
+TEST(PdfFilters, LengthZeroReadsNothing) {
+  // Nothing of what follows the "stream" line is data, whatever the filter.
+  for (const char* filter : {"", " /Filter /FlateDecode", " /Filter [/FlateDecode]"}) {
+    bool isStream = false;
+    EXPECT_EQ(DecodeStream(filter, "", &isStream), "") << filter;
+    EXPECT_TRUE(isStream) << filter;
+  }
+}
+
 TEST(PdfFilters, UnsupportedAndRefusedFilters) {
   bool isStream = true;
   DecodeStream(" /Filter [/FlateDecode /ASCIIHexDecode]", "00", &isStream);

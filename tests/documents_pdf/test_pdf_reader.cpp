@@ -123,6 +123,55 @@ TEST_F(PdfReaderTest, CountsEqualPopplersOnGeneratedFiles) {
   EXPECT_EQ(PdfPageCounter().GetPageCount(junk.c_str(), ""), 0);
 }
 
+// Bytes before "%PDF": some writers count the offsets from the header, most
+// from the start of the file. Both kinds count as poppler counts them.
+TEST_F(PdfReaderTest, BytesBeforeTheHeaderWithEitherKindOfOffsets) {
+  const std::string junk13 = "garbage 13 b\n";
+  const std::string blanks = "\r\n \t\n";
+  struct Case {
+    const char* name;
+    std::string junk;
+    bool fromFileStart;
+    int pages;
+    bool objectStreams;
+    int poppler;
+  };
+  const Case cases[] = {
+      {"junk-file-offsets", junk13, true, 30, false, 30},
+      {"junk-header-offsets", junk13, false, 30, false, 30},
+      {"blanks-file-offsets", blanks, true, 1, false, 1},
+      {"blanks-header-offsets", blanks, false, 1, false, 1},
+      {"junk-header-offsets-xref-stream", junk13, false, 12, true, 12},
+      {"long-junk-file-offsets", std::string(700, 'J') + "\n", true, 5, false, 5},
+      // poppler counts none here: with the offsets wrong for it, its repair looks
+      // for a trailer dictionary, and this file has a cross-reference stream instead.
+      {"junk-file-offsets-xref-stream", junk13, true, 12, true, 0},
+  };
+  for (const auto& c : cases) {
+    PdfShape shape = Shape(c.pages, c.junk, true, c.objectStreams);
+    shape.offsetsFromFileStart = c.fromFileStart;
+    std::string path = Put(std::string(c.name) + ".pdf", MakePdf(shape));
+    EXPECT_EQ(test::PopplerCount(path), c.poppler) << c.name;
+    EXPECT_EQ(OwnCount(path), c.pages) << c.name;
+    EXPECT_EQ(RowCount(path), c.pages) << c.name;
+  }
+
+  // An update appended to such a file: its "Prev" and its entries count from
+  // the start of the file too.
+  PdfWriter w(junk13, "1.7", true);
+  w.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  w.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  w.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+  int64_t first = w.XRefTable("/Root 1 0 R");
+  w.StartXRef(first);
+  w.Obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  w.Obj(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+  w.StartXRef(w.XRefTable("/Root 1 0 R /Prev " + std::to_string(first)));
+  std::string updated = Put("junk-file-offsets-updated.pdf", w.Bytes());
+  EXPECT_EQ(test::PopplerCount(updated), 2);
+  EXPECT_EQ(OwnCount(updated), 2);
+}
+
 TEST_F(PdfReaderTest, EncryptedFileCountsThroughPopplerOnly) {
   std::string plain = Put("plain.pdf", MakePdf(Shape(5)));
   std::string empty = env().Path("empty-user.pdf");
@@ -380,6 +429,24 @@ TEST_F(PdfReaderTest, HostileFilesCountZeroQuickly) {
     w.StartXRef(w.XRefTable("/Root 1 0 R"));
     files.push_back({"fetch-chain", w.Bytes()});
   }
+  {  // a catalogue that runs on through 8 MB of other bytes before its "endobj"
+    PdfWriter w;
+    w.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>\n" + std::string(8 << 20, 'x'));
+    w.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    w.Obj(3, "<< /Type /Page /Parent 2 0 R >>");
+    w.StartXRef(w.XRefTable("/Root 1 0 R"));
+    files.push_back({"endless-object", w.Bytes()});
+  }
+  {  // the catalogue in a compressed object stream whose Length is 0, with
+     // 8 MB of other bytes after it
+    PdfWriter w;
+    w.Obj(3, "<< /Type /Page /Parent 2 0 R >>");
+    w.ObjStm(4, {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}}, true,
+             " /Length 0");
+    w.Raw("%" + std::string(8 << 20, 'x') + "\n");
+    w.StartXRef(w.XRefStream(5, "/Root 1 0 R"));
+    files.push_back({"flate-length-0", w.Bytes()});
+  }
   files.push_back({"truncated", good.substr(0, good.size() / 2)});
   files.push_back({"empty", ""});
   std::string random = "%PDF-1.4\n";
@@ -401,8 +468,9 @@ TEST_F(PdfReaderTest, HostileFilesCountZeroQuickly) {
     EXPECT_EQ(own, 0) << name;
     EXPECT_LT(ms, 1000) << name;
     EXPECT_LT(peakKb, 4 * 1024) << name << " (KB)";
-    // The whole row count must not crash either, whatever poppler makes of the file.
-    EXPECT_GE(RowCount(path), 0) << name;
+    // The whole row count gives poppler's answer, whatever poppler makes of
+    // the file, or 0 when the file does not begin "%PDF" (poppler is not asked).
+    EXPECT_EQ(RowCount(path), bytes.rfind("%PDF", 0) == 0 ? test::PopplerCount(path) : 0) << name;
   }
 }
 
