@@ -2,6 +2,12 @@
 // PDF page counting: poppler first, then the program's own reader, which finds
 // the catalogue through the cross-reference and reads the "/Count" of the
 // root page-tree node straight from the file's bytes.
+//
+// Encrypted files are the exception to "poppler first": poppler derives the
+// key of a file with AES-256 (revision 6) in several times the whole cost of
+// a count, so the first counter lets the own reader, whose hashing runs on
+// OpenSSL, answer for the encrypted files it can read as PDF libraries read
+// them, and asks poppler about the rest.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -19,6 +25,24 @@ class PdfPageCounter {
   // password counts exactly as it does without one.
   int GetPageCount(const char* fileName, const char* password);
 };
+
+// What the own reader tells of an encrypted file for the first counter.
+struct PdfEncryptedPageCount {
+  enum class Verdict {
+    Counted,   // the empty password or the given one opens it: `pages` pages
+    Locked,    // the reader knows its encryption, and neither opens it
+    NotKnown,  // not encrypted, or nothing the reader can tell for sure
+  };
+  Verdict verdict = Verdict::NotKnown;
+  int pages = 0;
+};
+
+// The page count of an encrypted file as PDF libraries report it: the Count
+// of the root page-tree node, or for a linearized file the page count of its
+// first object. Every file that is not encrypted, or that the reader cannot
+// read soundly (damaged, another kind of encryption, a count out of range),
+// is NotKnown, never counted here.
+PdfEncryptedPageCount CountEncryptedPages(const char* fileName, const char* password);
 
 // One file opened by the own reader for one count.
 class PdfDocumentReader {

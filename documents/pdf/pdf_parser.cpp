@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "documents/pdf/pdf_crypt.h"
 #include "documents/pdf/pdf_exception.h"
 #include "documents/pdf/pdf_xref.h"
 
@@ -338,6 +339,7 @@ PdfStream* PdfParser::MakeStream(const PdfObject& dict) {
   PdfStreamRef sub(length.GetInt() == 0 ? new PdfMemoryStream(nullptr, 0, dict)
                                         : stream_->MakeSubStream(start, length.GetInt(), dict));
   if (!sub) return nullptr;
+  if (security_) sub.reset(security_->DecryptStream(sub.release(), dict.GetDict(), objNum_, objGen_));
   PdfStreamRef result;
   PdfStream* filtered = sub->AddFilters(dict.GetDict());
   if (filtered == sub.get()) {

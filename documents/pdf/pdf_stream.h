@@ -99,6 +99,9 @@ class PdfFileStream : public PdfStream {
   int64_t GetLength() override { return length_; }
   PdfStream* MakeSubStream(int64_t start, int64_t length, const PdfObject& dict) override;
   int64_t FileSize() const { return fileSize_; }
+  // Up to `size` bytes of the file from `pos` (for scans over the whole
+  // file, a block at a time); the count read, 0 at the end.
+  size_t ReadAt(int64_t pos, unsigned char* out, size_t size) const;
 
  private:
   bool FillBuffer();
@@ -144,6 +147,9 @@ class PdfMemoryStream : public PdfStream {
  public:
   PdfMemoryStream(const unsigned char* data, size_t size, const PdfObject& dict = PdfObject::MakeNull())
       : data_(data), size_(size), dict_(dict) {}
+  // Bytes the stream owns (a decrypted stream's data).
+  PdfMemoryStream(std::vector<unsigned char> owned, const PdfObject& dict)
+      : owned_(std::move(owned)), data_(owned_.data()), size_(owned_.size()), dict_(dict) {}
 
   void Reset() override { pos_ = 0; }
   int GetChar() override { return pos_ < size_ ? data_[pos_++] : -1; }
@@ -158,7 +164,8 @@ class PdfMemoryStream : public PdfStream {
   PdfStream* MakeSubStream(int64_t, int64_t, const PdfObject&) override { return nullptr; }
 
  private:
-  const unsigned char* data_;  // borrowed
+  std::vector<unsigned char> owned_;
+  const unsigned char* data_;  // borrowed, or owned_
   size_t size_;
   size_t pos_ = 0;
   PdfObject dict_;

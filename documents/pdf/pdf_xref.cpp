@@ -11,6 +11,7 @@
 #include <cstring>
 #include <set>
 
+#include "documents/pdf/pdf_crypt.h"
 #include "documents/pdf/pdf_exception.h"
 #include "documents/pdf/pdf_parser.h"
 
@@ -58,7 +59,7 @@ void PdfXRef::CountEntryRead() {
   if (++entriesRead_ > 4 * maxEntries_) throw CPdfException("PDF file was damaged");
 }
 
-void PdfXRef::Open() {
+void PdfXRef::Open(const std::vector<std::string>* passwords) {
   start_ = base_->GetStart();
   int64_t pos = ReadStartXRef();
   if (pos <= 0) throw CPdfException("PDF file was damaged");
@@ -71,6 +72,10 @@ void PdfXRef::Open() {
     pos = prev;
   }
 
+  OpenTrailer(passwords);
+}
+
+void PdfXRef::OpenTrailer(const std::vector<std::string>* passwords) {
   if (!trailer_.IsDict()) throw CPdfException("PDF file was damaged");
   PdfObject obj;
   trailer_.GetDict()->LookupNF("Root", obj);
@@ -80,8 +85,31 @@ void PdfXRef::Open() {
   trailer_.GetDict()->LookupNF("Info", obj);
   if (obj.IsRef()) infoNum_ = obj.GetRefNum();
   trailer_.GetDict()->LookupNF("Encrypt", obj);
-  if (obj.IsRef()) throw CPdfException("PDF file is encrypted");
+  if (obj.IsRef()) {
+    if (!passwords) throw CPdfException("PDF file is encrypted");
+    OpenEncryption(obj, *passwords);
+  }
   trailer_.GetDict()->SetXRef(this);
+}
+
+void PdfXRef::OpenEncryption(const PdfObject& encryptRef, const std::vector<std::string>& passwords) {
+  PdfObject encrypt, ids, firstId;
+  Fetch(encryptRef.GetRefNum(), encryptRef.GetRefGen(), encrypt);
+  trailer_.GetDict()->LookupNF("ID", ids);
+  if (ids.IsArray() && ids.GetArray()->GetLength() > 0) ids.GetArray()->GetNF(0, firstId);
+  std::unique_ptr<PdfSecurityHandler> security = PdfSecurityHandler::Make(
+      encrypt.IsDict() ? encrypt.GetDict() : nullptr, firstId.IsString() ? firstId.GetStringBytes() : std::string());
+  if (!security) throw CPdfException("PDF file is encrypted");
+  for (const std::string& password : passwords) {
+    if (security->Authenticate(password)) {
+      security_ = std::move(security);
+      // Object streams read before the key was known are read again.
+      objStm_.reset();
+      rawObjStm_.reset();
+      return;
+    }
+  }
+  throw CPdfException("Incorrect password");
 }
 
 int64_t PdfXRef::ReadStartXRef() {
@@ -117,6 +145,16 @@ int64_t PdfXRef::ReadStartXRef() {
   }
   startXRefPos_ = negative ? -value : value;
   return startXRefPos_;
+}
+
+void PdfXRef::ReadFirstObject(PdfObject& out) {
+  out = PdfObject::MakeNull();
+  PdfParser parser(nullptr, base_->MakeSubStream(start_, 0, PdfObject::MakeNull()));
+  PdfObject a, b, c;
+  parser.GetObj(a);
+  parser.GetObj(b);
+  parser.GetObj(c);
+  if (a.IsInt() && b.IsInt() && c.IsCmd("obj")) parser.GetObj(out);
 }
 
 bool PdfXRef::ObjectHeaderAt(int64_t filePos, int num) {
@@ -315,6 +353,10 @@ void PdfXRef::Fetch(int num, int gen, PdfObject& out) {
   FetchGuard guard(fetching_, num);
 
   const PdfXRefEntry e = entries_[static_cast<size_t>(num)];
+  if (static_cast<size_t>(num) < foundTwice_.size() && foundTwice_[static_cast<size_t>(num)]) {
+    // Which of them a reader takes is its own choice: nothing sure to read.
+    throw CPdfException("PDF file was damaged");
+  }
   if (e.kind == 1 && e.gen == gen && e.offset >= 0) {
     const int64_t at = ObjectPosition(num);
     if (at < 0) return;
@@ -324,6 +366,7 @@ void PdfXRef::Fetch(int num, int gen, PdfObject& out) {
     parser.GetObj(b);
     parser.GetObj(c);
     if (a.IsInt() && a.GetInt() == num && b.IsInt() && b.GetInt() == gen && c.IsCmd("obj")) {
+      parser.SetDecryption(security_.get(), num, gen);
       PdfObject result;
       parser.GetObj(result);
       out = std::move(result);
@@ -482,7 +525,7 @@ FILE* OpenRegularFileForReading(const std::string& fileName, int& err) {
   return file;
 }
 
-void PdfFile::Open(const std::string& fileName) {
+void PdfFile::Open(const std::string& fileName, const std::vector<std::string>* passwords, PdfXRefSource source) {
   Close();
   int err = 0;
   file_ = OpenRegularFileForReading(fileName, err);
@@ -508,7 +551,11 @@ void PdfFile::Open(const std::string& fileName) {
       base->Reset();
     }
     xref_ = std::make_unique<PdfXRef>(base);
-    xref_->Open();
+    if (source == PdfXRefSource::Scan) {
+      xref_->OpenByScan(passwords);
+    } else {
+      xref_->Open(passwords);
+    }
   } catch (...) {
     Close();
     throw;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "documents/pdf/pdf_exception.h"
 #include "documents/pdf/pdf_page_count.h"
@@ -172,7 +173,9 @@ TEST_F(PdfReaderTest, BytesBeforeTheHeaderWithEitherKindOfOffsets) {
   EXPECT_EQ(OwnCount(updated), 2);
 }
 
-TEST_F(PdfReaderTest, EncryptedFileCountsThroughPopplerOnly) {
+// The own reader (behind the second counter) opens no encrypted file; the
+// first counter counts them, through poppler or the own reader's decryption.
+TEST_F(PdfReaderTest, EncryptedFilesCountThroughTheFirstCounterOnly) {
   std::string plain = Put("plain.pdf", MakePdf(Shape(5)));
   std::string empty = env().Path("empty-user.pdf");
   ASSERT_TRUE(test::RunQpdf({"--encrypt", "", "owner", "256", "--", plain, empty}));
@@ -186,6 +189,187 @@ TEST_F(PdfReaderTest, EncryptedFileCountsThroughPopplerOnly) {
   EXPECT_EQ(RowCount(locked), 0);
   EXPECT_EQ(RowCount(locked, "secret"), 5);
   EXPECT_EQ(PdfPageCounter().GetPageCount(locked.c_str(), "wrong"), 0);
+}
+
+// Every strength qpdf writes, with the page tree in plain objects, in
+// encrypted object streams and in linearized files: the own reader's count
+// is poppler's, and passwords open the same files for both.
+TEST_F(PdfReaderTest, EncryptedFilesCountAsPopplerCountsThem) {
+  using Verdict = PdfEncryptedPageCount::Verdict;
+  const int pages = 7;
+  std::string source = Put("source.pdf", MakePdf(Shape(pages)));
+  struct Strength {
+    const char* name;
+    std::vector<std::string> args;  // between "--encrypt USER OWNER" and "--"
+  };
+  const Strength strengths[] = {
+      {"rc4-40-r2", {"40"}},
+      {"rc4-128-r3", {"128", "--use-aes=n"}},
+      {"rc4-128-r4", {"128", "--use-aes=n", "--force-V4"}},
+      {"aes-128-r4", {"128", "--use-aes=y"}},
+      {"aes-256-r5", {"256", "--force-R5"}},
+      {"aes-256-r6", {"256"}},
+  };
+  struct Layout {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Layout layouts[] = {{"objects", {}}, {"objstm", {"--object-streams=generate"}}, {"linear", {"--linearize"}}};
+  auto encrypt = [&](const std::string& name, const std::string& user, const std::string& owner,
+                     const Strength& strength, const Layout& layout) {
+    std::string path = env().Path(name + ".pdf");
+    std::vector<std::string> args{"--allow-weak-crypto"};
+    args.insert(args.end(), layout.args.begin(), layout.args.end());
+    args.insert(args.end(), {"--encrypt", user, owner});
+    args.insert(args.end(), strength.args.begin(), strength.args.end());
+    args.insert(args.end(), {"--", source, path});
+    EXPECT_TRUE(test::RunQpdf(args)) << name;
+    return path;
+  };
+
+  for (const auto& strength : strengths) {
+    for (const auto& layout : layouts) {
+      std::string name = std::string(strength.name) + "-" + layout.name;
+      std::string path = encrypt(name, "", "owner", strength, layout);
+      ASSERT_EQ(test::PopplerCount(path), pages) << name;
+      PdfEncryptedPageCount own = CountEncryptedPages(path.c_str(), "");
+      EXPECT_EQ(own.verdict, Verdict::Counted) << name;
+      EXPECT_EQ(own.pages, pages) << name;
+      EXPECT_EQ(RowCount(path), pages) << name;
+    }
+    // A user's password: no count without it; it and the owner's open the file.
+    std::string locked = encrypt(std::string(strength.name) + "-locked", "user", "owner", strength, layouts[1]);
+    EXPECT_EQ(test::PopplerCount(locked), 0) << strength.name;
+    EXPECT_EQ(CountEncryptedPages(locked.c_str(), "").verdict, Verdict::Locked) << strength.name;
+    EXPECT_EQ(CountEncryptedPages(locked.c_str(), "wrong").verdict, Verdict::Locked) << strength.name;
+    for (const char* password : {"user", "owner"}) {
+      PdfEncryptedPageCount own = CountEncryptedPages(locked.c_str(), password);
+      EXPECT_EQ(own.verdict, Verdict::Counted) << strength.name << " " << password;
+      EXPECT_EQ(own.pages, pages) << strength.name << " " << password;
+      EXPECT_EQ(PdfPageCounter().GetPageCount(locked.c_str(), password), pages) << strength.name;
+    }
+    EXPECT_EQ(RowCount(locked), 0) << strength.name;
+  }
+
+  // Files that are not encrypted are poppler's.
+  EXPECT_EQ(CountEncryptedPages(source.c_str(), "").verdict, Verdict::NotKnown);
+}
+
+// Damaged encrypted files are repaired by a scan, as poppler repairs them,
+// and count alike; what a scan cannot tell for sure is left to poppler.
+TEST_F(PdfReaderTest, DamagedEncryptedFilesCountAsPopplerRepairsThem) {
+  using Verdict = PdfEncryptedPageCount::Verdict;
+  const int pages = 6;
+  std::string source = Put("source.pdf", MakePdf(Shape(pages)));
+  auto qpdf = [&](const std::string& name, std::vector<std::string> args) {
+    std::string path = env().Path(name + ".pdf");
+    args.insert(args.begin(), "--allow-weak-crypto");
+    args.insert(args.end(), {source, path});
+    EXPECT_TRUE(test::RunQpdf(args)) << name;
+    return test::ReadFile(path);
+  };
+  const std::string r6 = qpdf("r6", {"--encrypt", "", "owner", "256", "--"});
+  const std::string r6Linear = qpdf("r6-linear", {"--linearize", "--encrypt", "", "owner", "256", "--"});
+  const std::string r4 = qpdf("r4", {"--encrypt", "", "owner", "128", "--use-aes=y", "--"});
+  const std::string r3 = qpdf("r3", {"--encrypt", "", "owner", "128", "--use-aes=n", "--"});
+  const std::string r6Locked = qpdf("r6-locked", {"--encrypt", "user", "owner", "256", "--"});
+  const std::string r6ObjStm = qpdf("r6-objstm", {"--object-streams=generate", "--encrypt", "", "owner", "256", "--"});
+
+  auto shifted = [](std::string bytes) {
+    return bytes.insert(bytes.find('\n') + 1, "% inserted by a mail gateway\n");
+  };
+  auto wrongStartXRef = [](std::string bytes) {
+    size_t at = bytes.rfind("startxref\n") + 10;
+    return bytes.replace(at, bytes.find('\n', at) - at, "7");
+  };
+  auto wipedTable = [](std::string bytes) {
+    for (size_t i = bytes.rfind("\nxref\n"), end = bytes.find("trailer", i); i < end; ++i) {
+      if (bytes[i] >= '0' && bytes[i] <= '9') bytes[i] = ' ';
+    }
+    return bytes;
+  };
+  // The catalogue written twice: the same bytes, yet a choice for a scan.
+  auto catalogueTwice = [](std::string bytes) {
+    size_t type = bytes.find("/Type /Catalog");
+    size_t begin = bytes.rfind("\n", bytes.rfind(" 0 obj", type)) + 1;
+    size_t end = bytes.find("endobj\n", type) + 7;
+    return bytes.insert(end, bytes.substr(begin, end - begin));
+  };
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Verdict verdict;
+    int poppler;
+  };
+  const Case cases[] = {
+      {"r6-shifted", shifted(r6), Verdict::Counted, pages},
+      {"r6-startxref", wrongStartXRef(r6), Verdict::Counted, pages},
+      {"r6-wiped-table", wipedTable(r6), Verdict::Counted, pages},
+      {"r6-linear-shifted", shifted(r6Linear), Verdict::Counted, pages},
+      {"r4-shifted", shifted(r4), Verdict::Counted, pages},
+      {"r3-startxref", wrongStartXRef(r3), Verdict::Counted, pages},
+      {"r6-locked-shifted", shifted(r6Locked), Verdict::Locked, 0},
+      {"r6-catalogue-twice", shifted(catalogueTwice(r6)), Verdict::NotKnown, pages},
+      // Object streams are out of a scan's reach, poppler's as well.
+      {"r6-objstm-shifted", shifted(r6ObjStm), Verdict::NotKnown, 0},
+      {"plain-shifted", shifted(test::ReadFile(source)), Verdict::NotKnown, pages},
+  };
+  for (const auto& c : cases) {
+    std::string path = Put(std::string(c.name) + ".pdf", c.bytes);
+    ASSERT_EQ(test::PopplerCount(path), c.poppler) << c.name;
+    PdfEncryptedPageCount own = CountEncryptedPages(path.c_str(), "");
+    EXPECT_EQ(own.verdict, c.verdict) << c.name;
+    if (c.verdict == Verdict::Counted) {
+      EXPECT_EQ(own.pages, c.poppler) << c.name;
+    }
+    EXPECT_EQ(PdfPageCounter().GetPageCount(path.c_str(), ""), c.poppler) << c.name;
+  }
+}
+
+// The scan behind the repair: objects at the start of a line or after an
+// "endobj", trailers that must agree, objects found twice not taken.
+TEST_F(PdfReaderTest, ScanFindsObjectsAndTrailers) {
+  auto open = [&](const std::string& name, const std::string& bytes, PdfFile& f) {
+    std::string path = Put(name + ".pdf", bytes);
+    f.Open(path, nullptr, PdfXRefSource::Scan);
+  };
+  const std::string head = "%PDF-1.4\n";
+  {
+    PdfFile f;
+    ASSERT_NO_THROW(open("inline",
+                         head + "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj 2 0 obj\n<< /Count 3 >>\nendobj\n"
+                                "  \t3 0 obj (blanks before) endobj\n"
+                                "x 4 0 obj (not at a start) endobj\n"
+                                "trailer << /Root 1 0 R >>\n",
+                         f));
+    PdfXRef* x = f.GetXRef();
+    EXPECT_EQ(x->GetRootNum(), 1);
+    PdfObject o;
+    x->Fetch(2, 0, o);
+    ASSERT_TRUE(o.IsDict());
+    x->Fetch(3, 0, o);
+    EXPECT_TRUE(o.IsString());
+    x->Fetch(4, 0, o);
+    EXPECT_TRUE(o.IsNull());
+  }
+  {
+    PdfFile f;
+    ASSERT_NO_THROW(open("twice", head + "1 0 obj << >> endobj\n2 0 obj 5 endobj\n2 0 obj 6 endobj\n"
+                                         "trailer << /Root 1 0 R >>\ntrailer << /Size 3 >>\n",
+                         f));
+    PdfObject o;
+    EXPECT_THROW(f.GetXRef()->Fetch(2, 0, o), CPdfException);
+    EXPECT_NO_THROW(f.GetXRef()->Fetch(1, 0, o));
+  }
+  for (const char* trailers : {"trailer << /Root 1 0 R >>\ntrailer << /Root 2 0 R >>\n",
+                               "trailer << /Root 1 0 R /ID [<01>] >>\ntrailer << /Root 1 0 R /ID [<02>] >>\n",
+                               "trailer << /Size 2 >>\n"}) {
+    PdfFile f;
+    EXPECT_THROW(open("trailers", head + "1 0 obj << >> endobj\n2 0 obj << >> endobj\n" + trailers, f),
+                 CPdfException)
+        << trailers;
+  }
 }
 
 TEST_F(PdfReaderTest, PageTreeEntriesAsThePartReadsThem) {
