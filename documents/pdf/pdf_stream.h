@@ -111,7 +111,9 @@ class PdfFileStream : public PdfStream {
   int64_t start_;
   int64_t length_;
   int64_t bufPos_ = 0;
-  unsigned char buf_[256];
+  // One read per block: a count reads the header block, the tail and a few
+  // objects, each a few hundred bytes to a few KB.
+  unsigned char buf_[4096];
   int bufIdx_ = 0;
   int bufEnd_ = 0;
   PdfObject dict_;
