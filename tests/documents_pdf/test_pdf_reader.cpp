@@ -89,6 +89,8 @@ TEST_F(PdfReaderTest, CountsEqualPopplersOnGeneratedFiles) {
   std::string kidsLast = Put("countfirst.pdf", MakePdf(Shape(9, "", false)));
   std::string junk = Put("junk.pdf", MakePdf(Shape(4, std::string(200, 'J') + "\n")));
   std::string handObjStm = Put("objstm-hand.pdf", MakePdf(Shape(6, "", true, true)));
+  // A flat page tree whose "/Count" follows the kids of 50,000 pages.
+  std::string flat = Put("flat.pdf", MakePdf(Shape(50000)));
   std::string objstm = env().Path("objstm.pdf");
   ASSERT_TRUE(test::RunQpdf({"--object-streams=generate", many, objstm}));
   std::string linear = env().Path("linear.pdf");
@@ -114,7 +116,7 @@ TEST_F(PdfReaderTest, CountsEqualPopplersOnGeneratedFiles) {
     int pages;
   };
   const Case cases[] = {{one, 1},    {many, 37},   {kidsLast, 9},    {junk, 4},         {handObjStm, 6},
-                        {objstm, 37}, {linear, 37}, {linearObjStm, 37}, {incremental, 3}};
+                        {objstm, 37}, {linear, 37}, {linearObjStm, 37}, {incremental, 3}, {flat, 50000}};
   for (const auto& c : cases) {
     EXPECT_EQ(test::PopplerCount(c.path), c.pages) << c.path;
     EXPECT_EQ(OwnCount(c.path), c.pages) << c.path;
@@ -372,7 +374,7 @@ TEST_F(PdfReaderTest, ScanFindsObjectsAndTrailers) {
   }
 }
 
-TEST_F(PdfReaderTest, PageTreeEntriesAsThePartReadsThem) {
+TEST_F(PdfReaderTest, CatalogueAndPageTreeEntries) {
   auto build = [](const std::string& catalog, const std::string& pages, const std::string& extra = "") {
     PdfWriter w;
     w.Obj(1, catalog);
@@ -485,7 +487,12 @@ TEST_F(PdfReaderTest, ObjectsInsideObjectStreams) {
   ASSERT_NE(raw, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(raw), static_cast<size_t>(len)),
             "<< /Type /Catalog /Pages 2 0 R >>\n");
-  EXPECT_THROW(f.GetXRef()->GetRawObject(999, len), CPdfException);
+  try {
+    f.GetXRef()->GetRawObject(999, len);
+    ADD_FAILURE() << "no exception for an object beyond the table";
+  } catch (const CPdfException& e) {
+    EXPECT_STREQ(e.GetText(), "Corrupted PDF file type 2");
+  }
   std::vector<char> text;
   FILE* h = fopen(path.c_str(), "rb");
   ASSERT_TRUE(ReadRawObjectText(h, 2, f.GetXRef(), text));
@@ -494,7 +501,7 @@ TEST_F(PdfReaderTest, ObjectsInsideObjectStreams) {
             "2 0 obj\r<< /Type /Pages /Kids [3 0 R] /Count 1 >>\n endobj\r");
 }
 
-TEST_F(PdfReaderTest, DamagedFilesRaiseThePartsTexts) {
+TEST_F(PdfReaderTest, DamagedFilesRaiseTheReadersTexts) {
   std::string good = MakePdf(Shape(2));
   std::string noStart = good.substr(0, good.find("startxref"));
   EXPECT_EQ(OpenError(Put("nostart.pdf", noStart)), "PDF file was damaged");
@@ -513,6 +520,65 @@ TEST_F(PdfReaderTest, DamagedFilesRaiseThePartsTexts) {
   EXPECT_EQ(OwnCount(env().Path("missing.pdf")), 0);
   EXPECT_EQ(RowCount(""), 0);
   EXPECT_EQ(PdfPageCounter().GetPageCount("", ""), 0);
+
+  // Cross-reference sections the reader cannot read, one text each.
+  auto withSection = [](const std::string& section) {
+    PdfWriter w;
+    w.Obj(1, "<< /Type /Catalog /Pages 1 0 R >>");
+    int64_t pos = w.Pos();
+    w.Raw(section);
+    w.StartXRef(pos);
+    return w.Bytes();
+  };
+  auto xrefStream = [&](const std::string& dict, const std::string& data) {
+    return withSection("2 0 obj\n<< /Type /XRef /Root 1 0 R " + dict + " /Length " + std::to_string(data.size()) +
+                       " >>\nstream\n" + data + "\nendstream\nendobj\n");
+  };
+  std::string beyond = good.substr(0, good.rfind("startxref")) + "startxref\n99999999\n%%EOF\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"not-a-section", withSection("/Name\n"), "Couldn't parse an xref"},
+      {"beyond-the-file", beyond, "Couldn't parse an xref"},
+      {"stream-generation", withSection("2 x obj\n<< >>\nendobj\n"), "Couldn't parse an xref stream"},
+      {"stream-keyword", withSection("2 0 bj\n<< >>\nendobj\n"), "Couldn't parse an xref stream"},
+      {"stream-not-stream", withSection("2 0 obj\n<< /Type /XRef >>\nendobj\n"), "Couldn't parse an xref stream"},
+      {"table-entry", withSection("xref\n0 1\n0000000000 65535 x\r\ntrailer\n<< >>\n"),
+       "Couldn't parse an xref table"},
+      {"table-count", withSection("xref\n0 /two\ntrailer\n<< >>\n"), "Couldn't parse an xref table"},
+      {"size", xrefStream("/Size /Three /W [1 4 2]", ""), "Size of xref Stream is wrong type"},
+      {"w-not-array", xrefStream("/Size 3 /W 7", ""), "W item of xref Stream is wrong type"},
+      {"w-element", xrefStream("/Size 3 /W [1 /x 2]", ""), "W item of xref Stream is wrong type"},
+      {"w-too-wide", xrefStream("/Size 3 /W [1 9 2]", ""), "W item of xref Stream is wrong type"},
+      {"index", xrefStream("/Size 3 /W [1 4 2] /Index [0 /x]", ""), "Index item of xref Stream is wrong type"},
+      {"short-data", xrefStream("/Size 3 /W [1 4 2]", std::string(10, '\1')),
+       "Unexpected EOF while reading xref stream section"},
+      {"entry-kind", xrefStream("/Size 1 /W [1 4 2]", std::string("\x03\0\0\0\0\0\0", 7)),
+       "Wrong type of xref entry while reading xref stream section"},
+      {"endstream", withSection("2 0 obj\n<< /Type /XRef /Size 1 /W [1 4 2] /Root 1 0 R /Length 3 >>\nstream\n"
+                                "\1\0\0\0\0\0\0\nendstream\nendobj\n"),
+       "Missing 'endstream'"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OpenError(Put(std::string(c.name) + ".pdf", c.bytes)), c.text) << c.name;
+  }
+
+  // An encrypted file and a password that opens it neither as the user's
+  // nor as the owner's.
+  std::string locked = env().Path("locked.pdf");
+  ASSERT_TRUE(test::RunQpdf({"--encrypt", "user", "owner", "128", "--use-aes=y", "--", Put("two.pdf", good), locked}));
+  const std::vector<std::string> wrong{"", "wrong"};
+  std::string text;
+  try {
+    PdfFile f;
+    f.Open(locked, &wrong);
+  } catch (const CPdfException& e) {
+    text = e.GetText();
+  }
+  EXPECT_EQ(text, "Incorrect password");
 }
 
 // Hostile files: each costs a bounded time and memory and counts 0.
