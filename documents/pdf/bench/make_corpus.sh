@@ -12,7 +12,11 @@
 #               converted, cut-off tails, cross-reference tables wiped
 # --small writes fewer and smaller files (for the smoke test).
 #
-# Needs qpdf and fix-qdf (both in the qpdf package).
+# Needs qpdf and fix-qdf (both in the qpdf package). Figures per class and
+# over all files, from a Release build (best of 3 passes by default):
+#   for c in plain encrypted junk damaged; do
+#     pdf_pagecount_bench OUT_DIR/$c/*.pdf > /dev/null; done
+#   pdf_pagecount_bench OUT_DIR/*/*.pdf > /dev/null
 set -euo pipefail
 export LC_ALL=C
 
@@ -73,7 +77,7 @@ endobj
     for ((i = 0; i < ${#level[@]}; i += 20)); do
       local node=$next
       next=$((next + 1))
-      local kids="" count=0 k
+      local kids="" k
       for ((k = i; k < i + 20 && k < ${#level[@]}; k++)); do
         kids+="${level[k]} 0 R "
         parent[${level[k]}]=$node
@@ -167,8 +171,6 @@ for n in "${page_counts[@]}"; do
   { printf 'garbage 13 b\n'; cat "$out/plain/p$n-objstm.pdf"; } > "$out/junk/header-offsets-objstm-$n.pdf"
   { printf 'garbage 13 b\n'; cat "$qdf"; } | fix-qdf > "$out/junk/file-offsets-$n.pdf"
   { printf '\n\n  \n'; cat "$qdf"; } | fix-qdf > "$out/junk/blanks-file-offsets-$n.pdf"
-  { printf 'MIME-Version: 1.0\r\nContent-Type: application/pdf\r\n\r\n'; cat "$out/encrypted/r4-aes-$n.pdf"; } \
-    > "$out/junk/header-offsets-aes-$n.pdf"
 
   # damaged cross-reference
   good=$out/plain/p$n.pdf
@@ -176,13 +178,18 @@ for n in "${page_counts[@]}"; do
   { head -c "$((sx + 10))" "$good"; printf '%d\n%%%%EOF\n' 7; } > "$out/damaged/startxref-$n.pdf"
   { head -n 2 "$good"; printf '%% inserted by a mail gateway\n'; tail -n +3 "$good"; } > "$out/damaged/shifted-$n.pdf"
   sed 's/$/\r/' "$qdf" > "$out/damaged/crlf-$n.pdf"
-  xr=$(last_at xref "$good")
+  xr=$(last_at '^xref' "$good")
+  tp=$(last_at '^trailer' "$good")
   head -c "$((xr - 1))" "$good" > "$out/damaged/cut-$n.pdf"
+  { head -c "$xr" "$good"; tail -c "+$((xr + 1))" "$good" | head -c "$((tp - xr))" | tr '0-9' ' '; tail -c "+$((tp + 1))" "$good"; } \
+    > "$out/damaged/wiped-table-$n.pdf"
+  shift_lines() { head -n 2 "$1"; printf '%% inserted\n'; tail -n +3 "$1"; }
+  shift_lines "$out/encrypted/r6-aes256-$n.pdf" > "$out/damaged/shifted-aes256-$n.pdf"
   if ((!small)); then
-    { head -c "$xr" "$good"; tail -c "+$((xr + 1))" "$good" | tr '0-9' ' '; } > "$out/damaged/wiped-table-$n.pdf"
-    { head -n 2 "$out/plain/p$n-objstm.pdf"; printf '%% inserted\n'; tail -n +3 "$out/plain/p$n-objstm.pdf"; } \
-      > "$out/damaged/shifted-objstm-$n.pdf"
-    { head -n 2 "$out/encrypted/r6-aes256-$n.pdf"; printf '%% inserted\n'; tail -n +3 "$out/encrypted/r6-aes256-$n.pdf"; } \
-      > "$out/damaged/shifted-aes256-$n.pdf"
+    shift_lines "$out/plain/p$n-objstm.pdf" > "$out/damaged/shifted-objstm-$n.pdf"
+    shift_lines "$out/encrypted/r4-aes-$n.pdf" > "$out/damaged/shifted-aes128-$n.pdf"
+    shift_lines "$out/encrypted/r6-aes256-linear-$n.pdf" > "$out/damaged/shifted-aes256-linear-$n.pdf"
+    sx=$(last_at startxref "$out/encrypted/r3-rc4-$n.pdf")
+    { head -c "$((sx + 10))" "$out/encrypted/r3-rc4-$n.pdf"; printf '7\n%%%%EOF\n'; } > "$out/damaged/startxref-rc4-$n.pdf"
   fi
 done
