@@ -5,9 +5,10 @@
 //
 // Encrypted files are the exception to "poppler first": poppler derives the
 // key of a file with AES-256 (revision 6) in several times the whole cost of
-// a count, so the first counter lets the own reader, whose hashing runs on
-// OpenSSL, answer for the encrypted files it can read as PDF libraries read
-// them, and asks poppler about the rest.
+// a count, and again after it repairs a damaged one, so the first counter
+// lets the own reader, whose hashing runs on OpenSSL, answer for the
+// encrypted files it can read as PDF libraries read them, and asks poppler
+// about the rest.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -17,7 +18,8 @@
 
 namespace tkr {
 
-// Counts through poppler (the Xpdf descendant). One object per count.
+// Counts through poppler (the Xpdf descendant), or an encrypted file through
+// the own reader (CountEncryptedPages) when it can tell. One object per count.
 class PdfPageCounter {
  public:
   // The page count (1 or more) or 0. The password is tried only when the

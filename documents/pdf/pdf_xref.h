@@ -7,8 +7,9 @@
 // Hostile files are bounded: the entry table never grows beyond a size the
 // file's length can justify, "Prev" chains end at a repeated section and
 // cannot read more stream data than the file holds, fetches that lead back
-// into an object being fetched give null, and object streams larger than
-// kMaxObjectStreamBytes are not decoded.
+// into an object being fetched give null, object streams larger than
+// kMaxObjectStreamBytes are not decoded, and a repairing scan reads the file
+// once, a block at a time.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
