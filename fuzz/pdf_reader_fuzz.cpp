@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes to the own PDF reader: once as a whole file through
-// the page count, once straight into the parser.
+// Feeds arbitrary bytes to the own PDF reader: as a whole file through the
+// page count, through the count of encrypted files (decryption and the scan
+// that repairs damaged files), and straight into the parser.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -22,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tkr::PdfDocumentReader reader;
   long count = reader.GetPageCount(path.c_str());
   if (count < 0) __builtin_trap();
+  tkr::PdfEncryptedPageCount encrypted = tkr::CountEncryptedPages(path.c_str(), "");
+  if (encrypted.pages < 0) __builtin_trap();
 
   try {
     tkr::PdfParser parser(nullptr, new tkr::PdfMemoryStream(data, size));

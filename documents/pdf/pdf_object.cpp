@@ -18,6 +18,8 @@ PdfObject::PdfObject(const PdfObject& other)
       int_(other.int_),
       real_(other.real_),
       text_(other.text_),
+      bytes_(other.bytes_),
+      hasBytes_(other.hasBytes_),
       array_(other.array_),
       dict_(other.dict_),
       stream_(other.stream_),
@@ -40,6 +42,8 @@ PdfObject::PdfObject(PdfObject&& other) noexcept
       int_(other.int_),
       real_(other.real_),
       text_(std::move(other.text_)),
+      bytes_(std::move(other.bytes_)),
+      hasBytes_(other.hasBytes_),
       array_(std::move(other.array_)),
       dict_(std::move(other.dict_)),
       stream_(other.stream_),
@@ -57,6 +61,8 @@ PdfObject& PdfObject::operator=(PdfObject&& other) noexcept {
     int_ = other.int_;
     real_ = other.real_;
     text_ = std::move(other.text_);
+    bytes_ = std::move(other.bytes_);
+    hasBytes_ = other.hasBytes_;
     array_ = std::move(other.array_);
     dict_ = std::move(other.dict_);
     stream_ = other.stream_;
@@ -72,6 +78,8 @@ PdfObject::~PdfObject() { Free(); }
 
 void PdfObject::Free() {
   text_.clear();
+  bytes_.clear();
+  hasBytes_ = false;
   array_.reset();
   dict_.reset();
   if (stream_) {
@@ -107,6 +115,10 @@ PdfObject PdfObject::MakeString(const std::string& bytes) {
   PdfObject o;
   o.kind_ = PdfKind::String;
   o.text_ = UpToNul(bytes);
+  if (o.text_.size() != bytes.size()) {
+    o.bytes_ = bytes;
+    o.hasBytes_ = true;
+  }
   return o;
 }
 

@@ -46,7 +46,9 @@ class PdfObject {
   // Integers are kept in 64 bits so that offsets of files beyond 2 GB survive.
   static PdfObject MakeInt(int64_t value);
   static PdfObject MakeReal(double value);
-  // Strings and names keep only the part before a NUL byte.
+  // Strings and names keep only the part before a NUL byte; a string's
+  // every byte stays at hand for binary strings (keys of an encryption
+  // dictionary, the file's ID).
   static PdfObject MakeString(const std::string& bytes);
   static PdfObject MakeName(const std::string& name);
   static PdfObject MakeNull();
@@ -89,6 +91,7 @@ class PdfObject {
   double GetReal() const { return real_; }
   double GetNum() const { return IsInt() ? static_cast<double>(int_) : real_; }
   const std::string& GetString() const { return text_; }
+  const std::string& GetStringBytes() const { return hasBytes_ ? bytes_ : text_; }
   const std::string& GetName() const { return text_; }
   const std::string& GetCmd() const { return text_; }
   PdfArray* GetArray() const { return array_.get(); }
@@ -103,6 +106,8 @@ class PdfObject {
   int64_t int_ = 0;
   double real_ = 0.0;
   std::string text_;
+  std::string bytes_;  // a string's bytes when a NUL cut its text
+  bool hasBytes_ = false;
   std::shared_ptr<PdfArray> array_;
   std::shared_ptr<PdfDict> dict_;
   PdfStream* stream_ = nullptr;  // one reference held

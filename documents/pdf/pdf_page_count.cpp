@@ -105,6 +105,9 @@ int PdfPageCounter::GetPageCount(const char* fileName, const char* password) {
     fclose(f);
     if (got != 4 || memcmp(head, "%PDF", 4) != 0) return 0;
   }
+  const PdfEncryptedPageCount own = CountEncryptedPages(fileName, password);
+  if (own.verdict == PdfEncryptedPageCount::Verdict::Counted) return own.pages;
+  if (own.verdict == PdfEncryptedPageCount::Verdict::Locked) return 0;
   PreparePoppler();
   int pages = 0;
   std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(fileName));
@@ -115,6 +118,91 @@ int PdfPageCounter::GetPageCount(const char* fileName, const char* password) {
     if (doc && !doc->is_locked()) pages = doc->pages();
   }
   return pages < 1 ? 0 : pages;
+}
+
+// ---------------------------------------------------- CountEncryptedPages
+
+namespace {
+
+// The count of an opened encrypted file as PDF libraries report it, or 0.
+int EncryptedFileCount(PdfXRef* xref) {
+  // A linearized file's first object gives the count, when its length is
+  // the file's.
+  PdfObject first, value, length, pagesObj;
+  xref->ReadFirstObject(first);
+  if (first.IsDict()) {
+    first.GetDict()->Lookup("Linearized", value);
+    first.GetDict()->Lookup("L", length);
+    if (value.IsNum() && value.GetNum() > 0 && length.IsInt() && length.GetInt() == xref->FileSize()) {
+      first.GetDict()->Lookup("N", pagesObj);
+      if (pagesObj.IsInt() && pagesObj.GetInt() > 0 && pagesObj.GetInt() <= INT_MAX) {
+        return static_cast<int>(pagesObj.GetInt());
+      }
+    }
+  }
+  PdfObject catalog, pages, count;
+  xref->Fetch(xref->GetRootNum(), xref->GetRootGen(), catalog);
+  if (!catalog.IsDict()) return 0;
+  catalog.GetDict()->Lookup("Pages", pages);
+  if (!pages.IsDict()) return 0;
+  pages.GetDict()->Lookup("Count", count);
+  if (!count.IsNum()) return 0;
+  // More pages than objects cannot be.
+  const double n = count.GetNum();
+  return n < 1 || n > xref->GetSize() ? 0 : static_cast<int>(n);
+}
+
+// One attempt of CountEncryptedPages through the file's sections or a scan
+// of the whole file; `damaged` tells whether a scan may see more.
+PdfEncryptedPageCount CountEncryptedFrom(const char* fileName, const std::vector<std::string>& passwords,
+                                         PdfXRefSource source, bool& damaged) {
+  using Verdict = PdfEncryptedPageCount::Verdict;
+  PdfEncryptedPageCount result;
+  damaged = false;
+  PdfFile file;
+  try {
+    file.Open(fileName, &passwords, source);
+  } catch (const CPdfException& e) {
+    if (std::strcmp(e.GetText(), "Incorrect password") == 0) {
+      result.verdict = Verdict::Locked;
+    } else if (std::strcmp(e.GetText(), "PDF file is encrypted") != 0 &&
+               std::strncmp(e.GetText(), "Can't open file", 15) != 0) {
+      damaged = true;
+    }
+    return result;
+  }
+  if (!file.GetXRef()->IsEncrypted()) return result;
+  try {
+    result.pages = EncryptedFileCount(file.GetXRef());
+  } catch (const CPdfException&) {
+    result.pages = 0;
+  }
+  if (result.pages > 0) {
+    result.verdict = Verdict::Counted;
+  } else {
+    damaged = true;
+  }
+  return result;
+}
+
+}  // namespace
+
+PdfEncryptedPageCount CountEncryptedPages(const char* fileName, const char* password) {
+  PdfEncryptedPageCount result;
+  if (!fileName || !*fileName) return result;
+  // As the first counter tries them: no password, then the one given.
+  std::vector<std::string> passwords{""};
+  if (password && *password) passwords.emplace_back(password);
+  try {
+    bool damaged = false;
+    result = CountEncryptedFrom(fileName, passwords, PdfXRefSource::Sections, damaged);
+    // A damaged file is repaired by a scan, as poppler repairs it: an
+    // encrypted one would cost poppler its slow key derivation again.
+    if (damaged) result = CountEncryptedFrom(fileName, passwords, PdfXRefSource::Scan, damaged);
+  } catch (...) {
+    result = PdfEncryptedPageCount();
+  }
+  return result;
 }
 
 // -------------------------------------------------------- PdfDocumentReader
@@ -194,10 +282,9 @@ bool ReadRawObjectText(FILE* handle, int num, PdfXRef* xref, std::vector<char>& 
   if (!handle || !xref || num < 0 || num >= xref->GetSize()) return false;
   const PdfXRefEntry& e = xref->GetEntry(num);
   if (e.kind == 1) {
-    // An offset read from the file may be anything up to what 64 bits hold.
-    if (e.offset < 0 || e.offset > INT64_MAX - xref->GetStart()) return false;
-    int64_t start = xref->GetStart() + e.offset;
-    int64_t j = FindInFile(handle, start, "endobj");
+    const int64_t start = xref->ObjectPosition(num);
+    if (start < 0) return false;
+    int64_t j = FindInFile(handle, start, "endobj", kMaxRawObjectBytes);
     if (j == 0) return false;
     int64_t length = j + 2 - start;
     if (length <= 0) return false;
@@ -236,9 +323,9 @@ size_t FindInBuffer(const char* text, size_t length, const char* key) {
   return static_cast<size_t>(static_cast<const char*>(hit) - text) + k - 1;
 }
 
-int64_t FindInFile(FILE* handle, int64_t start, const char* key) {
+int64_t FindInFile(FILE* handle, int64_t start, const char* key, int64_t maxBytes) {
   const size_t k = strlen(key);
-  if (!handle || k == 0 || start < 0) return 0;
+  if (!handle || k == 0 || start < 0 || maxBytes <= 0) return 0;
   if (fseeko(handle, static_cast<off_t>(start), SEEK_SET) != 0) return 0;
   // Knuth-Morris-Pratt over the bytes as they come, one byte at a time.
   std::vector<size_t> fail(k, 0);
@@ -248,8 +335,9 @@ int64_t FindInFile(FILE* handle, int64_t start, const char* key) {
     fail[i] = m;
   }
   size_t matched = 0;
+  const int64_t end = maxBytes > INT64_MAX - start ? INT64_MAX : start + maxBytes;
   int64_t pos = start;
-  for (int c = getc_unlocked(handle); c != EOF; c = getc_unlocked(handle), ++pos) {
+  for (int c = getc_unlocked(handle); c != EOF && pos < end; c = getc_unlocked(handle), ++pos) {
     while (matched > 0 && static_cast<char>(c) != key[matched]) matched = fail[matched - 1];
     if (static_cast<char>(c) == key[matched]) ++matched;
     if (matched == k) return pos;

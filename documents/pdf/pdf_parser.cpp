@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "documents/pdf/pdf_crypt.h"
 #include "documents/pdf/pdf_exception.h"
 #include "documents/pdf/pdf_xref.h"
 
@@ -333,8 +334,12 @@ PdfStream* PdfParser::MakeStream(const PdfObject& dict) {
   PdfObject length;
   dict.GetDict()->Lookup("Length", length);
   if (!length.IsInt() || length.GetInt() < 0) return nullptr;
-  PdfStreamRef sub(stream_->MakeSubStream(start, length.GetInt(), dict));
+  // A window of length 0 would run to the end of the file: a stream whose
+  // Length is 0 has no data at all, and its filters decode nothing.
+  PdfStreamRef sub(length.GetInt() == 0 ? new PdfMemoryStream(nullptr, 0, dict)
+                                        : stream_->MakeSubStream(start, length.GetInt(), dict));
   if (!sub) return nullptr;
+  if (security_) sub.reset(security_->DecryptStream(sub.release(), dict.GetDict(), objNum_, objGen_));
   PdfStreamRef result;
   PdfStream* filtered = sub->AddFilters(dict.GetDict());
   if (filtered == sub.get()) {

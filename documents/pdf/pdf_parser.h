@@ -6,6 +6,8 @@
 
 namespace tkr {
 
+class PdfSecurityHandler;
+
 class PdfParser {
  public:
   // Deeper nesting of arrays and dictionaries than this is taken as damage.
@@ -30,9 +32,19 @@ class PdfParser {
   PdfStream* MakeStream(const PdfObject& dict);
 
   PdfStream* GetStream() const { return stream_.get(); }
+  // Streams parsed from here on are the data of object num/gen of an
+  // encrypted file and are decrypted through `security` (null: not encrypted).
+  void SetDecryption(PdfSecurityHandler* security, int num, int gen) {
+    security_ = security;
+    objNum_ = num;
+    objGen_ = gen;
+  }
 
  private:
   PdfXRef* xref_;
+  PdfSecurityHandler* security_ = nullptr;
+  int objNum_ = 0;
+  int objGen_ = 0;
   int ownDepth_ = 0;
   int& depth_;  // the cross-reference's nesting count, or ownDepth_ without one
   PdfStreamRef stream_;

@@ -139,6 +139,12 @@ void PdfFileStream::MoveStart(int64_t delta) {
   bufIdx_ = bufEnd_ = 0;
 }
 
+size_t PdfFileStream::ReadAt(int64_t pos, unsigned char* out, size_t size) const {
+  if (pos < 0 || pos >= fileSize_) return 0;
+  ssize_t got = pread(fileno(file_), out, size, static_cast<off_t>(pos));
+  return got > 0 ? static_cast<size_t>(got) : 0;
+}
+
 PdfStream* PdfFileStream::MakeSubStream(int64_t start, int64_t length, const PdfObject& dict) {
   return new PdfFileStream(file_, fileSize_, start, length, dict);
 }

@@ -99,6 +99,9 @@ class PdfFileStream : public PdfStream {
   int64_t GetLength() override { return length_; }
   PdfStream* MakeSubStream(int64_t start, int64_t length, const PdfObject& dict) override;
   int64_t FileSize() const { return fileSize_; }
+  // Up to `size` bytes of the file from `pos` (for scans over the whole
+  // file, a block at a time); the count read, 0 at the end.
+  size_t ReadAt(int64_t pos, unsigned char* out, size_t size) const;
 
  private:
   bool FillBuffer();
@@ -108,7 +111,9 @@ class PdfFileStream : public PdfStream {
   int64_t start_;
   int64_t length_;
   int64_t bufPos_ = 0;
-  unsigned char buf_[256];
+  // One read per block: a count reads the header block, the tail and a few
+  // objects, each a few hundred bytes to a few KB.
+  unsigned char buf_[4096];
   int bufIdx_ = 0;
   int bufEnd_ = 0;
   PdfObject dict_;
@@ -138,16 +143,21 @@ class PdfEmbedStream : public PdfStream {
   int64_t remaining_;
 };
 
-// Decoded bytes held in memory (the header and objects of an object stream
-// that was read whole).
+// Bytes held in memory (the header and objects of an object stream that was
+// read whole), or none: the data of a stream whose Length is 0.
 class PdfMemoryStream : public PdfStream {
  public:
-  PdfMemoryStream(const unsigned char* data, size_t size) : data_(data), size_(size) {}
+  PdfMemoryStream(const unsigned char* data, size_t size, const PdfObject& dict = PdfObject::MakeNull())
+      : data_(data), size_(size), dict_(dict) {}
+  // Bytes the stream owns (a decrypted stream's data).
+  PdfMemoryStream(std::vector<unsigned char> owned, const PdfObject& dict)
+      : owned_(std::move(owned)), data_(owned_.data()), size_(owned_.size()), dict_(dict) {}
 
   void Reset() override { pos_ = 0; }
   int GetChar() override { return pos_ < size_ ? data_[pos_++] : -1; }
   int LookChar() override { return pos_ < size_ ? data_[pos_] : -1; }
-  PdfDict* GetDict() override { return nullptr; }
+  PdfDict* GetDict() override { return dict_.IsDict() ? dict_.GetDict() : nullptr; }
+  PdfObject GetDictObject() override { return dict_; }
   int64_t GetPos() override { return static_cast<int64_t>(pos_); }
   void SetPos(int64_t, int) override {}
   int64_t GetStart() override { return 0; }
@@ -156,9 +166,11 @@ class PdfMemoryStream : public PdfStream {
   PdfStream* MakeSubStream(int64_t, int64_t, const PdfObject&) override { return nullptr; }
 
  private:
-  const unsigned char* data_;  // borrowed
+  std::vector<unsigned char> owned_;
+  const unsigned char* data_;  // borrowed, or owned_
   size_t size_;
   size_t pos_ = 0;
+  PdfObject dict_;
 };
 
 class PdfFlateStream;

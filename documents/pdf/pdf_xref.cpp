@@ -11,6 +11,7 @@
 #include <cstring>
 #include <set>
 
+#include "documents/pdf/pdf_crypt.h"
 #include "documents/pdf/pdf_exception.h"
 #include "documents/pdf/pdf_parser.h"
 #include "platform/core/regular_file.h"
@@ -59,7 +60,7 @@ void PdfXRef::CountEntryRead() {
   if (++entriesRead_ > 4 * maxEntries_) throw CPdfException("PDF file was damaged");
 }
 
-void PdfXRef::Open() {
+void PdfXRef::Open(const std::vector<std::string>* passwords) {
   start_ = base_->GetStart();
   int64_t pos = ReadStartXRef();
   if (pos <= 0) throw CPdfException("PDF file was damaged");
@@ -72,6 +73,10 @@ void PdfXRef::Open() {
     pos = prev;
   }
 
+  OpenTrailer(passwords);
+}
+
+void PdfXRef::OpenTrailer(const std::vector<std::string>* passwords) {
   if (!trailer_.IsDict()) throw CPdfException("PDF file was damaged");
   PdfObject obj;
   trailer_.GetDict()->LookupNF("Root", obj);
@@ -81,8 +86,31 @@ void PdfXRef::Open() {
   trailer_.GetDict()->LookupNF("Info", obj);
   if (obj.IsRef()) infoNum_ = obj.GetRefNum();
   trailer_.GetDict()->LookupNF("Encrypt", obj);
-  if (obj.IsRef()) throw CPdfException("PDF file is encrypted");
+  if (obj.IsRef()) {
+    if (!passwords) throw CPdfException("PDF file is encrypted");
+    OpenEncryption(obj, *passwords);
+  }
   trailer_.GetDict()->SetXRef(this);
+}
+
+void PdfXRef::OpenEncryption(const PdfObject& encryptRef, const std::vector<std::string>& passwords) {
+  PdfObject encrypt, ids, firstId;
+  Fetch(encryptRef.GetRefNum(), encryptRef.GetRefGen(), encrypt);
+  trailer_.GetDict()->LookupNF("ID", ids);
+  if (ids.IsArray() && ids.GetArray()->GetLength() > 0) ids.GetArray()->GetNF(0, firstId);
+  std::unique_ptr<PdfSecurityHandler> security = PdfSecurityHandler::Make(
+      encrypt.IsDict() ? encrypt.GetDict() : nullptr, firstId.IsString() ? firstId.GetStringBytes() : std::string());
+  if (!security) throw CPdfException("PDF file is encrypted");
+  for (const std::string& password : passwords) {
+    if (security->Authenticate(password)) {
+      security_ = std::move(security);
+      // Object streams read before the key was known are read again.
+      objStm_.reset();
+      rawObjStm_.reset();
+      return;
+    }
+  }
+  throw CPdfException("Incorrect password");
 }
 
 int64_t PdfXRef::ReadStartXRef() {
@@ -120,9 +148,55 @@ int64_t PdfXRef::ReadStartXRef() {
   return startXRefPos_;
 }
 
+void PdfXRef::ReadFirstObject(PdfObject& out) {
+  out = PdfObject::MakeNull();
+  PdfParser parser(nullptr, base_->MakeSubStream(start_, 0, PdfObject::MakeNull()));
+  PdfObject a, b, c;
+  parser.GetObj(a);
+  parser.GetObj(b);
+  parser.GetObj(c);
+  if (a.IsInt() && b.IsInt() && c.IsCmd("obj")) parser.GetObj(out);
+}
+
+bool PdfXRef::ObjectHeaderAt(int64_t filePos, int num) {
+  if (filePos < 0 || filePos >= base_->FileSize()) return false;
+  PdfParser parser(nullptr, base_->MakeSubStream(filePos, 0, PdfObject::MakeNull()));
+  PdfObject a, b, c;
+  parser.GetObj(a);
+  parser.GetObj(b);
+  parser.GetObj(c);
+  return a.IsInt() && (num < 0 || a.GetInt() == num) && b.IsInt() && c.IsCmd("obj");
+}
+
+bool PdfXRef::SectionAt(int64_t filePos) {
+  if (filePos < 0 || filePos >= base_->FileSize()) return false;
+  {
+    PdfParser parser(nullptr, base_->MakeSubStream(filePos, 0, PdfObject::MakeNull()));
+    PdfObject first;
+    parser.GetObj(first);
+    if (first.IsCmd("xref")) return true;
+  }
+  return ObjectHeaderAt(filePos, -1);
+}
+
+int64_t PdfXRef::ObjectPosition(int num) {
+  if (num < 0 || num >= static_cast<int>(entries_.size())) return -1;
+  const PdfXRefEntry& e = entries_[static_cast<size_t>(num)];
+  if (e.kind != 1 || e.offset < 0 || e.offset > base_->FileSize()) return -1;
+  const int64_t fromHeader = start_ + e.offset;
+  // Files with bytes before the header are written both ways; where the
+  // header's count finds the object, that one is taken.
+  if (start_ > 0 && !ObjectHeaderAt(fromHeader, num) && ObjectHeaderAt(e.offset, num)) return e.offset;
+  return fromHeader;
+}
+
 bool PdfXRef::ReadXRef(int64_t pos, int64_t& prev) {
   if (pos < 0 || pos > base_->FileSize()) throw CPdfException("Couldn't parse an xref");
-  PdfParser parser(nullptr, base_->MakeSubStream(start_ + pos, 0, PdfObject::MakeNull()));
+  // Sections, like objects, may count from the start of the file when bytes
+  // stand before the header.
+  int64_t at = start_ + pos;
+  if (start_ > 0 && !SectionAt(at) && SectionAt(pos)) at = pos;
+  PdfParser parser(nullptr, base_->MakeSubStream(at, 0, PdfObject::MakeNull()));
   PdfObject obj;
   parser.GetObj(obj);
   if (obj.IsCmd("xref")) return ReadXRefTable(parser, prev);
@@ -141,9 +215,9 @@ void PdfXRef::CountSectionBytes(PdfStream* stream) {
   // The sections of a sound file lie side by side, so together their data
   // never exceeds the file. "Prev" chains that lead through one large stream
   // again and again would otherwise read it once for every section.
-  int64_t length = stream->GetLength();
-  if (length == 0) length = base_->FileSize() - stream->GetStart();  // a window to the end of the file
-  sectionBytes_ += length;
+  // Every stream the parser makes is a window of its Length, clamped to the
+  // file, or no data at all when that Length is 0.
+  sectionBytes_ += stream->GetLength();
   if (sectionBytes_ > base_->FileSize()) throw CPdfException("PDF file was damaged");
 }
 
@@ -280,14 +354,20 @@ void PdfXRef::Fetch(int num, int gen, PdfObject& out) {
   FetchGuard guard(fetching_, num);
 
   const PdfXRefEntry e = entries_[static_cast<size_t>(num)];
+  if (static_cast<size_t>(num) < foundTwice_.size() && foundTwice_[static_cast<size_t>(num)]) {
+    // Which of them a reader takes is its own choice: nothing sure to read.
+    throw CPdfException("PDF file was damaged");
+  }
   if (e.kind == 1 && e.gen == gen && e.offset >= 0) {
-    if (e.offset > base_->FileSize()) return;
-    PdfParser parser(this, base_->MakeSubStream(start_ + e.offset, 0, PdfObject::MakeNull()));
+    const int64_t at = ObjectPosition(num);
+    if (at < 0) return;
+    PdfParser parser(this, base_->MakeSubStream(at, 0, PdfObject::MakeNull()));
     PdfObject a, b, c;
     parser.GetObj(a);
     parser.GetObj(b);
     parser.GetObj(c);
     if (a.IsInt() && a.GetInt() == num && b.IsInt() && b.GetInt() == gen && c.IsCmd("obj")) {
+      parser.SetDecryption(security_.get(), num, gen);
       PdfObject result;
       parser.GetObj(result);
       out = std::move(result);
@@ -439,7 +519,7 @@ FILE* OpenRegularFileForReading(const std::string& fileName, int& err) {
   return file;
 }
 
-void PdfFile::Open(const std::string& fileName) {
+void PdfFile::Open(const std::string& fileName, const std::vector<std::string>* passwords, PdfXRefSource source) {
   Close();
   int err = 0;
   file_ = OpenRegularFileForReading(fileName, err);
@@ -465,7 +545,11 @@ void PdfFile::Open(const std::string& fileName) {
       base->Reset();
     }
     xref_ = std::make_unique<PdfXRef>(base);
-    xref_->Open();
+    if (source == PdfXRefSource::Scan) {
+      xref_->OpenByScan(passwords);
+    } else {
+      xref_->Open(passwords);
+    }
   } catch (...) {
     Close();
     throw;

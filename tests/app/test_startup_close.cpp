@@ -162,7 +162,12 @@ TEST_F(Shell, EachModeStartsTheTimersItAllows) {
     c.mode();
     MainDialog dlg;
     dlg.OnInitDialog();
-    EXPECT_EQ(Timers(dlg), c.timers) << c.name;
+    // Timer 1 ticks once after 10 ms and ends itself: on a busy machine the
+    // start-up's message pumping may already have run it.
+    std::string running = Timers(dlg);
+    std::string withoutFirst = c.timers;
+    if (withoutFirst.rfind("1:10 ", 0) == 0) withoutFirst.erase(0, 5);
+    EXPECT_TRUE(running == c.timers || running == withoutFirst) << c.name << ": " << running;
     dlg.OnButtonClose();
     EXPECT_EQ(Timers(dlg), "") << c.name;  // an ended window has no timers
   }

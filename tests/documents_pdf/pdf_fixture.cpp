@@ -21,9 +21,9 @@ std::string Deflate(const std::string& data) {
   return out;
 }
 
-PdfWriter::PdfWriter(const std::string& prefix, const std::string& version) {
+PdfWriter::PdfWriter(const std::string& prefix, const std::string& version, bool offsetsFromFileStart) {
   out_ = prefix;
-  header_ = static_cast<int64_t>(prefix.size());
+  origin_ = offsetsFromFileStart ? 0 : static_cast<int64_t>(prefix.size());
   out_ += "%PDF-" + version + "\n%\xE2\xE3\xCF\xD3\n";
 }
 
@@ -128,7 +128,7 @@ int64_t PdfWriter::XRefStream(int num, const std::string& trailerEntries, bool c
 void PdfWriter::StartXRef(int64_t pos) { out_ += "startxref\n" + std::to_string(pos) + "\n%%EOF\n"; }
 
 std::string MakePdf(const PdfShape& shape) {
-  PdfWriter w(shape.junk);
+  PdfWriter w(shape.junk, "1.7", shape.offsetsFromFileStart);
   std::string kids;
   for (int i = 0; i < shape.pages; ++i) kids += std::to_string(3 + i) + " 0 R ";
   std::string count = "/Count " + std::to_string(shape.pages);

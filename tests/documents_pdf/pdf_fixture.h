@@ -14,8 +14,11 @@ std::string Deflate(const std::string& data);
 
 class PdfWriter {
  public:
-  // `prefix`: bytes before "%PDF-"; offsets count from the header.
-  explicit PdfWriter(const std::string& prefix = "", const std::string& version = "1.7");
+  // `prefix`: bytes before "%PDF-"; offsets count from the header, or from
+  // the start of the file when `offsetsFromFileStart` (as most writers of such
+  // files count them).
+  explicit PdfWriter(const std::string& prefix = "", const std::string& version = "1.7",
+                     bool offsetsFromFileStart = false);
 
   // "num 0 obj\n<body>\nendobj\n".
   void Obj(int num, const std::string& body);
@@ -32,13 +35,13 @@ class PdfWriter {
   void StartXRef(int64_t pos);
   void Raw(const std::string& bytes) { out_ += bytes; }
 
-  int64_t Pos() const { return static_cast<int64_t>(out_.size()) - header_; }
+  int64_t Pos() const { return static_cast<int64_t>(out_.size()) - origin_; }
   int Size() const;
   const std::string& Bytes() const { return out_; }
 
  private:
   std::string out_;
-  int64_t header_;
+  int64_t origin_;  // where offsets count from
   std::map<int, int64_t> offsets_;
   std::map<int, std::pair<int, int>> inStream_;  // num -> (stream, index)
   std::vector<int> pendingTable_;
@@ -47,6 +50,7 @@ class PdfWriter {
 struct PdfShape {
   int pages = 1;
   std::string junk;            // bytes before the header
+  bool offsetsFromFileStart = false;
   bool kidsBeforeCount = true;
   bool objectStreams = false;  // catalogue and page tree inside an object stream, xref stream
 };

@@ -1,6 +1,10 @@
-// Smoke test of pdf_pagecount_bench over 200 generated PDFs and one of 2000 pages.
+// Smoke tests of pdf_pagecount_bench (not timed): over 200 generated PDFs and
+// one of 2000 pages, and over the small corpus of its corpus script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,6 +66,43 @@ TEST_F(PdfBenchTest, CountsEveryFileAndReportsBothTimes) {
   EXPECT_NE(report.find("qpdf library: "), std::string::npos) << report;
   EXPECT_NE(report.find("ratio counter/qpdf: "), std::string::npos) << report;
   std::printf("%s", report.c_str());
+}
+
+// Every class of the corpus (plain, encrypted at every strength, bytes before
+// the header, damaged), counted as poppler counts each file.
+TEST_F(PdfBenchTest, CountsTheCorpusAsPopplerDoes) {
+  const std::string dir = env().Path("corpus");
+  test::ProgramRun made =
+      test::RunProgram({"bash", test::SourceDir() + "/documents/pdf/bench/make_corpus.sh", dir, "--small"});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+
+  std::vector<std::string> files;
+  std::set<std::string> classes;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    files.push_back(entry.path().string());
+    classes.insert(entry.path().parent_path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(classes, (std::set<std::string>{"damaged", "encrypted", "junk", "plain"}));
+
+  std::vector<std::string> argv{test::BinaryDir() + "/bin/pdf_pagecount_bench", "--passes", "1"};
+  argv.insert(argv.end(), files.begin(), files.end());
+  test::ProgramOptions options;
+  options.timeout = std::chrono::seconds(240);
+  test::ProgramRun run = test::RunProgram(argv, options);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+
+  std::istringstream lines(run.out);
+  std::string line;
+  size_t n = 0;
+  while (std::getline(lines, line)) {
+    ASSERT_LT(n, files.size());
+    EXPECT_EQ(line, std::to_string(test::PopplerCount(files[n])) + "\t" + files[n]);
+    ++n;
+  }
+  EXPECT_EQ(n, files.size());
+  EXPECT_NE(run.err.find("ratio counter/qpdf: "), std::string::npos) << run.err;
 }
 
 }  // namespace

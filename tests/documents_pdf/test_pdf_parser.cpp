@@ -15,6 +15,17 @@
 namespace tkr {
 namespace {
 
+// The text of the CPdfException that `work` raises, or "" when it raises none.
+template <typename F>
+std::string RaisedText(F&& work) {
+  try {
+    work();
+  } catch (const CPdfException& e) {
+    return e.GetText();
+  }
+  return "";
+}
+
 // Every object the parser gives for `text`, up to the end of the input.
 std::vector<PdfObject> ParseAll(const std::string& text) {
   PdfParser parser(nullptr, new PdfMemoryStream(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
@@ -131,7 +142,7 @@ TEST(PdfParser, DictionariesAndArrays) {
 
 TEST(PdfParser, DeepNestingIsRefused) {
   std::string deep(200000, '[');
-  EXPECT_THROW(ParseAll(deep), CPdfException);
+  EXPECT_EQ(RaisedText([&] { ParseAll(deep); }), "PDF file was damaged");
   std::string fine = std::string(100, '[') + std::string(100, ']');
   EXPECT_NO_THROW(ParseAll(fine));
 }
@@ -206,11 +217,20 @@ TEST(PdfFilters, FlateWithPredictors) {
             std::string("\xFF\xFF\x00\x01", 4));
 }
 
+TEST(PdfFilters, LengthZeroReadsNothing) {
+  // Nothing of what follows the "stream" line is data, whatever the filter.
+  for (const char* filter : {"", " /Filter /FlateDecode", " /Filter [/FlateDecode]"}) {
+    bool isStream = false;
+    EXPECT_EQ(DecodeStream(filter, "", &isStream), "") << filter;
+    EXPECT_TRUE(isStream) << filter;
+  }
+}
+
 TEST(PdfFilters, UnsupportedAndRefusedFilters) {
   bool isStream = true;
   DecodeStream(" /Filter [/FlateDecode /ASCIIHexDecode]", "00", &isStream);
   EXPECT_FALSE(isStream);  // a chain of two filters gives no stream
-  EXPECT_THROW(DecodeStream(" /Filter /DCTDecode", "xx"), CPdfException);
+  EXPECT_EQ(RaisedText([] { DecodeStream(" /Filter /DCTDecode", "xx"); }), "Stream filter not supported");
   DecodeStream(" /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 0 >>", test::Deflate("x"), &isStream);
   EXPECT_FALSE(isStream);
   DecodeStream(" /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 2000000000 /Colors 200 >>",
@@ -222,7 +242,7 @@ TEST(PdfFilters, UnsupportedAndRefusedFilters) {
     StreamFile file(std::string("<< /Length ") + length + " >>\nstream\nabc");
     PdfParser parser(nullptr, new PdfFileStream(file.f, file.Size(), 0, 0, PdfObject::MakeNull()));
     PdfObject obj;
-    EXPECT_THROW(parser.GetObj(obj), CPdfException) << length;
+    EXPECT_EQ(RaisedText([&] { parser.GetObj(obj); }), "Missing 'endstream'") << length;
   }
 
   // A stream that cannot be decoded is an error object, and the parse goes on
@@ -268,7 +288,7 @@ TEST(PdfStreams, LookCharThenGetCharAgree) {
   EXPECT_EQ(counts[1], 5u);
   EXPECT_EQ(counts[2], 3u);
   EXPECT_EQ(counts[3], 200u);
-  EXPECT_THROW(streams[0]->GetRawChar(), CPdfException);
+  EXPECT_EQ(RaisedText([&] { streams[0]->GetRawChar(); }), "Internal: called getRawChar() on non-predictor stream");
   streams[2]->DecRef();
   under->DecRef();
   for (size_t i : {0, 1, 3}) streams[i]->DecRef();

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "documents/pdf/pdf_exception.h"
 #include "documents/pdf/pdf_page_count.h"
@@ -88,6 +89,8 @@ TEST_F(PdfReaderTest, CountsEqualPopplersOnGeneratedFiles) {
   std::string kidsLast = Put("countfirst.pdf", MakePdf(Shape(9, "", false)));
   std::string junk = Put("junk.pdf", MakePdf(Shape(4, std::string(200, 'J') + "\n")));
   std::string handObjStm = Put("objstm-hand.pdf", MakePdf(Shape(6, "", true, true)));
+  // A flat page tree whose "/Count" follows the kids of 50,000 pages.
+  std::string flat = Put("flat.pdf", MakePdf(Shape(50000)));
   std::string objstm = env().Path("objstm.pdf");
   ASSERT_TRUE(test::RunQpdf({"--object-streams=generate", many, objstm}));
   std::string linear = env().Path("linear.pdf");
@@ -113,7 +116,7 @@ TEST_F(PdfReaderTest, CountsEqualPopplersOnGeneratedFiles) {
     int pages;
   };
   const Case cases[] = {{one, 1},    {many, 37},   {kidsLast, 9},    {junk, 4},         {handObjStm, 6},
-                        {objstm, 37}, {linear, 37}, {linearObjStm, 37}, {incremental, 3}};
+                        {objstm, 37}, {linear, 37}, {linearObjStm, 37}, {incremental, 3}, {flat, 50000}};
   for (const auto& c : cases) {
     EXPECT_EQ(test::PopplerCount(c.path), c.pages) << c.path;
     EXPECT_EQ(OwnCount(c.path), c.pages) << c.path;
@@ -123,7 +126,58 @@ TEST_F(PdfReaderTest, CountsEqualPopplersOnGeneratedFiles) {
   EXPECT_EQ(PdfPageCounter().GetPageCount(junk.c_str(), ""), 0);
 }
 
-TEST_F(PdfReaderTest, EncryptedFileCountsThroughPopplerOnly) {
+// Bytes before "%PDF": some writers count the offsets from the header, most
+// from the start of the file. Both kinds count as poppler counts them.
+TEST_F(PdfReaderTest, BytesBeforeTheHeaderWithEitherKindOfOffsets) {
+  const std::string junk13 = "garbage 13 b\n";
+  const std::string blanks = "\r\n \t\n";
+  struct Case {
+    const char* name;
+    std::string junk;
+    bool fromFileStart;
+    int pages;
+    bool objectStreams;
+    int poppler;
+  };
+  const Case cases[] = {
+      {"junk-file-offsets", junk13, true, 30, false, 30},
+      {"junk-header-offsets", junk13, false, 30, false, 30},
+      {"blanks-file-offsets", blanks, true, 1, false, 1},
+      {"blanks-header-offsets", blanks, false, 1, false, 1},
+      {"junk-header-offsets-xref-stream", junk13, false, 12, true, 12},
+      {"long-junk-file-offsets", std::string(700, 'J') + "\n", true, 5, false, 5},
+      // poppler counts none here: with the offsets wrong for it, its repair looks
+      // for a trailer dictionary, and this file has a cross-reference stream instead.
+      {"junk-file-offsets-xref-stream", junk13, true, 12, true, 0},
+  };
+  for (const auto& c : cases) {
+    PdfShape shape = Shape(c.pages, c.junk, true, c.objectStreams);
+    shape.offsetsFromFileStart = c.fromFileStart;
+    std::string path = Put(std::string(c.name) + ".pdf", MakePdf(shape));
+    EXPECT_EQ(test::PopplerCount(path), c.poppler) << c.name;
+    EXPECT_EQ(OwnCount(path), c.pages) << c.name;
+    EXPECT_EQ(RowCount(path), c.pages) << c.name;
+  }
+
+  // An update appended to such a file: its "Prev" and its entries count from
+  // the start of the file too.
+  PdfWriter w(junk13, "1.7", true);
+  w.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  w.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  w.Obj(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+  int64_t first = w.XRefTable("/Root 1 0 R");
+  w.StartXRef(first);
+  w.Obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  w.Obj(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+  w.StartXRef(w.XRefTable("/Root 1 0 R /Prev " + std::to_string(first)));
+  std::string updated = Put("junk-file-offsets-updated.pdf", w.Bytes());
+  EXPECT_EQ(test::PopplerCount(updated), 2);
+  EXPECT_EQ(OwnCount(updated), 2);
+}
+
+// The own reader (behind the second counter) opens no encrypted file; the
+// first counter counts them, through poppler or the own reader's decryption.
+TEST_F(PdfReaderTest, EncryptedFilesCountThroughTheFirstCounterOnly) {
   std::string plain = Put("plain.pdf", MakePdf(Shape(5)));
   std::string empty = env().Path("empty-user.pdf");
   ASSERT_TRUE(test::RunQpdf({"--encrypt", "", "owner", "256", "--", plain, empty}));
@@ -139,7 +193,188 @@ TEST_F(PdfReaderTest, EncryptedFileCountsThroughPopplerOnly) {
   EXPECT_EQ(PdfPageCounter().GetPageCount(locked.c_str(), "wrong"), 0);
 }
 
-TEST_F(PdfReaderTest, PageTreeEntriesAsThePartReadsThem) {
+// Every strength qpdf writes, with the page tree in plain objects, in
+// encrypted object streams and in linearized files: the own reader's count
+// is poppler's, and passwords open the same files for both.
+TEST_F(PdfReaderTest, EncryptedFilesCountAsPopplerCountsThem) {
+  using Verdict = PdfEncryptedPageCount::Verdict;
+  const int pages = 7;
+  std::string source = Put("source.pdf", MakePdf(Shape(pages)));
+  struct Strength {
+    const char* name;
+    std::vector<std::string> args;  // between "--encrypt USER OWNER" and "--"
+  };
+  const Strength strengths[] = {
+      {"rc4-40-r2", {"40"}},
+      {"rc4-128-r3", {"128", "--use-aes=n"}},
+      {"rc4-128-r4", {"128", "--use-aes=n", "--force-V4"}},
+      {"aes-128-r4", {"128", "--use-aes=y"}},
+      {"aes-256-r5", {"256", "--force-R5"}},
+      {"aes-256-r6", {"256"}},
+  };
+  struct Layout {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Layout layouts[] = {{"objects", {}}, {"objstm", {"--object-streams=generate"}}, {"linear", {"--linearize"}}};
+  auto encrypt = [&](const std::string& name, const std::string& user, const std::string& owner,
+                     const Strength& strength, const Layout& layout) {
+    std::string path = env().Path(name + ".pdf");
+    std::vector<std::string> args{"--allow-weak-crypto"};
+    args.insert(args.end(), layout.args.begin(), layout.args.end());
+    args.insert(args.end(), {"--encrypt", user, owner});
+    args.insert(args.end(), strength.args.begin(), strength.args.end());
+    args.insert(args.end(), {"--", source, path});
+    EXPECT_TRUE(test::RunQpdf(args)) << name;
+    return path;
+  };
+
+  for (const auto& strength : strengths) {
+    for (const auto& layout : layouts) {
+      std::string name = std::string(strength.name) + "-" + layout.name;
+      std::string path = encrypt(name, "", "owner", strength, layout);
+      ASSERT_EQ(test::PopplerCount(path), pages) << name;
+      PdfEncryptedPageCount own = CountEncryptedPages(path.c_str(), "");
+      EXPECT_EQ(own.verdict, Verdict::Counted) << name;
+      EXPECT_EQ(own.pages, pages) << name;
+      EXPECT_EQ(RowCount(path), pages) << name;
+    }
+    // A user's password: no count without it; it and the owner's open the file.
+    std::string locked = encrypt(std::string(strength.name) + "-locked", "user", "owner", strength, layouts[1]);
+    EXPECT_EQ(test::PopplerCount(locked), 0) << strength.name;
+    EXPECT_EQ(CountEncryptedPages(locked.c_str(), "").verdict, Verdict::Locked) << strength.name;
+    EXPECT_EQ(CountEncryptedPages(locked.c_str(), "wrong").verdict, Verdict::Locked) << strength.name;
+    for (const char* password : {"user", "owner"}) {
+      PdfEncryptedPageCount own = CountEncryptedPages(locked.c_str(), password);
+      EXPECT_EQ(own.verdict, Verdict::Counted) << strength.name << " " << password;
+      EXPECT_EQ(own.pages, pages) << strength.name << " " << password;
+      EXPECT_EQ(PdfPageCounter().GetPageCount(locked.c_str(), password), pages) << strength.name;
+    }
+    EXPECT_EQ(RowCount(locked), 0) << strength.name;
+  }
+
+  // Files that are not encrypted are poppler's.
+  EXPECT_EQ(CountEncryptedPages(source.c_str(), "").verdict, Verdict::NotKnown);
+}
+
+// Damaged encrypted files are repaired by a scan, as poppler repairs them,
+// and count alike; what a scan cannot tell for sure is left to poppler.
+TEST_F(PdfReaderTest, DamagedEncryptedFilesCountAsPopplerRepairsThem) {
+  using Verdict = PdfEncryptedPageCount::Verdict;
+  const int pages = 6;
+  std::string source = Put("source.pdf", MakePdf(Shape(pages)));
+  auto qpdf = [&](const std::string& name, std::vector<std::string> args) {
+    std::string path = env().Path(name + ".pdf");
+    args.insert(args.begin(), "--allow-weak-crypto");
+    args.insert(args.end(), {source, path});
+    EXPECT_TRUE(test::RunQpdf(args)) << name;
+    return test::ReadFile(path);
+  };
+  const std::string r6 = qpdf("r6", {"--encrypt", "", "owner", "256", "--"});
+  const std::string r6Linear = qpdf("r6-linear", {"--linearize", "--encrypt", "", "owner", "256", "--"});
+  const std::string r4 = qpdf("r4", {"--encrypt", "", "owner", "128", "--use-aes=y", "--"});
+  const std::string r3 = qpdf("r3", {"--encrypt", "", "owner", "128", "--use-aes=n", "--"});
+  const std::string r6Locked = qpdf("r6-locked", {"--encrypt", "user", "owner", "256", "--"});
+  const std::string r6ObjStm = qpdf("r6-objstm", {"--object-streams=generate", "--encrypt", "", "owner", "256", "--"});
+
+  auto shifted = [](std::string bytes) {
+    return bytes.insert(bytes.find('\n') + 1, "% inserted by a mail gateway\n");
+  };
+  auto wrongStartXRef = [](std::string bytes) {
+    size_t at = bytes.rfind("startxref\n") + 10;
+    return bytes.replace(at, bytes.find('\n', at) - at, "7");
+  };
+  auto wipedTable = [](std::string bytes) {
+    for (size_t i = bytes.rfind("\nxref\n"), end = bytes.find("trailer", i); i < end; ++i) {
+      if (bytes[i] >= '0' && bytes[i] <= '9') bytes[i] = ' ';
+    }
+    return bytes;
+  };
+  // The catalogue written twice: the same bytes, yet a choice for a scan.
+  auto catalogueTwice = [](std::string bytes) {
+    size_t type = bytes.find("/Type /Catalog");
+    size_t begin = bytes.rfind("\n", bytes.rfind(" 0 obj", type)) + 1;
+    size_t end = bytes.find("endobj\n", type) + 7;
+    return bytes.insert(end, bytes.substr(begin, end - begin));
+  };
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Verdict verdict;
+    int poppler;
+  };
+  const Case cases[] = {
+      {"r6-shifted", shifted(r6), Verdict::Counted, pages},
+      {"r6-startxref", wrongStartXRef(r6), Verdict::Counted, pages},
+      {"r6-wiped-table", wipedTable(r6), Verdict::Counted, pages},
+      {"r6-linear-shifted", shifted(r6Linear), Verdict::Counted, pages},
+      {"r4-shifted", shifted(r4), Verdict::Counted, pages},
+      {"r3-startxref", wrongStartXRef(r3), Verdict::Counted, pages},
+      {"r6-locked-shifted", shifted(r6Locked), Verdict::Locked, 0},
+      {"r6-catalogue-twice", shifted(catalogueTwice(r6)), Verdict::NotKnown, pages},
+      // Object streams are out of a scan's reach, poppler's as well.
+      {"r6-objstm-shifted", shifted(r6ObjStm), Verdict::NotKnown, 0},
+      {"plain-shifted", shifted(test::ReadFile(source)), Verdict::NotKnown, pages},
+  };
+  for (const auto& c : cases) {
+    std::string path = Put(std::string(c.name) + ".pdf", c.bytes);
+    ASSERT_EQ(test::PopplerCount(path), c.poppler) << c.name;
+    PdfEncryptedPageCount own = CountEncryptedPages(path.c_str(), "");
+    EXPECT_EQ(own.verdict, c.verdict) << c.name;
+    if (c.verdict == Verdict::Counted) {
+      EXPECT_EQ(own.pages, c.poppler) << c.name;
+    }
+    EXPECT_EQ(PdfPageCounter().GetPageCount(path.c_str(), ""), c.poppler) << c.name;
+  }
+}
+
+// The scan behind the repair: objects at the start of a line or after an
+// "endobj", trailers that must agree, objects found twice not taken.
+TEST_F(PdfReaderTest, ScanFindsObjectsAndTrailers) {
+  auto open = [&](const std::string& name, const std::string& bytes, PdfFile& f) {
+    std::string path = Put(name + ".pdf", bytes);
+    f.Open(path, nullptr, PdfXRefSource::Scan);
+  };
+  const std::string head = "%PDF-1.4\n";
+  {
+    PdfFile f;
+    ASSERT_NO_THROW(open("inline",
+                         head + "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj 2 0 obj\n<< /Count 3 >>\nendobj\n"
+                                "  \t3 0 obj (blanks before) endobj\n"
+                                "x 4 0 obj (not at a start) endobj\n"
+                                "trailer << /Root 1 0 R >>\n",
+                         f));
+    PdfXRef* x = f.GetXRef();
+    EXPECT_EQ(x->GetRootNum(), 1);
+    PdfObject o;
+    x->Fetch(2, 0, o);
+    ASSERT_TRUE(o.IsDict());
+    x->Fetch(3, 0, o);
+    EXPECT_TRUE(o.IsString());
+    x->Fetch(4, 0, o);
+    EXPECT_TRUE(o.IsNull());
+  }
+  {
+    PdfFile f;
+    ASSERT_NO_THROW(open("twice", head + "1 0 obj << >> endobj\n2 0 obj 5 endobj\n2 0 obj 6 endobj\n"
+                                         "trailer << /Root 1 0 R >>\ntrailer << /Size 3 >>\n",
+                         f));
+    PdfObject o;
+    EXPECT_THROW(f.GetXRef()->Fetch(2, 0, o), CPdfException);
+    EXPECT_NO_THROW(f.GetXRef()->Fetch(1, 0, o));
+  }
+  for (const char* trailers : {"trailer << /Root 1 0 R >>\ntrailer << /Root 2 0 R >>\n",
+                               "trailer << /Root 1 0 R /ID [<01>] >>\ntrailer << /Root 1 0 R /ID [<02>] >>\n",
+                               "trailer << /Size 2 >>\n"}) {
+    PdfFile f;
+    EXPECT_THROW(open("trailers", head + "1 0 obj << >> endobj\n2 0 obj << >> endobj\n" + trailers, f),
+                 CPdfException)
+        << trailers;
+  }
+}
+
+TEST_F(PdfReaderTest, CatalogueAndPageTreeEntries) {
   auto build = [](const std::string& catalog, const std::string& pages, const std::string& extra = "") {
     PdfWriter w;
     w.Obj(1, catalog);
@@ -252,7 +487,12 @@ TEST_F(PdfReaderTest, ObjectsInsideObjectStreams) {
   ASSERT_NE(raw, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(raw), static_cast<size_t>(len)),
             "<< /Type /Catalog /Pages 2 0 R >>\n");
-  EXPECT_THROW(f.GetXRef()->GetRawObject(999, len), CPdfException);
+  try {
+    f.GetXRef()->GetRawObject(999, len);
+    ADD_FAILURE() << "no exception for an object beyond the table";
+  } catch (const CPdfException& e) {
+    EXPECT_STREQ(e.GetText(), "Corrupted PDF file type 2");
+  }
   std::vector<char> text;
   FILE* h = fopen(path.c_str(), "rb");
   ASSERT_TRUE(ReadRawObjectText(h, 2, f.GetXRef(), text));
@@ -261,7 +501,7 @@ TEST_F(PdfReaderTest, ObjectsInsideObjectStreams) {
             "2 0 obj\r<< /Type /Pages /Kids [3 0 R] /Count 1 >>\n endobj\r");
 }
 
-TEST_F(PdfReaderTest, DamagedFilesRaiseThePartsTexts) {
+TEST_F(PdfReaderTest, DamagedFilesRaiseTheReadersTexts) {
   std::string good = MakePdf(Shape(2));
   std::string noStart = good.substr(0, good.find("startxref"));
   EXPECT_EQ(OpenError(Put("nostart.pdf", noStart)), "PDF file was damaged");
@@ -280,6 +520,65 @@ TEST_F(PdfReaderTest, DamagedFilesRaiseThePartsTexts) {
   EXPECT_EQ(OwnCount(env().Path("missing.pdf")), 0);
   EXPECT_EQ(RowCount(""), 0);
   EXPECT_EQ(PdfPageCounter().GetPageCount("", ""), 0);
+
+  // Cross-reference sections the reader cannot read, one text each.
+  auto withSection = [](const std::string& section) {
+    PdfWriter w;
+    w.Obj(1, "<< /Type /Catalog /Pages 1 0 R >>");
+    int64_t pos = w.Pos();
+    w.Raw(section);
+    w.StartXRef(pos);
+    return w.Bytes();
+  };
+  auto xrefStream = [&](const std::string& dict, const std::string& data) {
+    return withSection("2 0 obj\n<< /Type /XRef /Root 1 0 R " + dict + " /Length " + std::to_string(data.size()) +
+                       " >>\nstream\n" + data + "\nendstream\nendobj\n");
+  };
+  std::string beyond = good.substr(0, good.rfind("startxref")) + "startxref\n99999999\n%%EOF\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"not-a-section", withSection("/Name\n"), "Couldn't parse an xref"},
+      {"beyond-the-file", beyond, "Couldn't parse an xref"},
+      {"stream-generation", withSection("2 x obj\n<< >>\nendobj\n"), "Couldn't parse an xref stream"},
+      {"stream-keyword", withSection("2 0 bj\n<< >>\nendobj\n"), "Couldn't parse an xref stream"},
+      {"stream-not-stream", withSection("2 0 obj\n<< /Type /XRef >>\nendobj\n"), "Couldn't parse an xref stream"},
+      {"table-entry", withSection("xref\n0 1\n0000000000 65535 x\r\ntrailer\n<< >>\n"),
+       "Couldn't parse an xref table"},
+      {"table-count", withSection("xref\n0 /two\ntrailer\n<< >>\n"), "Couldn't parse an xref table"},
+      {"size", xrefStream("/Size /Three /W [1 4 2]", ""), "Size of xref Stream is wrong type"},
+      {"w-not-array", xrefStream("/Size 3 /W 7", ""), "W item of xref Stream is wrong type"},
+      {"w-element", xrefStream("/Size 3 /W [1 /x 2]", ""), "W item of xref Stream is wrong type"},
+      {"w-too-wide", xrefStream("/Size 3 /W [1 9 2]", ""), "W item of xref Stream is wrong type"},
+      {"index", xrefStream("/Size 3 /W [1 4 2] /Index [0 /x]", ""), "Index item of xref Stream is wrong type"},
+      {"short-data", xrefStream("/Size 3 /W [1 4 2]", std::string(10, '\1')),
+       "Unexpected EOF while reading xref stream section"},
+      {"entry-kind", xrefStream("/Size 1 /W [1 4 2]", std::string("\x03\0\0\0\0\0\0", 7)),
+       "Wrong type of xref entry while reading xref stream section"},
+      {"endstream", withSection("2 0 obj\n<< /Type /XRef /Size 1 /W [1 4 2] /Root 1 0 R /Length 3 >>\nstream\n"
+                                "\1\0\0\0\0\0\0\nendstream\nendobj\n"),
+       "Missing 'endstream'"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OpenError(Put(std::string(c.name) + ".pdf", c.bytes)), c.text) << c.name;
+  }
+
+  // An encrypted file and a password that opens it neither as the user's
+  // nor as the owner's.
+  std::string locked = env().Path("locked.pdf");
+  ASSERT_TRUE(test::RunQpdf({"--encrypt", "user", "owner", "128", "--use-aes=y", "--", Put("two.pdf", good), locked}));
+  const std::vector<std::string> wrong{"", "wrong"};
+  std::string text;
+  try {
+    PdfFile f;
+    f.Open(locked, &wrong);
+  } catch (const CPdfException& e) {
+    text = e.GetText();
+  }
+  EXPECT_EQ(text, "Incorrect password");
 }
 
 // Hostile files: each costs a bounded time and memory and counts 0.
@@ -380,6 +679,24 @@ TEST_F(PdfReaderTest, HostileFilesCountZeroQuickly) {
     w.StartXRef(w.XRefTable("/Root 1 0 R"));
     files.push_back({"fetch-chain", w.Bytes()});
   }
+  {  // a catalogue that runs on through 8 MB of other bytes before its "endobj"
+    PdfWriter w;
+    w.Obj(1, "<< /Type /Catalog /Pages 2 0 R >>\n" + std::string(8 << 20, 'x'));
+    w.Obj(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    w.Obj(3, "<< /Type /Page /Parent 2 0 R >>");
+    w.StartXRef(w.XRefTable("/Root 1 0 R"));
+    files.push_back({"endless-object", w.Bytes()});
+  }
+  {  // the catalogue in a compressed object stream whose Length is 0, with
+     // 8 MB of other bytes after it
+    PdfWriter w;
+    w.Obj(3, "<< /Type /Page /Parent 2 0 R >>");
+    w.ObjStm(4, {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}}, true,
+             " /Length 0");
+    w.Raw("%" + std::string(8 << 20, 'x') + "\n");
+    w.StartXRef(w.XRefStream(5, "/Root 1 0 R"));
+    files.push_back({"flate-length-0", w.Bytes()});
+  }
   files.push_back({"truncated", good.substr(0, good.size() / 2)});
   files.push_back({"empty", ""});
   std::string random = "%PDF-1.4\n";
@@ -401,8 +718,9 @@ TEST_F(PdfReaderTest, HostileFilesCountZeroQuickly) {
     EXPECT_EQ(own, 0) << name;
     EXPECT_LT(ms, 1000) << name;
     EXPECT_LT(peakKb, 4 * 1024) << name << " (KB)";
-    // The whole row count must not crash either, whatever poppler makes of the file.
-    EXPECT_GE(RowCount(path), 0) << name;
+    // The whole row count gives poppler's answer, whatever poppler makes of
+    // the file, or 0 when the file does not begin "%PDF" (poppler is not asked).
+    EXPECT_EQ(RowCount(path), bytes.rfind("%PDF", 0) == 0 ? test::PopplerCount(path) : 0) << name;
   }
 }
 

@@ -1,7 +1,8 @@
 // pdf_pagecount_bench FILE...
 //
-// Counts the pages of every file the way a list row is counted (poppler
-// first, the own reader when poppler gives less than 1) and prints
+// Counts the pages of every file the way a list row is counted (the first
+// counter, which asks poppler or, for an encrypted file, the own reader's
+// decryption; then the own reader when that gives less than 1) and prints
 // "<pages>\t<path>" per file on standard output. On standard error it then
 // reports the time of that counter, of the own reader alone and of qpdf's
 // library on the same files, each measured as whole passes over all files
