@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -18,6 +19,34 @@ namespace tkr {
 namespace {
 
 class PdfBenchTest : public test::IsolatedTest {};
+
+// Runs the benchmark over `files` and checks it prints one "<count>\t<path>"
+// line per file, in order, with the count `expected` gives for each; returns
+// its report (standard error).
+std::string RunBench(const std::vector<std::string>& files, std::vector<std::string> options,
+                     const std::function<long(std::size_t)>& expected) {
+  std::vector<std::string> argv{test::BinaryDir() + "/bin/pdf_pagecount_bench"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.insert(argv.end(), files.begin(), files.end());
+  test::ProgramOptions run_options;
+  run_options.timeout = std::chrono::seconds(240);
+  test::ProgramRun run = test::RunProgram(argv, run_options);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+
+  std::istringstream lines(run.out);
+  std::string line;
+  size_t n = 0;
+  while (std::getline(lines, line)) {
+    if (n >= files.size()) {
+      ADD_FAILURE() << "more lines than files: " << line;
+      break;
+    }
+    EXPECT_EQ(line, std::to_string(expected(n)) + "\t" + files[n]);
+    ++n;
+  }
+  EXPECT_EQ(n, files.size());
+  return run.err;
+}
 
 TEST_F(PdfBenchTest, CountsEveryFileAndReportsBothTimes) {
   std::vector<std::string> files;
@@ -44,23 +73,7 @@ TEST_F(PdfBenchTest, CountsEveryFileAndReportsBothTimes) {
   test::WriteFile(files.back(), test::MakePdf(big));
   expected.push_back(2000);
 
-  std::vector<std::string> argv{test::BinaryDir() + "/bin/pdf_pagecount_bench"};
-  argv.insert(argv.end(), files.begin(), files.end());
-  test::ProgramOptions options;
-  options.timeout = std::chrono::seconds(240);
-  test::ProgramRun run = test::RunProgram(argv, options);
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-
-  std::istringstream lines(run.out);
-  std::string line;
-  size_t n = 0;
-  while (std::getline(lines, line)) {
-    ASSERT_LT(n, files.size());
-    EXPECT_EQ(line, std::to_string(expected[n]) + "\t" + files[n]);
-    ++n;
-  }
-  EXPECT_EQ(n, files.size());
-  std::string report = run.err;
+  std::string report = RunBench(files, {}, [&](std::size_t i) { return expected[i]; });
   EXPECT_NE(report.find("counter (poppler, then own reader): "), std::string::npos) << report;
   EXPECT_NE(report.find("own reader alone: "), std::string::npos) << report;
   EXPECT_NE(report.find("qpdf library: "), std::string::npos) << report;
@@ -86,23 +99,9 @@ TEST_F(PdfBenchTest, CountsTheCorpusAsPopplerDoes) {
   std::sort(files.begin(), files.end());
   EXPECT_EQ(classes, (std::set<std::string>{"damaged", "encrypted", "junk", "plain"}));
 
-  std::vector<std::string> argv{test::BinaryDir() + "/bin/pdf_pagecount_bench", "--passes", "1"};
-  argv.insert(argv.end(), files.begin(), files.end());
-  test::ProgramOptions options;
-  options.timeout = std::chrono::seconds(240);
-  test::ProgramRun run = test::RunProgram(argv, options);
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-
-  std::istringstream lines(run.out);
-  std::string line;
-  size_t n = 0;
-  while (std::getline(lines, line)) {
-    ASSERT_LT(n, files.size());
-    EXPECT_EQ(line, std::to_string(test::PopplerCount(files[n])) + "\t" + files[n]);
-    ++n;
-  }
-  EXPECT_EQ(n, files.size());
-  EXPECT_NE(run.err.find("ratio counter/qpdf: "), std::string::npos) << run.err;
+  std::string report =
+      RunBench(files, {"--passes", "1"}, [&](std::size_t i) { return test::PopplerCount(files[i]); });
+  EXPECT_NE(report.find("ratio counter/qpdf: "), std::string::npos) << report;
 }
 
 }  // namespace
