@@ -22,6 +22,7 @@
 #include "platform/process/process.h"
 #include "platform/registry/registry_store.h"
 #include "platform/ui/message_box.h"
+#include "printers/main_printer_services.h"
 #include "service/service_runner_files.h"
 
 namespace tkr {
@@ -297,6 +298,11 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
   ui::SetSilent(g_ServiceMode || worker || (m_bUnattended && !g_ConfigOnlyMode));
   ReportLeftOutArguments();
 
+  // The printer subsystem works on the window's own printer record.
+  if (!Services().printers)
+    Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
+      return std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings);
+    };
   m_pMainWnd = new MainDialog();
 
   if (!m_bUnattended && !g_ServiceMode && !worker) {
