@@ -16,6 +16,7 @@
 #include "app/shell/main_dialog.h"
 #include "app/shell/program_texts.h"
 #include "app/shell/services.h"
+#include "app/support/support_trace.h"
 #include "core/string_table.h"
 #include "platform/core/paths.h"
 #include "platform/ipc/instance_channel.h"
@@ -301,7 +302,11 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
   // The printer subsystem works on the window's own printer record.
   if (!Services().printers)
     Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
-      return std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings);
+      auto services = std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings);
+      services->Object().trace = [](const std::string& line) {
+        if (SupportTraceOn()) SupportTrace(line + "\r\n");
+      };
+      return services;
     };
   m_pMainWnd = new MainDialog();
 

@@ -248,6 +248,10 @@ TEST_F(PrinterSettingsTest, PrsRoundTripKeepsEveryByteAndMakesThePrinterTheDefau
   EXPECT_EQ(fake_.Option("office", "sides"), "two-sided-short-edge");
   EXPECT_EQ(fake_.Option("office", "media-source"), "Tray 2-keyword");
 
+  // A file that cannot be created: the system's error, nothing written.
+  EXPECT_EQ(loaded->SavePrinterSettings(env().Path("no-folder/x.prs")), ENOENT);
+  EXPECT_FALSE(std::filesystem::exists(env().Path("no-folder")));
+
   const std::string again = env().Path("again.prs");
   ASSERT_EQ(loaded->SavePrinterSettings(again), 0);
   EXPECT_EQ(ReadFile(again), bytes);

@@ -215,6 +215,11 @@ TEST_F(PrinterSettingsCupsTest, JobsAreListedAndTheirPriorityChanged) {
   ASSERT_GT(sp.SubmitBytes("rawq", std::string("raw\0bytes", 9), "raw", {}, error), 0) << error;
   ASSERT_TRUE(cups_.Listener().WaitForJobs(1)) << cups_.ErrorLog();
   EXPECT_EQ(cups_.Listener().Jobs()[0], std::string("raw\0bytes", 9));
+  const std::string file = env().Path("page.txt");
+  WriteFile(file, "a file job\n");
+  ASSERT_GT(sp.SubmitFile("rawq", file, "page.txt", {}, error), 0) << error;
+  ASSERT_TRUE(cups_.Listener().WaitForJobs(2)) << cups_.ErrorLog();
+  EXPECT_EQ(cups_.Listener().Jobs()[1], "a file job\n");
   EXPECT_EQ(sp.SubmitBytes("nosuch", "x", "x", {}, error), 0);
   EXPECT_FALSE(error.empty());
 }
