@@ -8,6 +8,7 @@
 
 #include "core/message_box.h"
 #include "platform/spooler/devmode.h"
+#include "printers/main_printer_services.h"
 #include "printers/printer_settings_object.h"
 #include "tests/printers/fake_spooler.h"
 #include "tests/support/isolated_env.h"
@@ -358,6 +359,46 @@ TEST_F(PrinterSettingsTest, PrsOfAnAbsentPrinterLoadsButSwitchesNothing) {
   EXPECT_EQ(ps->Status(), -1);
   EXPECT_EQ(ps->DevMode(), dm);
   EXPECT_EQ(fake_.defaultName, "office");
+}
+
+}  // namespace
+}  // namespace tkr::test
+
+namespace tkr::test {
+namespace {
+
+// The main window's printer operations read its record (change delay, "-N")
+// before each call and give back the status.
+TEST_F(PrinterSettingsTest, MainWindowOperationsCarryTheWindowsRecord) {
+  AddOffice();
+  fake_.Add("lab");
+  spooler::SetSystemSpooler(&fake_);
+  PrinterSettings record;
+  record.noDefaultPrinter = true;
+  record.changeDelayTenths = 3;
+  printers::MainPrinterServices services(record);
+  services.Object().pumpOne = [] {};
+  services.Object().pause = [this](std::chrono::milliseconds ms) { pausedMs_ += ms.count(); };
+
+  services.CopyDefaultMfcPrinter2();
+  EXPECT_EQ(services.GetPrinterName(), "printer not set...");
+  record.noDefaultPrinter = false;
+  services.CopyDefaultMfcPrinter2();
+  EXPECT_EQ(services.GetPrinterName(), "office");
+  EXPECT_EQ(record.printerStatus, 1);
+
+  const std::string prs = env().Path("DefaultPrinter.prs");
+  services.SavePrinterSettings(prs);
+  fake_.defaultName = "lab";
+  EXPECT_EQ(services.LoadPrinterSettings(prs), 0);
+  EXPECT_EQ(fake_.defaultName, "office");
+  EXPECT_EQ(pausedMs_, 800);  // (3 + 5) pauses of 100 ms
+
+  fake_.printers.erase("office");
+  EXPECT_EQ(services.LoadPrinterSettings(prs), 0);
+  EXPECT_EQ(record.printerStatus, -1);  // its printer is gone: no default switch
+  EXPECT_EQ(services.LoadPrinterSettings(env().Path("missing.prs")), ENOENT);
+  spooler::SetSystemSpooler(nullptr);
 }
 
 }  // namespace
