@@ -1,0 +1,268 @@
+#include <cups/cups.h>
+#include <cups/ppd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/spooler/spooler.h"
+
+namespace tkr::spooler {
+namespace {
+
+struct DestList {
+  int count = 0;
+  cups_dest_t* dests = nullptr;
+  DestList() { count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests); }
+  ~DestList() { cupsFreeDests(count, dests); }
+  DestList(const DestList&) = delete;
+  DestList& operator=(const DestList&) = delete;
+  cups_dest_t* Find(const std::string& name) const {
+    return name.empty() ? nullptr : cupsGetDest(name.c_str(), nullptr, count, dests);
+  }
+};
+
+struct IppDeleter {
+  void operator()(ipp_t* p) const { ippDelete(p); }
+};
+using IppPtr = std::unique_ptr<ipp_t, IppDeleter>;
+
+std::string PrinterUri(const std::string& name) {
+  char uri[1024];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", 0, "/printers/%s",
+                   name.c_str());
+  return uri;
+}
+
+// Get-Printer-Attributes for one destination; null when the server has no such printer.
+IppPtr PrinterAttributes(const std::string& name, const std::vector<const char*>& wanted) {
+  if (name.empty()) return nullptr;
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(name).c_str());
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", static_cast<int>(wanted.size()),
+                nullptr, wanted.data());
+  IppPtr response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
+  if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_EVENTS_COMPLETE) return nullptr;
+  return response;
+}
+
+std::string Text(ipp_t* ipp, const char* name, ipp_tag_t tag = IPP_TAG_ZERO) {
+  ipp_attribute_t* a = ippFindAttribute(ipp, name, tag);
+  const char* s = a ? ippGetString(a, 0, nullptr) : nullptr;
+  return s ? s : "";
+}
+
+// The options a job gets from its destination: the user's and the server's
+// defaults, under the options the caller gives (as lp does).
+int JobOptions(const std::string& destination, const Options& given, cups_option_t** out) {
+  int n = 0;
+  for (const auto& [name, value] : given) n = cupsAddOption(name.c_str(), value.c_str(), n, out);
+  DestList list;
+  if (cups_dest_t* dest = list.Find(destination))
+    for (int i = 0; i < dest->num_options; ++i)
+      if (!cupsGetOption(dest->options[i].name, n, *out))
+        n = cupsAddOption(dest->options[i].name, dest->options[i].value, n, out);
+  return n;
+}
+
+std::string LastError() {
+  const char* s = cupsLastErrorString();
+  return s && *s ? s : "the print server did not answer";
+}
+
+class Cups final : public Spooler {
+ public:
+  std::vector<Destination> ListDestinations() override {
+    std::vector<Destination> out;
+    DestList list;
+    for (int i = 0; i < list.count; ++i) {
+      const cups_dest_t& d = list.dests[i];
+      if (d.instance) continue;
+      Destination dest;
+      dest.name = d.name;
+      dest.isDefault = d.is_default != 0;
+      const char* state = cupsGetOption("printer-state", d.num_options, d.options);
+      dest.state = state ? std::atoi(state) : 0;
+      const char* info = cupsGetOption("printer-info", d.num_options, d.options);
+      dest.info = info ? info : "";
+      const char* uri = cupsGetOption("device-uri", d.num_options, d.options);
+      dest.deviceUri = uri ? uri : PortOf(dest.name);
+      out.push_back(std::move(dest));
+    }
+    return out;
+  }
+
+  bool PrinterExists(const std::string& name) override { return PrinterAttributes(name, {"printer-name"}) != nullptr; }
+
+  std::string PortOf(const std::string& name) override {
+    IppPtr attrs = PrinterAttributes(name, {"device-uri"});
+    return attrs ? Text(attrs.get(), "device-uri") : "";
+  }
+
+  std::string GetDefaultDestination() override {
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+    std::string name = dest ? dest->name : "";
+    cupsFreeDests(dest ? 1 : 0, dest);
+    return name;
+  }
+
+  bool SetDefaultDestination(const std::string& name) override {
+    DestList list;
+    cups_dest_t* target = list.Find(name);
+    if (!target) return false;
+    for (int i = 0; i < list.count; ++i) list.dests[i].is_default = 0;
+    target->is_default = 1;
+    return cupsSetDests2(CUPS_HTTP_DEFAULT, list.count, list.dests) == 0;
+  }
+
+  Options DestinationOptions(const std::string& name) override {
+    Options out;
+    DestList list;
+    if (cups_dest_t* dest = list.Find(name))
+      for (int i = 0; i < dest->num_options; ++i) out.emplace_back(dest->options[i].name, dest->options[i].value);
+    return out;
+  }
+
+  bool WriteDestinationDefaults(const std::string& name, const Options& options) override {
+    DestList list;
+    cups_dest_t* dest = list.Find(name);
+    if (!dest) return false;
+    for (const std::string& mapped : MappedOptionNames())
+      dest->num_options = cupsRemoveOption(mapped.c_str(), dest->num_options, &dest->options);
+    for (const auto& [option, value] : options)
+      dest->num_options = cupsAddOption(option.c_str(), value.c_str(), dest->num_options, &dest->options);
+    return cupsSetDests2(CUPS_HTTP_DEFAULT, list.count, list.dests) == 0;
+  }
+
+  std::vector<Bin> Bins(const std::string& name) override {
+    std::vector<Bin> bins = PpdBins(name);
+    if (!bins.empty()) return bins;
+    IppPtr attrs = PrinterAttributes(name, {"media-source-supported"});
+    ipp_attribute_t* a = attrs ? ippFindAttribute(attrs.get(), "media-source-supported", IPP_TAG_ZERO) : nullptr;
+    for (int i = 0; a && i < ippGetCount(a); ++i) {
+      const char* value = ippGetString(a, i, nullptr);
+      if (value) bins.push_back({static_cast<int>(bins.size()) + 1, std::string(value).substr(0, 24), "media-source", value});
+    }
+    return bins;
+  }
+
+  int SubmitFile(const std::string& destination, const std::string& path, const std::string& jobName,
+                 const Options& options, std::string& error) override {
+    cups_option_t* opts = nullptr;
+    int n = JobOptions(destination, options, &opts);
+    int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, destination.c_str(), path.c_str(), jobName.c_str(), n, opts);
+    cupsFreeOptions(n, opts);
+    if (id <= 0) error = LastError();
+    return id > 0 ? id : 0;
+  }
+
+  int SubmitBytes(const std::string& destination, const std::string& bytes, const std::string& jobName,
+                  const Options& options, std::string& error) override {
+    cups_option_t* opts = nullptr;
+    int n = JobOptions(destination, options, &opts);
+    int id = cupsCreateJob(CUPS_HTTP_DEFAULT, destination.c_str(), jobName.c_str(), n, opts);
+    cupsFreeOptions(n, opts);
+    if (id <= 0) {
+      error = LastError();
+      return 0;
+    }
+    bool ok = cupsStartDocument(CUPS_HTTP_DEFAULT, destination.c_str(), id, jobName.c_str(), CUPS_FORMAT_RAW, 1) ==
+              HTTP_STATUS_CONTINUE;
+    for (std::size_t at = 0; ok && at < bytes.size(); at += 65536)
+      ok = cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.data() + at, std::min<std::size_t>(65536, bytes.size() - at)) ==
+           HTTP_STATUS_CONTINUE;
+    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, destination.c_str()) != IPP_STATUS_OK) ok = false;
+    if (!ok) {
+      error = LastError();
+      cupsCancelJob2(CUPS_HTTP_DEFAULT, destination.c_str(), id, 0);
+      return 0;
+    }
+    return id;
+  }
+
+  std::vector<JobInfo> ListJobs(const std::string& destination, bool all) override {
+    std::vector<JobInfo> out;
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(destination).c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, all ? "all" : "not-completed");
+    static const char* const kWanted[] = {"job-id",          "job-name",           "job-state",
+                                          "job-priority",    "job-impressions",    "job-impressions-completed",
+                                          "time-at-creation"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 7, nullptr, kWanted);
+    IppPtr response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
+    if (!response) return out;
+    JobInfo job;
+    auto flush = [&] {
+      if (job.id > 0) out.push_back(job);
+      job = JobInfo{};
+    };
+    for (ipp_attribute_t* a = ippFirstAttribute(response.get()); a; a = ippNextAttribute(response.get())) {
+      const char* name = ippGetName(a);
+      if (!name) {  // separator between jobs
+        flush();
+        continue;
+      }
+      std::string n = name;
+      if (n == "job-id") job.id = ippGetInteger(a, 0);
+      else if (n == "job-name") job.name = ippGetString(a, 0, nullptr) ? ippGetString(a, 0, nullptr) : "";
+      else if (n == "job-state") job.state = ippGetInteger(a, 0);
+      else if (n == "job-priority") job.priority = ippGetInteger(a, 0);
+      else if (n == "job-impressions") job.pages = ippGetInteger(a, 0);
+      else if (n == "job-impressions-completed" && job.pages == 0) job.pages = ippGetInteger(a, 0);
+      else if (n == "time-at-creation") job.created = ippGetInteger(a, 0);
+    }
+    flush();
+    return out;
+  }
+
+  bool SetJobPriority(const std::string& destination, int jobId, int priority) override {
+    char uri[256];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", 0, "/jobs/%d", jobId);
+    ipp_t* request = ippNewRequest(IPP_OP_SET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddInteger(request, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-priority", std::clamp(priority, 1, 100));
+    IppPtr response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs/"));
+    return response && ippGetStatusCode(response.get()) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+  }
+
+ private:
+  // The InputSlot choices of the destination's PPD, when it has one.
+  static std::vector<Bin> PpdBins(const std::string& name) {
+    std::vector<Bin> bins;
+    if (name.empty()) return bins;
+    const char* file = cupsGetPPD2(CUPS_HTTP_DEFAULT, name.c_str());
+    if (!file) return bins;
+    std::string path = file;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    if (ppd_file_t* ppd = ppdOpenFile(path.c_str())) {
+      if (ppd_option_t* slot = ppdFindOption(ppd, "InputSlot"))
+        for (int i = 0; i < slot->num_choices; ++i) {
+          const ppd_choice_t& c = slot->choices[i];
+          std::string text = c.text[0] ? c.text : c.choice;
+          bins.push_back({i + 1, text.substr(0, 24), "InputSlot", c.choice});
+        }
+      ppdClose(ppd);
+    }
+#pragma GCC diagnostic pop
+    unlink(path.c_str());
+    return bins;
+  }
+};
+
+Spooler* g_override = nullptr;
+
+}  // namespace
+
+Spooler& CupsSpooler() {
+  static Cups cups;
+  return cups;
+}
+
+Spooler& SystemSpooler() { return g_override ? *g_override : CupsSpooler(); }
+
+void SetSystemSpooler(Spooler* spooler) { g_override = spooler; }
+
+}  // namespace tkr::spooler

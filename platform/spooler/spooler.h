@@ -1,0 +1,82 @@
+#pragma once
+// The print spooler as the program sees it: CUPS destinations, the user's
+// default destination and per-destination defaults (lpoptions), paper bins,
+// job submission and the job list. CupsSpooler is the one place in the
+// program that talks to CUPS; everything else goes through this interface.
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/spooler/devmode.h"
+
+namespace tkr::spooler {
+
+struct Destination {
+  std::string name;
+  int state = 0;          // IPP printer-state: 3 idle, 4 processing, 5 stopped
+  std::string deviceUri;  // the port
+  std::string info;
+  bool isDefault = false;
+};
+
+// A paper bin: its number (from 1, in the destination's order), the name the
+// user sees (at most 24 characters) and the option that selects it.
+struct Bin {
+  int number = 0;
+  std::string name;
+  std::string option;  // "InputSlot" or "media-source"
+  std::string value;
+};
+
+struct JobInfo {
+  int id = 0;
+  std::string name;
+  int state = 0;  // IPP job-state: 3 pending ... 9 completed
+  int priority = 0;
+  int pages = 0;
+  std::time_t created = 0;
+};
+
+class Spooler {
+ public:
+  virtual ~Spooler() = default;
+
+  virtual std::vector<Destination> ListDestinations() = 0;
+  virtual bool PrinterExists(const std::string& name) = 0;
+  // The device URI of a destination; empty when there is no such destination.
+  virtual std::string PortOf(const std::string& name) = 0;
+
+  // The user's default destination (lpoptions, then the server's); empty when none.
+  virtual std::string GetDefaultDestination() = 0;
+  // Makes a destination the user's default; false when it does not exist or
+  // the user's settings cannot be written.
+  virtual bool SetDefaultDestination(const std::string& name) = 0;
+
+  // The destination's option values as a job would get them: the server's
+  // defaults overlaid with the user's own. Empty when there is no such destination.
+  virtual Options DestinationOptions(const std::string& name) = 0;
+  // Replaces the user's own values of the mapped options for that destination.
+  virtual bool WriteDestinationDefaults(const std::string& name, const Options& options) = 0;
+
+  virtual std::vector<Bin> Bins(const std::string& name) = 0;
+
+  // Submits a job with the destination's user defaults under the given
+  // options; the job id, or 0 with `error` set.
+  virtual int SubmitFile(const std::string& destination, const std::string& path, const std::string& jobName,
+                         const Options& options, std::string& error) = 0;
+  virtual int SubmitBytes(const std::string& destination, const std::string& bytes, const std::string& jobName,
+                          const Options& options, std::string& error) = 0;
+
+  // The jobs of a destination (not yet finished ones unless `all`).
+  virtual std::vector<JobInfo> ListJobs(const std::string& destination, bool all) = 0;
+  virtual bool SetJobPriority(const std::string& destination, int jobId, int priority) = 0;
+};
+
+// The spooler of the running program (CUPS). Tests may put another in its place.
+Spooler& SystemSpooler();
+void SetSystemSpooler(Spooler* spooler);  // nullptr puts CUPS back
+
+// Returns a new CUPS-backed spooler.
+Spooler& CupsSpooler();
+
+}  // namespace tkr::spooler

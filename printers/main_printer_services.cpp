@@ -1,0 +1,38 @@
+#include "printers/main_printer_services.h"
+
+#include "printers/print_setup_dialog.h"
+
+namespace tkr::printers {
+
+void MainPrinterServices::TakeRecord() {
+  object_.extraWait = record_.changeDelayTenths;
+  object_.noDefault = record_.noDefaultPrinter;
+}
+
+void MainPrinterServices::GiveRecord() { record_.printerStatus = object_.Status(); }
+
+void MainPrinterServices::OnPrinterSetup() {
+  TakeRecord();
+  object_.ChoosePrinter(DialogChooser(nullptr, spooler::SystemSpooler()), true);
+  GiveRecord();
+}
+
+void MainPrinterServices::CopyDefaultMfcPrinter2() {
+  TakeRecord();
+  object_.CopyDefaultMfcPrinter2();
+  GiveRecord();
+}
+
+void MainPrinterServices::SavePrinterSettings(const std::string& prsPath) {
+  TakeRecord();
+  object_.SavePrinterSettings(prsPath);
+}
+
+int MainPrinterServices::LoadPrinterSettings(const std::string& prsPath) {
+  TakeRecord();
+  int result = object_.LoadPrinterSettings(prsPath);
+  GiveRecord();
+  return result;
+}
+
+}  // namespace tkr::printers

@@ -1,0 +1,43 @@
+#pragma once
+// The printer operations the main window calls, on the window's own printer
+// settings object. The window's printer record (change delay, "-N" flag,
+// status) is read before and written after each call.
+//
+// Only the printer settings object is carried out here so far: the separator
+// setup, the print-to, PDF colour printer and conversion option records are
+// not built yet, and their loaders and savers leave those records as they are.
+#include "printers/printer_services.h"
+#include "printers/printer_settings_object.h"
+
+namespace tkr::printers {
+
+class MainPrinterServices final : public PrinterServices {
+ public:
+  explicit MainPrinterServices(PrinterSettings& record) : record_(record) {}
+
+  PrinterSettingsObject& Object() { return object_; }
+
+  int LoadSeparatorSetup() override { return 0; }
+  void LoadPrintFileSettings() override {}
+  void LoadPrintPdfSettings() override {}
+  void LoadPrintXpsSettings() override {}
+  void LoadPdfColorPrinters() override {}
+  void LoadConversionSettings() override {}
+  void SavePdfColorPrinters() override {}
+  void CheckForIEError(const std::string&) override {}
+
+  void OnPrinterSetup() override;
+  void CopyDefaultMfcPrinter2() override;
+  std::string GetPrinterName() override { return object_.GetPrinterName(); }
+  void SavePrinterSettings(const std::string& prsPath) override;
+  int LoadPrinterSettings(const std::string& prsPath) override;
+
+ private:
+  void TakeRecord();
+  void GiveRecord();
+
+  PrinterSettings& record_;
+  PrinterSettingsObject object_;
+};
+
+}  // namespace tkr::printers
