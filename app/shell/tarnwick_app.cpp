@@ -16,12 +16,14 @@
 #include "app/shell/main_dialog.h"
 #include "app/shell/program_texts.h"
 #include "app/shell/services.h"
+#include "app/support/support_trace.h"
 #include "core/string_table.h"
 #include "platform/core/paths.h"
 #include "platform/ipc/instance_channel.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry_store.h"
 #include "platform/ui/message_box.h"
+#include "printers/main_printer_services.h"
 #include "service/service_runner_files.h"
 
 namespace tkr {
@@ -296,6 +298,15 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
   ui::SetSilent(g_ServiceMode || worker || (m_bUnattended && !g_ConfigOnlyMode));
   ReportLeftOutArguments();
 
+  // The printer subsystem works on the window's own printer record.
+  if (!Services().printers)
+    Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
+      auto services = std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings);
+      services->Object().trace = [](const std::string& line) {
+        if (SupportTraceOn()) SupportTrace(line + "\r\n");
+      };
+      return services;
+    };
   m_pMainWnd = new MainDialog();
 
   if (!m_bUnattended && !g_ServiceMode && !worker) {

@@ -11,7 +11,8 @@
 // (the start's result), "timers" (id:period of each running timer), "status"
 // (the status line), "errorlog" (the general setting ERRORLOG), and "row0col7"
 // (the Addon Parameters of the list's first row).
-// TKR_PROBE_ANSWER (yes/no/ok) answers every message box and logs its text.
+// TKR_PROBE_ANSWER (yes/no/ok) answers every message box and logs its text
+// (the no-printer box of the start as "noprinter [caption]").
 // TKR_PROBE_HANDOVER=1 installs a registry hand-over that logs and succeeds.
 // TKR_PROBE_SUBSYSTEMS=1 installs recorders for the subsystems not built yet;
 // their calls are logged as "call ..." lines at the report and at the end.
@@ -193,6 +194,12 @@ int main(int argc, char** argv) {
   std::string answer = Env("TKR_PROBE_ANSWER");
   if (!answer.empty()) {
     tkr::ui::SetResponder([answer](const tkr::ui::MessageRequest& r) {
+      // Test machines have no printer: the start's box that says so is
+      // logged apart, so that tests of other boxes can count theirs.
+      if (r.text.rfind("ERROR! No default printer!", 0) == 0) {
+        Log("noprinter [" + r.caption + "]");
+        return tkr::ui::Answer::Ok;
+      }
       Log("message [" + r.caption + "] " + r.text);
       if (answer == "yes") return tkr::ui::Answer::Yes;
       if (answer == "no") return tkr::ui::Answer::No;

@@ -15,6 +15,7 @@
 #include "platform/ipc/instance_channel.h"
 #include "tests/app/probe_support.h"
 #include "tests/support/isolated_env.h"
+#include "tests/support/private_cups.h"
 
 namespace fs = std::filesystem;
 using tkr::process::Child;
@@ -380,6 +381,24 @@ TEST_F(Entry, InteractiveWindowIsShownWithoutTray) {
   auto lines = RunProbe({"file.pdf"}, Out());
   EXPECT_EQ(LineStarting(lines, "window"), "window visible=1 tray=0 main=1 listening=1");
   EXPECT_EQ(LineStarting(lines, "silent"), "silent 0");
+}
+
+// The start takes the user's default printer from the print server, and says
+// so when there is none.
+TEST_F(Entry, TheStartNamesItsPrinterOrSaysThereIsNone) {
+  ProbeOptions o;
+  o.answer = "ok";
+  auto none = RunProbe({"file.pdf"}, Out("none.txt"), o);
+  EXPECT_EQ(CountStarting(none, "noprinter [Tarnwick Rovadididi]"), 1);
+
+  PrivateCups cups(env());
+  ASSERT_TRUE(cups.Start());
+  ASSERT_TRUE(cups.AddRawQueue());
+  ASSERT_EQ(cups.RunTool({"lpoptions", "-d", "rawq"}).exitCode, 0);
+  auto lines = RunProbe({"file.pdf"}, Out("rawq.txt"), o);
+  EXPECT_EQ(CountStarting(lines, "noprinter"), 0);
+  EXPECT_EQ(CountStarting(lines, "message"), 0);
+  EXPECT_NE(LineStarting(lines, "status").find("Printer set to: rawq"), std::string::npos);
 }
 
 TEST_F(Entry, EmptyAddonsFolderGivesNoMessage) {

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cups/cups.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +33,10 @@ IsolatedEnv::IsolatedEnv() {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   unsetenv("PRINTER");
   unsetenv("LPDEST");
+  // No printer of the machine's own CUPS reaches a test: a test that needs
+  // printers starts its private scheduler.
+  setenv("CUPS_SERVER", (root_ + "/no-cups.sock").c_str(), 1);
+  cupsSetServer(nullptr);
   std::error_code ec;
   oldCwd_ = fs::current_path(ec).string();
   fs::current_path(Work(), ec);
