@@ -4,6 +4,7 @@
 #include "app/shell/services.h"
 #include "app/support/support_trace.h"
 #include "core/message_box.h"
+#include "core/mode_flags.h"
 #include "filelist/file_list_service.h"
 #include "filelist/row_colors.h"
 #include "platform/ui/message_pump.h"
@@ -36,7 +37,7 @@ std::unique_ptr<FileListServices> Build(MainDialog& d) {
   env.replaceRow = [&d] { return d.m_nReplaceRow; };
   env.setItemCount = [&d](int n) { d.m_nTotalItems = n; };
   env.unavailable = [&d](const std::string& text) { d.SetStatusText(text); };
-  env.hooks.isWorker = [] { return g_PrintWorkerMode || g_MonitorWorkerMode; };
+  env.hooks.isWorker = [] { return g_PrintWorkerMode != 0 || g_MonitorWorkerMode != 0; };
   env.hooks.pumpMessages = [] { ui::PumpMessages(); };
   env.hooks.trace = [](const std::string& line) { SupportTrace(line); };
   env.hooks.report = [&d](const std::string& text) { d.SetStatusText(text); };
