@@ -95,11 +95,11 @@ std::string ColorListCtrl::GetItemText(int row, int column) const {
 
 bool ColorListCtrl::SetItemText(int row, int column, const std::string& text) {
   if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return false;
-  QString value = QString::fromStdString(text);
-  if (QTableWidgetItem* it = item(row, column))
-    it->setText(value);
-  else
-    setItem(row, column, new QTableWidgetItem(value));
+  QTableWidgetItem* it = item(row, column);
+  if (it)
+    it->setText(QString::fromStdString(text));
+  else if (!text.empty())  // an empty cell needs no item: it reads as empty
+    setItem(row, column, new QTableWidgetItem(QString::fromStdString(text)));
   return true;
 }
 

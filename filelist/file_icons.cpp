@@ -3,10 +3,27 @@
 #include <QApplication>
 #include <QMimeDatabase>
 #include <QStyle>
+#include <cctype>
 
 namespace tkr {
 
 int FileIconList::GetFileIcon(const std::string& fileName) {
+  // Names with the same ending share their icon: the type database is asked
+  // once per ending (endings compared without regard to case).
+  std::string ending;
+  size_t dot = fileName.find_last_of("./\\");
+  if (dot != std::string::npos && fileName[dot] == '.') {
+    ending = fileName.substr(dot + 1);
+    for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto known = indexByEnding_.find(ending);
+    if (known != indexByEnding_.end()) return known->second;
+  }
+  int index = IconOfType(fileName);
+  if (!ending.empty()) indexByEnding_.emplace(ending, index);
+  return index;
+}
+
+int FileIconList::IconOfType(const std::string& fileName) {
   static const QMimeDatabase db;
   // Only the name's ending counts: "DL;" items and web addresses get the
   // icon of a file with the same ending.

@@ -16,7 +16,10 @@ class FileIconList {
   int IconCount() const { return static_cast<int>(icons_.size()); }
 
  private:
+  int IconOfType(const std::string& fileName);
+
   std::unordered_map<std::string, int> indexByKind_;
+  std::unordered_map<std::string, int> indexByEnding_;  // lower-cased text after the last "."
   std::vector<QIcon> icons_;
 };
 
