@@ -1,10 +1,12 @@
 #include "filelist/file_list_service.h"
 
+#include <QHeaderView>
 #include <cctype>
 
 #include "filelist/color_list_ctrl.h"
 #include "filelist/file_rows.h"
 #include "filelist/page_count.h"
+#include "filelist/row_colors.h"
 
 namespace tkr {
 
@@ -43,8 +45,31 @@ bool PrintAsOneQualifies(const ColorListCtrl& list,
   return false;
 }
 
+namespace {
+
+SortHooks WithAfterSort(SortHooks hooks, std::function<void()> after) {
+  if (!hooks.afterSort) hooks.afterSort = std::move(after);
+  return hooks;
+}
+
+}  // namespace
+
 FileListService::FileListService(FileListEnvironment env)
-    : env_(std::move(env)), sorter_(*env_.list, env_.sort) {}
+    : env_(std::move(env)), sorter_(*env_.list, WithAfterSort(env_.sort, [this] { UpdatePrintAsOne(); })) {
+  ColorListCtrl* list = env_.list;
+  // A header click sorts on that column, in the direction the last sort left.
+  QObject::connect(list->horizontalHeader(), &QHeaderView::sectionClicked, list,
+                   [this](int column) { sorter_.SortToggle(column); });
+  QObject::connect(list, &QTableWidget::cellDoubleClicked, list, [this](int, int) { OnListDblClk(); });
+}
+
+void FileListService::OnListDblClk() {
+  ColorListCtrl& list = *env_.list;
+  if (!ToggleSelectedRow(list)) return;
+  int row = list.FirstSelectedRow();
+  ColorRowByState(list, row, list.GetItemText(row, col::kFilename), "", env_.hooks.colors);
+  UpdatePrintAsOne();
+}
 
 int FileListService::InsertItemsIntoList(const std::string& path, int selected, const InsertColumns& columns) {
   InsertSettings settings = env_.settings ? env_.settings() : InsertSettings{};

@@ -44,6 +44,8 @@ class FileListService : public FileListServices {
   int GetPageCount(const std::string& path) override;
   void UpdatePrintAsOneOption(int rowCount, int a, int b) override;
   bool UpdatePrintAsOne();
+  // The double click on a row: "Yes"/"Ready." <-> "No"/"" of the first selected row.
+  void OnListDblClk();
 
   void OnSortFileTitle() override { sorter_.SortToggle(sortcode::kTitleLetters); }
   void OnSortFileTitleNumerical() override { sorter_.SortToggle(sortcode::kTitleLettersThenNumbers); }

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QHeaderView>
+
 #include "filelist/color_list_ctrl.h"
 #include "filelist/file_icons.h"
 #include "filelist/file_inserter.h"
@@ -342,6 +344,67 @@ TEST_F(Insert, PrintAsOneIsOfferedForTwoPdfRowsOnly) {
   list.SetItemText(3, col::kSelected, "No");
   Add(File("d.doc"));
   EXPECT_TRUE(PrintAsOneQualifies(list, converts));  // a converted file beside it pairs
+}
+
+}  // namespace
+}  // namespace tkr
+
+namespace tkr {
+namespace {
+
+// The list operations as the main window gets them: a header click sorts, a
+// double click toggles, and the "Print pdf's as one file" box follows.
+class ListService : public test::IsolatedTest {
+ protected:
+  ListService() {
+    list.setColumnCount(col::kColumnCount);
+    FileListEnvironment env;
+    env.list = &list;
+    env.printAsOne = &box;
+    env.nextInsertPosition = [this]() -> int& { return position; };
+    env.setItemCount = [this](int n) { items = n; };
+    env.unavailable = [this](const std::string& t) { told = t; };
+    service = std::make_unique<FileListService>(std::move(env));
+  }
+  std::string Pdf(const std::string& name) {
+    std::string path = env().Path("in/" + name);
+    test::WriteFile(path, test::MakePdf(test::PdfShape{}));
+    return path;
+  }
+  ColorListCtrl list;
+  QCheckBox box;
+  int position = -1;
+  int items = 0;
+  std::string told;
+  std::unique_ptr<FileListService> service;
+};
+
+TEST_F(ListService, HeaderClicksSortDoubleClicksToggleAndTheBoxFollows) {
+  std::string b = Pdf("b.pdf"), a = Pdf("a.pdf");
+  position = 0;  // the plug-in's one-shot position
+  service->InsertItemsIntoList(b, 1, {});
+  EXPECT_EQ(position, -1);
+  service->InsertItemsIntoList(a, 1, {});
+  EXPECT_EQ(items, 2);
+  EXPECT_FALSE(box.isHidden());
+  EXPECT_EQ(service->GetPageCount(a), 1);
+
+  Q_EMIT list.horizontalHeader()->sectionClicked(col::kFilename);
+  EXPECT_EQ(list.GetItemText(0, col::kFilename), a);
+  Q_EMIT list.horizontalHeader()->sectionClicked(col::kFilename);
+  EXPECT_EQ(list.GetItemText(0, col::kFilename), b);
+
+  list.selectRow(0);
+  Q_EMIT list.cellDoubleClicked(0, 1);
+  EXPECT_EQ(list.GetItemText(0, col::kSelected), "No");
+  EXPECT_EQ(list.GetItemText(0, col::kStatus), "");
+  EXPECT_TRUE(box.isHidden());  // one chosen row left
+  Q_EMIT list.cellDoubleClicked(0, 1);
+  EXPECT_EQ(list.GetItemText(0, col::kStatus), "Ready.");
+  EXPECT_FALSE(box.isHidden());
+
+  service->OnLoadJobFile();
+  EXPECT_EQ(told, "Loading job files is not available in this version.");
 }
 
 }  // namespace
