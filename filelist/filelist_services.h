@@ -7,27 +7,35 @@
 
 namespace tkr {
 
-// Columns of a list row that the shell and the settings dialogs touch.
+// The columns of a list row.
 namespace col {
 enum : int {
   kSelected = 0,      // "Yes" or "No"
   kFilename = 1,      // the row's full path
+  kPages = 2,
   kStatus = 3,        // "Ready", "Portfolio", ...
   kMoveTo = 4,        // Move To Directory After Printed
+  kCreatedDate = 5,
+  kModifiedDate = 6,
   kAddonParameters = 7,
   kFromDirectory = 8,
+  kSizeKB = 9,
   kProcessingParameters = 10,
   kPrinterUsed = 11,
   kBalancedPrinters = 12,
   kPriority = 13,
+  kPrintDirect = 14,
+  kMoveToOnError = 15,
+  kFileTitle = 16,
+  kExtraOptions = 17,
   kProfiling = 18,
+  kZipOptions = 19,
+  kColorOptions = 20,
+  kSeparatorOptions = 21,
+  kPdfPrintOptions = 22,
 };
 inline constexpr int kColumnCount = 23;
 }  // namespace col
-
-// The file icons shown in the lists; the main window holds one. Its fields
-// are the list subsystem's.
-struct FileIconList {};
 
 // The fifteen column texts that InsertItemsIntoList takes after the selected
 // flag, in its argument order. An empty text leaves the column's default.

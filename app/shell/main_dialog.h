@@ -32,6 +32,7 @@
 #include "documents/document_services.h"
 #include "documents/pdf/pdf_print_settings.h"
 #include "filelist/color_list_ctrl.h"
+#include "filelist/file_icons.h"
 #include "filelist/filelist_services.h"
 #include "logs/log_services.h"
 #include "logs/socket_address_list.h"

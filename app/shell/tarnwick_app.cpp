@@ -13,6 +13,7 @@
 
 #include "core/mode_flags.h"
 #include "app/shell/argument_table.h"
+#include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/program_texts.h"
 #include "app/shell/services.h"
@@ -307,6 +308,7 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
       };
       return services;
     };
+  InstallFileListServices();
   m_pMainWnd = new MainDialog();
 
   if (!m_bUnattended && !g_ServiceMode && !worker) {

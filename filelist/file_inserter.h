@@ -1,0 +1,128 @@
+#pragma once
+// InsertItemsIntoList: the one operation that puts rows on the main file list.
+// It decides from the name what the source is, hands containers to their
+// loaders, and turns a document into one row whose 23 cells it fills.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "filelist/directive_names.h"
+#include "filelist/filelist_services.h"
+#include "filelist/row_colors.h"
+
+namespace tkr {
+
+class ColorListCtrl;
+class FileIconList;
+
+// The general settings insertion reads.
+struct InsertSettings {
+  bool noPdfPages = false;    // NOPDFPAGES
+  bool pageMask = false;      // PAGEMASK
+  bool alwaysMoveTo = false;  // ALWAYSMOVETO
+  std::string moveToDlg;      // MOVETODLG
+  int printPriority = 0;      // PRINTPRIORITY
+  bool alwaysAppend = false;  // ALWAYSAPPEND
+  ZipOptions zip;             // EXTRACTZIP, DELETEZIPFILES, UNZIPFOLDER, ... (the reset values)
+  std::string pdfOpenPassword;
+  std::string commandLineAddonParameters;       // "-A"
+  std::string commandLineProcessingParameters;  // "-R"
+};
+
+// A plug-in that claims a file: its default parameters, and its page counter
+// when it counts pages.
+struct AddonClaim {
+  std::string defaultParameters;
+  std::function<int()> countPages;
+  bool showCalculating = false;
+};
+
+enum class ArchiveKind { kZip, kSevenZip, kRar };
+
+// The other parts insertion reaches. Each may be absent: a source that is not
+// there is told to the user through `report` and adds nothing.
+struct InsertHooks {
+  std::function<bool()> monitorRunning;
+  std::function<bool()> schedulerRunning;
+  std::function<std::string()> scheduleMoveFolder;  // the running schedule entry's move folder
+  std::function<bool()> isWorker;
+  std::function<void()> pumpMessages;
+  std::function<void(const std::string&)> trace;
+  std::function<void(const std::string&)> report;  // a clear text for the user (status line)
+  std::function<void(const std::string&)> networkLog;
+
+  // Containers: each returns what its loader returns.
+  std::function<int(ArchiveKind, const std::string& path, int selected, const InsertColumns&)> extractArchive;
+  std::function<int(const std::string& path, const std::string& moveTo, const std::string& from)> loadJobFile;
+  std::function<int(const std::string& path)> loadAobFile;
+  std::function<void()> runReplication;
+  std::function<std::optional<std::string>(const std::string& link)> resolveShortcut;
+  std::function<void(const std::string& folder)> scanFolder;
+  std::function<int(const std::string& pdf, int row, const InsertColumns&)> insertPortfolioFolder;
+  std::function<int(const std::string& pdf, int row, const InsertColumns&)> extractPdfAttachments;
+  std::function<void(const std::string& path)> logPrintedFile;  // 0 pages, as handled
+
+  // Option columns 20 to 22 applied to the working copies.
+  std::function<void(const std::string& color, const std::string& separator, const std::string& pdfPrint)>
+      applyRowOptions;
+  // The plug-ins that claim the file, in their fixed order.
+  std::function<std::vector<AddonClaim>(const std::string& path)> addonClaims;
+  // True when the file is converted to PDF before printing.
+  std::function<bool(const std::string& ext4, const std::string& path)> convertsToPdf;
+  std::function<std::string(const std::string& path)> processingDefaults;  // forms / PDF processing add-ons
+  std::function<void(const std::string& proFile)> rebuildProcessingParams;  // ".pro" rows
+  RowColorHooks colors;
+};
+
+// The main window's state that insertion reads and writes.
+struct InsertState {
+  int nextInsertPosition = -1;  // one shot
+  int replaceRowIndex = 0;
+  bool emlListMode = false;
+  int emlListPosition = -1;
+  bool pstListMode = false;
+  int pstListPosition = -1;
+  std::string lastReplacedFileName;
+  std::string monitorReplicationFile;
+  bool replicationInProgress = false;
+  bool wqxJobLoaded = false;
+  struct {
+    std::string path, fromDirectory, moveTo, moveToOnError, printerUsed, addonParameters, processingParameters;
+  } loadedJobFile;
+};
+
+// "PAGERANGE2-5" (or "pagerange") in a name: the first and last page.
+bool ParsePageRange(const std::string& text, int& first, int& last);
+
+class FileInserter {
+ public:
+  FileInserter(ColorListCtrl& list, FileIconList* icons, const InsertSettings& settings, InsertHooks hooks,
+               InsertState& state)
+      : list_(list), icons_(icons), settings_(settings), hooks_(std::move(hooks)), state_(state) {}
+
+  // Always 1: nothing is reported to the caller.
+  int InsertItemsIntoList(const std::string& path, int selected, const InsertColumns& columns);
+
+ private:
+  int InsertDocument(const std::string& name, int selected, const InsertColumns& c);
+  bool ExpandContainer(const std::string& name, int selected, const InsertColumns& c);
+  void Trace(const std::string& line) const {
+    if (hooks_.trace) hooks_.trace(line);
+  }
+  void Report(const std::string& text) const {
+    if (hooks_.report) hooks_.report(text);
+  }
+  void Pump() const {
+    if (hooks_.pumpMessages) hooks_.pumpMessages();
+  }
+  bool MonitorRuns() const { return hooks_.monitorRunning && hooks_.monitorRunning(); }
+
+  ColorListCtrl& list_;
+  FileIconList* icons_;
+  const InsertSettings& settings_;
+  InsertHooks hooks_;
+  InsertState& state_;
+};
+
+}  // namespace tkr

@@ -1,0 +1,110 @@
+#include "filelist/file_list_service.h"
+
+#include <QHeaderView>
+#include <cctype>
+
+#include "filelist/color_list_ctrl.h"
+#include "filelist/file_rows.h"
+#include "filelist/page_count.h"
+#include "filelist/row_colors.h"
+
+namespace tkr {
+
+namespace {
+
+std::string LowerExtension(const std::string& name) {
+  size_t dot = name.find_last_of('.');
+  std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+}  // namespace
+
+bool PrintAsOneQualifies(const ColorListCtrl& list,
+                         const std::function<bool(const std::string&, const std::string&)>& convertsToPdf) {
+  const int rows = list.rowCount();
+  auto chosen = [&](int from) {
+    for (int r = from; r < rows; ++r)
+      if (!list.GetItemText(r, col::kSelected).starts_with("N")) return r;
+    return -1;
+  };
+  auto fits = [&](int r) {
+    std::string name = list.GetItemText(r, col::kFilename);
+    std::string ext = LowerExtension(name);
+    if (ext == ".pdf") return !(name.starts_with("http:") || name.starts_with("https:"));
+    return convertsToPdf && convertsToPdf(ext, name);
+  };
+  for (int start = 0; start < rows - 1; ++start) {
+    int a = chosen(start);
+    if (a < 0) return false;
+    int b = chosen(a + 1);
+    if (b < 0) return false;
+    if (fits(a) && fits(b)) return true;
+  }
+  return false;
+}
+
+namespace {
+
+SortHooks WithAfterSort(SortHooks hooks, std::function<void()> after) {
+  if (!hooks.afterSort) hooks.afterSort = std::move(after);
+  return hooks;
+}
+
+}  // namespace
+
+FileListService::FileListService(FileListEnvironment env)
+    : env_(std::move(env)), sorter_(*env_.list, WithAfterSort(env_.sort, [this] { UpdatePrintAsOne(); })) {
+  ColorListCtrl* list = env_.list;
+  // A header click sorts on that column, in the direction the last sort left.
+  QObject::connect(list->horizontalHeader(), &QHeaderView::sectionClicked, list,
+                   [this](int column) { sorter_.SortToggle(column); });
+  QObject::connect(list, &QTableWidget::cellDoubleClicked, list, [this](int, int) { OnListDblClk(); });
+}
+
+void FileListService::OnListDblClk() {
+  ColorListCtrl& list = *env_.list;
+  if (!ToggleSelectedRow(list)) return;
+  int row = list.FirstSelectedRow();
+  ColorRowByState(list, row, list.GetItemText(row, col::kFilename), "", env_.hooks.colors);
+  UpdatePrintAsOne();
+}
+
+int FileListService::InsertItemsIntoList(const std::string& path, int selected, const InsertColumns& columns) {
+  InsertSettings settings = env_.settings ? env_.settings() : InsertSettings{};
+  if (env_.nextInsertPosition) state_.nextInsertPosition = env_.nextInsertPosition();
+  if (env_.replaceRow) state_.replaceRowIndex = env_.replaceRow();
+  FileInserter inserter(*env_.list, env_.icons, settings, env_.hooks, state_);
+  inserter.InsertItemsIntoList(path, selected, columns);
+  if (env_.nextInsertPosition) env_.nextInsertPosition() = -1;
+  if (env_.setItemCount) env_.setItemCount(env_.list->rowCount());
+  if (env_.list->rowCount() > 0) UpdatePrintAsOne();
+  return 1;
+}
+
+int FileListService::GetPageCount(const std::string& path) {
+  InsertSettings settings = env_.settings ? env_.settings() : InsertSettings{};
+  return CountPdfPages(path, settings.pdfOpenPassword);
+}
+
+void FileListService::UpdatePrintAsOneOption(int, int, int) { UpdatePrintAsOne(); }
+
+bool FileListService::UpdatePrintAsOne() {
+  QCheckBox* box = env_.printAsOne;
+  bool wasTicked = box && box->isChecked();
+  if (box) {
+    box->setVisible(false);
+    box->setChecked(false);
+  }
+  if (env_.setPrintAsOne) env_.setPrintAsOne(false);
+  if (!PrintAsOneQualifies(*env_.list, env_.hooks.convertsToPdf)) return false;
+  if (env_.setPrintAsOne) env_.setPrintAsOne(true);
+  if (box) box->setVisible(true);
+  if (env_.monitorAppendAll && env_.monitorAppendAll()) return true;
+  InsertSettings settings = env_.settings ? env_.settings() : InsertSettings{};
+  if (box) box->setChecked(wasTicked || settings.alwaysAppend);
+  return true;
+}
+
+}  // namespace tkr

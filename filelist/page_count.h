@@ -1,0 +1,22 @@
+#pragma once
+// Page counts of the documents on the list, by their type. A PDF count is 0
+// when no reader can count it (encrypted, damaged); PostScript and PCL give
+// -1 when the file cannot be opened.
+#include <functional>
+#include <string>
+
+namespace tkr {
+
+// PDF: the PDF reader first, the program's own reader when it finds no page.
+int CountPdfPages(const std::string& path, const std::string& openPassword);
+// PostScript: the "%%Pages:" comment in the first 4 KB, or in the last 59
+// bytes after "%%Pages: (atend)"; 0 when the file does not begin "%!PS".
+int CountPostScriptPages(const std::string& path);
+// PCL: "PAGE n of m" in the last 30 bytes gives m.
+int CountPclPages(const std::string& path);
+// The /Title of a PDF, empty when none. `stopRequested` ends the scan early;
+// `pump` runs between steps.
+std::string ReadPdfDocumentTitle(const std::string& path, const std::function<bool()>& stopRequested = {},
+                                 const std::function<void()>& pump = {});
+
+}  // namespace tkr
