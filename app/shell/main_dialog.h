@@ -33,6 +33,7 @@
 #include "documents/pdf/pdf_print_settings.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/filelist_services.h"
+#include "logs/event_socket_engine.h"
 #include "logs/log_services.h"
 #include "logs/socket_address_list.h"
 #include "monitor/monitor_services.h"
