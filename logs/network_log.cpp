@@ -55,6 +55,9 @@ void NetworkLog::OnSocketBtnListen() {
     Trace("Network logging - Socket already in use!\r\n");
     return;
   }
+  // A network thread left from a server closed earlier ends at its next step
+  // (the engine is empty): it must be gone before a new one drives the engine.
+  if (thread_.joinable()) thread_.join();
   if (int rc = EventSocketEngine::GetLocalAddresses(localAddresses_); rc != 0)
     Trace("Network logging - Error retrieving Local IP: " + SocketErrorText(rc) + "\r\n");
 
@@ -88,7 +91,6 @@ void NetworkLog::OnSocketBtnListen() {
   }
   Status("Socket listening on port: " + std::to_string(port));
   Trace("Network logging - Socket listening on port: " + std::to_string(port) + "\r\n");
-  if (thread_.joinable()) thread_.join();  // one that ended after an earlier close
   receiving_ = true;
   thread_ = std::thread([this] { ReceiveLoop(); });
 }
