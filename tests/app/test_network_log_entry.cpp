@@ -2,10 +2,15 @@
 // settings folder listens on its SOCKETPORT, and a viewer on 127.0.0.1 gets
 // the status lines, secrets masked, up to "Closing Application".
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -20,6 +25,32 @@ using namespace tkr::test;
 namespace {
 
 const std::string kStamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)";
+
+// True once the program has taken the connection from `serverPort` to
+// `clientPort` off its listen queue: until then the kernel's socket has no
+// inode in /proc/net/tcp.
+bool Accepted(int serverPort, int clientPort) {
+  char local[16], remote[16];
+  std::snprintf(local, sizeof local, ":%04X", serverPort);
+  std::snprintf(remote, sizeof remote, ":%04X", clientPort);
+  std::ifstream in("/proc/net/tcp");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string slot, l, r, state, queues, timer, retransmits, uid, timeout, inode;
+    fields >> slot >> l >> r >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+    if (l.size() > 5 && r.size() > 5 && l.substr(l.size() - 5) == local && r.substr(r.size() - 5) == remote)
+      return inode != "0";
+  }
+  return false;
+}
+
+int LocalPort(int fd) {
+  sockaddr_in a{};
+  socklen_t length = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+  return ntohs(a.sin_port);
+}
 
 class NetworkLogEntry : public IsolatedTest {
  protected:
@@ -40,6 +71,12 @@ class NetworkLogEntry : public IsolatedTest {
       ASSERT_LT(std::chrono::steady_clock::now(), end) << "the program never listened on " << port_;
       ASSERT_EQ(child_.Poll().state, State::Running);
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // Lines sent before the program took the viewer in are not for it.
+    int clientPort = LocalPort(viewer_.Fd());
+    while (!Accepted(port_, clientPort)) {
+      ASSERT_LT(std::chrono::steady_clock::now(), end) << "the program never took the viewer in";
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
   // Ends the program the way the service runner does and returns all the
