@@ -234,10 +234,7 @@ int EventSocketEngine::HandleSocket(std::size_t index, short revents, SocketEven
   Record& r = records_[index];
   out.socket = r.fd;
   out.peer = r.peer;
-  if (r.listener) {
-    int code = Accept(out);
-    return code;
-  }
+  if (r.listener) return Accept(out);
   if (r.shuttingDown) {
     // From the shut-down on only the end of the connection counts.
     out.events = netevent::kClose | (r.timedOut ? netevent::kTimedOut : 0);
