@@ -36,10 +36,6 @@ struct FtpLogViewer : LogViewer {};
 struct FtpErrorLogViewer : LogViewer {};
 struct MoveLogViewer : LogViewer {};
 
-// The network logging server's engine (its address lists are
-// logs/socket_address_list.h).
-struct EventSocketEngine {};
-
 class LogServices {
  public:
   virtual ~LogServices() = default;

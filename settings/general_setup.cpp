@@ -104,6 +104,7 @@ const std::vector<Row>& Rows() {
       IntRow("EXTRAMOVERETRY", &G::extraMoveRetry, 0, WriteWhen::Positive),
       IntRow("TIMEALLOW", &G::timeAllow, 14000, WriteWhen::AtLeast5000),
       IntRow("SOCKETPORT", &G::socketPort, 2000, WriteWhen::Not2000),
+      TextRow("SOCKETALLOW", &G::socketAllow, "", WriteWhen::NotEmpty),
       TextRow("SCREEN", &G::screen, "Default Size", WriteWhen::Always),
       Row{"STARTUPRECT", Kind::Rect, WriteWhen::ScreenKeepsRect, true},
       FlagRow("NOSPLASH", &G::noSplash),

@@ -95,6 +95,9 @@ class GeneralSetup {
   int extraMoveRetry = 0;                          // EXTRAMOVERETRY
   int timeAllow = 14000;                           // TIMEALLOW (written when at least 5000)
   int socketPort = 2000;                           // SOCKETPORT (written when not 2000)
+  // SOCKETALLOW: the network log viewers let in, IPv4 addresses or ranges
+  // ("192.168.1.20, 10.0.0.0/24"); empty lets in the loopback addresses only.
+  std::string socketAllow;                         // SOCKETALLOW (written when not empty)
   std::string screen = "Default Size";             // SCREEN
   int startupRectTop = 0;                          // STARTUPRECT top (kept)
   int startupRectBottom = 0;                       // STARTUPRECT bottom (kept)

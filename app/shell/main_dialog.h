@@ -34,6 +34,7 @@
 #include "filelist/color_list_ctrl.h"
 #include "filelist/file_icons.h"
 #include "filelist/filelist_services.h"
+#include "logs/event_socket_engine.h"
 #include "logs/log_services.h"
 #include "logs/socket_address_list.h"
 #include "monitor/monitor_services.h"

@@ -14,6 +14,7 @@
 #include "core/mode_flags.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/filelist_wiring.h"
+#include "app/shell/log_services_host.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/program_texts.h"
 #include "app/shell/services.h"
@@ -341,6 +342,8 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
 
 int RunProgram(int argc, char** argv) {
   process::AdoptExitCodeChannel();
+  // The subsystems built into this program, unless a caller put its own first.
+  if (!Services().logs) Services().logs = MakeLogServices;
   int code;
   {
     TarnwickApp app;

@@ -7,6 +7,8 @@
 //   error:N          set the print-error globals to error N, end with 1
 //   stay             leave the window open (until SIGTERM or a kill)
 //   closepath        close through the window's close path
+//   netlog:TEXT      once a network log viewer is connected, send TEXT as a
+//                    status line (as a print pass does), then stay
 // The action runs once the window's start is over, after the report: "init"
 // (the start's result), "timers" (id:period of each running timer), "status"
 // (the status line), "errorlog" (the general setting ERRORLOG), and "row0col7"
@@ -109,6 +111,17 @@ void ReportAndAct(tkr::MainDialog& dlg) {
 
   std::string action = Env("TKR_PROBE_ACTION");
   if (action == "stay") return;
+  if (action.rfind("netlog:", 0) == 0) {
+    auto* poll = new QTimer(&dlg);
+    QObject::connect(poll, &QTimer::timeout, &dlg, [&dlg, poll, text = action.substr(7)] {
+      if (dlg.m_SocketEngine.State() != tkr::EventSocketEngine::kListeningWithPeers || !dlg.m_pLogServices) return;
+      poll->stop();
+      dlg.m_pLogServices->SendNetworkLogLine(text);
+      Log("netlog sent");
+    });
+    poll->start(20);
+    return;
+  }
   if (action == "closepath") {
     dlg.OnButtonClose();
   } else if (action.rfind("error:", 0) == 0) {

@@ -30,19 +30,24 @@ TEST(ColorListCtrl, SelectsWholeRowsEditsNothingAndEmptiesCompletely) {
   EXPECT_EQ(list.rowCount(), 0);
 }
 
-TEST(SocketAddressList, TakesAddressesUpToItsRoom) {
+TEST(SocketAddressList, TakesPairsUpToItsRoomAndFindsThemBySocketAndIndex) {
   SocketAddressList peers(2);
   EXPECT_EQ(peers.Room(), 2u);
-  EXPECT_TRUE(peers.Add("127.0.0.1:2000"));
-  EXPECT_TRUE(peers.Add("127.0.0.1:2001"));
-  EXPECT_FALSE(peers.Add("127.0.0.1:2002"));
+  EXPECT_TRUE(peers.Add(7, 0x0100007F));
+  EXPECT_TRUE(peers.Add(9, 0x0200007F));
+  EXPECT_FALSE(peers.Add(11, 0x0300007F));
   EXPECT_EQ(peers.Size(), 2u);
+  EXPECT_EQ(peers.KeyAt(1), 9);
+  EXPECT_EQ(peers.ValueAt(0), 0x0100007Fu);
+  EXPECT_EQ(peers.ValueOf(9), 0x0200007Fu);
+  EXPECT_FALSE(peers.KeyAt(2).has_value());
+  EXPECT_FALSE(peers.ValueOf(11).has_value());
   peers.Clear();
   EXPECT_EQ(peers.Size(), 0u);
-  EXPECT_TRUE(peers.Add("127.0.0.1:2002"));
+  EXPECT_TRUE(peers.Add(11, 0x0300007F));
 
   SocketAddressList none(0);
-  EXPECT_FALSE(none.Add("127.0.0.1:2000"));
+  EXPECT_FALSE(none.Add(7, 0x0100007F));
   EXPECT_EQ(none.Size(), 0u);
 }
 

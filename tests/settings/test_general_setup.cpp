@@ -213,6 +213,20 @@ TEST_F(GeneralSetupFile, AllNinetyFourKeysReadAndWrittenInTheFixedOrder) {
   EXPECT_EQ(static_cast<std::size_t>(std::count(written.begin(), written.end(), '\n')), 94u);
 }
 
+TEST_F(GeneralSetupFile, TheNetworkLogAllowListIsKeptOnlyWhenSet) {
+  GeneralSetup g;
+  g.LoadGeneralSetup();
+  EXPECT_EQ(g.socketAllow, "");  // empty: the loopback addresses only
+  ASSERT_EQ(g.SaveGeneralSetup(), 0);
+  EXPECT_EQ(ReadFile(File()).find("SOCKETALLOW"), std::string::npos);
+  g.socketAllow = "10.0.0.0/24, 192.168.1.20";
+  ASSERT_EQ(g.SaveGeneralSetup(), 0);
+  EXPECT_TRUE(HasLine("SOCKETALLOW;10.0.0.0/24, 192.168.1.20"));
+  GeneralSetup back;
+  ASSERT_EQ(back.LoadGeneralSetup(), 0);
+  EXPECT_EQ(back.socketAllow, "10.0.0.0/24, 192.168.1.20");
+}
+
 TEST_F(GeneralSetupFile, TextsRectAndTypeList) {
   GeneralSetup g;
   g.LoadGeneralSetup();
