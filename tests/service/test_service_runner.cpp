@@ -463,6 +463,32 @@ TEST_F(Runner, KilledDuringTheNetworkLoggingSwitchTheSettingsStayWhole) {
   }
 }
 
+TEST_F(Runner, TheScriptsBesideTheProgramSwitchLoggingAndCallSystemctl) {
+  for (const char* script : {"TKVServiceStart.sh", "TKVServiceStartLog.sh", "TKVServiceKill.sh"}) {
+    fs::copy_file(BinaryDir() + "/bin/" + script, dir_ + "/" + script);
+    ::chmod((dir_ + "/" + script).c_str(), 0755);
+  }
+  const std::string normal = "[Settings]\r\nServiceName = \"TkvPrint\"\r\n[Process0]\r\nCommandLine = REGISTRY\r\n";
+  WriteIni(normal);
+  auto run = [&](const std::string& script) {
+    Child c;
+    SpawnRequest r;
+    r.executable = "/bin/sh";
+    r.argv = {"sh", dir_ + "/" + script};
+    r.extraEnvironment = Environment();
+    ASSERT_TRUE(c.Start(r));
+    auto s = WaitEnd(c);
+    EXPECT_EQ(s.state, State::Exited) << script;
+    EXPECT_EQ(s.exitCode, 0) << script;
+  };
+  run("TKVServiceStartLog.sh");
+  EXPECT_NE(ReadFile(Ini()).find("CommandLine = REGISTRYLOG\r\n"), std::string::npos);
+  run("TKVServiceKill.sh");
+  run("TKVServiceStart.sh");
+  EXPECT_EQ(ReadFile(Ini()), normal);
+  EXPECT_EQ(Calls(), "start TkvPrint.service\nstop TkvPrint.service\nstart TkvPrint.service\n");
+}
+
 // ---------------------------------------------------------------- the main program
 
 TEST_F(Runner, TheMainProgramRunsAsTheServiceChildAndClosesInOrder) {
