@@ -67,6 +67,10 @@ enum : int {
   kFolderCannotCreate = 1112,     // %s: the folder
   // Settings files
   kCantSaveGeneralSetup = 2000,
+  // Service setup (the service runner's settings file)
+  kServiceIniReadError = 2010,
+  kServiceIniTooLong = 2011,
+  kServiceIniUpdateError = 2012,  // followed by the reason
   // Document handlers: PDF print settings
   kCantSavePdfPrintSettings = 6300,  // %s: the file's path
   // Document handlers: zip archives (each text is followed by the archive or file path)

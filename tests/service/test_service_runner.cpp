@@ -1,0 +1,544 @@
+// The real TKVNTService program: a copy of it runs from a folder of its own
+// (its settings file and log lie beside it), with real children, a stand-in
+// systemctl first on PATH that records its calls, and the real main program
+// as a child. Run as root, every child runs as the test account "nobody".
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <cctype>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/process/process.h"
+#include "platform/secrets/secrets.h"
+#include "tests/support/isolated_env.h"
+#include "tests/support/other_user.h"
+
+namespace fs = std::filesystem;
+using tkr::process::Child;
+using tkr::process::SpawnRequest;
+using tkr::process::State;
+using namespace tkr::test;
+
+namespace {
+
+// A hang limit, not a timing claim: only a runner that hangs meets it.
+constexpr auto kHang = std::chrono::seconds(60);
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+  }
+  return out;
+}
+
+class Runner : public IsolatedTest {
+ protected:
+  void SetUp() override {
+    dir_ = env().Path("svc");
+    fs::create_directories(dir_ + "/units");
+    fs::create_directories(dir_ + "/run");
+    fs::create_directories(dir_ + "/stub");
+    fs::copy_file(BinaryDir() + "/bin/TKVNTService", Program());
+    // The stand-in systemctl: records each call, and ends with the status
+    // named by a file "exit-<verb>" beside it (0 without one).
+    WriteFile(dir_ + "/stub/systemctl",
+              "#!/bin/sh\n"
+              "here=$(dirname \"$0\")\n"
+              "echo \"$*\" >> \"$here/calls\"\n"
+              "[ -f \"$here/exit-$1\" ] && exit $(cat \"$here/exit-$1\")\n"
+              "exit 0\n");
+    ::chmod((dir_ + "/stub/systemctl").c_str(), 0755);
+  }
+
+  void TearDown() override {
+    if (notify_ >= 0) ::close(notify_);
+    if (service_.Started() && service_.Poll().state == State::Running) {
+      ::kill(service_.Pid(), SIGTERM);
+      WaitEnd(service_);
+    }
+  }
+
+  std::string Program() { return dir_ + "/TKVNTService"; }
+  std::string Ini() { return dir_ + "/TKVNTService.ini"; }
+  std::string Log() { return ReadFile(dir_ + "/TKVNTService.log"); }
+  std::string Events() { return ReadFile(dir_ + "/events"); }
+  std::string Calls() { return ReadFile(dir_ + "/stub/calls"); }
+
+  void WriteIni(const std::string& text) {
+    WriteFile(Ini(), text);
+    ::chmod(Ini().c_str(), 0644);
+  }
+
+  // A child script: records its start (with its uid and pid), records a
+  // SIGTERM and ends on it unless told to ignore it, or ends by itself.
+  std::string Script(int n, const std::string& onTerm = "end") {
+    std::string path = dir_ + "/child" + std::to_string(n) + ".sh";
+    std::string ev = dir_ + "/events";
+    std::string body = "#!/bin/sh\n"
+                       "echo \"start" + std::to_string(n) + " $(id -u) $$ $(date +%s%N)\" >> " + ev + "\n";
+    if (onTerm == "end") body += "trap 'echo term" + std::to_string(n) + " >> " + ev + "; exit 0' TERM\n";
+    if (onTerm == "ignore") body += "trap 'echo term" + std::to_string(n) + " >> " + ev + "' TERM\n";
+    if (onTerm == "exit") body += "sleep 0.1; exit 3\n";
+    body += "while :; do sleep 0.02; done\n";
+    WriteFile(path, body);
+    ::chmod(path.c_str(), 0755);
+    return "/bin/sh " + path;
+  }
+
+  std::vector<std::string> Environment() {
+    return {"TKVNTSERVICE_UNIT_DIR=" + dir_ + "/units", "TKVNTSERVICE_RUNTIME_DIR=" + dir_ + "/run",
+            "TKVNTSERVICE_MINUTE_MS=300", "PATH=" + dir_ + "/stub:/usr/bin:/bin",
+            "NOTIFY_SOCKET=" + dir_ + "/notify"};
+  }
+
+  // Children run as the test account: the runner's folder becomes theirs
+  // (with `wholeEnvironment`, the test's home and data folders too; the
+  // secrets key then is theirs, and root no longer reads it).
+  void GiveFolderToTestAccount(bool wholeEnvironment = false) {
+    if (!RunningAsRoot()) return;
+    ::chmod(env().Root().c_str(), 0711);
+    ChownTree(wholeEnvironment ? env().Root() : dir_);
+  }
+
+  bool Start(Child& c, const std::vector<std::string>& args) {
+    SpawnRequest r;
+    r.executable = Program();
+    r.argv = {"TKVNTService"};
+    r.argv.insert(r.argv.end(), args.begin(), args.end());
+    r.extraEnvironment = Environment();
+    std::string error;
+    bool ok = c.Start(r, &error);
+    EXPECT_TRUE(ok) << error;
+    return ok;
+  }
+
+  tkr::process::Status WaitEnd(Child& c) {
+    auto deadline = std::chrono::steady_clock::now() + kHang;
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto s = c.Poll();
+      if (s.state != State::Running) return s;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    c.End(-1);
+    ADD_FAILURE() << "the runner hung";
+    return c.Poll();
+  }
+
+  // Runs one command of the runner to its end.
+  void Command(const std::vector<std::string>& args) {
+    Child c;
+    if (!Start(c, args)) return;
+    auto s = WaitEnd(c);
+    EXPECT_EQ(s.state, State::Exited) << s.detail;
+  }
+
+  // Starts the service as systemd would and waits for its READY=1 on the
+  // notification socket (its children have started then).
+  void StartService(bool waitReady = true) {
+    const std::string path = dir_ + "/notify";
+    if (notify_ >= 0) ::close(notify_);
+    ::unlink(path.c_str());
+    notify_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    ASSERT_EQ(::bind(notify_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::chmod(path.c_str(), 0666);  // the runner sends it after taking the test account
+    if (!Start(service_, {}) || !waitReady) return;
+    auto deadline = std::chrono::steady_clock::now() + kHang;
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd p{notify_, POLLIN, 0};
+      if (::poll(&p, 1, 100) == 1) {
+        char buf[256] = {};
+        if (::recv(notify_, buf, sizeof buf - 1, 0) > 0 && std::string(buf).find("READY=1") != std::string::npos)
+          return;
+      }
+      ASSERT_EQ(service_.Poll().state, State::Running) << "the service ended before it was ready: " << Log();
+    }
+    FAIL() << "the service never said it was ready";
+  }
+
+  int StopService() {
+    ::kill(service_.Pid(), SIGTERM);
+    auto s = WaitEnd(service_);
+    EXPECT_EQ(s.state, State::Exited) << s.detail;
+    return s.exitCode;
+  }
+
+  // Waits until `done` holds (or the hang limit).
+  template <typename F>
+  bool Until(F done) {
+    auto deadline = std::chrono::steady_clock::now() + kHang;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  // The event lines that begin with `word`.
+  std::vector<std::string> EventsStarting(const std::string& word) {
+    std::vector<std::string> out;
+    for (auto& l : Lines(Events()))
+      if (l.rfind(word, 0) == 0) out.push_back(l);
+    return out;
+  }
+  std::vector<std::string> EventWords() {
+    std::vector<std::string> out;
+    for (auto& l : Lines(Events())) out.push_back(l.substr(0, l.find(' ')));
+    return out;
+  }
+
+  // The texts of the log's entries; each entry must carry the stamp.
+  std::vector<std::string> LogTexts() {
+    // "MM/DD/YYYY hh:mm:ss - "
+    const std::string shape = "dd/dd/dddd dd:dd:dd - ";
+    std::vector<std::string> out;
+    for (auto& l : Lines(Log())) {
+      if (l.empty()) continue;
+      bool stamped = l.size() >= shape.size();
+      for (std::size_t i = 0; stamped && i < shape.size(); ++i)
+        stamped = shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(l[i])) != 0 : l[i] == shape[i];
+      EXPECT_TRUE(stamped) << l;
+      out.push_back(l.size() >= 22 ? l.substr(22) : l);
+    }
+    return out;
+  }
+
+  std::string TwoChildren(const std::string& extra0 = "", const std::string& extra1 = "") {
+    return "[Settings]\nProcCount = 2\nAccountUsername = nobody\nCheckProcess = 0\n"
+           "[Process0]\nCommandLine = " + Script(0) + "\nPauseStart = 700\n" + extra0 + "PauseEnd = 20000\n" +
+           "[Process1]\nCommandLine = " + Script(1) + "\n" + extra1 + "PauseEnd = 20000\n";
+  }
+
+  void InstallUnitFile() { WriteFile(dir_ + "/units/TKVNTService.service", "[Service]\n"); }
+
+  std::string dir_;
+  Child service_;
+  int notify_ = -1;
+};
+
+long long StartTime(const std::string& startLine) {
+  std::istringstream in(startLine);
+  std::string word, uid, pid;
+  long long ns = 0;
+  in >> word >> uid >> pid >> ns;
+  return ns;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- systemd
+
+TEST_F(Runner, InstallWritesAnEnabledUnitThatRunsTheRunnerAsTheSettingsAccount) {
+  WriteIni("[Settings]\nServiceName = TkvPrint\nAccountUsername = printsvc\n");
+  Command({"-I"});
+  std::string unit = ReadFile(dir_ + "/units/TkvPrint.service");
+  EXPECT_NE(unit.find("ExecStart=\"" + Program() + "\"\n"), std::string::npos) << unit;
+  EXPECT_NE(unit.find("User=printsvc\n"), std::string::npos) << unit;
+  EXPECT_NE(unit.find("Type=notify\n"), std::string::npos);
+  EXPECT_NE(unit.find("Restart=on-failure\n"), std::string::npos);
+  EXPECT_EQ(Calls(), "daemon-reload\nenable TkvPrint.service\n");
+  EXPECT_EQ(LogTexts(), std::vector<std::string>{"Service TkvPrint installed"});
+
+  Command({"-u"});
+  EXPECT_FALSE(fs::exists(dir_ + "/units/TkvPrint.service"));
+  EXPECT_EQ(Calls(), "daemon-reload\nenable TkvPrint.service\ndisable TkvPrint.service\ndaemon-reload\n");
+  EXPECT_EQ(LogTexts().back(), "Service TkvPrint removed");
+}
+
+TEST_F(Runner, InstallWithoutAnAccountNeverRunsAsRoot) {
+  WriteIni("[Settings]\nProcCount = 1\n");
+  Command({"-i"});
+  std::string unit = ReadFile(dir_ + "/units/TKVNTService.service");
+  EXPECT_EQ(unit.find("User=root"), std::string::npos) << unit;
+  EXPECT_TRUE(unit.find("DynamicUser=yes\n") != std::string::npos || unit.find("\nUser=") != std::string::npos);
+  if (RunningAsRoot() && !std::getenv("SUDO_USER")) {
+    EXPECT_NE(unit.find("DynamicUser=yes\n"), std::string::npos);
+  }
+}
+
+TEST_F(Runner, AFailedInstallLeavesNoUnitAndRemovingNothingSaysNothing) {
+  WriteIni("[Settings]\nServiceName = Svc\n");
+  WriteFile(dir_ + "/stub/exit-enable", "1");
+  Command({"-i"});
+  EXPECT_FALSE(fs::exists(dir_ + "/units/Svc.service"));
+  auto log = LogTexts();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].rfind("Failed to create service Svc, error code = 1, ", 0), 0u) << log[0];
+
+  Command({"-u"});  // not installed: the service does not exist, which is not logged
+  EXPECT_EQ(LogTexts().size(), 1u);
+
+  WriteIni("[Settings]\nServiceName = ../../etc/x\n");
+  Command({"-i"});
+  EXPECT_EQ(LogTexts().back().rfind("Failed to create service ../../etc/x, error code = ", 0), 0u);
+  EXPECT_FALSE(fs::exists(dir_ + "/etc"));
+}
+
+TEST_F(Runner, StopAndRunCallSystemctlAndLogTheirOutcome) {
+  WriteIni("[Settings]\n");
+  Command({"-k", "cups"});
+  Command({"-r", "cups", "ignored", "arguments"});
+  EXPECT_EQ(Calls(), "stop cups.service\nstart cups.service\n");
+  WriteFile(dir_ + "/stub/exit-stop", "5");   // not loaded
+  WriteFile(dir_ + "/stub/exit-start", "1");  // failed
+  Command({"-K", "gone"});
+  Command({"-r", "broken"});
+  Command({"-b"});  // stop, then start, the runner's own service
+  EXPECT_EQ(LogTexts(), (std::vector<std::string>{
+                            "Killed service cups.",
+                            "Ran service cups.",
+                            "Failed to kill service gone - might not be running anyway!.",
+                            "StartService failed, error code = 1, systemctl start ended with status 1",
+                            "Failed to run service broken.",
+                            "StartService failed, error code = 1, systemctl start ended with status 1",
+                        }));
+  EXPECT_EQ(Calls(),
+            "stop cups.service\nstart cups.service\nstop gone.service\nstart broken.service\n"
+            "stop TKVNTService.service\nstart TKVNTService.service\n");
+}
+
+TEST_F(Runner, BounceOfAnInvalidChildSendsNothing) {
+  WriteIni("[Settings]\n");
+  Command({"-b", "128"});  // not installed: only the failure
+  EXPECT_EQ(LogTexts(), std::vector<std::string>{"Failed to bounce process 128."});
+  InstallUnitFile();
+  Command({"-b", "128"});
+  Command({"-b", "-1"});
+  Command({"-b", "0"});  // installed but not running: the control socket is not there
+  auto log = LogTexts();
+  ASSERT_EQ(log.size(), 7u);
+  EXPECT_EQ(log[1], "Invalid argument to BounceProcess: 128");
+  EXPECT_EQ(log[2], "Failed to bounce process 128.");
+  EXPECT_EQ(log[3], "Invalid argument to BounceProcess: -1");
+  EXPECT_EQ(log[5].rfind("ControlService failed, error code = ", 0), 0u) << log[5];
+  EXPECT_EQ(log[6], "Failed to bounce process 0.");
+}
+
+// ---------------------------------------------------------------- the service
+
+TEST_F(Runner, ChildrenStartInOrderAndStopInReverseAChildIgnoringTermIsKilled) {
+  WriteIni(TwoChildren("PauseEnd = 5000\n", "PauseEnd = 300\n"));
+  // Child 1 ignores SIGTERM.
+  Script(1, "ignore");
+  GiveFolderToTestAccount();
+  StartService();
+  ASSERT_TRUE(Until([&] { return EventsStarting("start").size() == 2; })) << Events();
+  auto starts = EventsStarting("start");
+  EXPECT_EQ(starts[0].rfind("start0 ", 0), 0u);
+  EXPECT_EQ(starts[1].rfind("start1 ", 0), 0u);
+  // Child 1 waited for child 0's PauseStart.
+  EXPECT_GE(StartTime(starts[1]) - StartTime(starts[0]), 600LL * 1000 * 1000);
+  if (RunningAsRoot()) {
+    for (auto& s : starts) EXPECT_NE(s.find(" " + std::to_string(kOtherUid) + " "), std::string::npos) << s;
+  }
+  int pid1 = std::stoi(starts[1].substr(starts[1].find(' ', 7) + 1));
+
+  EXPECT_EQ(StopService(), 0);
+  // Child 1 goes first; whether its trap got to write before the kill depends
+  // on the machine's load, so "term1" may be missing, never out of order.
+  auto words = EventWords();
+  if (words.size() == 3) words.insert(words.begin() + 2, "term1");
+  EXPECT_EQ(words, (std::vector<std::string>{"start0", "start1", "term1", "term0"})) << Events();
+  EXPECT_NE(::kill(pid1, 0), 0) << "the child that ignored SIGTERM still runs";
+  EXPECT_TRUE(LogTexts().empty()) << Log();
+}
+
+TEST_F(Runner, BounceRestartsOneChildOrEveryChild) {
+  WriteIni(TwoChildren());
+  InstallUnitFile();
+  GiveFolderToTestAccount();
+  StartService();
+  ASSERT_TRUE(Until([&] { return EventsStarting("start").size() == 2; })) << Events();
+  ASSERT_TRUE(Until([&] { return fs::exists(dir_ + "/run/control"); }));
+
+  Command({"-b", "1"});
+  ASSERT_TRUE(Until([&] { return EventWords().size() == 4; })) << Events();
+  EXPECT_EQ(EventWords(), (std::vector<std::string>{"start0", "start1", "term1", "start1"}));
+  Command({"-b", "127"});
+  ASSERT_TRUE(Until([&] { return EventWords().size() == 8; })) << Events();
+  EXPECT_EQ(EventWords(), (std::vector<std::string>{"start0", "start1", "term1", "start1", "term1", "term0",
+                                                    "start0", "start1"}));
+  Command({"-b", "5"});  // no such child: nothing happens
+  EXPECT_EQ(EventWords().size(), 8u);
+  EXPECT_EQ(LogTexts(), (std::vector<std::string>{"Bounced process 1.", "Bounced process 127.",
+                                                  "Bounced process 5."}));
+  EXPECT_EQ(StopService(), 0);
+  EXPECT_FALSE(fs::exists(dir_ + "/run/control"));
+}
+
+TEST_F(Runner, TheWatcherRestartsAnEndedChildOnlyWhenItAsksForRestart) {
+  // A watcher minute of 300 ms (TKVNTSERVICE_MINUTE_MS) makes a pass every 300 ms.
+  WriteIni("[Settings]\nProcCount = 3\nAccountUsername = nobody\nCheckProcess = 1\n"
+           "[Process0]\nCommandLine = " + Script(0, "exit") + "\nRestart = Yes\nPauseStart = 0\n"
+           "[Process1]\nCommandLine = " + Script(1, "exit") + "\nRestart = No\nPauseStart = 0\n"
+           "[Process2]\nCommandLine = /nonexistent/program\nRestart = y\n");
+  GiveFolderToTestAccount();
+  StartService();
+  ASSERT_TRUE(Until([&] { return EventsStarting("start0").size() >= 3; })) << Events() << Log();
+  EXPECT_EQ(EventsStarting("start1").size(), 1u);
+  EXPECT_EQ(StopService(), 0);
+  auto log = LogTexts();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log[0].rfind("Failed to start program '/nonexistent/program', error code = ", 0), 0u) << log[0];
+  int restarted = 0, neverStarted = 0;
+  for (auto& l : log) {
+    restarted += l == "Restarted process 0" ? 1 : 0;
+    neverStarted += l.rfind("GetExitCodeProcess failed, error code = ", 0) == 0 ? 1 : 0;
+    EXPECT_NE(l, "Restarted process 1");
+  }
+  EXPECT_GE(restarted, 2);
+  EXPECT_GE(neverStarted, 1);
+}
+
+TEST_F(Runner, MalformedSettingsRunWithoutACrash) {
+  const std::string longLine(10000, 'z');
+  const std::vector<std::string> inis = {
+      "",
+      "[Settings]\nServiceName = x\n",
+      "[Settings]\nProcCount = junk\nCheckProcess = -3\n",
+      "[Settings]\nProcCount = 2\nCheckProcess = 1\n",  // no child sections at all
+      "[Settings]\nProcCount = 99999999999999999999\n",
+      "[Settings]\nProcCount = 1\n[Process0]\nCommandLine = " + longLine + "\nPauseStart = x\nPauseEnd = -7\n",
+      longLine + "\n[" + longLine + "\n=" + longLine + "\n[Settings]\nProcCount=1\n[Process0]\nCommandLine = \"\n",
+  };
+  GiveFolderToTestAccount();
+  for (const auto& ini : inis) {
+    WriteIni(ini);
+    StartService();
+    EXPECT_EQ(StopService(), 0) << ini.substr(0, 80);
+  }
+}
+
+TEST_F(Runner, ASettingsFileOthersMayChangeStartsNothing) {
+  WriteIni(TwoChildren());
+  GiveFolderToTestAccount();
+  ::chmod(Ini().c_str(), 0666);
+  StartService(false);
+  auto s = WaitEnd(service_);
+  EXPECT_EQ(s.state, State::Exited);
+  EXPECT_EQ(Events(), "");
+  ASSERT_EQ(LogTexts().size(), 1u);
+  EXPECT_NE(LogTexts()[0].find("may be changed by others than its owner"), std::string::npos);
+}
+
+TEST_F(Runner, AsRootWithoutAnAccountNoChildStarts) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root";
+  WriteIni("[Settings]\nProcCount = 1\n[Process0]\nCommandLine = " + Script(0) + "\n");
+  StartService();
+  EXPECT_EQ(StopService(), 0);
+  EXPECT_EQ(Events(), "");
+  ASSERT_EQ(LogTexts().size(), 1u);
+  EXPECT_NE(LogTexts()[0].find("not started as root"), std::string::npos);
+}
+
+TEST_F(Runner, AnUnknownOptionAtAConsoleStartsNothing) {
+  WriteIni(TwoChildren());
+  Command({"-x"});
+  EXPECT_EQ(Events(), "");
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(Runner, TheAccountPasswordNeverReachesTheLogOrTheUnit) {
+  const std::string secret = "Pw-9f3kQ-secret";
+  auto protectedForm = tkr::secrets::ProtectSecret(secret);
+  ASSERT_TRUE(protectedForm) << protectedForm.error;
+  for (const std::string& stored : {protectedForm.value, secret}) {
+    // The password also stands in a command line that cannot start.
+    WriteIni("[Settings]\nProcCount = 1\nAccountUsername = nobody\nAccountPassword = " + stored +
+             "\n[Process0]\nCommandLine = /nonexistent/" + secret + " -p " + secret + "\n");
+    fs::remove(dir_ + "/TKVNTService.log");
+    Command({"-i"});
+    ASSERT_TRUE(fs::exists(dir_ + "/units/TKVNTService.service"));
+    EXPECT_EQ(ReadFile(dir_ + "/units/TKVNTService.service").find(secret), std::string::npos);
+    Command({"-u"});
+    GiveFolderToTestAccount();
+    StartService();
+    ASSERT_TRUE(Until([&] { return Log().find("Failed to start program") != std::string::npos; })) << Log();
+    EXPECT_EQ(StopService(), 0);
+    EXPECT_EQ(Log().find(secret), std::string::npos) << Log();
+    EXPECT_NE(Log().find("Failed to start program '/nonexistent/********"), std::string::npos) << Log();
+  }
+}
+
+TEST_F(Runner, KilledDuringTheNetworkLoggingSwitchTheSettingsStayWhole) {
+  // A large file, so that the kill lands while it is written.
+  std::string normal = "[Settings]\r\nProcCount = 1\r\n[Process0]\r\nCommandLine = REGISTRY\r\n";
+  for (int i = 0; i < 60000; ++i) normal += "; comment line " + std::to_string(i) + " of the settings file\r\n";
+  std::string logging = normal;
+  logging.replace(logging.find("REGISTRY\r\n"), 10, "REGISTRYLOG\r\n");
+  WriteIni(normal);
+  for (int i = 0; i < 30; ++i) {
+    Child c;
+    ASSERT_TRUE(Start(c, {i % 2 ? "-n" : "-l"}));
+    std::this_thread::sleep_for(std::chrono::microseconds(500 * (i % 15)));
+    ::kill(c.Pid(), SIGKILL);
+    c.Wait();
+    std::string now = ReadFile(Ini());
+    ASSERT_TRUE(now == normal || now == logging) << "a partly written settings file after " << i << " kills";
+  }
+}
+
+TEST_F(Runner, TheScriptsBesideTheProgramSwitchLoggingAndCallSystemctl) {
+  for (const char* script : {"TKVServiceStart.sh", "TKVServiceStartLog.sh", "TKVServiceKill.sh"}) {
+    fs::copy_file(BinaryDir() + "/bin/" + script, dir_ + "/" + script);
+    ::chmod((dir_ + "/" + script).c_str(), 0755);
+  }
+  const std::string normal = "[Settings]\r\nServiceName = \"TkvPrint\"\r\n[Process0]\r\nCommandLine = REGISTRY\r\n";
+  WriteIni(normal);
+  auto run = [&](const std::string& script) {
+    Child c;
+    SpawnRequest r;
+    r.executable = "/bin/sh";
+    r.argv = {"sh", dir_ + "/" + script};
+    r.extraEnvironment = Environment();
+    ASSERT_TRUE(c.Start(r));
+    auto s = WaitEnd(c);
+    EXPECT_EQ(s.state, State::Exited) << script;
+    EXPECT_EQ(s.exitCode, 0) << script;
+  };
+  run("TKVServiceStartLog.sh");
+  EXPECT_NE(ReadFile(Ini()).find("CommandLine = REGISTRYLOG\r\n"), std::string::npos);
+  run("TKVServiceKill.sh");
+  run("TKVServiceStart.sh");
+  EXPECT_EQ(ReadFile(Ini()), normal);
+  EXPECT_EQ(Calls(), "start TkvPrint.service\nstop TkvPrint.service\nstart TkvPrint.service\n");
+}
+
+// ---------------------------------------------------------------- the main program
+
+TEST_F(Runner, TheMainProgramRunsAsTheServiceChildAndClosesInOrder) {
+  const std::string mainProgram = BinaryDir() + "/bin/TarnwickRovadididi";
+  ASSERT_TRUE(fs::exists(mainProgram));
+  const std::string settings = env().Path("mainsettings");
+  fs::create_directories(settings);
+  WriteIni("[Settings]\nProcCount = 1\nAccountUsername = nobody\n[Process0]\nCommandLine = \"" + mainProgram +
+           "\" \"-V" + settings + "\" -FS\nWorkingDir = " + env().Work() + "\nPauseEnd = 50000\n");
+  // (The command line does not end in a quote: a value in quotes would lose them.)
+  GiveFolderToTestAccount(true);
+  StartService();
+  const std::string appLog = settings + "/tkv.log";
+  ASSERT_TRUE(Until([&] { return ReadFile(appLog).find("as a Service") != std::string::npos; }))
+      << ReadFile(appLog) << Log();
+  EXPECT_EQ(StopService(), 0);
+  auto lines = Lines(ReadFile(appLog));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("Closed Tarnwick"), std::string::npos) << ReadFile(appLog);
+}
