@@ -12,22 +12,14 @@
 #include "logs/event_socket_engine.h"
 #include "logs/socket_codes.h"
 #include "tests/support/tcp_client.h"
+#include "tests/support/wait_until.h"
 
 namespace tkr {
 namespace {
 
 using namespace std::chrono_literals;
 using test::TcpClient;
-
-template <typename F>
-bool WaitUntil(F done, std::chrono::milliseconds limit = 20s) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
+using test::WaitUntil;
 
 struct Seen {
   int result;
