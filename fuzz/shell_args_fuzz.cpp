@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& t : tokens) tkr::AppendArgument(t);
   if (tkr::g_ArgCount < 0 || tkr::g_ArgCount > tkr::kMaxArgs) std::abort();
   for (int i = 0; i < tkr::g_ArgCount; ++i) {
-    if (tkr::g_Args[i] != tokens[i]) std::abort();
+    // A slot is a C string: a NUL byte inside a token ends it there.
+    if (tkr::g_Args[i] != tokens[i].substr(0, tokens[i].find('\0'))) std::abort();
   }
   const auto& o = tkr::LastArgumentOverflow();
   if (tkr::g_ArgCount + o.tooMany != static_cast<int>(tokens.size())) std::abort();
