@@ -6,6 +6,7 @@
 #include "filelist/color_list_ctrl.h"
 #include "filelist/file_rows.h"
 #include "filelist/page_count.h"
+#include "filelist/refresh_all.h"
 #include "filelist/row_colors.h"
 
 namespace tkr {
@@ -69,6 +70,11 @@ void FileListService::OnListDblClk() {
   int row = list.FirstSelectedRow();
   ColorRowByState(list, row, list.GetItemText(row, col::kFilename), "", env_.hooks.colors);
   UpdatePrintAsOne();
+}
+
+void FileListService::OnRefreshAll() {
+  InsertSettings settings = env_.settings ? env_.settings() : InsertSettings{};
+  RefreshAll(*env_.list, settings, env_.hooks);
 }
 
 int FileListService::InsertItemsIntoList(const std::string& path, int selected, const InsertColumns& columns) {

@@ -91,7 +91,12 @@ int CountPclPages(const std::string& path) {
 }
 
 std::string ReadPdfDocumentTitle(const std::string& path, const std::function<bool()>& stopRequested,
-                                 const std::function<void()>& pump) {
+                                 const std::function<void()>& pump,
+                                 const std::function<void(const std::string&)>& status) {
+  auto show = [&status] {
+    if (status) status(kTitleScanStatus);
+  };
+  show();
   OpenFile f(path);
   if (!f.ok()) return {};
   const int64_t size = f.size();
@@ -106,6 +111,7 @@ std::string ReadPdfDocumentTitle(const std::string& path, const std::function<bo
     char c = at < window.size() ? window[at] : '\0';
     if (c != '/') continue;
     if (pump) pump();
+    show();
     std::string next = f.TextAt(i + 1, 300);
     if (!next.starts_with("Title")) continue;
     std::string title;

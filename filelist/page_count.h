@@ -14,9 +14,13 @@ int CountPdfPages(const std::string& path, const std::string& openPassword);
 int CountPostScriptPages(const std::string& path);
 // PCL: "PAGE n of m" in the last 30 bytes gives m.
 int CountPclPages(const std::string& path);
+// The status line while the title scan runs.
+inline constexpr const char* kTitleScanStatus = "Scanning PDF for Document Title";
 // The /Title of a PDF, empty when none. `stopRequested` ends the scan early;
-// `pump` runs between steps.
+// `pump` runs between steps; `status` shows kTitleScanStatus at the start and
+// again at each "/" so the line survives other messages during a long scan.
 std::string ReadPdfDocumentTitle(const std::string& path, const std::function<bool()>& stopRequested = {},
-                                 const std::function<void()>& pump = {});
+                                 const std::function<void()>& pump = {},
+                                 const std::function<void(const std::string&)>& status = {});
 
 }  // namespace tkr
