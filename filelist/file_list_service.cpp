@@ -91,7 +91,7 @@ int FileListService::InsertItemsIntoList(const std::string& path, int selected, 
 
 int FileListService::GetPageCount(const std::string& path) {
   InsertSettings settings = env_.settings ? env_.settings() : InsertSettings{};
-  return CountPdfPages(path, settings.pdfOpenPassword);
+  return CountPdfPagesShown(path, settings.pdfOpenPassword, settings.quietMode, env_.hooks.processingWindow);
 }
 
 void FileListService::UpdatePrintAsOneOption(int, int, int) { UpdatePrintAsOne(); }

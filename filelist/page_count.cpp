@@ -56,6 +56,18 @@ int CountPdfPages(const std::string& path, const std::string& openPassword) {
   return pages < 0 ? 0 : pages;
 }
 
+int CountPdfPagesShown(const std::string& path, const std::string& openPassword, bool quietMode,
+                       const ProcessingWindowHooks& window) {
+  const bool show = !quietMode && window.open && !(window.folderScanShowing && window.folderScanShowing());
+  if (show) {
+    window.open(path);
+    if (window.pumpMessages) window.pumpMessages();
+  }
+  int pages = CountPdfPages(path, openPassword);
+  if (show && window.close) window.close();
+  return pages;
+}
+
 int CountPostScriptPages(const std::string& path) {
   OpenFile f(path);
   if (!f.ok()) return -1;

@@ -48,7 +48,7 @@ void RefreshAll(ColorListCtrl& list, const InsertSettings& settings, const Inser
     int result = 0;
     if (name.find(".pdf") != std::string::npos || name.find(".PDF") != std::string::npos) {
       if (!settings.noPdfPages) {
-        result = CountPdfPages(name, settings.pdfOpenPassword);
+        result = CountPdfPagesShown(name, settings.pdfOpenPassword, settings.quietMode, hooks.processingWindow);
         pages = FormatPages(result, settings.pageMask);
       }
     } else {

@@ -403,6 +403,49 @@ TEST_F(Insert, RefreshAllCountsAgainAndResetsEveryRowsState) {
   EXPECT_EQ(Cell(1, col::kStatus), "Ready");
 }
 
+// The "Processing..." window names each PDF while it is counted, on every
+// path that counts; QUIETMODE or a folder scan's own window keeps it away.
+TEST_F(Insert, ProcessingWindowShowsWhileAPdfIsCountedUnlessQuiet) {
+  test::PdfShape shape;
+  shape.pages = 2;
+  const std::string pdf = File("two.pdf", test::MakePdf(shape));
+  const std::string text = File("notes.txt");
+  bool scanWindow = false;
+  hooks.processingWindow.open = [this](const std::string& p) { calls.push_back("open " + p); };
+  hooks.processingWindow.close = [this] { calls.push_back("close"); };
+  hooks.processingWindow.folderScanShowing = [&scanWindow] { return scanWindow; };
+  hooks.processingWindow.pumpMessages = [this] { calls.push_back("pump"); };
+
+  struct Case {
+    const char* what;
+    bool quiet;
+    bool scan;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"shown", false, false, {"open " + pdf, "pump", "close"}},
+      {"QUIETMODE", true, false, {}},
+      {"folder scan window", false, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings.quietMode = c.quiet;
+    scanWindow = c.scan;
+    list.DeleteAllItems();
+
+    calls.clear();
+    Add(pdf);
+    Add(text);  // only PDF counting shows the window
+    EXPECT_EQ(calls, c.want);
+    EXPECT_EQ(Cell(0, col::kPages), "2");
+
+    calls.clear();
+    RefreshAll(list, settings, hooks);
+    EXPECT_EQ(calls, c.want);
+    EXPECT_EQ(Cell(0, col::kPages), "2");
+  }
+}
+
 TEST_F(Insert, HostileNamesAreAddedWhole) {
   std::string longName = "/" + std::string(5000, 'n') + ".pdf";
   const std::string names[] = {env().Path("in/quo\"te's.txt"), env().Path("in/new\nline.txt"),
