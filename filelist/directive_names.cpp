@@ -73,4 +73,30 @@ ColorOptions ParseColorOptions(std::string_view text, const ColorOptions& r) {
   return {f[0].number, f[1].text, f[2].text, f[3].text, f[4].text, f[5].number};
 }
 
+SeparatorOptions ParseSeparatorOptions(std::string_view text, const SeparatorOptions& r) {
+  std::vector<OptionField> f = {Txt(r.separatorFileName),      Txt(r.separatorPrs),
+                                Txt(r.templateFileName),       Num(r.generateOnTheFly),
+                                Num(r.generateOnTheFlyAfter),  Txt(r.separatorPrsAfter),
+                                Txt(r.separatorFileNameAfter), Txt(r.templateFileNameAfter),
+                                Num(r.printOnDirChangeOnly),   Num(r.printOnDirChangeOnlyAfter),
+                                Num(r.separatorRequestedOnly), Num(r.useNextFilePathInfo),
+                                Num(r.actionAfterFileActionFirst)};
+  ParseOptionFields(text, f);
+  SeparatorOptions o;
+  o.separatorFileName = f[0].text;
+  o.separatorPrs = f[1].text;
+  o.templateFileName = f[2].text;
+  o.generateOnTheFly = f[3].number;
+  o.generateOnTheFlyAfter = f[4].number;
+  o.separatorPrsAfter = f[5].text;
+  o.separatorFileNameAfter = f[6].text;
+  o.templateFileNameAfter = f[7].text;
+  o.printOnDirChangeOnly = f[8].number;
+  o.printOnDirChangeOnlyAfter = f[9].number;
+  o.separatorRequestedOnly = f[10].number;
+  o.useNextFilePathInfo = f[11].number;
+  o.actionAfterFileActionFirst = f[12].number;
+  return o;
+}
+
 }  // namespace tkr

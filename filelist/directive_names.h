@@ -39,7 +39,26 @@ struct ColorOptions {
   int colorPrintAll = 0;
 };
 
+// Column 21: the separator pages of one row, named by the separator setup's keys.
+struct SeparatorOptions {
+  std::string separatorFileName;       // SEPARATORFILENAME
+  std::string separatorPrs;            // SEPARATORPRS
+  std::string templateFileName;        // TEMPLATEFILENAME
+  int generateOnTheFly = 0;            // GENERATEONTHEFLY
+  int generateOnTheFlyAfter = 0;       // GENERATEONTHEFLYAFTER
+  std::string separatorPrsAfter;       // SEPARATORPRSAFTER
+  std::string separatorFileNameAfter;  // SEPARATORFILENAMEAFTER
+  std::string templateFileNameAfter;   // TEMPLATEFILENAMEAFTER
+  int printOnDirChangeOnly = 0;        // PRINTONDIRCHANGEONLY
+  int printOnDirChangeOnlyAfter = 0;   // PRINTONDIRCHANGEONLYAFTER
+  int separatorRequestedOnly = 0;      // SEPARATORREQUESTEDONLY
+  int useNextFilePathInfo = 0;         // USENEXTFILEPATHINFO
+  int actionAfterFileActionFirst = 0;  // ACTIONAFTERFILEACTIONFIRST
+  bool operator==(const SeparatorOptions&) const = default;
+};
+
 ZipOptions ParseZipOptions(std::string_view text, const ZipOptions& reset);
 ColorOptions ParseColorOptions(std::string_view text, const ColorOptions& reset);
+SeparatorOptions ParseSeparatorOptions(std::string_view text, const SeparatorOptions& reset);
 
 }  // namespace tkr

@@ -246,7 +246,7 @@ int FileInserter::InsertDocument(const std::string& original, int selected, cons
   const bool count = !settings_.noPdfPages;
   if (EndsWithAny(name, {".pdf", ".PDF", ".Pdf"})) {
     if (count && facts.size != 0) {
-      pages = CountPdfPages(name, settings_.pdfOpenPassword);
+      pages = CountPdfPagesShown(name, settings_.pdfOpenPassword, settings_.quietMode, hooks_.processingWindow);
       pagesText = FormatPages(pages, settings_.pageMask);
     }
     if ((pages == 1 || settings_.noPdfPages) && hooks_.insertPortfolioFolder &&

@@ -9,6 +9,7 @@
 
 #include "filelist/directive_names.h"
 #include "filelist/filelist_services.h"
+#include "filelist/page_count.h"
 #include "filelist/row_colors.h"
 
 namespace tkr {
@@ -26,6 +27,7 @@ struct InsertSettings {
   bool alwaysAppend = false;  // ALWAYSAPPEND
   ZipOptions zip;             // EXTRACTZIP, DELETEZIPFILES, UNZIPFOLDER, ... (the reset values)
   std::string pdfOpenPassword;
+  bool quietMode = false;     // QUIETMODE: no "Processing..." window while counting
   std::string commandLineAddonParameters;       // "-A"
   std::string commandLineProcessingParameters;  // "-R"
 };
@@ -73,6 +75,7 @@ struct InsertHooks {
   std::function<std::string(const std::string& path)> processingDefaults;  // forms / PDF processing add-ons
   std::function<void(const std::string& proFile)> rebuildProcessingParams;  // ".pro" rows
   RowColorHooks colors;
+  ProcessingWindowHooks processingWindow;
 };
 
 // The main window's state that insertion reads and writes.

@@ -6,6 +6,7 @@
 #include "filelist/color_list_ctrl.h"
 #include "filelist/file_rows.h"
 #include "filelist/page_count.h"
+#include "filelist/refresh_all.h"
 #include "filelist/row_colors.h"
 
 namespace tkr {
@@ -71,6 +72,11 @@ void FileListService::OnListDblClk() {
   UpdatePrintAsOne();
 }
 
+void FileListService::OnRefreshAll() {
+  InsertSettings settings = env_.settings ? env_.settings() : InsertSettings{};
+  RefreshAll(*env_.list, settings, env_.hooks);
+}
+
 int FileListService::InsertItemsIntoList(const std::string& path, int selected, const InsertColumns& columns) {
   InsertSettings settings = env_.settings ? env_.settings() : InsertSettings{};
   if (env_.nextInsertPosition) state_.nextInsertPosition = env_.nextInsertPosition();
@@ -85,7 +91,7 @@ int FileListService::InsertItemsIntoList(const std::string& path, int selected, 
 
 int FileListService::GetPageCount(const std::string& path) {
   InsertSettings settings = env_.settings ? env_.settings() : InsertSettings{};
-  return CountPdfPages(path, settings.pdfOpenPassword);
+  return CountPdfPagesShown(path, settings.pdfOpenPassword, settings.quietMode, env_.hooks.processingWindow);
 }
 
 void FileListService::UpdatePrintAsOneOption(int, int, int) { UpdatePrintAsOne(); }

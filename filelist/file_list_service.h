@@ -46,6 +46,8 @@ class FileListService : public FileListServices {
   bool UpdatePrintAsOne();
   // The double click on a row: "Yes"/"Ready." <-> "No"/"" of the first selected row.
   void OnListDblClk();
+  // "Refresh ALL" of the Window menu: pages, status and colour of every row again.
+  void OnRefreshAll();
 
   void OnSortFileTitle() override { sorter_.SortToggle(sortcode::kTitleLetters); }
   void OnSortFileTitleNumerical() override { sorter_.SortToggle(sortcode::kTitleLettersThenNumbers); }

@@ -56,6 +56,18 @@ int CountPdfPages(const std::string& path, const std::string& openPassword) {
   return pages < 0 ? 0 : pages;
 }
 
+int CountPdfPagesShown(const std::string& path, const std::string& openPassword, bool quietMode,
+                       const ProcessingWindowHooks& window) {
+  const bool show = !quietMode && window.open && !(window.folderScanShowing && window.folderScanShowing());
+  if (show) {
+    window.open(path);
+    if (window.pumpMessages) window.pumpMessages();
+  }
+  int pages = CountPdfPages(path, openPassword);
+  if (show && window.close) window.close();
+  return pages;
+}
+
 int CountPostScriptPages(const std::string& path) {
   OpenFile f(path);
   if (!f.ok()) return -1;
@@ -91,7 +103,12 @@ int CountPclPages(const std::string& path) {
 }
 
 std::string ReadPdfDocumentTitle(const std::string& path, const std::function<bool()>& stopRequested,
-                                 const std::function<void()>& pump) {
+                                 const std::function<void()>& pump,
+                                 const std::function<void(const std::string&)>& status) {
+  auto show = [&status] {
+    if (status) status(kTitleScanStatus);
+  };
+  show();
   OpenFile f(path);
   if (!f.ok()) return {};
   const int64_t size = f.size();
@@ -106,6 +123,7 @@ std::string ReadPdfDocumentTitle(const std::string& path, const std::function<bo
     char c = at < window.size() ? window[at] : '\0';
     if (c != '/') continue;
     if (pump) pump();
+    show();
     std::string next = f.TextAt(i + 1, 300);
     if (!next.starts_with("Title")) continue;
     std::string title;

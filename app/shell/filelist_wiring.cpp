@@ -22,6 +22,7 @@ InsertSettings SettingsOf(const MainDialog& d) {
   s.moveToDlg = g.moveToDlg;
   s.printPriority = g.printPriority;
   s.alwaysAppend = g.alwaysAppend != 0;
+  s.quietMode = g.quietMode != 0;
   s.zip.dontExtract = g.extractZip;
   s.zip.dontDelete = g.deleteZipFiles;
   return s;
@@ -42,6 +43,7 @@ std::unique_ptr<FileListServices> Build(MainDialog& d) {
   env.hooks.trace = [](const std::string& line) { SupportTrace(line); };
   env.hooks.report = [&d](const std::string& text) { d.SetStatusText(text); };
   env.hooks.colors.pumpMessages = env.hooks.pumpMessages;
+  env.hooks.processingWindow.pumpMessages = env.hooks.pumpMessages;
   env.sort.statusText = [&d](const std::string& text) { d.SetStatusText(text); };
   env.sort.recolorRow = [&d, colors = env.hooks.colors](int row) {
     ColorListCtrl* list = d.m_pFileList;

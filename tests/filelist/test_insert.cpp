@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <iterator>
+
 #include <QHeaderView>
 
 #include "filelist/color_list_ctrl.h"
@@ -11,6 +14,7 @@
 #include "filelist/file_inserter.h"
 #include "filelist/file_list_service.h"
 #include "filelist/file_rows.h"
+#include "filelist/refresh_all.h"
 #include "tests/documents_pdf/pdf_fixture.h"
 #include "tests/support/isolated_env.h"
 
@@ -307,6 +311,139 @@ TEST_F(Insert, ContainersGoToTheirLoaders) {
   Add(File("in.lnk"), 1, fromMonitor);
   EXPECT_EQ(list.rowCount(), 2);
   EXPECT_EQ(Cell(1, col::kFilename), inside);
+}
+
+// "Refresh ALL" over rows whose cells are stale: every row is counted and
+// checked on disk again.
+TEST_F(Insert, RefreshAllCountsAgainAndResetsEveryRowsState) {
+  test::PdfShape shape;
+  shape.pages = 3;
+  const std::string pdf = File("three.pdf", test::MakePdf(shape));
+  const std::string text = File("letter.txt");
+  const std::string gone = File("gone.txt");
+  const std::string empty = File("empty.txt", "");
+  const std::string folder = env().Path("in/folder.txt");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  const std::string junk = File("junk.pdf", "%PDF-1.4 nothing else");
+  const std::string absentPdf = env().Path("in/absent.pdf");
+  const std::string separator(rowtext::kSeparatorName);
+
+  struct Case {
+    std::string name;
+    const char* selected;
+    const char* status;
+    const char* pages;
+    const char* pagesMasked;
+    uint32_t colour;
+  };
+  const Case cases[] = {
+      {pdf, "Yes", "Ready", "3", "00003", rowcolor::kPlain},
+      {text, "Yes", "Ready", "Unknown", "Unknown", rowcolor::kPlain},
+      {gone, "No", "No File.", "Unknown", "Unknown", rowcolor::kMissing},
+      {empty, "Yes", "No File.", "Unknown", "Unknown", rowcolor::kMissing},
+      {folder, "No", "No File.", "Unknown", "Unknown", rowcolor::kMissing},
+      {junk, "Yes", "Ready", "0", "00000", rowcolor::kPlain},  // no reader counts it; it can be read
+      {absentPdf, "Yes", "No File.", "0", "00000", rowcolor::kMissing},
+      {separator, "No", "No File.", "Unknown", "Unknown", rowcolor::kPlain},
+  };
+  auto fill = [&] {
+    list.DeleteAllItems();
+    for (const Case& c : cases) {
+      int row = list.InsertItem(list.rowCount(), "Yes");
+      list.SetItemText(row, col::kFilename, c.name);
+      list.SetItemText(row, col::kPages, "42");
+      list.SetItemText(row, col::kStatus, "Error printing");
+    }
+  };
+  std::vector<std::string> traces;
+  hooks.trace = [&traces](const std::string& line) { traces.push_back(line); };
+  ASSERT_EQ(::unlink(gone.c_str()), 0);
+
+  for (bool masked : {false, true}) {
+    SCOPED_TRACE(masked ? "PAGEMASK" : "plain");
+    settings.pageMask = masked;
+    fill();
+    traces.clear();
+    RefreshAll(list, settings, hooks);
+    EXPECT_TRUE(list.updatesEnabled());
+    ASSERT_EQ(list.rowCount(), static_cast<int>(std::size(cases)));
+    for (int r = 0; r < list.rowCount(); ++r) {
+      const Case& c = cases[r];
+      EXPECT_EQ(Cell(r, col::kSelected), c.selected) << c.name;
+      EXPECT_EQ(Cell(r, col::kStatus), c.status) << c.name;
+      EXPECT_EQ(Cell(r, col::kPages), masked ? c.pagesMasked : c.pages) << c.name;
+      EXPECT_EQ(Back(r), c.colour) << c.name;
+    }
+    // The three rows that cannot be opened, each with the system's reason.
+    ASSERT_EQ(traces.size(), 3u);
+    EXPECT_EQ(traces[0], "Set to not print because of checkForFile, err: " + std::to_string(ENOENT) + "\r\n");
+    EXPECT_EQ(traces[1], "Set to not print because of checkForFile, err: " + std::to_string(EISDIR) + "\r\n");
+  }
+
+  // Without PDF page counts the PDF rows show "Unknown" like every other row.
+  settings.pageMask = false;
+  settings.noPdfPages = true;
+  fill();
+  RefreshAll(list, settings, hooks);
+  EXPECT_EQ(Cell(0, col::kPages), "Unknown");
+  EXPECT_EQ(Cell(0, col::kStatus), "Ready");
+  settings.noPdfPages = false;
+
+  // While the monitor runs, a row it set to "No" keeps its status; a selected
+  // row is reset.
+  monitor = true;
+  list.DeleteAllItems();
+  for (const char* selected : {"No", "Yes"}) {
+    int row = list.InsertItem(list.rowCount(), selected);
+    list.SetItemText(row, col::kFilename, text);
+    list.SetItemText(row, col::kStatus, "Printed.");
+  }
+  RefreshAll(list, settings, hooks);
+  EXPECT_EQ(Cell(0, col::kStatus), "Printed.");
+  EXPECT_EQ(Cell(1, col::kStatus), "Ready");
+}
+
+// The "Processing..." window names each PDF while it is counted, on every
+// path that counts; QUIETMODE or a folder scan's own window keeps it away.
+TEST_F(Insert, ProcessingWindowShowsWhileAPdfIsCountedUnlessQuiet) {
+  test::PdfShape shape;
+  shape.pages = 2;
+  const std::string pdf = File("two.pdf", test::MakePdf(shape));
+  const std::string text = File("notes.txt");
+  bool scanWindow = false;
+  hooks.processingWindow.open = [this](const std::string& p) { calls.push_back("open " + p); };
+  hooks.processingWindow.close = [this] { calls.push_back("close"); };
+  hooks.processingWindow.folderScanShowing = [&scanWindow] { return scanWindow; };
+  hooks.processingWindow.pumpMessages = [this] { calls.push_back("pump"); };
+
+  struct Case {
+    const char* what;
+    bool quiet;
+    bool scan;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"shown", false, false, {"open " + pdf, "pump", "close"}},
+      {"QUIETMODE", true, false, {}},
+      {"folder scan window", false, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    settings.quietMode = c.quiet;
+    scanWindow = c.scan;
+    list.DeleteAllItems();
+
+    calls.clear();
+    Add(pdf);
+    Add(text);  // only PDF counting shows the window
+    EXPECT_EQ(calls, c.want);
+    EXPECT_EQ(Cell(0, col::kPages), "2");
+
+    calls.clear();
+    RefreshAll(list, settings, hooks);
+    EXPECT_EQ(calls, c.want);
+    EXPECT_EQ(Cell(0, col::kPages), "2");
+  }
 }
 
 TEST_F(Insert, HostileNamesAreAddedWhole) {

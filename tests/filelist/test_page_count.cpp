@@ -1,6 +1,8 @@
 // Page counts by document type and the PDF title, on fixture files.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/documents_pdf/pdf_fixture.h"
 #include "filelist/page_count.h"
 #include "tests/support/isolated_env.h"
@@ -69,6 +71,20 @@ TEST_F(PageCount, PdfCountsEncryptedGivesZeroAndTheTitleIsRead) {
   EXPECT_EQ(ReadPdfDocumentTitle(titled), "Quarterly report");
   EXPECT_EQ(ReadPdfDocumentTitle(plain), "");
   EXPECT_EQ(ReadPdfDocumentTitle(titled, [] { return true; }), "");  // Stop ends the scan
+}
+
+TEST_F(PageCount, TitleScanShowsItsStatusLineAtTheStartAndAtEachSlash) {
+  std::vector<std::string> shown;
+  auto status = [&shown](const std::string& text) { shown.push_back(text); };
+  std::string file = Put("slashes.pdf", "%PDF-1.4 /Type /Catalog /Title (Notes) /Other");
+  EXPECT_EQ(ReadPdfDocumentTitle(file, {}, {}, status), "Notes");
+  // The start, then "/Type", "/Catalog" and "/Title" where the scan ends.
+  ASSERT_EQ(shown.size(), 4u);
+  for (const std::string& text : shown) EXPECT_EQ(text, "Scanning PDF for Document Title");
+
+  shown.clear();
+  EXPECT_EQ(ReadPdfDocumentTitle(env().Path("absent.pdf"), {}, {}, status), "");
+  EXPECT_EQ(shown, std::vector<std::string>{"Scanning PDF for Document Title"});
 }
 
 }  // namespace

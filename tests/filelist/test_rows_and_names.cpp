@@ -96,6 +96,50 @@ TEST(FileRows, OptionColumnsReadRunsOfSeparatorsAndStopAtTheFirstMissingNumber) 
   EXPECT_EQ(ParseZipOptions(huge, reset).dontExtract, std::atoi(huge.substr(0, 4095).c_str()));
 }
 
+TEST(FileRows, SeparatorOptionsColumnFillsItsThirteenFieldsInTheSetupKeysOrder) {
+  SeparatorOptions reset;
+  reset.separatorFileName = "/r/before.pdf";
+  reset.templateFileName = "/r/template.txt";
+  reset.generateOnTheFly = 1;
+  reset.separatorPrsAfter = "/r/after.prs";
+  reset.printOnDirChangeOnly = 1;
+  reset.actionAfterFileActionFirst = 1;
+
+  SeparatorOptions all = ParseSeparatorOptions(
+      "/s/b.pdf|/s/b.prs  |/s/t.txt|0|1|/s/a.prs|/s/a.pdf|/s/ta.txt|0|1|1|1|0\nignored", reset);
+  SeparatorOptions want;
+  want.separatorFileName = "/s/b.pdf";
+  want.separatorPrs = "/s/b.prs";
+  want.templateFileName = "/s/t.txt";
+  want.generateOnTheFly = 0;
+  want.generateOnTheFlyAfter = 1;
+  want.separatorPrsAfter = "/s/a.prs";
+  want.separatorFileNameAfter = "/s/a.pdf";
+  want.templateFileNameAfter = "/s/ta.txt";
+  want.printOnDirChangeOnly = 0;
+  want.printOnDirChangeOnlyAfter = 1;
+  want.separatorRequestedOnly = 1;
+  want.useNextFilePathInfo = 1;
+  want.actionAfterFileActionFirst = 0;
+  EXPECT_EQ(all, want);
+
+  // Two texts then the end: the template becomes empty and every field from
+  // the first missing number on keeps the loaded setup's value.
+  SeparatorOptions few = ParseSeparatorOptions("/s/b.pdf||/s/b.prs", reset);
+  SeparatorOptions wantFew = reset;
+  wantFew.separatorFileName = "/s/b.pdf";
+  wantFew.separatorPrs = "/s/b.prs";
+  wantFew.templateFileName = "";
+  EXPECT_EQ(few, wantFew);
+
+  // A word where a number stands reads as 0 and does not end the reading.
+  SeparatorOptions word = ParseSeparatorOptions("a|b|c|yes|2", reset);
+  EXPECT_EQ(word.generateOnTheFly, 0);
+  EXPECT_EQ(word.generateOnTheFlyAfter, 2);
+  EXPECT_EQ(word.separatorPrsAfter, "");
+  EXPECT_EQ(word.printOnDirChangeOnly, 1);
+}
+
 TEST(FileRows, RowsAreColouredByStateWithTheProfileColourLast) {
   struct Case {
     const char* file;
