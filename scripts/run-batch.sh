@@ -5,12 +5,11 @@
 # Called by scripts/run.sh after scripts/ensure-printer.sh has made the printer
 # reachable (its exports: CUPS_SERVER, TKR_PRIVATE_CUPS_PID, TKR_PRINT_OUTPUT,
 # TKR_PRINT_OUTPUT_DIR). A private print server started there is stopped here
-# once the batch has printed.
+# at the end.
 #
-# The program has no print pass yet: it is started in unattended mode and
-# closed, and the batch is sent to the printer with lp, one job a document, so
-# the run shows the printer path end to end. Once the program prints the batch
-# itself, step 2 gives way to it.
+# The program has no print pass yet: it is started in unattended mode with the
+# batch on its command line, shown the printer, and closed. It prints nothing
+# until its print pass is built; this script never prints by itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -59,12 +58,12 @@ program_status=0
 run_program() {
   local sockets pid i
   if [ -n "${XDG_RUNTIME_DIR:-}" ]; then sockets=$XDG_RUNTIME_DIR/TarnwickRovadididi/instances
-  else sockets=${TMPDIR:-/tmp}/TarnwickRovadididi-$(id -u)/instances; fi
+  else sockets=${XDG_CACHE_HOME:-$HOME/.cache}/TarnwickRovadididi/instances; fi
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
   fi
   say "starting $program unattended"
-  "$program" -F &
+  "$program" -F "${documents[@]}" &
   pid=$!
   for i in $(seq 1 300); do
     [ -S "$sockets/$pid.sock" ] && break
@@ -93,48 +92,13 @@ run_program() {
   fi
 }
 
-if [ -x "$program" ]; then
-  run_program
-else
-  say "the main program is not built yet ($program is missing);"
-  say "the sample batch goes to the printer with lp alone"
-fi
-
-# 2. The sample batch to the printer, one job a document, and a bounded wait
-#    until the printer has taken all of them.
-started=$(date +%s)
-ids=()
-for doc in "${documents[@]}"; do
-  out=$(LC_ALL=C lp -d "$printer" -t "$(basename "$doc")" -- "$doc")
-  id=$(sed -n 's/^request id is \([^ ]*\).*/\1/p' <<<"$out")
-  say "sent $(basename "$doc") to \"$printer\" (job ${id:-?})"
-  [ -n "$id" ] && ids+=("$id")
-done
-
-pending=1
-for i in $(seq 1 600); do
-  if [ -z "$(LC_ALL=C lpstat -o "$printer" 2>/dev/null || true)" ]; then pending=0; break; fi
-  sleep 0.2
-done
-if [ $pending -ne 0 ]; then
-  say "the printer still has jobs after 2 minutes:"
-  LC_ALL=C lpstat -o "$printer" || true
+if [ ! -x "$program" ]; then
+  say "the main program is not built ($program is missing)"
   exit 1
 fi
+run_program
 
-# A job the printer could not handle leaves the queue too: check each state.
-failed=0
-for id in "${ids[@]}"; do
-  if LC_ALL=C lpstat -W completed -o "$printer" 2>/dev/null | grep -q "^$id "; then :; else
-    say "job $id did not complete"
-    failed=1
-  fi
-done
-
-say "the sample batch printed; output: ${TKR_PRINT_OUTPUT:-printer \"$printer\"}"
-if [ -n "${TKR_PRINT_OUTPUT_DIR:-}" ] && [ -d "$TKR_PRINT_OUTPUT_DIR" ]; then
-  # cups-pdf writes the file a moment after the job is marked complete.
-  sleep 1
-  find "$TKR_PRINT_OUTPUT_DIR" -maxdepth 1 -type f -newermt "@$started" -printf '  %p\n' | sort
-fi
-[ $failed -eq 0 ] && [ $program_status -eq 0 ]
+# 2. Printing the batch is the program's own print pass, which is not built
+#    yet: nothing is sent to the printer behind the program's back.
+say "the program does not print its list yet (no print pass): nothing was sent to \"$printer\""
+[ $program_status -eq 0 ]

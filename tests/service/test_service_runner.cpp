@@ -53,17 +53,17 @@ class Runner : public IsolatedTest {
     dir_ = env().Path("svc");
     fs::create_directories(dir_ + "/units");
     fs::create_directories(dir_ + "/run");
-    fs::create_directories(dir_ + "/stub");
+    fs::create_directories(dir_ + "/systemctl-recorder");
     fs::copy_file(BinaryDir() + "/bin/TKVNTService", Program());
     // The stand-in systemctl: records each call, and ends with the status
     // named by a file "exit-<verb>" beside it (0 without one).
-    WriteFile(dir_ + "/stub/systemctl",
+    WriteFile(dir_ + "/systemctl-recorder/systemctl",
               "#!/bin/sh\n"
               "here=$(dirname \"$0\")\n"
               "echo \"$*\" >> \"$here/calls\"\n"
               "[ -f \"$here/exit-$1\" ] && exit $(cat \"$here/exit-$1\")\n"
               "exit 0\n");
-    ::chmod((dir_ + "/stub/systemctl").c_str(), 0755);
+    ::chmod((dir_ + "/systemctl-recorder/systemctl").c_str(), 0755);
   }
 
   void TearDown() override {
@@ -78,7 +78,7 @@ class Runner : public IsolatedTest {
   std::string Ini() { return dir_ + "/TKVNTService.ini"; }
   std::string Log() { return ReadFile(dir_ + "/TKVNTService.log"); }
   std::string Events() { return ReadFile(dir_ + "/events"); }
-  std::string Calls() { return ReadFile(dir_ + "/stub/calls"); }
+  std::string Calls() { return ReadFile(dir_ + "/systemctl-recorder/calls"); }
 
   void WriteIni(const std::string& text) {
     WriteFile(Ini(), text);
@@ -103,7 +103,7 @@ class Runner : public IsolatedTest {
 
   std::vector<std::string> Environment() {
     return {"TKVNTSERVICE_UNIT_DIR=" + dir_ + "/units", "TKVNTSERVICE_RUNTIME_DIR=" + dir_ + "/run",
-            "TKVNTSERVICE_MINUTE_MS=300", "PATH=" + dir_ + "/stub:/usr/bin:/bin",
+            "TKVNTSERVICE_MINUTE_MS=300", "PATH=" + dir_ + "/systemctl-recorder:/usr/bin:/bin",
             "NOTIFY_SOCKET=" + dir_ + "/notify"};
   }
 
@@ -276,7 +276,7 @@ TEST_F(Runner, InstallWithoutAnAccountNeverRunsAsRoot) {
 
 TEST_F(Runner, AFailedInstallLeavesNoUnitAndRemovingNothingSaysNothing) {
   WriteIni("[Settings]\nServiceName = Svc\n");
-  WriteFile(dir_ + "/stub/exit-enable", "1");
+  WriteFile(dir_ + "/systemctl-recorder/exit-enable", "1");
   Command({"-i"});
   EXPECT_FALSE(fs::exists(dir_ + "/units/Svc.service"));
   auto log = LogTexts();
@@ -297,8 +297,8 @@ TEST_F(Runner, StopAndRunCallSystemctlAndLogTheirOutcome) {
   Command({"-k", "cups"});
   Command({"-r", "cups", "ignored", "arguments"});
   EXPECT_EQ(Calls(), "stop cups.service\nstart cups.service\n");
-  WriteFile(dir_ + "/stub/exit-stop", "5");   // not loaded
-  WriteFile(dir_ + "/stub/exit-start", "1");  // failed
+  WriteFile(dir_ + "/systemctl-recorder/exit-stop", "5");   // not loaded
+  WriteFile(dir_ + "/systemctl-recorder/exit-start", "1");  // failed
   Command({"-K", "gone"});
   Command({"-r", "broken"});
   Command({"-b"});  // stop, then start, the runner's own service
