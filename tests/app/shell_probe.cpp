@@ -21,9 +21,7 @@
 // TKR_PROBE_WORKER=1 starts a real child process as the one running print
 // worker ("worker pid N"), which stopping the print workers ends.
 // A "-D" argument starts the debug trace, as the interpreter does, and traces
-// one line per file argument. Where the start of this copy has not chosen a
-// settings folder or read the general settings yet, "-V" and
-// general_setup.ini are taken first, as the start does.
+// one line per file argument.
 #include <unistd.h>
 
 #include <QSystemTrayIcon>
@@ -63,7 +61,7 @@ std::string Env(const char* name) {
   return v ? v : "";
 }
 
-void StartTraceIfAsked(tkr::MainDialog& dlg) {
+void StartTraceIfAsked() {
   using namespace tkr;
   std::vector<std::string> tokens;
   bool debug = false;
@@ -72,11 +70,7 @@ void StartTraceIfAsked(tkr::MainDialog& dlg) {
     if (std::string(g_Args[i]).rfind("-D", 0) == 0) debug = true;
   }
   if (!debug) return;
-  if (g_SettingsPath.empty()) {
-    std::string option = ReadSettingsFolderOption(tokens);
-    if (option.size() > 4) g_SettingsPath = paths::WithTrailingSeparator(option.substr(4));
-  }
-  if (!dlg.m_GeneralSetup.Loaded()) dlg.m_GeneralSetup.LoadGeneralSetup();
+  // The start has chosen the settings folder and read the general settings.
   StartDebugTrace();
   for (std::size_t i = 1; i < tokens.size(); ++i)
     if (tokens[i][0] != '-') SupportTrace("probe file: " + tokens[i] + "\r\n");
@@ -137,7 +131,7 @@ void ReportAndAct(tkr::MainDialog& dlg) {
 
 void Probe(tkr::MainDialog& dlg) {
   using namespace tkr;
-  StartTraceIfAsked(dlg);
+  StartTraceIfAsked();
   std::string flags = "flags";
   auto add = [&](const char* name, int v) { flags += std::string(" ") + name + "=" + std::to_string(v); };
   add("service", g_ServiceMode);

@@ -16,6 +16,7 @@
 #include "app/shell/main_dialog.h"
 #include "platform/ipc/instance_channel.h"
 #include "platform/core/paths.h"
+#include "tests/app/recording_services.h"
 #include "tests/support/isolated_env.h"
 
 using namespace tkr;
@@ -289,68 +290,9 @@ TEST_F(Window, HelpFileComesFromTheWorkingFolder) {
 
 // ---------------------------------------------------------------- a path handed to the window
 
-namespace {
-
-// The list subsystem as far as the hand-over reaches it: records what it was
-// asked to load.
-class RecordingFileList : public FileListServices {
- public:
-  struct Load {
-    std::string path, moveTo, folder;
-  };
-  explicit RecordingFileList(std::vector<Load>& loads) : loads_(loads) {}
-  int LoadJobFileOther(const std::string& p, const std::string& m, const std::string& f) override {
-    loads_.push_back({p, m, f});
-    return 1;
-  }
-  int InsertItemsIntoList(const std::string&, int, const InsertColumns&) override { return 1; }
-  void LoadJobFile(const std::string&, const std::string&) override {}
-  void LoadJobxFile(const std::string&) override {}
-  void DoScanDir(const std::string&, const std::string&, int, int, int, int, int, int) override {}
-  int GetPageCount(const std::string&) override { return 0; }
-  int CheckSnapshotAtStart() override { return 1; }
-  void UpdatePrintAsOneOption(int, int, int) override {}
-  void RebuildQuickJobsMenu() override {}
-  void RebuildProfilesMenu() override {}
-  void RunQuickJob(int) override {}
-  void UseProfile(int) override {}
-  void OnProfileNone() override {}
-  int DoProfileSetup(const std::string&, const std::string&, const std::string&, int) override { return 0; }
-  void ParseDashNOption() override {}
-  void OnSortFileTitle() override {}
-  void OnSortFileTitleNumerical() override {}
-  void OnSortOnFilename() override {}
-  void OnSortOnSelected() override {}
-  void OnSortOnPages() override {}
-  void OnSortOnStatus() override {}
-  void OnSortOnCreatedTime() override {}
-  void OnSortOnModifiedTime() override {}
-  void OnGeneralSetupOptions() override {}
-  void OnDirectoryMonitorSetup() override {}
-  void OnBulkLoadFiles() override {}
-  void OnClearAll() override {}
-  void OnListRClick() override {}
-  void OnLoadJobFile() override {}
-  void OnMigrateOptions() override {}
-  void OnProfileSetup() override {}
-  void OnQuickJobsSetup() override {}
-  void OnSchedulerSetup() override {}
-  void OnRepathFiles() override {}
-  void RunReplication() override {}
-  void OnSetInternalPdfOptions() override {}
-  void OnSetMoveToDirectory() override {}
-  void OnSetPrintPriority() override {}
-  void OnZipFilesOptions() override {}
-
- private:
-  std::vector<Load>& loads_;
-};
-
-}  // namespace
-
 TEST_F(Window, OpenDocumentFileHandsThePathToTheList) {
-  std::vector<RecordingFileList::Load> loads;
-  Services().fileList = [&](MainDialog&) { return std::make_unique<RecordingFileList>(loads); };
+  test::CallLog calls;
+  Services().fileList = [&](MainDialog&) { return std::make_unique<test::RecordingFileList>(calls, nullptr); };
   RunEntry({"prog", "-F", "x"}, [&](TarnwickApp& app, MainDialog& dlg) {
     ASSERT_NE(dlg.m_pFileListServices, nullptr);
     EXPECT_TRUE(app.OpenDocumentFile("/jobs/night.job"));
@@ -361,10 +303,11 @@ TEST_F(Window, OpenDocumentFileHandsThePathToTheList) {
     EXPECT_TRUE(app.OpenDocumentFile("/jobs/day.job"));
   });
   Services().fileList = nullptr;
+  // Each load is recorded as "LoadJobFileOther path | moveTo | folder".
+  std::vector<std::string> loads;
+  for (const auto& c : calls)
+    if (c.rfind("LoadJobFileOther ", 0) == 0) loads.push_back(c);
   ASSERT_EQ(loads.size(), 2u);
-  EXPECT_EQ(loads[0].path, "/jobs/night.job");
-  EXPECT_EQ(loads[0].moveTo, "");
-  EXPECT_EQ(loads[0].folder, "");
-  EXPECT_EQ(loads[1].moveTo, "/done");
-  EXPECT_EQ(loads[1].folder, "/jobs");
+  EXPECT_EQ(loads[0], "LoadJobFileOther /jobs/night.job |  | ");
+  EXPECT_EQ(loads[1], "LoadJobFileOther /jobs/day.job | /done | /jobs");
 }
