@@ -1,0 +1,68 @@
+#pragma once
+// The state of a print run that every step of a row reads or writes: the pass
+// keeps one PrintRunState for the life of the process and hands it to the
+// print methods, the spool wait, the window answering and the moves. Flags
+// that every long loop of the process polls (g_bStop, g_bError, g_bErrorCode,
+// g_multiThreadingDisable) live in core/mode_flags.h.
+#include <string>
+
+#include "core/mode_flags.h"
+
+namespace tkr {
+
+// The current row is a PDF file that cannot be printed (page count 0, or what
+// the PDF printing reports).
+inline unsigned char badPDFFile = 0;
+
+struct PrintRunState {
+  // --- run flags
+  int g_multiThreadingDisableTemporary = 0;  // forced to one process for this row only
+  unsigned char RowSkipped = 0;               // Skip was pressed during this row
+  int m_monitor = 0;                          // folder monitoring runs
+  unsigned char printAsOne = 0;               // print the list as one merged PDF
+  int m_appendAll = 0;                        // "Print pdf's as one file"
+  unsigned char m_monAppendAll = 0;           // the monitored folder's merge option
+
+  // --- the current row
+  std::string printFilename;   // what is printed: column 1, converted or downloaded file
+  std::string RowExtension;    // its extension, lower case
+  unsigned char ConvertedToPdf = 0;
+  std::string ConvertedFile;
+  std::string OriginalHttpItem;
+  std::string OriginalFtpItem;
+  std::string RowErrorText;    // shown after "Error - "
+  unsigned char RowBadFile = 0;
+  unsigned char SpooledByProgram = 0;
+  unsigned char g_wordOpenDoc = 0;
+  unsigned char g_didspool = 0;
+  std::string addonParams;      // column 7
+  std::string processingParams; // column 10
+  int RowPriority = -1;         // column 13; 0 and 100 or more read as -1
+  int printDirect = 0;          // column 14
+
+  // --- the pass
+  std::string PassPrinterName;  // empty: the current printer settings' printer
+  std::string DefaultSettingsCopy;
+  unsigned char DefaultSettingsRestored = 0;
+  int CopyNumber = 0;
+  int PrintableRowCount = 0;
+  int FileCounter = 0;
+  int RepeatCount = 0;
+  std::string LastSeparatorFolder;
+  int lastMinute = 0;
+  int lastSecond = -1;
+  std::string ExpectedWindowName = "UnknownWindowName";
+  unsigned char CopiesChanged = 0;
+  std::string RunStartStamp;
+  std::string RunEndStamp;
+  unsigned char MonitorStoppedByStop = 0;
+  unsigned char WqxJobLoaded = 0;
+  std::string WqxJobPath;
+  std::string WqxJobMoveTo;
+  std::string WqxJobFromDirectory;
+
+  // Members added by the other steps of a row go below, each with a comment
+  // saying what it is.
+};
+
+}  // namespace tkr
