@@ -1,0 +1,21 @@
+#pragma once
+// Moving and copying a document so that, whatever happens halfway (a full
+// disk, a kill, a power cut), either the source or a whole target exists: the
+// bytes go to a hidden temporary name in the target's folder, are synced, and
+// only then renamed over the target. A move within one file system is a
+// plain rename.
+#include <string>
+
+#include "platform/core/atomic_file.h"
+
+namespace tkr {
+
+// Copies `from` to `to`, replacing `to` only once the new copy is whole.
+// Keeps the source's permission bits and modification time.
+WriteResult CopyFileSafely(const std::string& from, const std::string& to);
+
+// Moves `from` to `to` (replacing an existing `to`), across file systems too:
+// the source is removed only after the target is whole and synced.
+WriteResult MoveFileSafely(const std::string& from, const std::string& to);
+
+}  // namespace tkr
