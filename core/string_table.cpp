@@ -96,6 +96,25 @@ const std::unordered_map<int, const char*>& Table() {
       {str::kUnpackCantCreate, "Can't create unpacked file: "},
       {str::kUnpackCantWrite, "Can't write unpacked file: "},
       {str::kUnpackNoFolder, "Can't open the unpack folder: "},
+      {str::kMoveDeleteErrorCaption, "Delete Source File Error"},
+      {str::kMoveDeleteError,
+       "File didn't delete, please check acrobat isn't open or other software isn't using it or TKR doesn't have "
+       "permissions to remove it.\n\nFROM:"},
+      {str::kMoveDeleteLogHint,
+       "\n\nto log this instead of popup go into General options and turn on 'Log move file, rename & can't prrint "
+       "errors to error log'"},
+      {str::kMoveErrorCaption, "Move Error"},
+      {str::kMoveDidntMove, "File didn't move\n\nFROM:"},
+      {str::kMoveTo, "to"},
+      {str::kMoveLogHint,
+       "to log this instead of popup go into General options and turn on error log, note: this message will not "
+       "show in NT service mode."},
+      {str::kMoveRenameErrorCaption, "Rename Error"},
+      {str::kMoveDidntRename, "File didn't rename, please check acrobat\n\nFROM:"},
+      {str::kMoveRenameLogHint, "to log this instead of popup go into General options and turn on error log"},
+      {str::kMoveLimitCaption, "Limit Reached!"},
+      {str::kMoveLimit, "Sorry same name limit reached!,\nyou must delete some of the old versions to continue."},
+      {str::kMoveRefusedParent, "The Move To folder is refused, a name in it leads out of the folder (\"..\"): "},
   };
   return table;
 }

@@ -91,6 +91,20 @@ enum : int {
   kUnpackCantCreate = 6344,
   kUnpackCantWrite = 6345,
   kUnpackNoFolder = 6346,
+  // Print engine: moving, copying and deleting a printed file
+  kMoveDeleteErrorCaption = 4500,
+  kMoveDeleteError = 4501,          // followed by " ", the file and kMoveDeleteLogHint
+  kMoveDeleteLogHint = 4502,
+  kMoveErrorCaption = 4503,         // followed by " " and the reason
+  kMoveDidntMove = 4504,            // followed by " ", the file, "\n", kMoveTo, " ", the target
+  kMoveTo = 4505,
+  kMoveLogHint = 4506,
+  kMoveRenameErrorCaption = 4507,
+  kMoveDidntRename = 4508,          // followed like kMoveDidntMove
+  kMoveRenameLogHint = 4509,
+  kMoveLimitCaption = 4510,
+  kMoveLimit = 4511,
+  kMoveRefusedParent = 4512,        // followed by the target
 };
 }  // namespace str
 

@@ -63,6 +63,8 @@ struct PrintRunState {
 
   // Members added by the other steps of a row go below, each with a comment
   // saying what it is.
+  std::string MovedToPath;  // where the last printed file was moved or copied to ("" when not)
+  int RowCopies = 1;        // copies of the current row the copy loop prints
 };
 
 }  // namespace tkr

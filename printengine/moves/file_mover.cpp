@@ -1,0 +1,484 @@
+#include "printengine/moves/file_mover.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <thread>
+
+#include "core/message_box.h"
+#include "core/mode_flags.h"
+#include "core/string_table.h"
+#include "platform/core/file_move.h"
+#include "platform/core/paths.h"
+#include "platform/core/regular_file.h"
+#include "platform/core/trash.h"
+#include "platform/ui/message_pump.h"
+#include "settings/general_setup.h"
+
+namespace tkr {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPrintErrorMail = 2;
+constexpr int kBaseTries = 200;
+constexpr int kVersionLimit = 999999;
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool IsCopyText(const std::string& moveTo) {
+  return StartsWith(moveTo, "copy:") || StartsWith(moveTo, "Copy:") || StartsWith(moveTo, "COPY:");
+}
+
+bool IsMergedFile(const std::string& path) {
+  return path.find("/TKRMerged_") != std::string::npos || path.find("\\TKRMerged_") != std::string::npos;
+}
+
+// True when a component of the path is "..": a target built from a Move To
+// text, a file's subfolders and a placeholder must stay under its folder.
+bool LeadsOutOfFolder(const std::string& path) {
+  std::string::size_type start = 0;
+  while (start <= path.size()) {
+    std::string::size_type end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (path.compare(start, end - start, "..") == 0 && end - start == 2) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+long long FileSize(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+}
+
+// "DD-MM-YYYY" of a time in local time.
+std::string DayText(std::time_t t) {
+  struct tm lt {};
+  localtime_r(&t, &lt);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2d-%.2d-%.4d", lt.tm_mday, lt.tm_mon + 1, lt.tm_year + 1900);
+  return text;
+}
+
+void ReplaceAll(std::string& text, const std::string& token, const std::string& value) {
+  for (std::string::size_type at = text.find(token); at != std::string::npos; at = text.find(token, at + value.size()))
+    text.replace(at, token.size(), value);
+}
+
+std::string NowText(const char* format) {
+  std::time_t now = std::time(nullptr);
+  struct tm lt {};
+  localtime_r(&now, &lt);
+  char text[32];
+  std::strftime(text, sizeof text, format, &lt);
+  return text;
+}
+
+// The source's path below the From Directory, so that subfolders below it
+// stay in the name; the bare file name when the source does not lie there.
+std::string TitleBelow(const std::string& source, const std::string& fromDirectory) {
+  if (!fromDirectory.empty() && source.size() > fromDirectory.size() && StartsWith(source, fromDirectory.c_str()))
+    return source.substr(fromDirectory.size());
+  return paths::FileNamePart(source);
+}
+
+// The Move To folder as an absolute folder ending in "/": a relative one lies
+// in the working folder, and an empty one (or a lone separator) is the
+// working folder itself, never the root.
+std::string TargetFolder(const std::string& text) {
+  std::string folder = paths::NormalizeFolderOption(text);
+  if (folder.empty() || folder[0] != '/') {
+    std::error_code ec;
+    std::string cwd = fs::current_path(ec).string();
+    folder = folder.empty() ? cwd : paths::Join(cwd, folder);
+  }
+  return paths::WithTrailingSeparator(folder);
+}
+
+// Keeps the file at `target` under the version name `kept` without ever
+// leaving neither: a second link first (the target stays where it is until
+// the new file replaces it), a rename that never replaces where links are not
+// to be had. Returns 0, or the errno.
+int KeepOldVersion(const std::string& target, const std::string& kept, bool* stillAtTarget) {
+  *stillAtTarget = false;
+  if (::link(target.c_str(), kept.c_str()) == 0) {
+    *stillAtTarget = true;
+    return 0;
+  }
+  if (errno == EEXIST) return EEXIST;
+  if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  return errno;
+}
+
+}  // namespace
+
+FileMover::FileMover(PrintRunState& run, const GeneralSetup& settings, FileMoverHost& host, FileMoverSteps& steps)
+    : run_(run), settings_(settings), host_(host), steps_(steps) {}
+
+void FileMover::Trace(const char* format, ...) const {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string line(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(line.data(), line.size() + 1, format, again);
+  va_end(again);
+  host_.Trace(line);
+}
+
+std::string FileMover::CollapseDoubleBackslashes(const std::string& path, int keep) {
+  size_t kept = static_cast<size_t>(std::clamp(keep, 0, static_cast<int>(path.size())));
+  std::string out = paths::ToSlashes(path.substr(0, kept));
+  bool previousWasSeparator = false;
+  for (size_t i = kept; i < path.size(); ++i) {
+    bool separator = paths::IsSeparator(path[i]);
+    if (separator && previousWasSeparator) continue;
+    out += separator ? '/' : path[i];
+    previousWasSeparator = separator;
+  }
+  return out;
+}
+
+std::string FileMover::ExpandMoveToPlaceholders(const std::string& target, const std::string& source) {
+  if (target.find('[') == std::string::npos) return target;
+
+  std::string created, modified;
+  struct stat st {};
+  int fd = OpenRegularFile(source, &st);
+  if (fd >= 0) {
+    std::time_t born = st.st_mtim.tv_sec;
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
+      born = static_cast<std::time_t>(sx.stx_btime.tv_sec);
+    created = DayText(born);
+    modified = DayText(st.st_mtim.tv_sec);
+    ::close(fd);
+  }
+  const std::string name = paths::FileNamePart(source);
+
+  std::string text = target;
+  static const std::string kFirst = "[FILETITLEFIRST";
+  std::string::size_type at = text.find(kFirst);
+  if (at != std::string::npos) {
+    std::string::size_type close = text.find(']', at);
+    if (close != std::string::npos) {
+      int n = std::atoi(text.c_str() + at + kFirst.size());
+      n = std::clamp(n, 0, static_cast<int>(name.size()));
+      text.replace(at, close - at + 1, name.substr(0, static_cast<size_t>(n)));
+    }
+  }
+  ReplaceAll(text, "[CREATED-DD-MM-YYYY]", created);
+  ReplaceAll(text, "[MODIFIED-DD-MM-YYYY]", modified);
+  return text;
+}
+
+bool FileMover::RecycleFile(const std::string& path) { return static_cast<bool>(MoveToTrash(path)); }
+
+bool FileMover::MayMoveInThisProcess() const {
+  if (g_PrintWorkerMode) return true;
+  if (g_multiThreadingDisable || run_.g_multiThreadingDisableTemporary) return true;
+  return !g_MonitorWorkerMode && host_.MonitorWorkerSlotsUsed() == 1 && host_.MonitorWorkerCount() == 1;
+}
+
+bool FileMover::ShouldKeepTrying(bool done) const { return !done && !g_bStop && !run_.RowSkipped; }
+
+void FileMover::Wait(std::chrono::milliseconds pause) const {
+  using clock = std::chrono::steady_clock;
+  const auto end = clock::now() + pause;
+  for (;;) {
+    ui::PumpMessages();
+    auto left = end - clock::now();
+    if (left <= clock::duration::zero() || g_bStop) return;
+    std::this_thread::sleep_for(std::min<clock::duration>(left, std::chrono::milliseconds(50)));
+  }
+}
+
+void FileMover::CheckForFileOnMove(const std::string& sourceText, const std::string& moveToText,
+                                   const std::string& fileTitle, const std::string& fromDirectory, int row,
+                                   int batchCopy, int rowCopy) {
+  const std::string moveTo = steps_.ExpandEnvironmentVariables(moveToText);
+  run_.MovedToPath.clear();
+  lastError_ = 0;
+  lastErrorText_.clear();
+  extraTries_ = settings_.extraMoveRetry;
+  Trace("CheckForFileOnMove fn=%s, fn_to=%s, fileTitle=%s\r\n", sourceText.c_str(), moveTo.c_str(),
+        fileTitle.c_str());
+  if (!MayMoveInThisProcess()) {
+    Trace("CheckForFileOnMove returning not right type of exe, must be monitor or main to move.\r\n");
+    return;
+  }
+
+  const std::string source = paths::ToSlashes(sourceText);
+  const bool isDelete = StartsWith(moveTo, "tkrdelete");
+  const bool merged = IsMergedFile(source);
+  const bool lastBatchCopy = batchCopy + 1 >= settings_.printCopies;
+  // A merged file of "print as one" is printed once per copy: it may go
+  // only after the last one.
+  if ((rowCopy != -1 && isDelete && merged && rowCopy + 1 < run_.RowCopies) ||
+      (isDelete && merged && !lastBatchCopy)) {
+    Trace("CheckForFileOnMove must be first copy, no point re-appending same over again!\r\n");
+    return;
+  }
+  if (StartsWith(moveTo, "tkrjobdelete")) {
+    Trace("CheckForFileOnMove only for .job files loaded not files\r\n");
+    return;
+  }
+  if (run_.ConvertedToPdf && isDelete && !run_.printFilename.empty() &&
+      paths::ToSlashes(run_.printFilename) != source) {
+    ::unlink(run_.printFilename.c_str());
+    if (!run_.m_monitor) return;
+  }
+
+  if (isDelete) {
+    DeleteSource(source, moveTo, fileTitle, row, lastBatchCopy);
+    return;
+  }
+
+  std::string from = paths::ToSlashes(fromDirectory);
+  bool keepOldVersions = false;
+  if (host_.SchedulerActive()) {
+    from = paths::ToSlashes(host_.SchedulerScanDir());
+    keepOldVersions = host_.SchedulerRenameOld();
+  }
+  if (!keepOldVersions) {
+    const bool overwrite = !host_.MonitorRenameOld() || host_.MoveFolderFromCommandLine() || !run_.m_monitor ||
+                           (host_.SchedulerActive() && !host_.SchedulerRenameOld());
+    keepOldVersions = !overwrite;
+  }
+  if (keepOldVersions)
+    KeepOldVersionsPath(source, moveTo, from);
+  else
+    OverwritePath(source, moveTo, fileTitle, from);
+}
+
+void FileMover::DeleteSource(const std::string& source, const std::string& moveTo, const std::string& fileTitle,
+                             int row, bool lastBatchCopy) {
+  steps_.FindLocalizedPrintWindow();
+  const bool recycle = moveTo.find("recycle") != std::string::npos;
+  bool deleted = false;
+  std::string why;
+  for (int tries = 0; tries < settings_.extraMoveRetry + kBaseTries && ShouldKeepTrying(deleted); ++tries) {
+    if (steps_.IsSkipPressed()) {
+      run_.RowSkipped = 1;
+      break;
+    }
+    Wait(tryPause);
+    int err = 0;
+    if (recycle) {
+      WriteResult r = MoveToTrash(source);
+      err = r ? 0 : errno;
+      deleted = r.ok;
+      if (!r) why = r.error;
+    } else {
+      deleted = ::unlink(source.c_str()) == 0;
+      err = deleted ? 0 : errno;
+      if (!deleted) why = std::string("Cannot delete \"") + source + "\": " + std::strerror(err);
+    }
+    if (err == ENOENT) deleted = true;  // already gone is as good as deleted
+    Trace("Delete file status %d, errorcode: %ld\r\n", deleted ? 1 : 0, static_cast<long>(err));
+    Trace("DeleteFile: %d, 0=error moving file  %s to %s, lasterror: %d\r\n", deleted ? 1 : 0, source.c_str(),
+          moveTo.c_str(), err);
+    ui::PumpMessages();
+  }
+
+  if (!deleted) {
+    Trace("%s\r\n", why.c_str());
+    ReportFailure("Delete Error", source, moveTo + fileTitle, "Delete Error", LoadString(str::kMoveDeleteErrorCaption),
+                  LoadString(str::kMoveDeleteError) + " " + source + LoadString(str::kMoveDeleteLogHint));
+  }
+  if (IsMergedFile(source) && row >= 0 && lastBatchCopy) host_.RemoveListRow(row);
+}
+
+bool FileMover::TryMove(const std::string& source, const std::string& destination, bool copy, int* tries) {
+  bool done = false;
+  for (*tries = 0; *tries < extraTries_ + kBaseTries && ShouldKeepTrying(done);) {
+    if (steps_.IsSkipPressed()) {
+      run_.RowSkipped = 1;
+      break;
+    }
+    Wait(tryPause);
+    ++*tries;
+    WriteResult r;
+    if (copy) {
+      host_.SetStatusText("Copying file to: " + destination);
+      r = CopyFileSafely(source, destination);
+    } else {
+      std::string status = "Moving file to: " + destination;
+      if (*tries > 50 && !lastErrorText_.empty()) status += " retry due to: " + lastErrorText_;
+      host_.SetStatusText(status);
+      r = MoveFileSafely(source, destination);
+    }
+    int err = r ? 0 : errno;
+    done = r.ok;
+    if (done) {
+      run_.MovedToPath = destination;
+    } else {
+      lastError_ = err;
+      lastErrorText_ = r.error;
+      // A file still held busy: give a large file time to be let go.
+      if ((err == EBUSY || err == ETXTBSY) && extraTries_ < kBaseTries)
+        extraTries_ = static_cast<int>(FileSize(source) / 2048) + 50;
+    }
+    Trace("Move file status %d, error: %s, code: %d\r\n", done ? 1 : 0, lastErrorText_.c_str(), lastError_);
+    Trace("MoveFile: %d, 0=error moving file  %s to %s\r\n", done ? 1 : 0, source.c_str(), destination.c_str());
+    ui::PumpMessages();
+  }
+  return done;
+}
+
+void FileMover::OverwritePath(const std::string& source, const std::string& moveTo, const std::string& fileTitle,
+                              const std::string& fromDirectory) {
+  const bool copy = IsCopyText(moveTo);
+  std::string folder = TargetFolder(copy ? moveTo.substr(5) : moveTo);
+
+  std::string title = TitleBelow(source, fromDirectory);
+  const bool commandLineFolder = host_.MoveFolderFromCommandLine();
+  const bool wqx = run_.WqxJobLoaded != 0;
+  if (((commandLineFolder || wqx) && title.find('/') != std::string::npos) ||
+      (!commandLineFolder && !wqx && !run_.m_monitor) || StartsWith(title, "/"))
+    title = paths::FileNamePart(title);
+
+  std::string target = CollapseDoubleBackslashes(ExpandMoveToPlaceholders(folder + title, source), 2);
+  if (LeadsOutOfFolder(target)) {
+    lastErrorText_ = LoadString(str::kMoveRefusedParent) + target;
+    Trace("%s\r\n", lastErrorText_.c_str());
+  } else {
+    std::error_code ec;
+    std::string targetFolder = paths::FolderPart(target);
+    if (!targetFolder.empty()) fs::create_directories(targetFolder, ec);
+
+    for (int round = 0; round < settings_.pauseMove * 10 && !g_bStop; ++round) Wait(std::chrono::milliseconds(100));
+
+    int tries = 0;
+    if (TryMove(source, target, copy, &tries)) {
+      host_.LogMovedFile(source, run_.MovedToPath, "", "", tries);
+      host_.SetStatusText("");
+      return;
+    }
+  }
+  ReportFailure("Move Error", source, moveTo + fileTitle, "Move Error " + lastErrorText_,
+                LoadString(str::kMoveErrorCaption) + " " + lastErrorText_,
+                LoadString(str::kMoveDidntMove) + " " + source + "\n" + LoadString(str::kMoveTo) + " " + target +
+                    "\n\n" + LoadString(str::kMoveLogHint));
+}
+
+void FileMover::KeepOldVersionsPath(const std::string& source, const std::string& moveTo,
+                                    const std::string& fromDirectory) {
+  const bool copy = IsCopyText(moveTo);
+  std::string folder = TargetFolder(copy ? moveTo.substr(5) : moveTo);
+  folder = CollapseDoubleBackslashes(ExpandMoveToPlaceholders(folder, source), 2);
+
+  std::string title = TitleBelow(source, fromDirectory);
+  if (StartsWith(title, "/")) title = paths::FileNamePart(title);
+  const std::string target = CollapseDoubleBackslashes(folder + title, 2);
+  auto fail = [&](const std::string& destination) {
+    ReportFailure("Rename Error", source, moveTo + title, "Rename Error " + lastErrorText_,
+                  LoadString(str::kMoveRenameErrorCaption),
+                  LoadString(str::kMoveDidntRename) + " " + source + "\n" + LoadString(str::kMoveTo) + " " +
+                      destination + "\n\n" + LoadString(str::kMoveRenameLogHint));
+  };
+  if (LeadsOutOfFolder(target)) {
+    lastErrorText_ = LoadString(str::kMoveRefusedParent) + target;
+    Trace("%s\r\n", lastErrorText_.c_str());
+    fail(target);
+    return;
+  }
+  std::error_code ec;
+  fs::create_directories(paths::FolderPart(target), ec);
+
+  // "name.ext" keeps its old versions as "name_v0001.ext", "name_v0002.ext"...
+  std::string::size_type slash = title.rfind('/');
+  std::string::size_type dot = title.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  const std::string name = hasExtension ? title.substr(0, dot) : title;
+  const std::string extension = hasExtension ? title.substr(dot) : "";
+  auto versionName = [&](int v) {
+    char number[16];
+    std::snprintf(number, sizeof number, "_v%04d", v);
+    return CollapseDoubleBackslashes(folder + name + number + extension, 2);
+  };
+  int v = 1;
+  while (v < kVersionLimit && Exists(versionName(v))) ++v;
+  if (v >= kVersionLimit) {
+    Trace("Sorry same name limit reached message!\r\n");
+    if (!g_ServiceMode)
+      ui::ShowMessage({LoadString(str::kMoveLimit), LoadString(str::kMoveLimitCaption), ui::Buttons::Ok,
+                       ui::Icon::Warning});
+    return;
+  }
+
+  std::string kept;
+  bool oldStillAtTarget = false;
+  if (Exists(target) && !SameFile(source, target)) {
+    kept = versionName(v);
+    Trace("Moving file: %s to %s\r\n", target.c_str(), kept.c_str());
+    if (int err = KeepOldVersion(target, kept, &oldStillAtTarget); err != 0) {
+      lastError_ = err;
+      lastErrorText_ = "Cannot keep the old version \"" + target + "\" as \"" + kept + "\": " + std::strerror(err);
+      Trace("%s\r\n", lastErrorText_.c_str());
+      fail(target);
+      return;
+    }
+  }
+
+  if (PdfAddonLoadedAndClosing()) host_.CloseAcrobat();
+
+  int tries = 0;
+  bool done = TryMove(source, target, copy, &tries);
+  Trace("Rename File status %d\r\n", done ? 1 : 0);
+  Trace("Rename: %d, 0=error renaming file, err code: %d,  %s to %s\r\n", done ? 1 : 0, lastError_, source.c_str(),
+        target.c_str());
+  if (done) {
+    host_.LogMovedFile(source, run_.MovedToPath, "", "", tries);
+    host_.SetStatusText("");
+    return;
+  }
+  // The old file still stands at the target: its second name is not needed.
+  if (oldStillAtTarget) ::unlink(kept.c_str());
+  fail(target);
+}
+
+bool FileMover::PdfAddonLoadedAndClosing() const {
+  return host_.PdfAddonLoaded() &&
+         (settings_.closeAcrobat || settings_.closeAcrobatEveryFile || settings_.closeAcrobatList);
+}
+
+void FileMover::ReportFailure(const std::string& kind, const std::string& source, const std::string& secondFile,
+                              const std::string& logText, const std::string& boxCaption, const std::string& boxText) {
+  if (settings_.errorLog || run_.m_monitor) {
+    host_.SetStatusText(kind == "Rename Error" ? "Sending error email." : "Sending email.");
+    steps_.SendNotificationMail(kPrintErrorMail,
+                                "Date/Time: " + NowText("%m/%d/%y") + " " + NowText("%H:%M:%S") + "\r\nStatus: " +
+                                    kind + "\r\nFilename: " + source + steps_.GetErrorMessageText(),
+                                "");
+    host_.LogPrintError(source, secondFile, logText, host_.CurrentPrinterName());
+    host_.SetStatusText("");
+  } else if (!g_ServiceMode) {
+    ui::ShowMessage({boxText, boxCaption, ui::Buttons::Ok, ui::Icon::Error});
+  }
+}
+
+}  // namespace tkr
