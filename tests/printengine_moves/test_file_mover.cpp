@@ -340,3 +340,35 @@ TEST(MovePathText, CollapseAndPlaceholdersWithoutAFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file on another file system than the user's data folder goes to the
+// trash at the top of its own file system, never copied across.
+TEST_F(FileMoverTest, RecycledFileOnAnotherFileSystemGoesToThatVolumesTrash) {
+  if (!DevShmIsTmpfs()) GTEST_SKIP() << "no tmpfs at /dev/shm on this machine";
+  const std::string name = "tkr_recycled_" + std::to_string(getpid()) + ".pdf";
+  const std::string source = "/dev/shm/" + name;
+  const std::string trash = "/dev/shm/.Trash-" + std::to_string(geteuid());
+  const bool trashWasThere = fs::exists(trash);
+  WriteFile(source, "recycled");
+  Move(source, "tkrdelete recycle/");
+  EXPECT_FALSE(fs::exists(source));
+  EXPECT_EQ(ReadFile(trash + "/files/" + name), "recycled");
+  std::string info = ReadFile(trash + "/info/" + name + ".trashinfo");
+  EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + name + "\nDeletionDate=", 0), 0u) << info;
+  struct stat st {};
+  ASSERT_EQ(stat(trash.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  fs::remove(trash + "/files/" + name);
+  fs::remove(trash + "/info/" + name + ".trashinfo");
+  if (!trashWasThere) {  // folders only, and only when empty
+    std::error_code ec;
+    fs::remove(trash + "/files", ec);
+    fs::remove(trash + "/info", ec);
+    fs::remove(trash, ec);
+  }
+  EXPECT_TRUE(host.errorLog.empty());
+}
+
+}  // namespace

@@ -40,12 +40,13 @@ class MoveKilled : public tkr::test::IsolatedTest {};
 TEST_F(MoveKilled, KilledWhileCopyingLeavesSourceOrTargetWhole) {
   struct statfs sf {};
   if (statfs("/dev/shm", &sf) != 0 || sf.f_type != TMPFS_MAGIC) GTEST_SKIP() << "no tmpfs at /dev/shm on this machine";
+  const std::uintmax_t kSize = 256u << 20;
   const std::string name = "tkr_killed_" + std::to_string(getpid()) + ".pdf";
   const std::string source = "/dev/shm/" + name;
   {
     std::ofstream out(source, std::ios::binary);
     std::vector<char> block(1 << 20);
-    for (int b = 0; b < 256; ++b) {
+    for (std::uintmax_t b = 0; b < kSize / block.size(); ++b) {
       for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 131 + b);
       out.write(block.data(), block.size());
     }
@@ -68,7 +69,9 @@ TEST_F(MoveKilled, KilledWhileCopyingLeavesSourceOrTargetWhole) {
   while (!killedWhileCopying && !ended && std::chrono::steady_clock::now() < giveUp) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
-      if (entry.path().filename().string().rfind(".", 0) == 0 && entry.file_size(ec) > 0) {
+      // Bytes are arriving in the target folder, under whatever name.
+      const auto size = entry.file_size(ec);
+      if (!ec && size > 0 && size < kSize) {
         kill(pid, SIGKILL);
         killedWhileCopying = true;
         break;
