@@ -461,6 +461,44 @@ void FileMover::KeepOldVersionsPath(const std::string& source, const std::string
   fail(target);
 }
 
+int FileMover::CheckForSharingViolation(const std::string& path, int profile) {
+  Trace("CheckForSharingViolation\r\n");
+  struct stat before {};
+  int fd = OpenRegularFile(path, &before);
+  if (fd < 0) {
+    Trace("CheckForSharingViolation no file exists\r\n");
+    return 0;
+  }
+  ::close(fd);
+
+  for (int round = 0; round < 10000 && !g_bStop; ++round) ui::PumpMessages();
+  const int delay = host_.MonitorTransferDelay(profile);
+  for (int second = 0; second < delay && !g_bStop; ++second)
+    for (int round = 0; round < 10 && !g_bStop; ++round) Wait(std::chrono::milliseconds(100));
+  if (g_bStop) return 0;
+
+  struct stat after {};
+  fd = OpenRegularFile(path, &after);
+  if (fd < 0 || after.st_size != before.st_size) {
+    if (fd >= 0) ::close(fd);
+    Trace("File is still been written to: %s\r\n", path.c_str());
+    return 0;
+  }
+  ::close(fd);
+  if (settings_.noShareViolationCheck) {
+    Trace("Not checking for Sharing Violation: %s\r\n", path.c_str());
+    return 1;
+  }
+  fd = OpenRegularFile(path);
+  if (fd < 0) {
+    Trace("Sharing Violation: %s\r\n", path.c_str());
+    return 0;
+  }
+  ::close(fd);
+  Trace("CheckForSharingViolation not been shared, ok\r\n");
+  return 1;
+}
+
 bool FileMover::PdfAddonLoadedAndClosing() const {
   return host_.PdfAddonLoaded() &&
          (settings_.closeAcrobat || settings_.closeAcrobatEveryFile || settings_.closeAcrobatList);

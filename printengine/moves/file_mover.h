@@ -48,6 +48,11 @@ class FileMover {
   // Sends the file to the desktop's Trash; true when it went there.
   static bool RecycleFile(const std::string& path);
 
+  // 1 when the file in a monitored folder is complete: its size stayed the
+  // same over the profile's transfer delay and it can be opened; else 0
+  // (also on Stop).
+  int CheckForSharingViolation(const std::string& path, int profile);
+
   // The pause between two tries of a move, copy or delete. Tests shorten it.
   std::chrono::milliseconds tryPause{250};
 

@@ -44,6 +44,9 @@ class FileMoverHost {
   // Removes a row of the main list (the merged file of "print as one") and
   // refreshes the row count.
   virtual void RemoveListRow(int row) = 0;
+  // A monitor profile's MONTRANSFERDELAY: seconds a new file must stay
+  // unchanged before it counts as complete.
+  virtual int MonitorTransferDelay(int profile) = 0;
 };
 
 class FileMoverSteps {

@@ -30,6 +30,7 @@ class RecordingMoverHost : public FileMoverHost, public FileMoverSteps {
   bool monitorRenameOld = false;
   int monitorWorkerCount = 1;
   int monitorWorkerSlotsUsed = 0;
+  int transferDelay = 0;       // seconds, every profile
   int skipPressedOnCall = -1;  // IsSkipPressed answers true on this call (1-based)
 
   // --- what the mover did
@@ -60,6 +61,7 @@ class RecordingMoverHost : public FileMoverHost, public FileMoverSteps {
   int MonitorWorkerCount() override { return monitorWorkerCount; }
   int MonitorWorkerSlotsUsed() override { return monitorWorkerSlotsUsed; }
   void RemoveListRow(int row) override { removedRows.push_back(row); }
+  int MonitorTransferDelay(int) override { return transferDelay; }
 
   std::string ExpandEnvironmentVariables(const std::string& path) override {
     std::string out;

@@ -372,3 +372,31 @@ TEST_F(FileMoverTest, RecycledFileOnAnotherFileSystemGoesToThatVolumesTrash) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file in a monitored folder counts as complete only when its size stays
+// the same over the profile's transfer delay.
+TEST_F(FileMoverTest, FileStillBeingWrittenIsNotComplete) {
+  tkr::FileMover mover(run, settings, host, host);
+  EXPECT_EQ(mover.CheckForSharingViolation(env().Path("in/none.pdf"), 0), 0);
+  EXPECT_EQ(host.traces.back(), "CheckForSharingViolation no file exists\r\n");
+
+  std::string file = Source("a.pdf", "part");
+  EXPECT_EQ(mover.CheckForSharingViolation(file, 0), 1);
+
+  host.transferDelay = 1;
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    WriteFile(file, "part and more");
+  });
+  EXPECT_EQ(mover.CheckForSharingViolation(file, 0), 0);
+  writer.join();
+  EXPECT_EQ(host.traces.back(), "File is still been written to: " + file + "\r\n");
+
+  tkr::g_bStop = true;
+  EXPECT_EQ(mover.CheckForSharingViolation(file, 0), 0);
+  tkr::g_bStop = false;
+}
+
+}  // namespace
