@@ -182,16 +182,48 @@ class Cups final : public Spooler {
 
   std::vector<JobInfo> ListJobs(const std::string& destination, bool all) override {
     std::vector<JobInfo> out;
+    GetJobs(destination, all, out);
+    return out;
+  }
+
+  bool ReadJobs(const std::string& destination, std::vector<JobInfo>& jobs) override {
+    return GetJobs(destination, true, jobs);
+  }
+
+  std::vector<std::string> PrinterStateReasons(const std::string& name) override {
+    std::vector<std::string> out;
+    IppPtr attrs = PrinterAttributes(name, {"printer-state-reasons"});
+    ipp_attribute_t* a = attrs ? ippFindAttribute(attrs.get(), "printer-state-reasons", IPP_TAG_ZERO) : nullptr;
+    for (int i = 0; a && i < ippGetCount(a); ++i)
+      if (const char* reason = ippGetString(a, i, nullptr)) out.emplace_back(reason);
+    return out;
+  }
+
+  bool SetJobPriority(const std::string& destination, int jobId, int priority) override {
+    char uri[256];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", 0, "/jobs/%d", jobId);
+    ipp_t* request = ippNewRequest(IPP_OP_SET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddInteger(request, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-priority", std::clamp(priority, 1, 100));
+    IppPtr response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs/"));
+    return response && ippGetStatusCode(response.get()) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+  }
+
+ private:
+  static bool GetJobs(const std::string& destination, bool all, std::vector<JobInfo>& out) {
+    out.clear();
+    if (destination.empty()) return false;
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(destination).c_str());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, all ? "all" : "not-completed");
     static const char* const kWanted[] = {"job-id",          "job-name",           "job-state",
                                           "job-priority",    "job-impressions",    "job-impressions-completed",
-                                          "time-at-creation"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 7, nullptr, kWanted);
+                                          "time-at-creation", "job-state-reasons"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 8, nullptr, kWanted);
     IppPtr response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
-    if (!response) return out;
+    if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_EVENTS_COMPLETE) return false;
     JobInfo job;
     auto flush = [&] {
       if (job.id > 0) out.push_back(job);
@@ -209,25 +241,18 @@ class Cups final : public Spooler {
       else if (n == "job-state") job.state = ippGetInteger(a, 0);
       else if (n == "job-priority") job.priority = ippGetInteger(a, 0);
       else if (n == "job-impressions") job.pages = ippGetInteger(a, 0);
-      else if (n == "job-impressions-completed" && job.pages == 0) job.pages = ippGetInteger(a, 0);
-      else if (n == "time-at-creation") job.created = ippGetInteger(a, 0);
+      else if (n == "job-impressions-completed") {
+        job.pagesPrinted = ippGetInteger(a, 0);
+        if (job.pages == 0) job.pages = job.pagesPrinted;
+      } else if (n == "time-at-creation") job.created = ippGetInteger(a, 0);
+      else if (n == "job-state-reasons")
+        for (int i = 0; i < ippGetCount(a); ++i)
+          if (const char* reason = ippGetString(a, i, nullptr)) job.reasons.emplace_back(reason);
     }
     flush();
-    return out;
+    return true;
   }
 
-  bool SetJobPriority(const std::string& destination, int jobId, int priority) override {
-    char uri[256];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", 0, "/jobs/%d", jobId);
-    ipp_t* request = ippNewRequest(IPP_OP_SET_JOB_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddInteger(request, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-priority", std::clamp(priority, 1, 100));
-    IppPtr response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/jobs/"));
-    return response && ippGetStatusCode(response.get()) <= IPP_STATUS_OK_EVENTS_COMPLETE;
-  }
-
- private:
   // The InputSlot choices of the destination's PPD, when it has one.
   static std::vector<Bin> PpdBins(const std::string& name) {
     std::vector<Bin> bins;

@@ -35,6 +35,8 @@ struct JobInfo {
   int priority = 0;
   int pages = 0;
   std::time_t created = 0;
+  int pagesPrinted = 0;              // job-impressions-completed
+  std::vector<std::string> reasons;  // job-state-reasons ("job-incoming" while it is still arriving)
 };
 
 class Spooler {
@@ -70,6 +72,17 @@ class Spooler {
   // The jobs of a destination (not yet finished ones unless `all`).
   virtual std::vector<JobInfo> ListJobs(const std::string& destination, bool all) = 0;
   virtual bool SetJobPriority(const std::string& destination, int jobId, int priority) = 0;
+
+  // Every job of a destination the server still knows, finished ones
+  // included, in the server's order. False (and no jobs) when the server or
+  // the destination cannot be read, which an empty queue is not.
+  virtual bool ReadJobs(const std::string& destination, std::vector<JobInfo>& jobs) {
+    jobs = ListJobs(destination, true);
+    return true;
+  }
+  // The destination's printer-state-reasons ("none" when all is well); empty
+  // when it cannot be read.
+  virtual std::vector<std::string> PrinterStateReasons(const std::string& /*name*/) { return {}; }
 };
 
 // The spooler of the running program (CUPS). Tests may put another in its place.

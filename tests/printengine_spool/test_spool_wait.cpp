@@ -1,0 +1,200 @@
+// The row's result after its print method ran: print result x job states x
+// mode x flags -> Status, print.log, error.log, mails and moves, with the job
+// states scripted.
+#include <gtest/gtest.h>
+
+#include "filelist/color_list_ctrl.h"
+#include "filelist/filelist_services.h"
+#include "printengine/spool/spool_wait.h"
+#include "settings/general_setup.h"
+#include "tests/printengine_spool/spool_fakes.h"
+
+namespace tkr::test {
+namespace {
+
+using namespace spoolstate;
+
+struct Case {
+  const char* name;
+  int printResult = 33;
+  std::vector<int> quick = {-1};  // states on the printer the row started on (the quick check)
+  std::vector<int> states = {-1}; // states on the current printer
+  bool single = true;
+  // flags
+  const char* file = "/in/a.doc";
+  const char* extension = "doc";
+  const char* moveTo = "";
+  const char* moveOnError = "";
+  bool gError = false, badPdf = false, errorLogOn = false, exempt = false, acrobat = false, retried = false;
+  bool workerType = false, pdfInForce = false, temporarySingle = false;
+  int monitorThreads = 0;
+  const char* rowError = "";
+  const char* queryError = "";
+  int stopAfter = -1, skipAfter = -1;
+  // expected
+  std::string status;
+  int printLog = 0;
+  std::vector<std::string> errorLines = {};
+  std::vector<std::string> mailStatus = {};  // the "Status: ..." line of each mail
+  std::vector<std::string> moves = {};
+  SpoolWaitResult::Outcome outcome = SpoolWaitResult::Finished;
+};
+
+const std::string kStatusDidNotSpool = kDidNotSpoolStatus;
+
+std::vector<Case> Cases() {
+  std::vector<Case> c;
+  auto add = [&](Case x) { c.push_back(std::move(x)); };
+  // --- start path: the job is confirmed
+  add({.name = "printed at once, single process: Done and moved", .quick = {2}, .states = {2}, .moveTo = "/out",
+       .status = "Done", .printLog = 1, .moves = {"/in/a.doc -> /out/"}});
+  add({.name = "arrives, spools, prints", .states = {-1, -1, 1, 1, 3}, .moveTo = "/out/", .status = "Done",
+       .printLog = 1, .moves = {"/in/a.doc -> /out/"}});
+  add({.name = "queued whole on a stopped queue, single", .quick = {3}, .states = {3}, .status = "Done", .printLog = 1});
+  add({.name = "multi process, other type printed: a worker moves it", .states = {1, 2}, .single = false,
+       .moveTo = "/out", .workerType = true, .status = "Spooling", .printLog = 1});
+  add({.name = "multi process, PDF through the shell: Done and moved here", .states = {1, 2}, .single = false,
+       .file = "/in/a.pdf", .extension = "pdf", .moveTo = "/out", .pdfInForce = true, .status = "Done",
+       .printLog = 1, .moves = {"/in/a.pdf -> /out/"}});
+  add({.name = "multi process, one monitor worker, found", .quick = {0}, .states = {0}, .single = false,
+       .monitorThreads = 1, .status = "Done", .printLog = 1});
+  add({.name = "temporarily single, printing", .quick = {3}, .states = {3}, .single = false,
+       .temporarySingle = true, .status = "Done", .printLog = 1});
+  add({.name = "type exempt from spooler checks", .moveTo = "/out", .exempt = true, .status = "Done", .printLog = 1,
+       .moves = {"/in/a.doc -> /out/"}});
+  add({.name = "converted row: printed file deleted, original moved", .quick = {2}, .states = {2},
+       .file = "/tmp/a.pdf", .moveTo = "tkrdelete|/out|/in/a.doc", .status = "Done", .printLog = 1,
+       .moves = {"/tmp/a.pdf -> tkrdelete/", "/in/a.doc -> /out/"}});
+  // --- start path: the job never printed
+  add({.name = "never queued: did not spool", .moveTo = "/out", .status = kStatusDidNotSpool});
+  add({.name = "never queued, ERRORLOG on, on-error folder", .moveTo = "/out", .moveOnError = "/err",
+       .errorLogOn = true, .status = kStatusDidNotSpool, .errorLines = {"/in/a.doc|N/A|Can't Print Error|printq"},
+       .mailStatus = {"Can't Print Error"}, .moves = {"/in/a.doc -> /err/"}});
+  add({.name = "print window answered as an error although the job printed: failed once, moved once",
+       .quick = {2}, .states = {2}, .moveTo = "/out", .moveOnError = "/err", .gError = true,
+       .status = kStatusDidNotSpool, .moves = {"/in/a.doc -> /err/"}});
+  add({.name = "error after the page was handed over, single process: never Done", .file = "/in/page.html",
+       .extension = "html", .moveTo = "/out", .gError = true, .status = kStatusDidNotSpool});
+  add({.name = "bad PDF with an error text", .printResult = 50, .file = "/in/a.pdf", .gError = true, .badPdf = true,
+       .errorLogOn = true, .rowError = "PDF has no pages", .status = "Error - PDF has no pages",
+       .errorLines = {"/in/a.pdf|N/A|Error - PDF has no pages|printq"}, .mailStatus = {"PDF has no pages"}});
+  add({.name = "bad PDF without an error text", .printResult = 50, .file = "/in/a.pdf", .gError = true,
+       .badPdf = true, .errorLogOn = true, .status = kBadPdfStatus,
+       .errorLines = {"/in/a.pdf|N/A|Can't Print - Bad PDF File|printq"},
+       .mailStatus = {"Can't Print - Bad PDF File"}});
+  add({.name = "cancelled job: Deleted, neither logged nor moved", .quick = {9}, .states = {9}, .moveTo = "/out",
+       .status = "Deleted"});
+  add({.name = "unreadable queue is no success", .quick = {-1}, .states = {-1}, .moveTo = "/out",
+       .queryError = "the print queue of printq cannot be read",
+       .status = "Error - Can't Print - the print queue of printq cannot be read"});
+  add({.name = "spooling loop ends on Stop", .states = {1}, .moveTo = "/out", .stopAfter = 5, .status = "Spooling"});
+  add({.name = "spooling loop ends after its cycles", .states = {1}, .moveTo = "/out", .moveOnError = "/err",
+       .status = kStillSpoolingStatus, .moves = {"/in/a.doc -> /err/"}});
+  add({.name = "Skip while waiting for the job", .states = {-1}, .moveTo = "/out", .skipAfter = 3, .status = "Skipped",
+       .outcome = SpoolWaitResult::Skipped});
+  // --- error path: the print method failed
+  add({.name = "no association", .printResult = 31,
+       .status = std::string("Error - No print association setup for that file type, see: ") + kAssociationHelp,
+       .mailStatus = {"Error - system error 31"}});
+  add({.name = "association problem on a PDF", .printResult = 5, .file = "/in/a.PDF",
+       .status = std::string("Error - Problem with print association setup, see: ") + kPdfAssociationHelp,
+       .mailStatus = {"Error - system error 5"}});
+  add({.name = "PDF not found with the reader at hand: retried", .printResult = 2, .file = "/in/a.pdf",
+       .acrobat = true, .status = "Retrying...", .outcome = SpoolWaitResult::Retry});
+  add({.name = "retried PDF fails again", .printResult = 2, .file = "/in/a.pdf", .moveOnError = "/err",
+       .acrobat = true, .retried = true, .status = "Error - system error 2", .mailStatus = {"Error - system error 2"},
+       .moves = {"/in/a.pdf -> /err/"}});
+  add({.name = "result 32 is not retried", .printResult = 32, .file = "/in/a.pdf", .acrobat = true,
+       .status = "Error - system error 32", .mailStatus = {"Error - system error 32"}});
+  add({.name = "ERRORLOG on: two mails and an error.log line", .printResult = 2, .errorLogOn = true,
+       .status = "Error - system error 2", .errorLines = {"/in/a.doc||system error 2|printq"},
+       .mailStatus = {"Error - system error 2", "system error 2"}});
+  add({.name = "error text of an earlier step wins", .printResult = 2, .errorLogOn = true,
+       .rowError = "Converter timed out", .status = "Error - Converter timed out",
+       .errorLines = {"/in/a.doc||Converter timed out|printq"},
+       .mailStatus = {"Error - system error 2", "system error 2"}});
+  return c;
+}
+
+// The "Status: " line of a mail text.
+std::string MailStatus(const std::string& mail) {
+  std::size_t at = mail.find("\r\nStatus: ");
+  std::size_t end = mail.find("\r\nFilename: ");
+  if (at == std::string::npos || end == std::string::npos) return "<malformed: " + mail + ">";
+  return mail.substr(at + 10, end - at - 10);
+}
+
+TEST(SpoolWaitOutcomes, EveryRowEndsAsItsJobAndFlagsSay) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    g_bError = c.gError;
+    g_bStop = false;
+    badPDFFile = c.badPdf;
+    g_multiThreadingDisable = c.single ? 1 : 0;
+
+    GeneralSetup setup;
+    setup.timeAllow = 30;
+    setup.errorLog = c.errorLogOn;
+    PrintRunState run;
+    run.printFilename = c.file;
+    run.RowExtension = c.extension;
+    run.RowErrorText = c.rowError;
+    run.g_multiThreadingDisableTemporary = c.temporarySingle;
+    ColorListCtrl list;
+    list.setColumnCount(col::kColumnCount);
+    list.InsertItem(0, "Yes");
+    list.SetItemText(0, col::kFilename, c.file);
+    list.SetItemText(0, col::kPages, "00003");
+    list.SetItemText(0, col::kStatus, "Ready.");
+    list.SetItemText(0, col::kMoveTo, c.moveTo);
+    list.SetItemText(0, col::kMoveToOnError, c.moveOnError);
+
+    ScriptedJobs jobs;
+    jobs.script["startq"] = c.quick;
+    jobs.script["printq"] = c.states;
+    jobs.error = c.queryError;
+    RecordingSpoolHost host;
+    host.stopAfterChecks = c.stopAfter;
+    host.skipAfterChecks = c.skipAfter;
+    RecordingSteps steps;
+    steps.exempt = c.exempt;
+    steps.workerType = c.workerType;
+    steps.pdfInForce = c.pdfInForce;
+
+    SpoolWait wait(run, setup, list, jobs, host, steps);
+    wait.pause = [](int) {};
+    SpoolWaitRow row;
+    row.printResult = c.printResult;
+    row.printerAtStart = "startq";
+    row.printer = "printq";
+    row.monitorThreads = c.monitorThreads;
+    row.acrobatFound = c.acrobat;
+    row.retry = c.retried;
+    SpoolWaitResult result = wait.Run(row);
+
+    EXPECT_EQ(list.GetItemText(0, col::kStatus), c.status);
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(host.printLog.size(), static_cast<size_t>(c.printLog));
+    if (c.printLog) EXPECT_EQ(host.printLog[0], std::string(c.file) + "|3|printq");
+    EXPECT_EQ(host.errorLog, c.errorLines);
+    std::vector<std::string> mailStatus;
+    for (const std::string& mail : host.mails) {
+      EXPECT_EQ(mail.substr(0, 2), "2|");
+      EXPECT_NE(mail.find("\r\nFilename: " + std::string(c.file) + "\r\n\r\nplease check|"), std::string::npos) << mail;
+      mailStatus.push_back(MailStatus(mail));
+    }
+    EXPECT_EQ(mailStatus, c.mailStatus);
+    EXPECT_EQ(steps.moves, c.moves);
+    EXPECT_EQ(result.failed, c.status.rfind("Error", 0) == 0);
+    if (c.outcome == SpoolWaitResult::Skipped) EXPECT_EQ(run.RowSkipped, 1);
+    if (c.outcome == SpoolWaitResult::Retry) EXPECT_TRUE(row.retry);
+    // Every wait is counted: a script that never changes cannot hold the row.
+    EXPECT_LE(jobs.calls["printq"], 2 * (setup.timeAllow + 1));
+  }
+  g_bError = 0;
+  badPDFFile = 0;
+  g_multiThreadingDisable = 0;
+}
+
+}  // namespace
+}  // namespace tkr::test
