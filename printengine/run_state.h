@@ -63,6 +63,10 @@ struct PrintRunState {
 
   // Members added by the other steps of a row go below, each with a comment
   // saying what it is.
+  unsigned char AnswerPrintDialogs = 0;  // per row: press OK on other programs' print dialogs
+  unsigned char OfficePasswordSeen = 0;  // per row: an Office program showed a "Password" window
+  long long OfficePasswordSeenTime = 0;  // when OfficePasswordSeen was set (seconds since 1970)
+  std::string CurrentPrintFile;          // full path of the document being printed
 };
 
 }  // namespace tkr
