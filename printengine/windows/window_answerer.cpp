@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "documents/pdf/pdf_print_settings.h"
@@ -215,7 +216,12 @@ bool WindowAnswerer::AdobeForegroundRule(WindowId w) {
 
 int WindowAnswerer::FindLocalizedPrintWindow() {
   Trace("GetPrintWindows()1, g_bStop: " + std::to_string(g_bStop ? 1 : 0));
+  // The sweep runs many times a second: one look at the desktop's titles
+  // instead of two searches for each language.
+  std::set<std::string> shown;
+  for (WindowId w : desktop_.TopLevelWindows()) shown.insert(desktop_.Title(w));
   for (const std::string& title : LocalizedPrintTitles()) {
+    if (!shown.count(title) && !shown.count("&" + title)) continue;
     if (GetPrintWindow(title) == kAnswered) return kAnswered;
   }
   return 0;
