@@ -65,6 +65,10 @@ struct PrintRunState {
   // saying what it is.
   std::string MovedToPath;  // where the last printed file was moved or copied to ("" when not)
   int RowCopies = 1;        // copies of the current row the copy loop prints
+  unsigned char AnswerPrintDialogs = 0;  // per row: press OK on other programs' print dialogs
+  unsigned char OfficePasswordSeen = 0;  // per row: an Office program showed a "Password" window
+  long long OfficePasswordSeenTime = 0;  // when OfficePasswordSeen was set (seconds since 1970)
+  std::string CurrentPrintFile;          // full path of the document being printed
 };
 
 }  // namespace tkr
