@@ -5,6 +5,7 @@
 // that every long loop of the process polls (g_bStop, g_bError, g_bErrorCode,
 // g_multiThreadingDisable) live in core/mode_flags.h.
 #include <string>
+#include <vector>
 
 #include "core/mode_flags.h"
 
@@ -65,10 +66,22 @@ struct PrintRunState {
   // saying what it is.
   std::string MovedToPath;  // where the last printed file was moved or copied to ("" when not)
   int RowCopies = 1;        // copies of the current row the copy loop prints
-  unsigned char AnswerPrintDialogs = 0;  // per row: press OK on other programs' print dialogs
   unsigned char OfficePasswordSeen = 0;  // per row: an Office program showed a "Password" window
   long long OfficePasswordSeenTime = 0;  // when OfficePasswordSeen was set (seconds since 1970)
   std::string CurrentPrintFile;          // full path of the document being printed
+  int printResult = 0;                   // the row's print result: above 32 started, 32 or less failed
+  std::string printerToUse;              // the printer a raw send or a locked shell print goes to
+  std::vector<std::string> printParameters;  // the arguments of the row's shell verb
+  unsigned char AnswerPrintDialogs = 1;  // answer localized print dialogs for this row
+  unsigned char intPageRange = 0;        // an internal page range is in force for this row
+  int intPageFirst = 0;                  // its first page
+  int intPageLast = 99999;               // its last page (99999: up to the last page)
+  unsigned char retry = 0;               // the row is printed a second time through the PDF reader
+  int ShellExitCode = 0;                 // exit code of the last program run to its end
+  unsigned char bThreadMonTKR_overide = 0;  // a locked shell print is switching the default printer
+  std::string PdfDocumentTitle;          // lower-cased PDF title the spooler query also looks for
+  unsigned char RowFromOutside = 0;      // the row's file came from a download, an archive or a mail
+  unsigned char PhotoPrint = 0;          // the row is an image for the photo printing step
 };
 
 }  // namespace tkr
