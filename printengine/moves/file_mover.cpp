@@ -409,7 +409,7 @@ void FileMover::KeepOldVersionsPath(const std::string& source, const std::string
   std::error_code ec;
   fs::create_directories(paths::FolderPart(target), ec);
 
-  // "name.ext" keeps its old versions as "name_v0001.ext", "name_v0002.ext"...
+  // "name.ext" keeps its old versions as "name_v1.ext", "name_v2.ext"...
   std::string::size_type slash = title.rfind('/');
   std::string::size_type dot = title.rfind('.');
   const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
@@ -417,7 +417,7 @@ void FileMover::KeepOldVersionsPath(const std::string& source, const std::string
   const std::string extension = hasExtension ? title.substr(dot) : "";
   auto versionName = [&](int v) {
     char number[16];
-    std::snprintf(number, sizeof number, "_v%04d", v);
+    std::snprintf(number, sizeof number, "_v%d", v);
     return CollapseDoubleBackslashes(folder + name + number + extension, 2);
   };
   int v = 1;

@@ -13,7 +13,7 @@
 // whole in its place (temporary name in the target folder, synced, renamed),
 // so a crash at any moment leaves the source or the target whole. With "keep
 // old versions" the file that stood at the target keeps its bytes under the
-// name "<name>_v0001.<ext>" (the next free number). Failures are reported by
+// name "<name>_v1.<ext>" (the next free number). Failures are reported by
 // mail and error.log, or a message box, and never stop the print run.
 #include <chrono>
 #include <string>

@@ -202,23 +202,23 @@ TEST_F(FileMoverTest, KeepOldVersionsNamesThemInTurnForMovesAndCopies) {
 
   Move(Source("Invoice.pdf", "v1"), out);
   EXPECT_EQ(ReadFile(out + "Invoice.pdf"), "v1");
-  EXPECT_EQ(ReadFile(out + "Invoice_v0001.pdf"), "v0");
+  EXPECT_EQ(ReadFile(out + "Invoice_v1.pdf"), "v0");
 
   Move(Source("Invoice.pdf", "v2"), out);
   std::string copied = Source("Invoice.pdf", "v3");
   Move(copied, "copy:" + out);
   EXPECT_EQ(ReadFile(copied), "v3");
   EXPECT_EQ(ReadFile(out + "Invoice.pdf"), "v3");
-  EXPECT_EQ(ReadFile(out + "Invoice_v0001.pdf"), "v0");
-  EXPECT_EQ(ReadFile(out + "Invoice_v0002.pdf"), "v1");
-  EXPECT_EQ(ReadFile(out + "Invoice_v0003.pdf"), "v2");
-  EXPECT_FALSE(fs::exists(out + "Invoice_v0004.pdf"));
+  EXPECT_EQ(ReadFile(out + "Invoice_v1.pdf"), "v0");
+  EXPECT_EQ(ReadFile(out + "Invoice_v2.pdf"), "v1");
+  EXPECT_EQ(ReadFile(out + "Invoice_v3.pdf"), "v2");
+  EXPECT_FALSE(fs::exists(out + "Invoice_v4.pdf"));
 
   // A name without an extension gets the number at its end.
   WriteFile(out + "README", "old");
   Move(Source("README", "new"), out);
   EXPECT_EQ(ReadFile(out + "README"), "new");
-  EXPECT_EQ(ReadFile(out + "README_v0001"), "old");
+  EXPECT_EQ(ReadFile(out + "README_v1"), "old");
   EXPECT_EQ(host.moveLog.size(), 4u);
   EXPECT_TRUE(host.errorLog.empty());
 }
@@ -245,7 +245,7 @@ TEST_F(FileMoverTest, BothMovePathsWriteTheirMoveLogLine) {
     EXPECT_EQ(line.fourth, "");
     EXPECT_EQ(line.tries, 1);
     EXPECT_EQ(ReadFile(folder + "a.ps"), "new");
-    EXPECT_EQ(fs::exists(folder + "a_v0001.ps"), c.keepOldVersions);
+    EXPECT_EQ(fs::exists(folder + "a_v1.ps"), c.keepOldVersions);
   }
 }
 
