@@ -38,6 +38,7 @@ struct Case {
   std::vector<std::string> mailStatus = {};  // the "Status: ..." line of each mail
   std::vector<std::string> moves = {};
   SpoolWaitResult::Outcome outcome = SpoolWaitResult::Finished;
+  bool stepBack = false;  // the merged file moved: the pass steps back one row
 };
 
 const std::string kStatusDidNotSpool = kDidNotSpoolStatus;
@@ -65,6 +66,9 @@ std::vector<Case> Cases() {
   add({.name = "converted row: printed file deleted, original moved", .quick = {2}, .states = {2},
        .file = "/tmp/a.pdf", .moveTo = "tkrdelete|/out|/in/a.doc", .status = "Done", .printLog = 1,
        .moves = {"/tmp/a.pdf -> tkrdelete/", "/in/a.doc -> /out/"}});
+  add({.name = "merged file printed and moved", .quick = {2}, .states = {2}, .file = "/tmp/TKRMerged_17.pdf",
+       .moveTo = "/out", .status = "Done", .printLog = 1, .moves = {"/tmp/TKRMerged_17.pdf -> /out/"},
+       .stepBack = true});
   // --- start path: the job never printed
   add({.name = "never queued: did not spool", .moveTo = "/out", .status = kStatusDidNotSpool});
   add({.name = "never queued, ERRORLOG on, on-error folder", .moveTo = "/out", .moveOnError = "/err",
@@ -175,7 +179,9 @@ TEST(SpoolWaitOutcomes, EveryRowEndsAsItsJobAndFlagsSay) {
     EXPECT_EQ(list.GetItemText(0, col::kStatus), c.status);
     EXPECT_EQ(result.outcome, c.outcome);
     EXPECT_EQ(host.printLog.size(), static_cast<size_t>(c.printLog));
-    if (c.printLog) EXPECT_EQ(host.printLog[0], std::string(c.file) + "|3|printq");
+    if (c.printLog) {
+      EXPECT_EQ(host.printLog[0], std::string(c.file) + "|3|printq");
+    }
     EXPECT_EQ(host.errorLog, c.errorLines);
     std::vector<std::string> mailStatus;
     for (const std::string& mail : host.mails) {
@@ -185,9 +191,10 @@ TEST(SpoolWaitOutcomes, EveryRowEndsAsItsJobAndFlagsSay) {
     }
     EXPECT_EQ(mailStatus, c.mailStatus);
     EXPECT_EQ(steps.moves, c.moves);
+    EXPECT_EQ(result.stepBackRow, c.stepBack);
     EXPECT_EQ(result.failed, c.status.rfind("Error", 0) == 0);
-    if (c.outcome == SpoolWaitResult::Skipped) EXPECT_EQ(run.RowSkipped, 1);
-    if (c.outcome == SpoolWaitResult::Retry) EXPECT_TRUE(row.retry);
+    EXPECT_EQ(run.RowSkipped, c.outcome == SpoolWaitResult::Skipped ? 1 : 0);
+    EXPECT_EQ(row.retry, c.retried || c.outcome == SpoolWaitResult::Retry);
     // Every wait is counted: a script that never changes cannot hold the row.
     EXPECT_LE(jobs.calls["printq"], 2 * (setup.timeAllow + 1));
   }
