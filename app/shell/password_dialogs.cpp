@@ -84,14 +84,16 @@ void PasswordProtect::OnAllSettings() {
 }
 
 void PasswordProtect::OnOK() {
+  SettingsLock edited = m_Lock;
   // The question ends at a ";" when read back: it is the file's separator.
-  m_Lock.question = m_comboQuestion->currentText().toStdString();
-  for (int i = 0; i < kLockAreaCount; ++i) m_Lock.SetFlag(LockAreas()[i].bit, m_checkAreas[i]->isChecked());
+  edited.question = m_comboQuestion->currentText().toStdString();
+  for (int i = 0; i < kLockAreaCount; ++i) edited.SetFlag(LockAreas()[i].bit, m_checkAreas[i]->isChecked());
   std::string typed = m_editAnswer->text().toStdString();
-  if (!typed.empty() && !m_Lock.SetAnswer(typed)) {
+  if (!typed.empty() && !edited.SetAnswer(typed)) {
     ui::ShowMessage(LoadString(str::kCantStoreSettingsPassword));
     return;
   }
+  m_Lock = std::move(edited);
   std::string error = m_Lock.Save();
   if (!error.empty()) ui::ShowMessage(LoadString(str::kCantSavePasswordSettings) + error);
   done(QDialog::Accepted);

@@ -30,7 +30,7 @@ namespace {
 constexpr const char* kViewerClient = "TarnwickRovadididiViewer";
 constexpr const char* kStoppingService = "Stopping service";
 
-bool IsFile(const std::string& path) {
+bool Exists(const std::string& path) {
   std::error_code ec;
   return fs::exists(path, ec);
 }
@@ -62,7 +62,7 @@ std::string ServiceMenu::LogPath() const { return paths_.installFolder + service
 bool ServiceMenu::Start(const std::string& program, std::vector<std::string> argv) {
   std::string why;
   process::Child child;
-  if (!IsFile(program))
+  if (!Exists(program))
     why = "the program does not exist";
   else if (child.Start({program, std::move(argv), {}, {}}, &why)) {
     // It runs on its own; only its end is collected.
@@ -147,6 +147,8 @@ void ServiceMenu::OnStopService() {
   Start(script, {script});
 }
 
+// The runner writes its log beside itself, not in this program's settings
+// folder.
 void ServiceMenu::OnViewServiceLog() { Open(LogPath()); }
 
 void ServiceMenu::OnRunViewerClient() {
