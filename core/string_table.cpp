@@ -34,6 +34,18 @@ const std::unordered_map<int, const char*>& Table() {
       {str::kCantAppendFtpErrorLog, "Can't open ftp-error.log for append"},
       {str::kCantWriteFtpErrorLog, "Can't open ftp-error.log for writing"},
       {str::kRunningAsService, "Running as a service"},
+      {str::kCantStoreSettingsPassword, "The settings password could not be stored; the lock is unchanged."},
+      {str::kCantSavePasswordSettings, "The settings password file could not be saved: "},
+      {str::kMonitorStoppedForService,
+       "Monitor has been stopped so it doesn't interfere with the service at the same time\n\n"
+       "NOTE: The service process will automatically start the monitor."},
+      {str::kMonitorStopped, "Monitor Stopped"},
+      {str::kMonitorStarted, "Monitor Started"},
+      {str::kNoMonitorsSetup, "No monitors setup, go into options menu-->Directory Monitor Setup"},
+      {str::kCantStartProgram, "Can't start "},
+      {str::kNoTaskManager,
+       "No task manager was found (looked for gnome-system-monitor, plasma-systemmonitor, ksysguard, "
+       "mate-system-monitor, xfce4-taskmanager and lxtask)."},
       {str::kServiceIniReadError, "An error occured reading the TKVNTService.ini, click 'Cancel' to quit."},
       {str::kServiceIniTooLong, "Something is wrong with TKVNTService.ini file, too long!"},
       {str::kServiceIniUpdateError, "Error updating TKVNTService.ini file, error code: "},

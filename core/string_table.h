@@ -65,6 +65,15 @@ enum : int {
   kFolderInvalid = 1110,          // %s: the folder
   kFolderCreateQuestion = 1111,   // %s: the folder
   kFolderCannotCreate = 1112,     // %s: the folder
+  // Settings lock and the service menu
+  kCantStoreSettingsPassword = 1400,
+  kCantSavePasswordSettings = 1401,  // followed by the reason
+  kMonitorStoppedForService = 1410,
+  kMonitorStopped = 1411,
+  kMonitorStarted = 1412,
+  kNoMonitorsSetup = 1413,
+  kCantStartProgram = 1414,          // followed by the program and the reason
+  kNoTaskManager = 1415,
   // Settings files
   kCantSaveGeneralSetup = 2000,
   // Service setup (the service runner's settings file)

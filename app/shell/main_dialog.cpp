@@ -22,6 +22,7 @@
 #include "app/shell/help_file.h"
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/plugin_exports.h"
+#include "app/shell/service_menu.h"
 #include "app/shell/services.h"
 #include "app/shell/startup_sequence.h"
 #include "app/shell/timer_dispatch.h"
@@ -44,6 +45,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("MainDialog");
   m_RemoteListing.resize(kRemoteListingSize);
   BuildControls();
+  InstallServiceMenu(*this);
 
   m_nTotalItems = 0;
   m_nPrintAsOne = 0;

@@ -13,6 +13,7 @@
 #include "core/mode_flags.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/password_dialogs.h"
 #include "app/shell/program_texts.h"
 #include "app/shell/services.h"
 #include "core/string_table.h"
@@ -229,6 +230,9 @@ void StartupSequence::RegisterProgramPath() {
 void StartupSequence::ReadSettingsRecords() {
   MainDialog& d = d_;
   GeneralSetup& general = d.m_GeneralSetup;
+  PasswordProtect& lock = WindowLock(d);
+  lock.Load();
+  if (!lock.m_Lock.AnswerError().empty()) SupportTrace(lock.m_Lock.AnswerError() + "\r\n");
   general.LoadGeneralSetup();
   if (!general.LastError().empty()) SupportTrace("LoadGeneralSetup: " + general.LastError() + "\r\n");
   LoadNameListSetting();

@@ -1,0 +1,254 @@
+#include "app/shell/service_menu.h"
+
+#include <unistd.h>
+
+#include <QBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <filesystem>
+#include <thread>
+
+#include "app/shell/main_dialog.h"
+#include "app/shell/password_dialogs.h"
+#include "app/shell/service_dialogs.h"
+#include "app/shell/timer_dispatch.h"
+#include "core/message_box.h"
+#include "core/mode_flags.h"
+#include "core/program.h"
+#include "core/settings_folder.h"
+#include "core/string_table.h"
+#include "platform/core/paths.h"
+#include "platform/process/process.h"
+#include "service/service_runner_files.h"
+
+namespace tkr {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kViewerClient = "TarnwickRovadididiViewer";
+constexpr const char* kStoppingService = "Stopping service";
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
+}
+
+}  // namespace
+
+ServiceProgramPaths ServiceProgramPaths::Defaults() {
+  ServiceProgramPaths p;
+  p.installFolder = paths::InstallFolder();
+  p.opener = "/usr/bin/xdg-open";
+  p.taskManagers = {"/usr/bin/gnome-system-monitor", "/usr/bin/plasma-systemmonitor", "/usr/bin/ksysguard",
+                    "/usr/bin/mate-system-monitor",  "/usr/bin/xfce4-taskmanager",    "/usr/bin/lxtask"};
+  return p;
+}
+
+std::string GetFolderOfPath(const std::string& path) {
+  std::string folder = paths::FolderPart(path);
+  if (folder.empty()) return "";
+  folder.pop_back();
+  // The root folder keeps its separator.
+  return folder.empty() ? std::string("/") : folder;
+}
+
+ServiceMenu::ServiceMenu(MainDialog& window, ServiceProgramPaths paths) : d_(window), paths_(std::move(paths)) {}
+
+std::string ServiceMenu::IniPath() const { return paths_.installFolder + service_files::kSettingsFile; }
+std::string ServiceMenu::LogPath() const { return paths_.installFolder + service_files::kLogFile; }
+
+bool ServiceMenu::Start(const std::string& program, std::vector<std::string> argv) {
+  std::string why;
+  process::Child child;
+  if (!Exists(program))
+    why = "the program does not exist";
+  else if (child.Start({program, std::move(argv), {}, {}}, &why)) {
+    // It runs on its own; only its end is collected.
+    std::thread([c = std::move(child)]() mutable { c.Wait(); }).detach();
+    return true;
+  }
+  ui::ShowMessage(ui::MessageRequest{LoadString(str::kCantStartProgram) + program + ": " + why, ProgramCaption(),
+                                     ui::Buttons::Ok, ui::Icon::Warning});
+  return false;
+}
+
+bool ServiceMenu::Open(const std::string& path) { return Start(paths_.opener, {"xdg-open", path}); }
+
+// ---------------------------------------------------------------- the service runner
+
+void ServiceMenu::OnServiceSetup() {
+  if (!CheckSettingsLock(d_, kLockService)) return;
+  if (!d_.m_pServiceSetup) d_.m_pServiceSetup = std::make_shared<ServiceSetup>(IniPath(), &d_);
+  d_.m_pServiceSetup->DoModal();
+}
+
+void ServiceMenu::OnEditServiceIni() {
+  // Editing the file by hand changes what the service runs as much as the
+  // setup dialog does.
+  if (!CheckSettingsLock(d_, kLockService)) return;
+  Open(IniPath());
+}
+
+void ServiceMenu::StopMonitorForService() {
+  if (d_.m_MonitorSetup.monitor) {
+    d_.KillTimer(2);
+    d_.m_MonitorSetup.monitor = 0;
+    d_.SetStatusText(LoadString(str::kMonitorStopped));
+    ui::ShowMessage(LoadString(str::kMonitorStoppedForService));
+  }
+}
+
+void ServiceMenu::EnterConfigOnlyMode() {
+  if (g_ConfigOnlyMode) return;
+  g_ConfigOnlyMode = 1;
+  d_.SetStatusText(LoadString(str::kRunningConfigOnly));
+}
+
+void ServiceMenu::OnStartService() {
+  if (g_NetworkLogging) {
+    if (d_.m_pLogServices) d_.m_pLogServices->CloseNetworkLogSockets();
+    g_NetworkLogging = 0;
+  }
+  StopMonitorForService();
+  EnterConfigOnlyMode();
+  const std::string script = paths_.installFolder + service_files::kStartScript;
+  Start(script, {script});
+}
+
+void ServiceMenu::OnStartServiceWithLogging() {
+  // The service's program listens on the port next: this process lets go of it.
+  if (g_NetworkLogging) {
+    if (d_.m_pLogServices) d_.m_pLogServices->CloseNetworkLogSockets();
+    g_NetworkLogging = 0;
+  }
+  if (!d_.m_pServiceLoggingDialog) d_.m_pServiceLoggingDialog = std::make_shared<ServiceLoggingDialog>(&d_);
+  ServiceLoggingDialog& dialog = *d_.m_pServiceLoggingDialog;
+  dialog.m_nPort = d_.m_GeneralSetup.socketPort;
+  if (dialog.DoModal() != QDialog::Accepted) return;
+  d_.m_GeneralSetup.socketPort = dialog.m_nPort;
+  d_.m_GeneralSetup.SaveGeneralSetup();
+  StopMonitorForService();
+  EnterConfigOnlyMode();
+  const std::string script = paths_.installFolder + service_files::kStartLogScript;
+  Start(script, {script});
+}
+
+void ServiceMenu::OnStopService() {
+  if (g_NetworkLogging) {
+    if (d_.m_pLogServices) {
+      d_.m_pLogServices->SendNetworkLogLine(kStoppingService);
+      d_.m_pLogServices->CloseNetworkLogSockets();
+    }
+    g_NetworkLogging = 0;
+  }
+  const std::string script = paths_.installFolder + service_files::kKillScript;
+  Start(script, {script});
+}
+
+// The runner writes its log beside itself, not in this program's settings
+// folder.
+void ServiceMenu::OnViewServiceLog() { Open(LogPath()); }
+
+void ServiceMenu::OnRunViewerClient() {
+  const std::string viewer = paths_.installFolder + kViewerClient;
+  Start(viewer, {viewer});
+}
+
+void ServiceMenu::OnShowTaskManager() {
+  for (const std::string& candidate : paths_.taskManagers)
+    if (::access(candidate.c_str(), X_OK) == 0) {
+      Start(candidate, {candidate});
+      return;
+    }
+  ui::ShowMessage(ui::MessageRequest{LoadString(str::kNoTaskManager), ProgramCaption(), ui::Buttons::Ok,
+                                     ui::Icon::Warning});
+}
+
+// ---------------------------------------------------------------- folders, monitor, lock
+
+void ServiceMenu::OnOpenSettingsFolder() {
+  std::string folder = g_SettingsPath;
+  if (folder.empty()) {
+    std::error_code ec;
+    folder = fs::current_path(ec).string();
+  }
+  Open(folder);
+}
+
+void ServiceMenu::OnOpenContainingFolder() {
+  ColorListCtrl& list = *d_.m_pFileList;
+  for (int row = 0; row < list.GetItemCount(); ++row) {
+    if (!list.IsRowSelected(row)) continue;
+    std::string folder = GetFolderOfPath(list.GetItemText(row, col::kFilename));
+    if (!folder.empty()) Open(folder);
+  }
+  d_.m_nTotalItems = list.GetItemCount();
+  d_.UpdateData(false);
+}
+
+void ServiceMenu::OnToggleMonitor() {
+  MonitorSetup& monitor = d_.m_MonitorSetup;
+  if (monitor.monitor) {
+    d_.KillTimer(2);
+    monitor.monitor = 0;
+    d_.StartMonitorCountdown(-1);
+    d_.SetStatusText(LoadString(str::kMonitorStopped));
+  } else if (monitor.lastProfile < 0) {
+    d_.SetStatusText(LoadString(str::kNoMonitorsSetup));
+  } else {
+    d_.Timers().StartMonitorTimer(monitor.monitorSecs);
+    d_.StartMonitorCountdown(monitor.monitorSecs);
+    monitor.monitor = 1;
+    d_.SetStatusText(LoadString(str::kMonitorStarted));
+  }
+}
+
+void ServiceMenu::OnPasswordProtect() {
+  if (!CheckSettingsLock(d_, kLockAnyArea)) return;
+  WindowLock(d_).DoModal();
+}
+
+// ---------------------------------------------------------------- menus
+
+void InstallServiceMenu(MainDialog& window) {
+  auto* layout = qobject_cast<QBoxLayout*>(window.layout());
+  if (!layout) return;
+  auto* bar = qobject_cast<QMenuBar*>(layout->menuBar());
+  if (!bar) {
+    bar = new QMenuBar(&window);
+    bar->setObjectName("menu129");
+    layout->setMenuBar(bar);
+  }
+  MainDialog* w = &window;
+  auto run = [w](void (ServiceMenu::*command)()) {
+    return [w, command] {
+      ServiceMenu menu(*w);
+      (menu.*command)();
+    };
+  };
+  QMenu* options = bar->addMenu("&Options");
+  options->addMenu("Security Options")
+      ->addAction("Password Protect Settings...", &window, run(&ServiceMenu::OnPasswordProtect));
+  QMenu* action = bar->addMenu("&Action");
+  action->addAction("Open folder containing settings files", &window, run(&ServiceMenu::OnOpenSettingsFolder));
+  action->addAction("Open containing &folder", &window, run(&ServiceMenu::OnOpenContainingFolder));
+
+  QMenu* service = bar->addMenu("&Service");
+  service->setObjectName("menuService");
+  QMenu* setup = service->addMenu("NT Service Setup");
+  setup->addAction("Setup...", &window, run(&ServiceMenu::OnServiceSetup));
+  setup->addAction("Edit NT Service Setup Directly", &window, run(&ServiceMenu::OnEditServiceIni));
+  QMenu* start = service->addMenu("Start NT Service");
+  start->addAction("Start NT Service", &window, run(&ServiceMenu::OnStartService));
+  start->addAction("Start NT Service with advanced network logging", &window,
+                   run(&ServiceMenu::OnStartServiceWithLogging));
+  service->addAction("Stop NT Service", &window, run(&ServiceMenu::OnStopService));
+  service->addAction("View NT Service Log", &window, run(&ServiceMenu::OnViewServiceLog));
+  service->addAction("Run Tarnwick Rovadididi Viewer Client Application (network logging)", &window,
+                     run(&ServiceMenu::OnRunViewerClient));
+  service->addAction("Show Task Manager", &window, run(&ServiceMenu::OnShowTaskManager));
+}
+
+}  // namespace tkr

@@ -1,0 +1,65 @@
+#pragma once
+// The service menu of the main window: setting up, starting and stopping the
+// service runner, its settings file and log, the network-log viewer client, a
+// task manager, and the neighbouring one-line commands (the settings folder,
+// the folders of the selected rows, the monitor on/off switch and the settings
+// lock's own dialog).
+//
+// Every program is started by absolute path from an argument vector and not
+// waited for; the service runner, its scripts and its files lie beside the
+// program.
+#include <string>
+#include <vector>
+
+namespace tkr {
+
+class MainDialog;
+
+struct ServiceProgramPaths {
+  std::string installFolder;  // with a trailing "/": the runner, its scripts and files, the viewer client
+  std::string opener;         // the desktop's "open" for files and folders
+  std::vector<std::string> taskManagers;  // the first one present is started
+
+  // The program's own folder, xdg-open and the usual system monitors.
+  static ServiceProgramPaths Defaults();
+};
+
+class ServiceMenu {
+ public:
+  explicit ServiceMenu(MainDialog& window, ServiceProgramPaths paths = ServiceProgramPaths::Defaults());
+
+  void OnServiceSetup();             // "Setup...": the lock, then the service setup dialog
+  void OnEditServiceIni();           // "Edit NT Service Setup Directly": the lock, then the file opened
+  void OnStartService();             // "Start NT Service"
+  void OnStartServiceWithLogging();  // "... with advanced network logging": asks for the port first
+  void OnStopService();              // "Stop NT Service"
+  void OnViewServiceLog();           // "View NT Service Log"
+  void OnRunViewerClient();          // the network-log viewer client
+  void OnShowTaskManager();
+  void OnOpenSettingsFolder();
+  void OnOpenContainingFolder();     // the folder of each selected row, in list order
+  void OnToggleMonitor();            // "Stop/Start Directory Monitor"
+  void OnPasswordProtect();          // the lock (when anything is locked), then its dialog
+
+  std::string IniPath() const;
+  std::string LogPath() const;
+
+ private:
+  // Starts the program; a missing program or a failed start is shown.
+  bool Start(const std::string& program, std::vector<std::string> argv);
+  bool Open(const std::string& path);
+  void StopMonitorForService();
+  void EnterConfigOnlyMode();
+
+  MainDialog& d_;
+  ServiceProgramPaths paths_;
+};
+
+// The text before the last separator ("" when there is none).
+std::string GetFolderOfPath(const std::string& path);
+
+// Adds the service menu, the settings lock's command and the folder commands
+// to the window's menu bar (made when it has none).
+void InstallServiceMenu(MainDialog& window);
+
+}  // namespace tkr
