@@ -1,5 +1,6 @@
 #include "printengine/methods/raw_print.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,9 +39,13 @@ int RawPrinter::PrintExtPS(std::string& printerName, const std::string& path, co
   // The print server reads the file by its path; make sure it is a regular
   // file this process can read, so a FIFO or device cannot stall the send
   // and a missing file is not sent as an empty job that counts as printed.
-  int fd = OpenRegularFile(path);
+  struct stat st{};
+  int fd = OpenRegularFile(path, &st);
   if (fd < 0) return fail(kRawFileUnreadable, "Can't read file \"" + path + "\": " + std::strerror(errno));
   ::close(fd);
+  // The print server takes no empty document; say so in our own words.
+  if (st.st_size == 0)
+    return fail(kRawNotStarted, "The file \"" + path + "\" is empty: nothing was sent to the printer.");
 
   std::string why;
   // "raw": the server passes the bytes to the printer without its filters.

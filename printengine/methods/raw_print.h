@@ -14,7 +14,7 @@ class Spooler;
 // Results of PrintExtPS.
 inline constexpr int kRawSent = 0;
 inline constexpr int kRawNoPrinter = -1;       // the printer does not exist (or vanished)
-inline constexpr int kRawNotStarted = -2;      // the print server refused the job
+inline constexpr int kRawNotStarted = -2;      // the print server refused the job, or the file is empty
 inline constexpr int kRawFileUnreadable = -4;  // the file could not be opened for reading
 
 // What the raw send reads of the run besides its arguments.

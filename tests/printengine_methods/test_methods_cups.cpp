@@ -114,6 +114,31 @@ TEST_F(MethodsCupsTest, RawJobNameIsThePathUnlessTitlesAreAsked) {
   EXPECT_EQ(JobNames(), (std::vector<std::string>{path}));
 }
 
+TEST_F(MethodsCupsTest, ChunkSizedFilesArriveWholeAndAnEmptyFileFailsTheRow) {
+  // Around the sizes where a copy loop would split or drop a chunk.
+  const std::string sizes[] = {std::string(65535, 'a'), std::string(65536, 'b'), std::string(3 * 65535 + 7, 'c')};
+  host.commandLinePrinter = "rawq";  // "-P" wins over the current printer
+  host.printer = "other";
+  for (const std::string& bytes : sizes) {
+    std::string path = env().Path("docs/size" + std::to_string(bytes.size()) + ".prn");
+    WriteFile(path, bytes);
+    PrintRow(path);
+    EXPECT_EQ(g_bError, 0) << bytes.size() << ": " << state.RowErrorText;
+    EXPECT_EQ(state.printerToUse, "rawq");
+  }
+  ASSERT_TRUE(cups.Listener().WaitForJobs(3, std::chrono::seconds(120)));
+  std::vector<std::string> arrived = cups.Listener().Jobs();
+  for (const std::string& bytes : sizes) EXPECT_EQ(std::count(arrived.begin(), arrived.end(), bytes), 1) << bytes.size();
+
+  // Nothing to send is not a print.
+  std::string empty = env().Path("docs/empty.prn");
+  WriteFile(empty, "");
+  PrintRow(empty);
+  EXPECT_EQ(g_bError, 1);
+  EXPECT_NE(state.RowErrorText.find("is empty"), std::string::npos) << state.RowErrorText;
+  EXPECT_EQ(state.g_didspool, 0);
+}
+
 TEST_F(MethodsCupsTest, RefusedOrVanishedQueueFailsTheRowAndTheNextRowStillPrints) {
   ASSERT_TRUE(cups.AddRawQueue("refq"));
   ASSERT_EQ(cups.RunTool({"cupsreject", "refq"}).exitCode, 0);
