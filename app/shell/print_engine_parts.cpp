@@ -1,0 +1,430 @@
+#include "app/shell/print_engine_parts.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "app/shell/addon_module.h"
+#include "app/shell/main_dialog.h"
+#include "app/shell/office_password_thread.h"
+#include "app/support/acrobat_windows.h"
+#include "app/support/print_error_texts.h"
+#include "app/support/support_trace.h"
+#include "filelist/color_list_ctrl.h"
+#include "filelist/file_rows.h"
+#include "filelist/page_count.h"
+#include "filelist/row_colors.h"
+#include "logs/log_services.h"
+#include "platform/desktop/desktop.h"
+#include "platform/registry/registry_store.h"
+#include "platform/spooler/spooler.h"
+#include "platform/ui/message_pump.h"
+#include "printengine/methods/print_method_chooser.h"
+#include "printengine/methods/raw_print.h"
+#include "printengine/methods/shell_launcher.h"
+#include "printengine/methods/shell_printer.h"
+#include "printengine/moves/file_mover.h"
+#include "printengine/spool/spool_wait.h"
+#include "printengine/spool/spooler_queries.h"
+#include "printers/printer_services.h"
+
+namespace tkr {
+namespace {
+
+AddonModule& Module(MainDialog& d, AddonType type) {
+  switch (type) {
+    case AddonType::HTML: return d.m_AddonHTML;
+    case AddonType::XML: return d.m_AddonXML;
+    case AddonType::DWF: return d.m_AddonDWF;
+    case AddonType::eDrawings: return d.m_AddoneDrawings;
+    case AddonType::DWGTrueView: return d.m_AddonDWGTrueView;
+    case AddonType::INDD: return d.m_AddonINDD;
+    case AddonType::SolidEdge: return d.m_AddonSolidEdge;
+    case AddonType::EML: return d.m_AddonEML;
+    case AddonType::MSG: return d.m_AddonMSG;
+    case AddonType::PST: return d.m_AddonPST;
+    case AddonType::DOC: return d.m_AddonDOC;
+    case AddonType::PUB: return d.m_AddonPUB;
+    case AddonType::PPT: return d.m_AddonPPT;
+    case AddonType::EXCEL: return d.m_AddonEXCEL;
+    case AddonType::TIFF: return d.m_AddonTIFF;
+    case AddonType::IMG: return d.m_AddonIMG;
+    case AddonType::FAX: return d.m_AddonFAX;
+    case AddonType::PDF: return d.m_AddonPDF;
+  }
+  return d.m_AddonPDF;
+}
+
+// A file name in the 255-character buffer the add-on entries take.
+struct NameBuffer {
+  explicit NameBuffer(const std::string& text) {
+    std::strncpy(bytes, text.c_str(), sizeof bytes - 1);
+  }
+  char bytes[256] = {};
+};
+
+}  // namespace
+
+PrintEngineParts::PrintEngineParts(MainDialog& dialog, PrintRunState& run, ProgressButtons buttons)
+    : d_(dialog), run_(run), buttons_(std::move(buttons)) {
+  try {
+    registry_ = std::make_unique<registry::RegistryStore>();
+  } catch (const std::exception& e) {
+    // Without the store the associations are the built-in ones.
+    Trace(std::string("Registry store not available: ") + e.what());
+  }
+  spooler::Spooler& spooler = spooler::SystemSpooler();
+  raw_ = std::make_unique<RawPrinter>(spooler, [this](const std::string& line) { Trace(line); });
+  associations_ = std::make_unique<ShellAssociations>(registry_.get());
+  launcher_ = std::make_unique<ShellLauncher>(*associations_, spooler);
+  const GeneralSetup& setup = d_.m_GeneralSetup;
+  chooser_ = std::make_unique<PrintMethodChooser>(run_, setup, *d_.m_pFileList, *this, *this, *raw_, *launcher_);
+  shell_ = std::make_unique<ShellPrinter>(run_, setup, *d_.m_pFileList, *this, *this, *launcher_, registry_.get());
+  queries_ = std::make_unique<SpoolerQueries>(run_, setup, *this, *this);
+  spoolWait_ = std::make_unique<SpoolWait>(run_, setup, *d_.m_pFileList, *queries_, *this, *this);
+  mover_ = std::make_unique<FileMover>(run_, setup, *this, *this);
+  windows_ = std::make_unique<WindowAnswerer>(desktop::SystemDesktop(), run_, setup, d_.m_PdfPrintSettings, *this,
+                                              *this);
+}
+
+PrintEngineParts::~PrintEngineParts() { StopOfficePasswordWatcher(); }
+
+int PrintEngineParts::PrintRow(int row) {
+  printerAtStart_ = CurrentPrinterName();
+  run_.printResult = 0;
+  if (chooser_->ChoosePrintMethod(row) == MethodOutcome::ShellStage) shell_->RunShellStage(row);
+  return run_.printResult;
+}
+
+void PrintEngineParts::SpoolWaitAndResult(int row, int printResult, int copy, int repeat) {
+  // A row sent back for a second try through the PDF reader gets one.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SpoolWaitRow tail;
+    tail.row = row;
+    tail.printResult = printResult;
+    tail.printerAtStart = printerAtStart_.empty() ? CurrentPrinterName() : printerAtStart_;
+    tail.printer = CurrentPrinterName();
+    tail.spoolAllowance = GetExtraTimeAllowance(run_.printFilename);
+    tail.batchCopy = copy;
+    tail.rowCopy = repeat;
+    tail.rowCopies = run_.RepeatCount > 0 ? run_.RepeatCount : 1;
+    tail.monitorThreads = d_.m_GeneralSetup.rovadididiThreadsMon;
+    SpoolWaitResult result = spoolWait_->Run(tail);
+    if (result.outcome != SpoolWaitResult::Retry || attempt == 1) return;
+    run_.retry = 1;
+    shell_->PrintRowByShell(row);
+    printResult = run_.printResult;
+  }
+}
+
+int PrintEngineParts::CountQueueJobs(const std::string& printer) { return queries_->CountQueueJobs(printer); }
+
+int PrintEngineParts::ListJobsForPrinter(const std::string& printer, const std::string& path) {
+  return queries_->ListJobsForPrinter(printer, path);
+}
+
+void PrintEngineParts::NotInThisProgram(const char* step) {
+  Trace(std::string("Not in this program: ") + step);
+}
+
+// --- PrintMethodHost
+
+void PrintEngineParts::SetStatusText(const std::string& text) { d_.SetStatusText(text); }
+
+void PrintEngineParts::Trace(const std::string& line) {
+  if (!SupportTraceOn()) return;
+  if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) SupportTrace(line);
+  else SupportTrace(line + "\r\n");
+}
+
+void PrintEngineParts::SetTimer(unsigned id, long long periodMs) { d_.SetTimer(id, periodMs); }
+void PrintEngineParts::KillTimer(unsigned id) { d_.KillTimer(id); }
+
+std::string PrintEngineParts::CurrentPrinterName() {
+  return d_.m_pPrinterServices ? d_.m_pPrinterServices->GetPrinterName() : std::string();
+}
+
+DevModeChoice PrintEngineParts::CurrentDevMode() {
+  // The paper choice travels in the destination's own defaults; a row that
+  // needs other paper sets it there through the printer settings.
+  return DevModeChoice{};
+}
+
+std::string PrintEngineParts::CommandLinePrinter() { return d_.m_strCommandLinePrinter; }
+std::string PrintEngineParts::LoadedJobFilePrinter() { return std::string(); }
+bool PrintEngineParts::IsWqxAddonLoaded() { return d_.m_AddonWQX.Loaded(); }
+std::string PrintEngineParts::MonitorCommandLine(int) { return d_.m_strMonitorCommand; }
+bool PrintEngineParts::SchedulerActive() { return d_.m_bSchedulerActive != 0; }
+bool PrintEngineParts::PdfColorSplitActive() { return false; }
+bool PrintEngineParts::InternalPdfPrintingInForce() { return false; }
+bool PrintEngineParts::ForceAdobePrintPdf() { return false; }
+std::string PrintEngineParts::AcrobatPath() { return std::string(); }
+bool PrintEngineParts::SpoolStopPressed() { return StopPressed(); }
+
+// --- PrintMethodSteps: the add-on plug-in modules
+
+bool PrintEngineParts::IsAddon(AddonType type, const std::string& file) {
+  AddonModule& module = Module(d_, type);
+  if (!module.Loaded()) return false;
+  auto* isFileType = module.EntryAs<int(char*)>("IsFileType");
+  if (!isFileType) return false;
+  NameBuffer name(file);
+  return isFileType(name.bytes) != 0;
+}
+
+void PrintEngineParts::SetRovadididi(AddonType type, int value) {
+  if (auto* entry = Module(d_, type).EntryAs<void(int)>("SetRovadididi")) entry(value);
+}
+
+void PrintEngineParts::SetParams(AddonType type, const std::string& params) {
+  if (auto* entry = Module(d_, type).EntryAs<void(const char*)>("SetParams")) entry(params.c_str());
+}
+
+int PrintEngineParts::PrintFile(AddonType type, const std::string& file) {
+  auto* entry = Module(d_, type).EntryAs<int(char*)>("PrintFile");
+  if (!entry) return 0;
+  NameBuffer name(file);
+  return entry(name.bytes);
+}
+
+int PrintEngineParts::PrintFileToPrinter(AddonType type, const std::string& file, const std::string& printer) {
+  auto* entry = Module(d_, type).EntryAs<int(char*, char*)>("PrintFileToPrinter");
+  if (!entry) return 0;
+  NameBuffer name(file), device(printer);
+  return entry(name.bytes, device.bytes);
+}
+
+void PrintEngineParts::PrintEmailAddon(AddonType, int) { NotInThisProgram("e-mail add-on message lists"); }
+
+void PrintEngineParts::StartOfficePasswordWatcher() {
+  StopOfficePasswordWatcher();
+  d_.m_bPasswordThreadStop = 0;
+  officeWatcher_ = std::thread([this] { AnswerOfficePasswordsThread(d_); });
+}
+
+void PrintEngineParts::StopOfficePasswordWatcher() {
+  d_.m_bPasswordThreadStop = 1;
+  if (officeWatcher_.joinable()) officeWatcher_.join();
+}
+
+void PrintEngineParts::SetVisViewPrinter(const std::string&) { NotInThisProgram("drawing viewer printer"); }
+
+// --- PrintMethodSteps: print workers. This program prints every row itself.
+
+int PrintEngineParts::DoDirectPrint(int, const std::string&) { return -99; }
+std::string PrintEngineParts::ProcessFileCreateParams(int, const std::string&) { return std::string(); }
+std::string PrintEngineParts::DirectPrintCommandLine(int, const std::string&) { return std::string(); }
+int PrintEngineParts::ProcessFile(const std::string&, int) { return -99; }
+void PrintEngineParts::WaitUntilPrintWorkersDone() {}
+bool PrintEngineParts::IsWorkerHandledType(const std::string&, const std::string&) { return false; }
+bool PrintEngineParts::IsWorkerHandledType(const std::string&) { return false; }
+
+// --- PrintMethodSteps: PDF printing
+
+int PrintEngineParts::DoShellExecutePDF(const std::string&, const std::string&, const std::vector<std::string>&,
+                                        int) {
+  NotInThisProgram("internal PDF printing");
+  run_.RowErrorText = "internal PDF printing is not in this program";
+  return 2;
+}
+
+int PrintEngineParts::DoSplitPDFOnColor(const std::string&, const std::string&, const std::vector<std::string>&,
+                                        bool, int) {
+  NotInThisProgram("colour split printing");
+  run_.RowErrorText = "colour split printing is not in this program";
+  return 2;
+}
+
+std::string PrintEngineParts::GetPdfDocumentTitle(const std::string& file) {
+  return ReadPdfDocumentTitle(file, [] { return g_bStop.load(); }, [] { ui::PumpMessages(); });
+}
+
+std::string PrintEngineParts::FindAcrobatReaderCommand() { return std::string(); }
+void PrintEngineParts::CloseAcrobat() {}
+
+// --- PrintMethodSteps: before and while printing
+
+void PrintEngineParts::ApplyDocumentCommandFile(const std::string& file, int) {
+  if (d_.m_pPrintEngineServices) d_.m_pPrintEngineServices->ApplyDocumentCommandFile(file);
+}
+
+void PrintEngineParts::StoreJobsForPrinter(const std::string& printer) { queries_->StoreJobsForPrinter(printer); }
+
+void PrintEngineParts::GetPrintWindows(const std::string& windowName) {
+  if (!windowName.empty()) run_.ExpectedWindowName = windowName;
+  windows_->GetPrintWindows(0);
+}
+
+int PrintEngineParts::GetExtraTimeAllowance(const std::string&) {
+  // Separator pages, which add their own allowance, are not in this program.
+  return 0;
+}
+
+bool PrintEngineParts::DontCheckSpoolerForPrintCheck() { return false; }
+std::string PrintEngineParts::GetHtmlPrintCommand() { return std::string(); }
+
+std::string PrintEngineParts::GetDefaultPrinterName() { return spooler::SystemSpooler().GetDefaultDestination(); }
+
+void PrintEngineParts::DPSetDefaultPrinter(const std::string& printer) {
+  if (d_.m_pPrintEngineServices) d_.m_pPrintEngineServices->DPSetDefaultPrinter(printer);
+}
+
+// --- SpoolHost
+
+void PrintEngineParts::SetStatusLine(const std::string& text) { d_.SetStatusText(text); }
+void PrintEngineParts::SetActionText(const std::string& text) {
+  if (buttons_.setAction) buttons_.setAction(text);
+}
+bool PrintEngineParts::StopPressed() { return buttons_.stopPressed && buttons_.stopPressed(); }
+bool PrintEngineParts::SkipPressed() { return buttons_.skipPressed && buttons_.skipPressed(); }
+void PrintEngineParts::ClearSkip() {
+  if (buttons_.clearSkip) buttons_.clearSkip();
+}
+bool PrintEngineParts::TakeWindowWatcherDone() { return false; }
+bool PrintEngineParts::TraceOn() { return SupportTraceOn(); }
+
+void PrintEngineParts::SendNetworkLogLine(const std::string& text) {
+  if (d_.m_pLogServices) d_.m_pLogServices->SendNetworkLogLine(text);
+}
+
+void PrintEngineParts::LogPrintedFile(const std::string& file, int pages, const std::string& printer) {
+  d_.m_LogWriters.LogPrintedFile(file, pages, printer);
+}
+
+void PrintEngineParts::LogPrintError(const std::string& file, const std::string& secondFile,
+                                     const std::string& errorText, const std::string& printer) {
+  d_.m_LogWriters.LogPrintError(file, secondFile, errorText, printer);
+}
+
+void PrintEngineParts::SendNotificationMail(int event, const std::string&, const std::string&) {
+  Trace("Notification mail of event " + std::to_string(event) + ": e-mail notifications are not in this program");
+}
+
+std::string PrintEngineParts::PrintErrorText(int printResult) { return tkr::PrintErrorText(printResult); }
+std::string PrintEngineParts::GetErrorMessageText() { return std::string(); }
+
+void PrintEngineParts::ColorRowByState(int row) {
+  ColorListCtrl& list = *d_.m_pFileList;
+  if (row < 0 || row >= list.GetItemCount()) return;
+  RowColorHooks hooks;
+  hooks.pumpMessages = [] { ui::PumpMessages(); };
+  tkr::ColorRowByState(list, row, list.GetItemText(row, col::kFilename), list.GetItemText(row, col::kStatus),
+                       hooks);
+}
+
+void PrintEngineParts::StopOnErrorCheck(int row, int, bool, bool) { ColorRowByState(row); }
+
+// --- SpoolWaitSteps
+
+int PrintEngineParts::GetPrintWindows(int timerId) { return windows_->GetPrintWindows(timerId); }
+
+void PrintEngineParts::CheckForFileOnMove(const std::string& source, const std::string& moveTo,
+                                          const std::string& title, const std::string& fromDirectory, int row,
+                                          int batchCopy, int rowCopy) {
+  mover_->CheckForFileOnMove(source, moveTo, title, fromDirectory, row, batchCopy, rowCopy);
+}
+
+bool PrintEngineParts::pdfPrintSettingsInForce() { return false; }
+
+bool PrintEngineParts::FindFileInAcrobatWindows(const std::string& title) {
+  return tkr::FindFileInAcrobatWindows(title, false, [] {
+    desktop::Desktop& desktop = desktop::SystemDesktop();
+    std::vector<std::string> titles;
+    for (desktop::WindowId window : desktop.TopLevelWindows()) titles.push_back(desktop.Title(window));
+    return titles;
+  });
+}
+
+void PrintEngineParts::CustomSpoolStatus(int jobId, const std::string& documentName, int totalPages,
+                                         int pagesPrinted, int status) {
+  auto* entry = d_.m_AddonCustom.EntryAs<void(int, const char*, int, int, int)>("CustomSpoolStatus");
+  if (entry) entry(jobId, documentName.c_str(), totalPages, pagesPrinted, status);
+}
+
+bool PrintEngineParts::HtmlAddonLoaded() { return d_.m_AddonHTML.Loaded(); }
+bool PrintEngineParts::XmlAddonLoaded() { return d_.m_AddonXML.Loaded(); }
+
+int PrintEngineParts::GetLanguageToPrint() {
+  auto* entry = d_.m_AddonWQX.EntryAs<int()>("GetLanguageToPrint");
+  return entry ? entry() : -1;
+}
+
+bool PrintEngineParts::ProcessingPdfLoaded() { return d_.m_AddonProcessingPDF.Loaded(); }
+
+bool PrintEngineParts::IsFormsProcessingFile(const std::string& path) {
+  auto* entry = d_.m_AddonProcessingForms.EntryAs<int(char*)>("IsFormsProcessingFile");
+  if (!entry) return false;
+  NameBuffer name(path);
+  return entry(name.bytes) != 0;
+}
+
+std::string PrintEngineParts::GetOrigFilename(const std::string& processedFile, bool forms) {
+  AddonModule& module = forms ? d_.m_AddonProcessingForms : d_.m_AddonProcessingPDF;
+  auto* entry = module.EntryAs<void(const char*, char*)>("GetOrigFilename");
+  if (!entry) return std::string();
+  char buffer[1024] = {};
+  entry(processedFile.c_str(), buffer);
+  return std::string(buffer, strnlen(buffer, sizeof buffer));
+}
+
+// --- FileMoverHost
+
+void PrintEngineParts::LogMovedFile(const std::string& source, const std::string& target, const std::string& third,
+                                    const std::string& fourth, int tries) {
+  d_.m_LogWriters.LogMovedFile(source, target, third, fourth, tries);
+}
+
+bool PrintEngineParts::PdfAddonLoaded() { return d_.m_AddonPDF.Loaded(); }
+bool PrintEngineParts::MoveFolderFromCommandLine() { return g_PrintWorkerMode != 0; }
+std::string PrintEngineParts::SchedulerScanDir() { return std::string(); }
+bool PrintEngineParts::SchedulerRenameOld() { return false; }
+bool PrintEngineParts::MonitorRenameOld() { return false; }
+int PrintEngineParts::MonitorWorkerCount() { return d_.m_GeneralSetup.rovadididiThreadsMon; }
+int PrintEngineParts::MonitorWorkerSlotsUsed() { return 0; }
+
+void PrintEngineParts::RemoveListRow(int row) {
+  ColorListCtrl& list = *d_.m_pFileList;
+  if (row < 0 || row >= list.GetItemCount()) return;
+  list.DeleteItem(row);
+  d_.m_nTotalItems = list.GetItemCount();
+  d_.RefreshControls();
+}
+
+int PrintEngineParts::MonitorTransferDelay(int) { return 0; }
+
+// --- FileMoverSteps
+
+std::string PrintEngineParts::ExpandEnvironmentVariables(const std::string& path) {
+  std::string out;
+  for (size_t i = 0; i < path.size();) {
+    size_t end = path[i] == '%' ? path.find('%', i + 1) : std::string::npos;
+    if (end != std::string::npos && end > i + 1) {
+      std::string name = path.substr(i + 1, end - i - 1);
+      if (const char* value = std::getenv(name.c_str())) {
+        out += value;
+        i = end + 1;
+        continue;
+      }
+    }
+    out += path[i++];
+  }
+  return out;
+}
+
+bool PrintEngineParts::IsSkipPressed() {
+  if (!SkipPressed()) return false;
+  ClearSkip();
+  run_.RowSkipped = 1;
+  return true;
+}
+
+int PrintEngineParts::FindLocalizedPrintWindow() { return windows_->FindLocalizedPrintWindow(); }
+
+// --- WindowAnswererSteps: the print-to records are not in this program.
+
+PrintToSetup PrintEngineParts::FileOutputSetup() { return PrintToSetup{}; }
+PrintToSetup PrintEngineParts::PdfOutputSetup() { return PrintToSetup{}; }
+PrintToSetup PrintEngineParts::XpsOutputSetup() { return PrintToSetup{}; }
+
+}  // namespace tkr
