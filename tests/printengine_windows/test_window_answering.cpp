@@ -177,6 +177,42 @@ TEST_F(WindowAnswering, FatalErrorBoxIsCancelledOnlyWhenSmall) {
   }
 }
 
+TEST_F(WindowAnswering, ForegroundTitleTellsWhetherAWordDocumentIsOpen) {
+  struct Case {
+    std::string title;
+    unsigned char before;
+    unsigned char after;
+  } cases[] = {{"report.doc - Microsoft Word", 0, 1},
+               {"Printing", 0, 1},
+               {"Microsoft Word", 1, 0},
+               {"Notes - Editor", 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    Dialog(c.title, 500, {});
+    desktop_->Activate(desktop_->FindWindow(c.title));
+    run_.g_wordOpenDoc = c.before;
+    EXPECT_EQ(answerer_->GetPrintWindows(0), 0);
+    EXPECT_EQ(run_.g_wordOpenDoc, c.after);
+    programs_.clear();
+  }
+}
+
+TEST_F(WindowAnswering, PrintDialogTitledWithTheDocumentIsConfirmed) {
+  run_.ExpectedWindowName = "/docs/report.doc";
+  DialogProgram& mine = Dialog("Drucken - report.doc", 300, {"1:Button:OK"});
+  desktop_->Activate(desktop_->FindWindow("Drucken - report.doc"));
+  EXPECT_EQ(answerer_->GetPrintWindows(0), 0);
+  mine.Settle(*desktop_, desktop_->FindWindow("Drucken - report.doc"));
+  EXPECT_TRUE(mine.HasLine("press 1")) << mine.Log();
+  programs_.clear();
+
+  DialogProgram& other = Dialog("Drucken - other.doc", 300, {"1:Button:OK"});
+  desktop_->Activate(desktop_->FindWindow("Drucken - other.doc"));
+  EXPECT_EQ(answerer_->GetPrintWindows(0), 0);
+  other.Settle(*desktop_, desktop_->FindWindow("Drucken - other.doc"));
+  EXPECT_FALSE(other.HasLine("press 1")) << other.Log();
+}
+
 TEST_F(WindowAnswering, PdfReaderIsHiddenAndItsBadFileBoxFailsTheRow) {
   pdf_.dontUseInternalPrinting = 1;
   Dialog("Adobe Reader", 230, {"5:Pane:"});
