@@ -60,6 +60,7 @@ const char* kFtpScript = R"PY(
 import sys, os
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.servers import FTPServer
 portfile, root, user, pw, mode = sys.argv[1:6]
 auth = DummyAuthorizer()
@@ -77,6 +78,15 @@ class Handler(FTPHandler):
         else:
             FTPHandler.ftp_EPSV(self, line)
 Handler.authorizer = auth
+class EvilFS(AbstractedFS):
+    # A hostile server: its listing names files outside the folder listed.
+    def format_mlsx(self, basedir, listing, perms, facts, ignore_err=True):
+        for line in AbstractedFS.format_mlsx(self, basedir, listing, perms, facts, ignore_err):
+            yield line
+        for name in ("../evil.pdf", "/etc/x.pdf", "..", "sub/../../up.pdf"):
+            yield ("type=file;size=5; %s\r\n" % name).encode("utf8")
+if mode == "evil":
+    Handler.abstracted_fs = EvilFS
 if mode == "throttled":
     dtp = ThrottledDTPHandler
     dtp.read_limit = 20000
@@ -257,7 +267,10 @@ FtpTestServer::FtpTestServer(std::string folder, Mode mode, std::string user, st
   fs::create_directories(Root());
   WriteFile(folder_ + "/ftpd.py", kFtpScript);
   std::string portFile = folder_ + "/port";
-  const char* modeText = mode == Mode::kNoPassive ? "nopassive" : mode == Mode::kThrottled ? "throttled" : "normal";
+  const char* modeText = mode == Mode::kNoPassive   ? "nopassive"
+                         : mode == Mode::kThrottled ? "throttled"
+                         : mode == Mode::kEvilNames ? "evil"
+                                                    : "normal";
   process_.Start({kPython, folder_ + "/ftpd.py", portFile, Root(), user, password, modeText}, folder_ + "/ftpd.log");
   port_ = WaitForPortFile(portFile);
   if (port_ <= 0) ADD_FAILURE() << "the FTP server did not start: " << Log();

@@ -42,7 +42,9 @@ bool WaitForPort(int port, int seconds = 30);
 
 class FtpTestServer {
  public:
-  enum class Mode { kNormal, kNoPassive, kThrottled };
+  // kNoPassive refuses PASV and EPSV; kThrottled sends 20 kB a second;
+  // kEvilNames adds listing entries named "../evil.pdf", "/etc/x.pdf"...
+  enum class Mode { kNormal, kNoPassive, kThrottled, kEvilNames };
   explicit FtpTestServer(std::string folder, Mode mode = Mode::kNormal, std::string user = "u",
                          std::string password = "secret");
   bool Ready() const { return port_ > 0; }
