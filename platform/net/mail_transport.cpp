@@ -54,7 +54,39 @@ std::string Describe(const detail::CurlSession& session, const Outcome& out, con
   }
 }
 
+int CollectDialogue(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+  auto* text = static_cast<std::string*>(user);
+  if (type == CURLINFO_HEADER_OUT) text->append("> ").append(data, size);
+  else if (type == CURLINFO_HEADER_IN) text->append("< ").append(data, size);
+  return 0;
+}
+
 }  // namespace
+
+std::string CleanMailTranscript(const std::string& raw) {
+  std::istringstream in(raw);
+  std::string line, out;
+  bool challenged = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    bool client = line.starts_with("> ");
+    std::string body = line.size() > 2 ? line.substr(2) : std::string();
+    std::string upper = body;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!client) {
+      challenged = body.starts_with("334");
+      if (challenged) continue;
+      out += line + "\n";
+      continue;
+    }
+    if (challenged || upper.starts_with("AUTH") || upper.starts_with("PASS") || upper.starts_with("USER")) {
+      challenged = false;
+      continue;
+    }
+    out += line + "\n";
+  }
+  return secrets::MaskSecrets(out);
+}
 
 struct Pop3Session::Impl {
   detail::CurlSession session;
@@ -127,7 +159,7 @@ Outcome Pop3Session::Delete(int number, const TransferHooks& hooks) {
 }
 
 Outcome SendMail(const MailLogin& login, const std::string& from, const std::string& recipient,
-                 const std::string& message, const TransferHooks& hooks) {
+                 const std::string& message, const TransferHooks& hooks, std::string* transcript) {
   detail::CurlSession session;
   CURL* h = session.Handle();
   if (!h) return session.Perform(hooks);
@@ -141,6 +173,12 @@ Outcome SendMail(const MailLogin& login, const std::string& from, const std::str
   curl_easy_setopt(h, CURLOPT_MAIL_FROM, mailFrom.c_str());
   curl_slist* rcpt = curl_slist_append(nullptr, ("<" + recipient + ">").c_str());
   curl_easy_setopt(h, CURLOPT_MAIL_RCPT, rcpt);
+  std::string dialogue;
+  if (transcript) {
+    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, CollectDialogue);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &dialogue);
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+  }
   Reader reader{&message};
   curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(h, CURLOPT_READFUNCTION, FromString);
@@ -148,6 +186,7 @@ Outcome SendMail(const MailLogin& login, const std::string& from, const std::str
   Outcome out = session.Perform(hooks);
   curl_easy_setopt(h, CURLOPT_MAIL_RCPT, nullptr);
   curl_slist_free_all(rcpt);
+  if (transcript) *transcript += CleanMailTranscript(dialogue);
   if (!out.ok)
     out.error = out.stopped ? "Sending stopped"
                             : secrets::MaskSecrets(Describe(session, out, login.server.host, "Sending to " + recipient));

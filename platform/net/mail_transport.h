@@ -40,8 +40,15 @@ class Pop3Session {
   std::unique_ptr<Impl> impl_;
 };
 
-// Sends one finished message (CR LF line ends) to one recipient.
+// Sends one finished message (CR LF line ends) to one recipient. With
+// `transcript`, the SMTP dialogue (commands and replies, not the message) is
+// appended to it, without the login exchange (see CleanMailTranscript).
 Outcome SendMail(const MailLogin& login, const std::string& from, const std::string& recipient,
-                 const std::string& message, const TransferHooks& hooks = {});
+                 const std::string& message, const TransferHooks& hooks = {}, std::string* transcript = nullptr);
+
+// A mail dialogue fit to show: "AUTH" lines, the client lines answering a
+// "334" challenge, "PASS" and "USER" lines are left out, and every known
+// secret is masked.
+std::string CleanMailTranscript(const std::string& raw);
 
 }  // namespace tkr::net
