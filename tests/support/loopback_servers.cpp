@@ -330,6 +330,11 @@ std::string SshTestServer::User() const {
   return pw ? pw->pw_name : "root";
 }
 
+std::string SshTestServer::LoginFolder() const {
+  struct passwd* pw = getpwuid(getuid());
+  return pw ? pw->pw_dir : "/";
+}
+
 // --- POP3 --------------------------------------------------------------------
 
 Pop3TestServer::Pop3TestServer(std::string folder, std::string user, std::string password)

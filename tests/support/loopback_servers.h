@@ -72,6 +72,7 @@ class SshTestServer {
   std::string KnownHostsLine() const;
   std::string WrongKnownHostsLine() const;
   std::string User() const;  // this process's user
+  std::string LoginFolder() const;  // that user's home, where relative SFTP paths start
   std::string Files() const { return folder_ + "/files"; }  // absolute, readable
 
  private:
