@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "monitor/remote/jobx_file.h"
 #include "monitor/remote/local_names.h"
 #include "platform/mail/mime_message.h"
 #include "platform/net/mail_transport.h"
@@ -66,7 +67,7 @@ void Pop3Download::Run(const Pop3SourceSettings& s, bool jobxSource) {
   Trace(std::string("DownloadPOP3Email: ") + (jobxSource ? "-1" : "profile") + "\r\n");
   host_.SetStatusText(secrets::MaskSecrets("Scanning email: " + s.address));
 
-  net::Pop3Session session({net::ParseMailServer(s.server), s.login, s.password});
+  net::Pop3Session session({Pop3Server(s.server), s.login, s.password});
   std::vector<int> numbers;
   net::Outcome listed = session.List(numbers);
   if (!listed) {
