@@ -6,6 +6,7 @@
 // installs it (see app/shell/services.h).
 #include <array>
 #include <string>
+#include <vector>
 
 namespace tkr {
 
@@ -31,7 +32,25 @@ struct MonitorSetup {
 
 // Dialog 171, the e-mail options (email_setup.ini). Its fields are the
 // monitor subsystem's.
-struct EmailSetup {};
+struct EmailSetup {
+  std::string smtpServer;     // SMTP; "ssl:" / "tls:" prefix and ":port" allowed
+  std::string userName;       // EMAILUSERNAME
+  std::string password;       // EMAILPASSWORD, plain in memory (stored protected)
+  std::string fromAddress;    // EMAILFROM
+  std::vector<std::string> recipients;  // one EMAILTO line each, in order
+  int emailDaily = 0;         // EMAILDAILY
+  int emailMonthly = 0;       // EMAILMONTHLY
+  int jobSched = 0;           // JOBSCHED
+  int printerAlert = 0;       // PRINTERROR
+  int printError = 0;         // ERROR
+  int job = 0;                // JOB
+  int printsReady = 0;        // PRINTSREADY
+  int jobAttach = 0;          // JOBATTACH
+  int jobAttachType = 0;      // JOBATTACHTYPE: 0 ".CSV", 1 ".TXT"
+  // A stored password that could not be unprotected: written back unchanged
+  // while the password is not typed again.
+  std::string undecryptablePassword;
+};
 
 // Dialog 215, one FTP/SFTP file entry; dialog 177, a web address entry;
 // dialog 195, the monitor separator.

@@ -1,0 +1,179 @@
+#include "monitor/remote/ftp_log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <thread>
+
+#include "core/mode_flags.h"
+#include "core/settings_folder.h"
+#include "platform/core/atomic_file.h"
+#include "platform/core/paths.h"
+#include "platform/locks/busy_flag.h"
+#include "platform/secrets/secrets.h"
+
+namespace tkr::monitor {
+
+namespace {
+
+constexpr const char* kLogFlag = "Tarnwick FTP Logging";
+constexpr const char* kErrorFlag = "Tarnwick FTP Error Logging";
+
+std::string Stamp(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.4d-%.2d-%.2d %.2d:%.2d:%.2d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return buf;
+}
+
+std::string Pad(std::string_view s, size_t width) {
+  std::string out(s);
+  if (out.size() < width) out.append(width - out.size(), ' ');
+  return out;
+}
+
+std::string Fixed(std::string_view s, size_t width) { return Pad(s.substr(0, std::min(s.size(), width)), width); }
+
+struct FileFacts {
+  long long size = 0;
+  std::string created, modified;
+};
+
+FileFacts ReadFacts(const std::string& path) {
+  FileFacts f;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return f;
+  struct statx sx {};
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_SIZE | STATX_MTIME | STATX_BTIME, &sx) == 0) {
+    f.size = static_cast<long long>(sx.stx_size);
+    f.modified = Stamp(static_cast<std::time_t>(sx.stx_mtime.tv_sec));
+    f.created = (sx.stx_mask & STATX_BTIME) ? Stamp(static_cast<std::time_t>(sx.stx_btime.tv_sec)) : f.modified;
+  }
+  ::close(fd);
+  return f;
+}
+
+std::string Trimmed(std::string_view s) {
+  size_t end = s.size();
+  while (end > 1 && s[end - 1] == ' ') --end;
+  return std::string(s.substr(0, end));
+}
+
+}  // namespace
+
+std::string FormatFtpLogLine(std::string_view time, long long size, std::string_view localFile,
+                             std::string_view created, std::string_view modified, std::string_view server,
+                             std::string_view remotePath) {
+  return Pad(time, 22) + "\t" + Pad(std::to_string(size), 10) + "\t" + Pad(localFile, 255) + "\t" + Pad(created, 22) +
+         "\t" + Pad(modified, 22) + "\t" + Fixed(server, 100) + "\t" + Pad(remotePath, 255) + "\r\n";
+}
+
+std::string FormatFtpErrorLogLine(std::string_view time, long long size, std::string_view localFile,
+                                  std::string_view created, std::string_view modified, std::string_view server,
+                                  std::string_view remotePath, std::string_view errorText) {
+  std::string line = FormatFtpLogLine(time, size, localFile, created, modified, server, remotePath);
+  line.resize(line.size() - 2);
+  return line + "\t" + Fixed(errorText, 100) + "\r\n";
+}
+
+std::string FtpLogs::FtpLogPath() const { return fixedFolder_ ? folder_ + "ftp.log" : SettingsFile("ftp.log"); }
+std::string FtpLogs::FtpErrorLogPath() const {
+  return fixedFolder_ ? folder_ + "ftp-error.log" : SettingsFile("ftp-error.log");
+}
+
+void FtpLogs::LogFtpDownload(const std::string& host, const std::string& remotePath, const std::string& localFile) {
+  if (g_NoLogs) return;
+  std::string local = paths::TrimTrailingBlanks(localFile);
+  FileFacts f = ReadFacts(local);
+  FTPOnFTPLog0(Stamp(std::time(nullptr)), f.size, local, f.created, f.modified, host, remotePath);
+}
+
+void FtpLogs::LogFtpError(const std::string& host, const std::string& remotePath, const std::string& localFile,
+                          const std::string& errorText) {
+  if (g_NoLogs) return;
+  std::string local = paths::TrimTrailingBlanks(localFile);
+  FileFacts f = ReadFacts(local);
+  FTPOnFTPErrorLog0(Stamp(std::time(nullptr)), f.size, local, f.created, f.modified, host, remotePath, errorText);
+}
+
+int FtpLogs::FTPOnFTPLog0(const std::string& time, long long size, const std::string& localFile,
+                          const std::string& created, const std::string& modified, const std::string& server,
+                          const std::string& remotePath) {
+  // Paths are written as they are (a look-up must find them again); only an
+  // address password is hidden.
+  std::string line = FormatFtpLogLine(time, size, secrets::MaskAddressPasswords(localFile), created, modified,
+                                      secrets::MaskSecrets(server), secrets::MaskAddressPasswords(remotePath));
+  int ret = Append(kLogFlag, FtpLogPath(), line, localFile);
+  if (trace) trace(secrets::MaskSecrets("FTPOnFTPLog0: " + localFile + ", ret: " + std::to_string(ret) + "\r\n"));
+  return ret;
+}
+
+int FtpLogs::FTPOnFTPErrorLog0(const std::string& time, long long size, const std::string& localFile,
+                               const std::string& created, const std::string& modified, const std::string& server,
+                               const std::string& remotePath, const std::string& errorText) {
+  std::string line =
+      FormatFtpErrorLogLine(time, size, secrets::MaskAddressPasswords(localFile), created, modified,
+                            secrets::MaskSecrets(server), secrets::MaskAddressPasswords(remotePath),
+                            secrets::MaskSecrets(errorText));
+  int ret = Append(kErrorFlag, FtpErrorLogPath(), line, localFile);
+  if (trace) trace(secrets::MaskSecrets("FTPOnFTPErrorLog0: " + localFile + ", ret: " + std::to_string(ret) + "\r\n"));
+  return ret;
+}
+
+int FtpLogs::Append(const char* flagName, const std::string& path, const std::string& line, const std::string&) {
+  BusyFlag flag(flagName);
+  for (int attempt = 0; maxTries <= 0 || attempt < maxTries; ++attempt) {
+    if (pump) pump();
+    if (flag.TryAcquire()) {
+      int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+      bool done = fd >= 0 && WriteAll(fd, line);
+      if (fd >= 0) ::close(fd);
+      flag.Release();
+      if (done) return 0;
+    } else if (!flag.Failure().empty()) {
+      return -1;  // a flag that cannot be opened never frees up
+    }
+    if (stop && stop()) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return -1;
+}
+
+bool FtpLogs::IsInFtpLog(const std::string& host, const std::string& remotePath, long long size) {
+  std::ifstream in(FtpLogPath(), std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.size() > 2047) line.resize(2047);
+    if (line.size() >= 437) {
+      std::string server = Trimmed(std::string_view(line).substr(336, 100));
+      std::string remote = Trimmed(std::string_view(line).substr(437, std::min<size_t>(255, line.size() - 437)));
+      if (!remote.empty() && remote.back() == '\r') remote = Trimmed(remote.substr(0, remote.size() - 1));
+      long long logged = std::atoll(line.substr(23, 10).c_str());
+      if (server == host && remote == remotePath && logged == size) return true;
+    }
+    if (pump) pump();
+  }
+  return false;
+}
+
+bool FtpLogs::Clear(const char* flagName, const std::string& path) {
+  BusyFlag flag(flagName);
+  if (!flag.Acquire(maxTries, pump, stop)) return false;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd >= 0) ::close(fd);
+  flag.Release();
+  return fd >= 0;
+}
+
+bool FtpLogs::ClearFtpLog() { return Clear(kLogFlag, FtpLogPath()); }
+bool FtpLogs::ClearFtpErrorLog() { return Clear(kErrorFlag, FtpErrorLogPath()); }
+
+}  // namespace tkr::monitor

@@ -1,0 +1,156 @@
+#include "monitor/remote/pop3_source.h"
+
+#include <filesystem>
+
+#include "monitor/remote/jobx_file.h"
+#include "monitor/remote/local_names.h"
+#include "platform/mail/mime_message.h"
+#include "platform/net/mail_transport.h"
+#include "platform/secrets/secrets.h"
+
+namespace tkr::monitor {
+
+namespace {
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\n' || s.back() == '\t')) s.pop_back();
+  return s;
+}
+
+std::string OneLine(std::string s) {
+  for (char& c : s)
+    if (c == '\r' || c == '\n') c = ' ';
+  return s;
+}
+
+std::string DateText(const mail::ParsedMail& m) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2d/%.2d/%.4d", m.day, m.month, m.year);
+  return buf;
+}
+
+// Saves bytes under a name in the target; "" or the reason it failed.
+std::string SaveFile(const std::string& target, const std::string& name, const std::string& bytes, bool unique,
+                     std::string& finalPath) {
+  archive::ConfinedName confined = LocalNameFor(name, false);
+  if (!confined.ok()) confined = LocalNameFor("attachment", false);
+  return DownloadInto(
+      target, confined, unique,
+      [&](const std::function<bool(const char*, size_t)>& sink) {
+        return sink(bytes.data(), bytes.size()) ? std::string() : std::string("write failed");
+      },
+      finalPath);
+}
+
+std::string BodyFileText(const mail::ParsedMail& m, const std::string& text) {
+  return "From: " + TrimRight(m.from) + "\n" + "Sent: " + DateText(m) + "\n" + "To: " + TrimRight(m.firstTo) + "\n" +
+         "Subject: " + TrimRight(m.subject) + "\n" + "\n" + TrimRight(text) + "\n";
+}
+
+}  // namespace
+
+std::string CleanSubject(const std::string& subject) {
+  std::string out;
+  for (unsigned char c : subject.substr(0, std::min<size_t>(255, subject.size()))) {
+    if (c < 0x20 || c == 0x7F) continue;
+    if (std::string_view("<>:?*\"/\\|").find(static_cast<char>(c)) != std::string_view::npos) continue;
+    out += static_cast<char>(c);
+  }
+  return out;
+}
+
+void Pop3Download::Trace(const std::string& text) { host_.Trace(secrets::MaskSecrets(text)); }
+
+void Pop3Download::Run(const Pop3SourceSettings& s, bool jobxSource) {
+  if (!s.password.empty()) secrets::RememberSecret(s.password);
+  removed_ = 0;
+  Trace(std::string("DownloadPOP3Email: ") + (jobxSource ? "-1" : "profile") + "\r\n");
+  host_.SetStatusText(secrets::MaskSecrets("Scanning email: " + s.address));
+
+  net::Pop3Session session({Pop3Server(s.server), s.login, s.password});
+  std::vector<int> numbers;
+  net::Outcome listed = session.List(numbers);
+  if (!listed) {
+    Trace("pop3 Connection error: " + listed.error + "\r\n");
+    host_.SetStatusText(secrets::MaskSecrets("Connection failed: " + s.address));
+    return;
+  }
+  int count = static_cast<int>(numbers.size());
+  Trace("DownloadPOP3Email: GetMailboxCount(): " + std::to_string(count) + "\r\n");
+  if (count == 0) {
+    Trace("DownloadPOP3Email - GetMailboxCount is 0\r\n");
+    return;
+  }
+  host_.SetStatusText(secrets::MaskSecrets("Connected email: " + s.address + ", Count: " + std::to_string(count)));
+  if (s.threshold > 0 && s.threshold < count) count = s.threshold;
+  if (s.createTarget) {
+    std::error_code ec;
+    std::filesystem::create_directories(s.target, ec);
+  }
+  Trace("DownloadPOP3Email - mail count including threshold limit: " + std::to_string(count) + "\r\n");
+
+  for (int i = 0; i < count; ++i) {
+    if (host_.StopRequested() || (!jobxSource && !host_.MonitoringOn())) break;
+    Trace("DownloadPOP3Email - Downloading email: " + std::to_string(i) + "\r\n");
+    host_.SetStatusText("Downloading email: " + std::to_string(i));
+    std::string raw;
+    net::Outcome got = session.Retrieve(numbers[static_cast<size_t>(i)], raw);
+    if (!got) {
+      Trace("pop3 error: " + got.error + "\r\n");
+      break;  // the session is broken: what was marked so far is removed at its end
+    }
+    mail::ParsedMail m;
+    if (!mail::ParseMail(raw, m)) {
+      Trace("pop3 mail " + std::to_string(i) + " could not be read; it stays on the server\r\n");
+      continue;
+    }
+    if (!s.subjectFilter.empty() && m.subject.find(s.subjectFilter) == std::string::npos) {
+      Trace("DownloadPOP3Email not matched subject: " + m.subject + ", text: " + s.subjectFilter + "\r\n");
+      continue;
+    }
+    bool allSaved = true;
+    auto failed = [&](const std::string& part, const std::string& why) {
+      allSaved = false;
+      std::string line = "POP3 mail \"" + OneLine(TrimRight(m.subject)) + "\" from " + OneLine(TrimRight(m.from)) +
+                         ": " + part + " could not be saved in " + s.target + ": " + why +
+                         "; the mail stays on the server";
+      Trace(line + "\r\n");
+      host_.WriteAppLog(secrets::MaskSecrets(line));
+    };
+    if (s.saveMessage) {
+      std::string base = "!!! " + CleanSubject(m.subject);
+      std::string path;
+      std::string why = SaveFile(s.target, base + ".rtf", BodyFileText(m, m.body), false, path);
+      if (!why.empty()) failed(base + ".rtf", why);
+      if (s.saveTextBody && m.hasHtmlBody && m.hasPlainBody) {
+        why = SaveFile(s.target, base + ".txt", BodyFileText(m, m.plainBody), false, path);
+        if (!why.empty()) failed(base + ".txt", why);
+      }
+    }
+    for (const mail::Attachment& a : m.attachments) {
+      host_.SetStatusText(secrets::MaskSecrets("Downloading email files: " + a.fileName));
+      Trace("pop3 email->getAttachmentFilename(): " + archive::PrintableName(a.fileName) + "\r\n");
+      std::string path;
+      std::string why = SaveFile(s.target, a.fileName, a.bytes, true, path);
+      if (!why.empty()) failed("attachment \"" + archive::PrintableName(a.fileName) + "\"", why);
+      else Trace("Saving attachment to: " + path + ", dir: " + s.target + "\n");
+      host_.LogEmail(path.empty() ? s.target + "/" + archive::PrintableName(a.fileName) : path,
+                     TrimRight(m.from), OneLine(TrimRight(m.firstTo)), TrimRight(m.subject));
+    }
+    if (!allSaved) continue;
+    net::Outcome deleted = session.Delete(numbers[static_cast<size_t>(i)]);
+    if (deleted) ++removed_;
+    else Trace("pop3 delete error: " + deleted.error + "\r\n");
+  }
+  // The session ends when `session` goes: the marked mails are removed then.
+}
+
+SourceRun RunPop3Download(std::shared_ptr<SourceHost> host, Pop3SourceSettings settings, bool jobxSource) {
+  if (!settings.password.empty()) secrets::RememberSecret(settings.password);
+  return RunSourceDownload(host, jobxSource, [settings = std::move(settings), jobxSource](SourceHost& h) {
+    Pop3Download download(h);
+    download.Run(settings, jobxSource);
+  });
+}
+
+}  // namespace tkr::monitor

@@ -1,0 +1,141 @@
+#pragma once
+// Real protocol peers on 127.0.0.1 for the remote-source tests, each started
+// by the test and stopped by its destructor (SIGTERM, then SIGKILL), with its
+// configuration, data and log under a folder of the test's own:
+//
+//   FtpTestServer ftp(env().Path("ftp"));      // pyftpdlib; files under ftp.Root()
+//   SshTestServer ssh(env().Path("ssh"));      // private sshd, key login as this user
+//   Pop3TestServer pop(env().Path("pop"));     // dovecot; Deliver() drops mails in
+//   SmtpTestServer smtp(env().Path("smtp"));   // aiosmtpd; Messages() lists what came
+//
+// Each constructor fails the current test (ADD_FAILURE) when its server does
+// not come up; Ready() says whether it did.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace tkr::test {
+
+// A child process in a process group of its own, ended with its group.
+class ServerProcess {
+ public:
+  ServerProcess() = default;
+  ~ServerProcess() { Stop(); }
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+  // Standard output and error go to `logFile`.
+  bool Start(const std::vector<std::string>& argv, const std::string& logFile);
+  void Stop();
+  // Kills it at once (a server dying mid-transfer).
+  void Kill();
+  pid_t Pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A loopback port that nobody listens on right now.
+int FreeLoopbackPort();
+// True once something accepts connections on 127.0.0.1:port (bounded).
+bool WaitForPort(int port, int seconds = 30);
+
+class FtpTestServer {
+ public:
+  // kNoPassive refuses PASV and EPSV; kThrottled sends 20 kB a second;
+  // kEvilNames adds listing entries named "../evil.pdf", "/etc/x.pdf"...
+  enum class Mode { kNormal, kNoPassive, kThrottled, kEvilNames };
+  explicit FtpTestServer(std::string folder, Mode mode = Mode::kNormal, std::string user = "u",
+                         std::string password = "secret");
+  bool Ready() const { return port_ > 0; }
+  int Port() const { return port_; }
+  std::string Root() const { return folder_ + "/root"; }  // the login folder ("/")
+  std::string HostText() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string Log() const;
+  void Kill() { process_.Kill(); }
+
+ private:
+  std::string folder_;
+  int port_ = 0;
+  ServerProcess process_;
+};
+
+class SshTestServer {
+ public:
+  explicit SshTestServer(std::string folder);
+  bool Ready() const { return port_ > 0; }
+  int Port() const { return port_; }
+  std::string HostText() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string ClientKey() const { return folder_ + "/client_key"; }  // authorised
+  std::string OtherKey() const { return folder_ + "/other_key"; }    // not authorised
+  // The known_hosts line for this server's key, and one with a wrong key.
+  std::string KnownHostsLine() const;
+  std::string WrongKnownHostsLine() const;
+  std::string User() const;  // this process's user
+  std::string LoginFolder() const;  // that user's home, where relative SFTP paths start
+  std::string Files() const { return folder_ + "/files"; }  // absolute, readable
+
+ private:
+  std::string folder_;
+  int port_ = 0;
+  ServerProcess process_;
+};
+
+class Pop3TestServer {
+ public:
+  explicit Pop3TestServer(std::string folder, std::string user = "mailuser", std::string password = "secret");
+  bool Ready() const { return port_ > 0; }
+  int Port() const { return port_; }
+  std::string HostText() const { return "127.0.0.1:" + std::to_string(port_); }
+  // Drops one mail (its full text) into the mailbox.
+  void Deliver(const std::string& message);
+  int MailCount() const;  // mails in the mailbox (new and seen)
+  std::string Log() const;
+
+ private:
+  std::string folder_;
+  std::string user_;
+  int port_ = 0;
+  int delivered_ = 0;
+  ServerProcess process_;
+};
+
+class SmtpTestServer {
+ public:
+  // Recipients whose address holds "refused" get a 550 reply. Logins must
+  // be `user` / `password` when the client logs in.
+  explicit SmtpTestServer(std::string folder, std::string user = "smtpuser", std::string password = "secret");
+  bool Ready() const { return port_ > 0; }
+  int Port() const { return port_; }
+  std::string HostText() const { return "127.0.0.1:" + std::to_string(port_); }
+  struct Message {
+    std::vector<std::string> recipients;
+    std::string data;
+  };
+  std::vector<Message> Messages() const;
+  // The SMTP commands the server received, for checks on what was sent.
+  std::string Log() const;
+
+ private:
+  std::string folder_;
+  int port_ = 0;
+  ServerProcess process_;
+};
+
+// A tiny HTTP server: "/slow" sends its body slowly, "/moved" answers 301,
+// every other path 200 with the file of that name under `folder`/docs.
+class HttpTestServer {
+ public:
+  explicit HttpTestServer(std::string folder);
+  bool Ready() const { return port_ > 0; }
+  int Port() const { return port_; }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string Docs() const { return folder_ + "/docs"; }
+
+ private:
+  std::string folder_;
+  int port_ = 0;
+  ServerProcess process_;
+};
+
+}  // namespace tkr::test
