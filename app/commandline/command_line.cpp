@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "app/commandline/command_line_text.h"
@@ -89,6 +90,7 @@ class CommandLineRun {
   void NotifyPrinted();
 
   MainDialog& d_;
+  std::set<std::string> notInProgram_;
   std::string currentFile_;
   int copies_ = 1;
   bool notSelected_ = false;
@@ -102,6 +104,7 @@ class CommandLineRun {
 };
 
 void CommandLineRun::NotInProgram(const std::string& what) {
+  if (!notInProgram_.insert(what).second) return;
   std::string line = "Command line: " + what + " is not in this program, the option does nothing";
   Trace(line + "\r\n");
   d_.m_LogWriters.WriteAppLog(line);

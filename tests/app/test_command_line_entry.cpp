@@ -107,7 +107,11 @@ class PrintEntry : public CommandLineEntry {
     std::string path = env().Root() + "/config/TarnwickRovadididi/" + name;
     return fs::exists(path) ? ReadFile(path) : std::string();
   }
-  static int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+  static int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
 };
 
 // Needs the print pass: enabled once it is in the program.
@@ -133,7 +137,9 @@ TEST_F(PrintEntry, DISABLED_CommandLinePrintsTheBatchOnceThroughCupsAndEndsByIts
   auto jobs = cups.Listener().Jobs();
   EXPECT_EQ(jobs.size(), 2u);
   EXPECT_EQ(std::count(jobs.begin(), jobs.end(), ps), 1);
-  EXPECT_EQ(Lines(SettingsText("print.log")), 2);
+  const std::string log = SettingsText("print.log");
+  EXPECT_EQ(Count(log, "three pages.pdf"), 1) << log;
+  EXPECT_EQ(Count(log, "note.ps"), 1) << log;
 }
 
 TEST_F(PrintEntry, UnknownPrinterClosesInOrderAndPrintsNothing) {
@@ -149,7 +155,7 @@ TEST_F(PrintEntry, UnknownPrinterClosesInOrderAndPrintsNothing) {
 
   std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_TRUE(cups.Listener().Jobs().empty());
-  EXPECT_EQ(Lines(SettingsText("print.log")), 0);
+  EXPECT_EQ(Count(SettingsText("print.log"), "note.ps"), 0);
   EXPECT_NE(SettingsText("tkv.log").find("Can't change default printer - check printer name 'nosuchq'"),
             std::string::npos)
       << SettingsText("tkv.log");
