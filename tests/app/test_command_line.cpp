@@ -17,6 +17,7 @@
 #include "app/shell/argument_table.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/services.h"
+#include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"
 #include "tests/app/recording_services.h"
@@ -45,6 +46,7 @@ class CommandLine : public test::IsolatedTest {
     g_PrintWorkerMode = g_MonitorWorkerMode = 0;
     g_RegistryFileHandover = 0;
     g_bStop = false;
+    ui::SetResponder({});
     TheCommandLineClock().sleep = [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); };
   }
   // Runs the command line with `args` after the program path; every token
@@ -220,6 +222,19 @@ TEST_F(CommandLine, PrintRunsTheListAsManyTimesAsAsked) {
   EXPECT_EQ(dlg_->m_GeneralSetup.printCopies, 3);
   Run({"-cjunk", "-p"});
   EXPECT_EQ(dlg_->m_GeneralSetup.printCopies, 0);
+}
+
+TEST_F(CommandLine, NotifySaysWhatWasSentOnlyAfterAPrint) {
+  std::vector<std::string> boxes;
+  ui::SetResponder([&](const ui::MessageRequest& r) {
+    boxes.push_back("[" + r.caption + "] " + r.text);
+    return ui::Answer::Ok;
+  });
+  built_.printers->printerName = "goodq";
+  Run({"-n", "a.pdf"});
+  EXPECT_TRUE(boxes.empty());
+  Run({"-n", "a.pdf", "-p"});
+  EXPECT_EQ(boxes, std::vector<std::string>{"[Tarnwick Rovadididi] Sent: 0 files to printer: goodq"});
 }
 
 TEST_F(CommandLine, KnownPrinterIsChosenBeforeThePrint) {
