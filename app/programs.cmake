@@ -1,7 +1,7 @@
 # The main program and its worker copies, all in the one bin folder: the
 # program finds its workers and plug-ins beside itself.
 add_executable(TarnwickRovadididi main.cpp)
-target_link_libraries(TarnwickRovadididi PRIVATE tkr_app_shell)
+target_link_libraries(TarnwickRovadididi PRIVATE tkr_app_commandline tkr_app_shell)
 # Plug-ins call back into the program through its exported functions.
 set_target_properties(TarnwickRovadididi PROPERTIES ENABLE_EXPORTS ON)
 

@@ -35,4 +35,32 @@ int MainPrinterServices::LoadPrinterSettings(const std::string& prsPath) {
   return result;
 }
 
+int MainPrinterServices::SetCopies(int copies) {
+  return WithRecord([&] { return object_.SetCopies(copies); });
+}
+
+int MainPrinterServices::SetDuplex(int duplex) {
+  return WithRecord([&] { return object_.SetDuplex(duplex); });
+}
+
+int MainPrinterServices::SetPaperSize(int paperSize) {
+  return WithRecord([&] { return object_.SetPaperSize(paperSize); });
+}
+
+int MainPrinterServices::SetPaperOrientation(int orientation) {
+  return WithRecord([&] { return object_.SetPaperOrientation(orientation); });
+}
+
+int MainPrinterServices::GetPaperOrientation() {
+  return WithRecord([&] { return object_.GetPaperOrientation(); });
+}
+
+int MainPrinterServices::SetTrayByName(const std::string& tray) {
+  return WithRecord([&] { return object_.SetTrayByName(tray); });
+}
+
+int MainPrinterServices::SetDefaultPrinter(const std::string& printer) {
+  return WithRecord([&] { return object_.SetDefaultPrinter(printer); });
+}
+
 }  // namespace tkr::printers

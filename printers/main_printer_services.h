@@ -31,10 +31,25 @@ class MainPrinterServices final : public PrinterServices {
   std::string GetPrinterName() override { return object_.GetPrinterName(); }
   void SavePrinterSettings(const std::string& prsPath) override;
   int LoadPrinterSettings(const std::string& prsPath) override;
+  int SetCopies(int copies) override;
+  int SetDuplex(int duplex) override;
+  int SetPaperSize(int paperSize) override;
+  int SetPaperOrientation(int orientation) override;
+  int GetPaperOrientation() override;
+  int SetTrayByName(const std::string& tray) override;
+  int SetDefaultPrinter(const std::string& printer) override;
 
  private:
   void TakeRecord();
   void GiveRecord();
+  // Runs one call of the object between taking and giving the record.
+  template <typename Call>
+  int WithRecord(Call call) {
+    TakeRecord();
+    int result = call();
+    GiveRecord();
+    return result;
+  }
 
   PrinterSettings& record_;
   PrinterSettingsObject object_;

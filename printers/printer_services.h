@@ -73,6 +73,19 @@ class PrinterServices {
   // reads a ".prs" file into it, writes it into that printer's defaults and
   // makes that printer the system default; 0 or a system error number.
   virtual int LoadPrinterSettings(const std::string& prsPath) = 0;
+  // One setting of the current printer's defaults; each returns what the
+  // printer settings object returns.
+  virtual int SetCopies(int copies) = 0;
+  virtual int SetDuplex(int duplex) = 0;
+  virtual int SetPaperSize(int paperSize) = 0;
+  // 8 remembers the orientation, 9 restores the remembered one.
+  virtual int SetPaperOrientation(int orientation) = 0;
+  virtual int GetPaperOrientation() = 0;
+  // 1 set, 0 no tray of that name, -1 no printer.
+  virtual int SetTrayByName(const std::string& tray) = 0;
+  // Makes the printer the user's default destination and takes it as the
+  // current printer; the record's printerStatus says how it went.
+  virtual int SetDefaultPrinter(const std::string& printer) = 0;
 };
 
 }  // namespace tkr

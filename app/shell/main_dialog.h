@@ -338,6 +338,9 @@ class MainDialog : public QDialog {
   int m_nMonitorWorkerProfile = 0;
   unsigned char m_bCloseAfterMonitorPass = 0;
   std::array<char, 256> m_szMoveToOption{};
+  std::array<char, 256> m_szBalancedOption{};  // "-b"
+  bool m_bNotifyPrinted = false;               // "-n"
+  int m_nPrinterStatus = 0;                    // "-P": the printer status after choosing the printer
   bool m_bMoveToOption = false;
   bool m_bJobFolderAsSource = false;
   bool m_bDeleteJobFile = false;
@@ -348,6 +351,9 @@ class MainDialog : public QDialog {
   std::string m_strCommandLinePrinter;
   std::string m_strSettingsFolderOption;
   bool m_bDashN = false;
+  // files handed over by later starts ("-f")
+  int m_nHandoverFiles = 0;         // "NoOfFiles" as the last poll read it
+  std::string m_strHandoverParams;  // the option text of the file being taken
   // ----- 27
   std::list<std::string> m_TextList;  // grows in blocks of 10
   BalancedPrinterTable m_BalancedPrinterTable;

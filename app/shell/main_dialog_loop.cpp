@@ -2,6 +2,7 @@
 
 #include "app/shell/debug_start.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/services.h"
 #include "app/support/support_trace.h"
 
 namespace tkr {
@@ -76,6 +77,7 @@ void MainDialogLoopHost::SchedulerTick() {
 
 int MainDialogLoopHost::ReadRegistryFiles() {
   if (hooks.readRegistryFiles) return hooks.readRegistryFiles();
+  if (Services().readRegistryFiles) return Services().readRegistryFiles(window_);
   Missing("ReadRegistryFiles");
   return 0;
 }

@@ -25,6 +25,9 @@ struct ShellServices {
   // A second interactive start with "-f": hands the file arguments over to the
   // running instance. True when handed over.
   std::function<bool()> setRegistryFiles;
+  // One poll for files that later starts handed over: the number taken, 0
+  // when none, 99999 while a start is still handing over.
+  std::function<int(MainDialog&)> readRegistryFiles;
 
   // Each builds the subsystem's operations for the window being built.
   std::function<std::unique_ptr<FileListServices>(MainDialog&)> fileList;

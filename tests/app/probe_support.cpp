@@ -27,6 +27,7 @@ bool StartProbe(process::Child& child, const ProbeOptions& o) {
   if (!o.action.empty()) r.extraEnvironment.push_back("TKR_PROBE_ACTION=" + o.action);
   if (!o.answer.empty()) r.extraEnvironment.push_back("TKR_PROBE_ANSWER=" + o.answer);
   if (o.handover) r.extraEnvironment.push_back("TKR_PROBE_HANDOVER=1");
+  if (o.realHandover) r.extraEnvironment.push_back("TKR_PROBE_HANDOVER=real");
   if (o.subsystems) r.extraEnvironment.push_back("TKR_PROBE_SUBSYSTEMS=1");
   if (o.worker) r.extraEnvironment.push_back("TKR_PROBE_WORKER=1");
   std::string error;

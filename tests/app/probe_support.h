@@ -16,7 +16,8 @@ struct ProbeOptions {
   std::string out;                 // TKR_PROBE_OUT
   std::string action;              // TKR_PROBE_ACTION
   std::string answer = "no";       // TKR_PROBE_ANSWER
-  bool handover = false;           // TKR_PROBE_HANDOVER
+  bool handover = false;           // TKR_PROBE_HANDOVER=1
+  bool realHandover = false;       // TKR_PROBE_HANDOVER=real
   bool subsystems = false;         // TKR_PROBE_SUBSYSTEMS
   bool worker = false;             // TKR_PROBE_WORKER
   std::string workingFolder;

@@ -1,6 +1,7 @@
 #include "tests/app/recording_services.h"
 
 #include <QTableWidgetItem>
+#include <algorithm>
 #include <fstream>
 
 #include "app/shell/main_dialog.h"
@@ -10,6 +11,7 @@
 namespace tkr::test {
 
 int RecordingFileList::InsertItemsIntoList(const std::string& path, int selected, const InsertColumns& columns) {
+  inserted.push_back({path, selected, columns});
   log_.push_back("InsertItemsIntoList " + path + " | " + std::to_string(selected) + " | moveTo=" + columns.moveTo +
                  " | profiling=" + columns.profiling + " | atEnd=" + std::to_string(g_atEnd) +
                  (dlg_ ? " | replaceRow=" + std::to_string(dlg_->m_nReplaceRow) : std::string()));
@@ -37,6 +39,14 @@ void RecordingPrinters::SavePrinterSettings(const std::string& path) {
   std::ofstream(path, std::ios::binary) << "printer settings of " << printerName;
 }
 
+int RecordingPrinters::SetDefaultPrinter(const std::string& printer) {
+  log_.push_back("SetDefaultPrinter " + printer);
+  bool known = std::find(knownPrinters.begin(), knownPrinters.end(), printer) != knownPrinters.end();
+  if (known) printerName = printer;
+  if (record) record->printerStatus = known ? 1 : -1;
+  return known ? 0 : 1;
+}
+
 void InstallRecordingServices(CallLog& log, RecordingSubsystems& built) {
   ShellServices& s = Services();
   s.fileList = [&log, &built](MainDialog& d) {
@@ -49,8 +59,9 @@ void InstallRecordingServices(CallLog& log, RecordingSubsystems& built) {
     built.engine = p.get();
     return std::unique_ptr<PrintEngineServices>(std::move(p));
   };
-  s.printers = [&log, &built](MainDialog&) {
+  s.printers = [&log, &built](MainDialog& d) {
     auto p = std::make_unique<RecordingPrinters>(log);
+    p->record = &d.m_PrinterSettings;
     built.printers = p.get();
     return std::unique_ptr<PrinterServices>(std::move(p));
   };

@@ -26,6 +26,13 @@ using CallLog = std::vector<std::string>;
 class RecordingFileList : public FileListServices {
  public:
   RecordingFileList(CallLog& log, MainDialog* dlg) : log_(log), dlg_(dlg) {}
+  // Every row inserted, whole, in order.
+  struct Inserted {
+    std::string path;
+    int selected = 0;
+    InsertColumns columns;
+  };
+  std::vector<Inserted> inserted;
   // Adds one row (Selected, Filename, Move To) to the window's list, so the
   // list holds what was inserted.
   int InsertItemsIntoList(const std::string& path, int selected, const InsertColumns& columns) override;
@@ -47,14 +54,14 @@ class RecordingFileList : public FileListServices {
   void OnProfileNone() override {}
   int DoProfileSetup(const std::string&, const std::string&, const std::string&, int) override { return 0; }
   void ParseDashNOption() override { Note("ParseDashNOption"); }
-  void OnSortFileTitle() override {}
-  void OnSortFileTitleNumerical() override {}
-  void OnSortOnFilename() override {}
-  void OnSortOnSelected() override {}
-  void OnSortOnPages() override {}
-  void OnSortOnStatus() override {}
-  void OnSortOnCreatedTime() override {}
-  void OnSortOnModifiedTime() override {}
+  void OnSortFileTitle() override { Note("OnSortFileTitle"); }
+  void OnSortFileTitleNumerical() override { Note("OnSortFileTitleNumerical"); }
+  void OnSortOnFilename() override { Note("OnSortOnFilename"); }
+  void OnSortOnSelected() override { Note("OnSortOnSelected"); }
+  void OnSortOnPages() override { Note("OnSortOnPages"); }
+  void OnSortOnStatus() override { Note("OnSortOnStatus"); }
+  void OnSortOnCreatedTime() override { Note("OnSortOnCreatedTime"); }
+  void OnSortOnModifiedTime() override { Note("OnSortOnModifiedTime"); }
   void OnGeneralSetupOptions() override {}
   void OnDirectoryMonitorSetup() override {}
   void OnBulkLoadFiles() override {}
@@ -100,7 +107,7 @@ class RecordingPrintEngine : public PrintEngineServices {
   void ApplyTriggerOptions(const std::string&) override {}
   void CheckForFileOnMove() override {}
   std::string CollapseDoubleBackslashes(const std::string& path, int) override { return path; }
-  std::string ExpandMoveToPlaceholders(const std::string& path, const std::string&) override { return path; }
+  std::string ExpandMoveToPlaceholders(const std::string&, const std::string& moveTo) override { return moveTo; }
   int CountPrintableRows() override { return 0; }
   bool IsSkipPressed() override { return false; }
   bool DontCheckSpoolerForPrintCheck() override { return false; }
@@ -163,8 +170,22 @@ class RecordingPrinters : public PrinterServices {
     log_.push_back("LoadPrinterSettings " + path);
     return loadResult;
   }
+  int orientation = 1;                 // what GetPaperOrientation answers; SetPaperOrientation 1..7 sets it
+  std::vector<std::string> knownPrinters;  // SetDefaultPrinter fails (status -1) for any other
+  PrinterSettings* record = nullptr;       // the window's record, when a test wants the status written
+  int SetCopies(int v) override { return Noted("SetCopies", v); }
+  int SetDuplex(int v) override { return Noted("SetDuplex", v); }
+  int SetPaperSize(int v) override { return Noted("SetPaperSize", v); }
+  int SetPaperOrientation(int v) override {
+    if (v >= 1 && v <= 7) orientation = v;
+    return Noted("SetPaperOrientation", v);
+  }
+  int GetPaperOrientation() override { return orientation; }
+  int SetTrayByName(const std::string& tray) override { return log_.push_back("SetTrayByName " + tray), 1; }
+  int SetDefaultPrinter(const std::string& printer) override;
 
  private:
+  int Noted(const char* what, int v) { return log_.push_back(std::string(what) + " " + std::to_string(v)), 1; }
   void Note(const char* what) { log_.push_back(what); }
   CallLog& log_;
 };

@@ -15,7 +15,8 @@
 // (the Addon Parameters of the list's first row).
 // TKR_PROBE_ANSWER (yes/no/ok) answers every message box and logs its text
 // (the no-printer box of the start as "noprinter [caption]").
-// TKR_PROBE_HANDOVER=1 installs a registry hand-over that logs and succeeds.
+// TKR_PROBE_HANDOVER=1 installs a registry hand-over that logs and succeeds;
+// TKR_PROBE_HANDOVER=real installs the program's own hand-over and its poll.
 // TKR_PROBE_SUBSYSTEMS=1 installs recorders for the subsystems not built yet;
 // their calls are logged as "call ..." lines at the report and at the end.
 // TKR_PROBE_WORKER=1 starts a real child process as the one running print
@@ -33,6 +34,7 @@
 #include <vector>
 
 #include "core/mode_flags.h"
+#include "app/commandline/install.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/debug_start.h"
 #include "app/shell/main_dialog.h"
@@ -198,6 +200,7 @@ int main(int argc, char** argv) {
       return true;
     };
   }
+  if (Env("TKR_PROBE_HANDOVER") == "real") tkr::InstallCommandLine();  // the probe keeps its own command line
   std::string answer = Env("TKR_PROBE_ANSWER");
   if (!answer.empty()) {
     tkr::ui::SetResponder([answer](const tkr::ui::MessageRequest& r) {

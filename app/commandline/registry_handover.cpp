@@ -1,0 +1,103 @@
+#include "app/commandline/registry_handover.h"
+
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+
+#include "app/commandline/command_line_text.h"
+#include "core/program.h"
+
+namespace tkr::handover {
+
+namespace {
+
+using registry::Hive;
+using registry::RegistryValue;
+
+constexpr const char* kCount = "NoOfFiles";
+constexpr std::string_view kFilename = "Filename";
+constexpr std::string_view kParams = "Params";
+
+std::string Digits(long r, int n) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%8.8ld%8.8d", r, n);
+  return buffer;
+}
+
+std::string Absolute(const std::string& path, const std::string& workingFolder) {
+  std::filesystem::path p(path);
+  if (p.is_relative()) p = std::filesystem::path(workingFolder) / p;
+  return p.lexically_normal().string();
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+std::string KeyPath() { return "SOFTWARE\\Morrowfen Software\\Tarnwick " + kEditionWord + "\\Settings"; }
+
+SendResult SendFiles(registry::RegistryStore& store, const std::vector<std::string>& tokens,
+                     const std::string& workingFolder) {
+  SendResult result;
+  const std::string options = cmdline::HandoverOptionText(tokens);
+  std::vector<RegistryValue> values;
+  values.push_back({kCount, std::to_string(kBusy)});
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::uniform_int_distribution<long> draw(0, 99999999);
+  int n = 0;
+  for (std::size_t i = 1; i < tokens.size(); ++i) {
+    if (!tokens[i].empty() && tokens[i][0] == '-') continue;
+    std::string path = cmdline::TrimText(tokens[i]);
+    if (path.empty()) continue;
+    std::string digits = Digits(draw(random), n);
+    values.push_back({std::string(kFilename) + digits, "\"" + Absolute(path, workingFolder) + "\""});
+    values.push_back({std::string(kParams) + digits, options});
+    ++n;
+  }
+  values.push_back({kCount, std::to_string(n)});
+  if (!store.Ok() || !store.CreateKey(Hive::LocalMachine, KeyPath()) ||
+      !store.SetValues(Hive::LocalMachine, KeyPath(), values)) {
+    result.error = store.Error();
+    return result;
+  }
+  result.ok = true;
+  result.files = n;
+  return result;
+}
+
+int TakeFiles(registry::RegistryStore& store, const std::function<void(const HandedFile&)>& take) {
+  if (!store.Ok()) return 0;
+  std::vector<RegistryValue> values = store.Values(Hive::LocalMachine, KeyPath());
+  std::map<std::string, std::string> byName;  // value names compare without regard to case
+  int count = 0;
+  for (const auto& v : values) {
+    std::string name = Lower(v.name);
+    byName[name] = v.data;
+    if (name == Lower(kCount)) count = cmdline::ParseNumber(v.data);
+  }
+  if (count == kBusy) return kBusy;
+  int taken = 0;
+  for (const auto& v : values) {
+    if (v.name.compare(0, kFilename.size(), kFilename) != 0) continue;
+    std::string digits = v.name.substr(kFilename.size());
+    std::string paramsName = std::string(kParams) + digits;
+    auto params = byName.find(Lower(paramsName));
+    HandedFile file{cmdline::TrimText(v.data), params == byName.end() ? std::string() : params->second};
+    // A file whose value could not be deleted stays for the next poll:
+    // taking it now would add it twice.
+    if (!store.DeleteValue(Hive::LocalMachine, KeyPath(), v.name)) continue;
+    store.DeleteValue(Hive::LocalMachine, KeyPath(), paramsName);
+    if (file.path.empty()) continue;
+    take(file);
+    ++taken;
+  }
+  return taken;
+}
+
+}  // namespace tkr::handover

@@ -1,0 +1,164 @@
+// The command line run for real: a second start handing its files to the
+// running instance, and the program printing a batch through a private CUPS
+// scheduler by itself.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "app/commandline/registry_handover.h"
+#include "platform/registry/registry_store.h"
+#include "tests/app/probe_support.h"
+#include "tests/support/isolated_env.h"
+#include "tests/support/private_cups.h"
+#include "tests/support/run_program.h"
+
+namespace fs = std::filesystem;
+using tkr::process::Child;
+using tkr::process::State;
+using namespace tkr::test;
+
+namespace {
+
+class CommandLineEntry : public IsolatedTest {
+ protected:
+  std::string Out(const std::string& name) { return env().Path(name); }
+  std::string Folder(const std::string& name) {
+    fs::create_directories(env().Path(name));
+    return env().Path(name);
+  }
+};
+
+bool HandoverTaken(int seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    tkr::registry::RegistryStore store;
+    bool pending = false;
+    for (const auto& v : store.Values(tkr::registry::Hive::LocalMachine, tkr::handover::KeyPath()))
+      pending = pending || v.name.rfind("Filename", 0) == 0;
+    if (!pending && !store.ReadFailed()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+TEST_F(CommandLineEntry, SecondStartHandsItsFilesAsAbsolutePathsToTheRunningInstance) {
+  ProbeOptions first;
+  first.argv = {ProbeProgram(), "-f"};
+  first.out = Out("first.txt");
+  first.action = "stay";
+  first.answer = "ok";
+  first.subsystems = true;
+  first.realHandover = true;
+  Child running;
+  ASSERT_TRUE(StartProbe(running, first));
+  ASSERT_TRUE(WaitForInstanceSocket(running.Pid(), 60)) << "the first instance never listened";
+
+  ProbeOptions second;
+  second.argv = {ProbeProgram(), "-f", "a.pdf", "b c.pdf"};
+  second.out = Out("second.txt");
+  second.answer = "ok";
+  second.realHandover = true;
+  second.workingFolder = Folder("elsewhere");
+  Child sender;
+  ASSERT_TRUE(StartProbe(sender, second));
+  auto sent = WaitWithin(sender, 60);
+  EXPECT_EQ(sent.state, State::Exited) << sent.detail;
+  auto senderLines = ReadLines(second.out);
+  EXPECT_EQ(LineStarting(senderLines, "flags"), "");  // never showed its window
+  EXPECT_EQ(CountStarting(senderLines, "message"), 0);
+
+  EXPECT_TRUE(HandoverTaken(60)) << "the running instance never took the files";
+  ::kill(running.Pid(), SIGTERM);
+  auto end = WaitWithin(running, 60);
+  EXPECT_EQ(end.state, State::Exited) << end.detail;
+  auto lines = ReadLines(first.out);
+  const std::string elsewhere = env().Path("elsewhere");
+  EXPECT_EQ(CountStarting(lines, "call InsertItemsIntoList " + elsewhere + "/a.pdf | 1 |"), 1);
+  EXPECT_EQ(CountStarting(lines, "call InsertItemsIntoList " + elsewhere + "/b c.pdf | 1 |"), 1);
+}
+
+// ---------------------------------------------------------------- printing a batch
+
+class PrintEntry : public CommandLineEntry {
+ protected:
+  // The program in its bin folder, run from another folder with no display.
+  ProgramRun RunMain(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {BinaryDir() + "/bin/TarnwickRovadididi"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ProgramOptions o;
+    o.timeout = std::chrono::seconds(300);
+    o.mergeErrors = true;
+    for (char** e = environ; *e; ++e) {
+      std::string entry = *e;
+      if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+          entry.rfind("QT_QPA_PLATFORM=", 0) == 0)
+        continue;
+      o.environment.push_back(entry);
+    }
+    fs::current_path(Folder("elsewhere"));
+    return RunProgram(argv, o);
+  }
+  std::string SettingsText(const std::string& name) {
+    std::string path = env().Root() + "/config/TarnwickRovadididi/" + name;
+    return fs::exists(path) ? ReadFile(path) : std::string();
+  }
+  static int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
+};
+
+// Needs the print pass: enabled once it is in the program.
+TEST_F(PrintEntry, DISABLED_CommandLinePrintsTheBatchOnceThroughCupsAndEndsByItself) {
+  PrivateCups cups(env());
+  ASSERT_TRUE(cups.Start());
+  ASSERT_TRUE(cups.AddRawQueue());
+  const std::string docs = Folder("docs");
+  const std::string samples = SourceDir() + "/samples/batch/";
+  auto merge = RunProgram({"qpdf", "--empty", "--pages", samples + "01-welcome.pdf", samples + "02-two-pages.pdf", "--",
+                           docs + "/three pages.pdf"});
+  ASSERT_EQ(merge.exitCode, 0) << merge.err;
+  const std::string ps = "%!PS-Adobe-3.0\n%%Pages: 1\n/Helvetica findfont 12 scalefont setfont\n"
+                         "72 720 moveto (note) show showpage\n%%EOF\n";
+  WriteFile(docs + "/note.ps", ps);
+
+  auto run = RunMain({"-F", "-Prawq", docs + "/three pages.pdf", docs + "/note.ps", "-p", "-q"});
+  ASSERT_FALSE(run.timedOut) << "the program did not end by itself";
+  EXPECT_TRUE(run.started) << run.err;
+
+  ASSERT_TRUE(cups.Listener().WaitForJobs(2));
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // room for a job that should not come
+  auto jobs = cups.Listener().Jobs();
+  EXPECT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(std::count(jobs.begin(), jobs.end(), ps), 1);
+  const std::string log = SettingsText("print.log");
+  EXPECT_EQ(Count(log, "three pages.pdf"), 1) << log;
+  EXPECT_EQ(Count(log, "note.ps"), 1) << log;
+}
+
+TEST_F(PrintEntry, UnknownPrinterClosesInOrderAndPrintsNothing) {
+  PrivateCups cups(env());
+  ASSERT_TRUE(cups.Start());
+  ASSERT_TRUE(cups.AddRawQueue());
+  const std::string docs = Folder("docs");
+  WriteFile(docs + "/note.ps", "%!PS\nshowpage\n");
+
+  auto run = RunMain({"-F", "-Pnosuchq", docs + "/note.ps", "-p", "-q"});
+  ASSERT_FALSE(run.timedOut) << "the program did not end by itself";
+  EXPECT_TRUE(run.started) << run.err;
+
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_TRUE(cups.Listener().Jobs().empty());
+  EXPECT_EQ(Count(SettingsText("print.log"), "note.ps"), 0);
+  EXPECT_NE(SettingsText("tkv.log").find("Can't change default printer - check printer name 'nosuchq'"),
+            std::string::npos)
+      << SettingsText("tkv.log");
+}
+
+}  // namespace
