@@ -63,6 +63,22 @@ struct PrintRunState {
 
   // Members added by the other steps of a row go below, each with a comment
   // saying what it is.
+  int ShellExitCode = 0;                    // the shell start's code of the pass, reset per row
+  unsigned char FirstDocumentAllowance = 0; // the first document of the pass gets TIMEALLOW once more
+  int g_multiUseThreads = 0;                // print worker slots a run may use
+  int g_multiUseMonThreads = 0;             // monitor worker slots
+  unsigned char AnswerPrintDialogs = 1;     // the window answering may press print buttons for this row
+  unsigned char OfficePasswordSeen = 0;     // an Office password prompt was seen during this row
+  int PrintWindowClosedCode = 0;            // 5 when the window watcher closed a print window this row
+  std::string RowTypeName;                  // RowExtension in upper case
+  std::string RowPrinterName;               // the printer the row prints on, after its checks
+  std::string formDataPdf;                  // the PDF a form-data row names
+  std::string profilingFile;                // the row's Profiling cell
+  std::string profileProcessingParams;      // processing parameters a profile rule gave the row
+  unsigned char PreviousRowWasDirective = 0;// the row before was a directive item
+  std::string HangCheckDocument;            // the document the hang check reports
+  long long HangCheckFileSize = 0;          // its size in bytes
+  unsigned char PrintsToInkwarden = 0;      // the row prints to the maker's PDF printer
 };
 
 }  // namespace tkr
