@@ -1,13 +1,15 @@
 // A benchmark program, not a test: a print pass of N rows (1000 unless
 // given) whose print step submits each file with libcups to the queue named
 // on the command line, against bare libcups submissions of the same files.
-// It prints both times and the pass's overhead per row. The pass's deliberate
-// waits (one row start per clock second) run on the pass's own clock and
-// cost no time here; their length on that clock is reported apart.
+// It prints both times, the difference per row, and the pass's own time per
+// row outside the submissions. The pass's deliberate waits (one row start
+// per clock second) run on the pass's own clock and cost no time here; their
+// length on that clock is reported apart.
 //
 //   bench_pass QUEUE [ROWS]
 //
-// CUPS_SERVER chooses the scheduler as for any CUPS client.
+// CUPS_SERVER chooses the scheduler as for any CUPS client. 2 x ROWS jobs are
+// submitted: the scheduler's MaxJobs must allow them (cupsctl MaxJobs=0).
 #include <cups/cups.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -30,8 +32,16 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// The job id, or 0; the first failure's reason is printed (a scheduler's
+// job limit, MaxJobs, shows here).
 int Submit(const std::string& queue, const std::string& path) {
-  return cupsPrintFile(queue.c_str(), path.c_str(), tkr::BareFileName(path).c_str(), 0, nullptr);
+  static bool told = false;
+  int id = cupsPrintFile(queue.c_str(), path.c_str(), tkr::BareFileName(path).c_str(), 0, nullptr);
+  if (id <= 0 && !told) {
+    told = true;
+    std::fprintf(stderr, "submission failed: %s\n", cupsLastErrorString());
+  }
+  return id;
 }
 
 }  // namespace
@@ -93,7 +103,12 @@ int main(int argc, char** argv) {
   host.Printer().CopyDefaultMfcPrinter2();
   tkr::test::RecordingSteps steps(state, list);
   int passFailed = 0;
-  steps.inside["PrintRowByMethod"] = [&](int) { passFailed += Submit(queue, state.printFilename) <= 0; };
+  Clock::duration inSubmit{};
+  steps.inside["PrintRowByMethod"] = [&](int) {
+    auto s0 = Clock::now();
+    passFailed += Submit(queue, state.printFilename) <= 0;
+    inSubmit += Clock::now() - s0;
+  };
   for (const auto& path : files) {
     int row = list.InsertItem(list.GetItemCount(), "Yes");
     list.SetItemText(row, tkr::col::kFilename, path);
@@ -108,7 +123,12 @@ int main(int argc, char** argv) {
   std::printf("rows: %d, queue: %s\n", rows, queue.c_str());
   std::printf("bare libcups: %.3f s, %.3f ms per row, %d failed\n", bare, bare * 1000 / rows, bareFailed);
   std::printf("print pass:   %.3f s, %.3f ms per row, %d failed\n", passTime, passTime * 1000 / rows, passFailed);
-  std::printf("overhead per row: %.3f ms\n", (passTime - bare) * 1000 / rows);
+  std::printf("overhead per row against bare: %.3f ms\n", (passTime - bare) * 1000 / rows);
+  // The scheduler slows down as its queue fills, so the comparison above
+  // depends on which run goes first; the pass's own time per row, outside
+  // its submissions, does not.
+  std::printf("pass time outside the submissions: %.3f ms per row\n",
+              (passTime - Seconds(inSubmit)) * 1000 / rows);
   std::printf("deliberate waits on the pass clock (not spent here): %.1f s\n", host.sleptMs / 1000.0);
 
   std::error_code ec;
