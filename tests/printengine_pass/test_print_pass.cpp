@@ -144,6 +144,37 @@ TEST_F(PassTest, SkipTakenByAStepThroughIsSkipPressedLeavesTheNextRowAlone) {
   EXPECT_EQ(Status(1), "Done");
 }
 
+TEST_F(PassTest, StopInAMonitoredRunSwitchesTheMonitorOffAndSaysSo) {
+  AddFile("A.pdf");
+  AddFile("B.pdf");
+  state_.m_monitor = 1;
+  steps_.inside["PrintRowByMethod"] = [&](int) { pass_.Progress()->PressStop(); };
+
+  pass_.ManualPrint();
+
+  EXPECT_EQ(PrintedNames(), (Names{"A.pdf"}));
+  EXPECT_EQ(state_.m_monitor, 0);
+  EXPECT_EQ(state_.MonitorStoppedByStop, 1);
+  EXPECT_EQ(host_.statusLines.back(), "Printing stopped && Monitor stopped");
+  EXPECT_EQ(host_.timers.count(2), 0u) << "the monitor tick is not started again";
+  EXPECT_EQ(steps_.mails, (Names{"4"})) << "the mail still follows";
+}
+
+TEST_F(PassTest, PauseBeforeCountsDownAndLeavesDirectiveItemsAlone) {
+  AddFile("a.pdf");
+  AddFile("office.prs");
+  settings_.pause1Before = 2;
+
+  pass_.ManualPrint();
+
+  Names countdown;
+  for (const auto& line : host_.statusLines)
+    if (line.rfind("Pausing: ", 0) == 0) countdown.push_back(line);
+  Names expected(10, "Pausing: 2");
+  expected.insert(expected.end(), 10, "Pausing: 1");
+  EXPECT_EQ(countdown, expected) << "one countdown: the .prs row is not paused";
+}
+
 // ---------------------------------------------------------------- the empty list
 
 struct EmptyCase {
