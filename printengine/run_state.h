@@ -82,6 +82,19 @@ struct PrintRunState {
   std::string PdfDocumentTitle;          // lower-cased PDF title the spooler query also looks for
   unsigned char RowFromOutside = 0;      // the row's file came from a download, an archive or a mail
   unsigned char PhotoPrint = 0;          // the row is an image for the photo printing step
+  unsigned char FirstDocumentAllowance = 0; // the first document of the pass gets TIMEALLOW once more
+  int g_multiUseThreads = 0;                // print worker slots a run may use
+  int g_multiUseMonThreads = 0;             // monitor worker slots
+  int PrintWindowClosedCode = 0;            // 5 when the window watcher closed a print window this row
+  std::string RowTypeName;                  // RowExtension in upper case
+  std::string RowPrinterName;               // the printer the row prints on, after its checks
+  std::string formDataPdf;                  // the PDF a form-data row names
+  std::string profilingFile;                // the row's Profiling cell
+  std::string profileProcessingParams;      // processing parameters a profile rule gave the row
+  unsigned char PreviousRowWasDirective = 0;// the row before was a directive item
+  std::string HangCheckDocument;            // the document the hang check reports
+  long long HangCheckFileSize = 0;          // its size in bytes
+  unsigned char PrintsToInkwarden = 0;      // the row prints to the maker's PDF printer
 };
 
 }  // namespace tkr

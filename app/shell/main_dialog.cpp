@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QTableWidgetItem>
@@ -132,6 +133,12 @@ void MainDialog::BuildControls() {
 
   connect(m_pCloseButton, &QPushButton::clicked, this, [this] { OnButtonClose(); });
   connect(m_pPrintButton, &QPushButton::clicked, this, [this] {
+    if (m_pPrintEngineServices) m_pPrintEngineServices->ManualPrint();
+  });
+  // Ctrl+P (command 32867) prints the list as the Print button does.
+  auto* printShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+P")), this);
+  printShortcut->setObjectName("accel32867");
+  connect(printShortcut, &QShortcut::activated, this, [this] {
     if (m_pPrintEngineServices) m_pPrintEngineServices->ManualPrint();
   });
 }

@@ -1,0 +1,372 @@
+#include "app/shell/print_engine_wiring.h"
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "app/shell/main_dialog.h"
+#include "app/shell/argument_table.h"
+#include "app/shell/main_dialog_loop.h"
+#include "app/shell/services.h"
+#include "app/shell/spool_animation.h"
+#include "app/support/support_trace.h"
+#include "core/mode_flags.h"
+#include "filelist/file_rows.h"
+#include "filelist/row_colors.h"
+#include "platform/core/paths.h"
+#include "platform/spooler/spooler.h"
+#include "platform/ui/message_pump.h"
+#include "core/message_box.h"
+#include "printengine/pass/print_engine.h"
+
+namespace tkr {
+
+namespace {
+
+void TraceLine(const std::string& line) {
+  if (SupportTraceOn()) SupportTrace(line + "\r\n");
+}
+
+// What the pass needs of the main window.
+class WindowPassHost final : public PrintPassHost {
+ public:
+  WindowPassHost(MainDialog& d, PrintRunState& state) : d_(d), state_(state) {}
+
+  void SetStatusText(const std::string& text) override {
+    d_.g_multiThreadingDisableTemporary = state_.g_multiThreadingDisableTemporary;
+    d_.SetStatusText(text);
+  }
+  void ShowMessage(const std::string& text, const std::string& caption) override {
+    ui::ShowMessage(ui::MessageRequest{text, caption, ui::Buttons::Ok, ui::Icon::Error});
+  }
+  void OpenProgressWindow(SpoolProgress& progress, bool hidden) override {
+    CloseProgressWindow();
+    auto* window = new SpoolAnimation(progress, &d_);
+    d_.m_pSpoolAnimation = window;
+    if (!hidden && !g_PrintWorkerMode && !g_MonitorWorkerMode) window->show();
+    ui::PumpMessages();
+  }
+  void RefreshProgressWindow() override {
+    if (d_.m_pSpoolAnimation) d_.m_pSpoolAnimation->Refresh();
+  }
+  void CloseProgressWindow() override {
+    if (!d_.m_pSpoolAnimation) return;
+    SpoolAnimation* window = d_.m_pSpoolAnimation;
+    d_.m_pSpoolAnimation = nullptr;
+    window->hide();
+    delete window;
+  }
+  void RefreshRowCount() override {
+    d_.m_nTotalItems = d_.m_pFileList->GetItemCount();
+    d_.RefreshControls();
+  }
+  void ColorRow(int row) override {
+    ColorListCtrl& list = *d_.m_pFileList;
+    RowColorHooks hooks;
+    hooks.pumpMessages = [] { ui::PumpMessages(); };
+    ColorRowByState(list, row, list.GetItemText(row, col::kFilename), list.GetItemText(row, col::kStatus), hooks);
+  }
+  void UpdateStatusBar() override { d_.UpdateStatusBar(); }
+  void MakeRowVisible(int row) override {
+    if (auto* item = d_.m_pFileList->item(row, 0)) d_.m_pFileList->scrollToItem(item);
+  }
+
+  void PumpMessages() override { ui::PumpMessages(); }
+  void Sleep(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  PassClockTime Now() override {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  }
+  void SetTimer(unsigned id, long long ms) override { d_.SetTimer(id, ms); }
+  void KillTimer(unsigned id) override { d_.KillTimer(id); }
+  void StartMonitorCountdown(int seconds) override { d_.StartMonitorCountdown(seconds); }
+
+  void Trace(const std::string& line) override { TraceLine(line); }
+  void SendNetworkLogLine(const std::string& line) override { d_.LoopHost().SendNetworkLogLine(line); }
+
+  std::string GetPrinterName() override {
+    return d_.m_pPrinterServices ? d_.m_pPrinterServices->GetPrinterName() : std::string(PrinterSettings::kNotSet);
+  }
+  bool PrinterExists(const std::string& printer) override { return spooler::SystemSpooler().PrinterExists(printer); }
+  void CopyDefaultMfcPrinter2() override {
+    if (d_.m_pPrinterServices) d_.m_pPrinterServices->CopyDefaultMfcPrinter2();
+  }
+  int SavePrinterSettings(const std::string& path) override {
+    if (!d_.m_pPrinterServices) return -1;
+    d_.m_pPrinterServices->SavePrinterSettings(path);
+    return 0;
+  }
+  int LoadPrinterSettings(const std::string& path) override {
+    return d_.m_pPrinterServices ? d_.m_pPrinterServices->LoadPrinterSettings(path) : -1;
+  }
+  int SetCopies(int) override {
+    // The copies of the window's printer are set by the directive items'
+    // printer part, which is not in this program yet.
+    TraceLine("SetCopies: not in this program");
+    return -1;
+  }
+  std::string GetDefaultPrinter() override { return spooler::SystemSpooler().GetDefaultDestination(); }
+  bool SetDefaultPrinter(const std::string& printer) override {
+    return spooler::SystemSpooler().SetDefaultDestination(printer);
+  }
+
+  bool CommandLineHadArguments() override { return g_ArgCount > 0; }
+  int QueueLimit() override { return d_.m_bQueueLimit ? d_.m_nQueueLimit : 0; }
+  bool SchedulerOn() override { return d_.m_bSchedulerActive != 0; }
+  std::string MonitorProfileValue(int profile, const std::string& key) override {
+    if (key == "MONITORSECS") return std::to_string(d_.m_MonitorSetup.monitorSecs);
+    if (key == "MONBALANCEDPRINTERS") return d_.LoopHost().MonitorProfileBalancedPrinters(profile);
+    return {};
+  }
+  int RunningMonitorProfile() override { return d_.m_nCurrentMonitorProfile; }
+  void SaveGeneralSettings() override { d_.m_GeneralSetup.SaveGeneralSetup(); }
+  std::string TempFolder() override { return paths::PrivateWorkFolder(); }
+
+ private:
+  MainDialog& d_;
+  PrintRunState& state_;
+};
+
+// The steps of a row whose parts are not in this program yet. Each only
+// leaves a trace line; the results say that nothing was done, so that no row
+// is ever reported as printed by them.
+class PendingPassSteps final : public PrintPassSteps {
+ public:
+  explicit PendingPassSteps(MainDialog& d) : d_(d) {}
+
+  static void Missing(const char* what) { TraceLine(std::string(what) + ": not in this program"); }
+
+  // Print workers.
+  void QueueInitThreads() override { Missing("QueueInitThreads"); }
+  void WaitUntilPrintWorkersDone() override { Missing("WaitUntilPrintWorkersDone"); }
+  // Print as one.
+  bool PrintasOneFile() override {
+    Missing("PrintasOneFile");
+    return false;
+  }
+  void PreparePrintList() override { Missing("PreparePrintList"); }
+  // Separators.
+  void ApplySeparatorOptions() override { Missing("ApplySeparatorOptions"); }
+  int SeparatorWorkingValue(const std::string&) override { return 0; }
+  void ClearSeparatorAfterFolder() override { Missing("ClearSeparatorAfterFolder"); }
+  SeparatorOutcome PrintSeparatorBefore(int) override { return SeparatorOutcome::kGoOn; }
+  void PrintSeparatorAfter(int, const std::string&, const std::string&, int, int) override {
+    Missing("PrintSeparatorAfter");
+  }
+  // Snapshots.
+  void WriteSnapshotList() override { Missing("WriteSnapshotList"); }
+  void WriteSnapshotCheckpoint(int) override { Missing("WriteSnapshotCheckpoint"); }
+  void RemoveSnapshotRestoreFiles() override { Missing("RemoveSnapshotRestoreFiles"); }
+  // Monitor scripts.
+  void RunItemScript(int, const std::string&, bool, const std::string&) override { Missing("RunItemScript"); }
+  // Spooler queries and window answering.
+  void WaitForPrintsOnPrinter(int) override { Missing("WaitForPrintsOnPrinter"); }
+  int CountQueueJobs(const std::string&) override {
+    Missing("CountQueueJobs");
+    return 0;
+  }
+  int ListJobsForPrinter(const std::string&, const std::string&) override {
+    Missing("ListJobsForPrinter");
+    return -1;
+  }
+  int GetPrintWindows(int) override { return 0; }
+  bool DontCheckSpoolerForPrintCheck() override { return false; }
+  int GetExtraTimeAllowance(const std::string&) override { return 0; }
+  // The document.
+  std::string ConvertItemToPdf(const std::string&, unsigned char& converted, int) override {
+    converted = 0;
+    return {};
+  }
+  int GetPageCount(const std::string& file) override {
+    return d_.m_pFileListServices ? d_.m_pFileListServices->GetPageCount(file) : 0;
+  }
+  int ParseRepeatCopiesMarker(const std::string&, int& count) override {
+    count = 1;
+    return 0;
+  }
+  int ApplyDocumentCommandFile(const std::string&, int) override {
+    Missing("ApplyDocumentCommandFile");
+    return 0;
+  }
+  std::string FindPdfOfFdf(const std::string&) override {
+    Missing("FindPdfOfFdf");
+    return {};
+  }
+  bool DoProfileSetup(const std::string&, const std::string&, const std::string&, int) override {
+    Missing("DoProfileSetup");
+    return false;
+  }
+  // Load balancing.
+  void ParseBalancedPrinters(const std::string&) override { Missing("ParseBalancedPrinters"); }
+  std::string LoadBalancePrinter(int) override {
+    Missing("LoadBalancePrinter");
+    return {};
+  }
+  // The maker's PDF printer.
+  std::string GetPrinterPort(const std::string& printer) override { return spooler::SystemSpooler().PortOf(printer); }
+  void SetInkwardenPrintFilename(const std::string&) override { Missing("SetInkwardenPrintFilename"); }
+  std::string GetInkwardenPrintFilename() override { return {}; }
+  void ResetInkwardenTargetName() override {}
+  // Remote items.
+  RemoteOutcome DownloadOrExtractRow(int row) override {
+    std::string name = d_.m_pFileList->GetItemText(row, col::kFilename);
+    if (IsWebAddress(name) || IsRemoteItem(name)) {
+      Missing("DownloadOrExtractRow");
+      d_.m_pFileList->SetItemText(row, col::kStatus, "Error - downloads are not in this program yet");
+      return RemoteOutcome::kRowFailed;
+    }
+    return RemoteOutcome::kGoOn;
+  }
+  // The Custom add-on entries.
+  bool CustomModuleLoaded() override { return false; }
+  void CustomPrint() override {}
+  void CustomProc(std::string&) override {}
+  void CustomEnd() override {}
+  // Directive items.
+  DirectiveOutcome ApplyDirectiveRow(int) override { return DirectiveOutcome::kNotDirective; }
+  void ClearControlDirectives() override { Missing("ClearControlDirectives"); }
+  void RoundRobinStart() override { Missing("RoundRobinStart"); }
+  // Printing the row: pre-processing, the print method, the spool wait.
+  int PreProcessDocument(int) override {
+    Missing("PreProcessDocument");
+    return 0;
+  }
+  int PrintRowByMethod(int, int printResult) override {
+    Missing("PrintRowByMethod");
+    return printResult;
+  }
+  void SpoolWaitAndResult(int, int, int, int) override { Missing("SpoolWaitAndResult"); }
+  void CheckForFileOnMove(const std::string&, const std::string&, const std::string&, const std::string&, int, int,
+                          int) override {
+    Missing("CheckForFileOnMove");
+  }
+  void LogPrintedFile(const std::string& file, int pages, const std::string& printer) override {
+    d_.m_LogWriters.LogPrintedFile(file, pages, printer);
+  }
+  void CloseAcrobat() override {}
+  bool PdfColorPrintersActive() override { return false; }
+  bool JobAttachOn() override { return false; }
+  bool JobAttachTypeOn() override { return false; }
+  // The start and the end of a run.
+  int CopiesPrompt(int copies, bool& dontAskAgain) override {
+    Missing("CopiesPrompt");
+    dontAskAgain = false;
+    return copies;
+  }
+  void SendNotificationMail(int, const std::string&, const std::string&) override { Missing("SendNotificationMail"); }
+  void PrintRunReport() override { Missing("PrintRunReport"); }
+  void WriteRunReport(const std::string&) override { Missing("WriteRunReport"); }
+
+ private:
+  MainDialog& d_;
+};
+
+// The operations of the engine's other parts that the window calls directly.
+class PendingEngineParts final : public PrintEngineServices {
+ public:
+  static void Missing(const char* what) { PendingPassSteps::Missing(what); }
+
+  void ManualPrint() override {}
+  void PrintCurrentList() override {}
+  void OnButtonPrint3() override {}
+  void OnButtonPrint() override {}
+  void OnButtonPrintFromMon(int) override {}
+  int CountPrintableRows() override { return 0; }
+  bool IsSkipPressed() override { return false; }
+  bool DontCheckSpoolerForPrintCheck() override { return false; }
+  int GetPrintWindows(int) override { return 0; }
+  void QueueInitThreads() override {}
+  void WaitUntilPrintWorkersDone() override {}
+
+  void DPSetDefaultPrinter(const std::string&) override { Missing("DPSetDefaultPrinter"); }
+  void ApplyDirectiveItem(const std::string&) override { Missing("ApplyDirectiveItem"); }
+  void ApplyDocumentCommandFile(const std::string&) override { Missing("ApplyDocumentCommandFile"); }
+  void ApplyScriptOptions(const std::string&) override { Missing("ApplyScriptOptions"); }
+  void ApplyTriggerOptions(const std::string&) override { Missing("ApplyTriggerOptions"); }
+  void CheckForFileOnMove() override { Missing("CheckForFileOnMove"); }
+  std::string CollapseDoubleBackslashes(const std::string& path, int) override {
+    Missing("CollapseDoubleBackslashes");
+    return path;
+  }
+  std::string ExpandMoveToPlaceholders(const std::string& path, const std::string&) override {
+    Missing("ExpandMoveToPlaceholders");
+    return path;
+  }
+  int ListJobsForPrinter(int, const std::string&, const std::string&, int) override {
+    Missing("ListJobsForPrinter");
+    return -1;
+  }
+  int DoCheckForWindow44(int) override { return 0; }
+  void AnswerKnownDialogs() override {}
+  void AnswerFontSubstitutionDialog() override {}
+  void AnswerConfirmSaveAs() override {}
+  void CloseOfficePasswordPrompt() override {}
+  void DoSplitPDFOnColor() override { Missing("DoSplitPDFOnColor"); }
+  void SetBalancedPrintersAllRows(const std::string&) override { Missing("SetBalancedPrintersAllRows"); }
+  void MonitorQueueInitThreads() override { Missing("MonitorQueueInitThreads"); }
+  void RefreshPrintWorkers() override {}
+  void RefreshMonitorWorkers() override {}
+  int WaitForAllThreadsToFinish() override { return 0; }
+  int MonitorWaitForAllThreadsToFinish() override { return 0; }
+  void WaitUntilMonitorWorkersDone() override {}
+  void StopPrintWorkers() override {}
+  void StopMonitorWorkers() override {}
+  int MonitorIsThreadAvailable2(int, int) override { return 0; }
+  bool MonitorItemMayStart(int) override { return false; }
+  void MonitorProcessFile(const std::string&, int) override { Missing("MonitorProcessFile"); }
+};
+
+// The parts the engine works on, made before the engine itself.
+struct WindowPassParts {
+  explicit WindowPassParts(MainDialog& d) : host(d, state), steps(d) {}
+  PrintRunState state;
+  WindowPassHost host;
+  PendingPassSteps steps;
+  PendingEngineParts others;
+};
+
+class WindowPrintEngine final : private WindowPassParts, public PrintEngine {
+ public:
+  explicit WindowPrintEngine(MainDialog& d)
+      : WindowPassParts(d),
+        PrintEngine(PassParts{*d.m_pFileList, d.m_GeneralSetup, state, host, steps}, others),
+        d_(d) {}
+
+  // The pass works on its own copy of the window's switches for the run.
+  void ManualPrint() override { Around([this] { PrintEngine::ManualPrint(); }); }
+  void PrintCurrentList() override { Around([this] { PrintEngine::PrintCurrentList(); }); }
+  void OnButtonPrint() override { Around([this] { PrintEngine::OnButtonPrint(); }); }
+  void OnButtonPrint3() override { Around([this] { PrintEngine::OnButtonPrint3(); }); }
+  void OnButtonPrintFromMon(int profile) override {
+    Around([this, profile] { PrintEngine::OnButtonPrintFromMon(profile); });
+  }
+
+ private:
+  template <class F>
+  void Around(F run) {
+    d_.UpdateData(true);
+    state.m_monitor = d_.m_MonitorSetup.monitor;
+    state.m_appendAll = d_.m_nPrintAsOne;
+    run();
+    d_.m_MonitorSetup.monitor = state.m_monitor;
+    d_.m_nPrintAsOne = state.m_appendAll;
+    d_.m_nTotalItems = d_.m_pFileList->GetItemCount();
+    d_.RefreshControls();
+  }
+
+  MainDialog& d_;
+};
+
+}  // namespace
+
+void InstallPrintEngineServices() {
+  ShellServices& s = Services();
+  if (!s.printEngine)
+    s.printEngine = [](MainDialog& d) -> std::unique_ptr<PrintEngineServices> {
+      return std::make_unique<WindowPrintEngine>(d);
+    };
+}
+
+}  // namespace tkr

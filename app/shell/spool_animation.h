@@ -1,0 +1,34 @@
+#pragma once
+// The progress window of a print pass, "Sending print to spool queue...": a
+// modeless window showing the printer, the current action and the counter,
+// with a Stop and a Skip button. It only shows and sets the pass's progress
+// record (printengine/pass/spool_progress.h); the pass decides what they mean.
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+namespace tkr {
+
+class SpoolProgress;
+
+class SpoolAnimation : public QDialog {
+ public:
+  SpoolAnimation(SpoolProgress& progress, QWidget* parent);
+
+  // Shows the record's texts.
+  void Refresh();
+
+  QPushButton* StopButton() const { return stop_; }
+  QPushButton* SkipButton() const { return skip_; }
+
+ private:
+  SpoolProgress& progress_;
+  QLineEdit* printer_;
+  QLineEdit* action_;
+  QLineEdit* counter_;
+  QPushButton* stop_;
+  QPushButton* skip_;
+};
+
+}  // namespace tkr

@@ -1,0 +1,117 @@
+#include "printengine/pass/run_helpers.h"
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "filelist/color_list_ctrl.h"
+#include "filelist/file_rows.h"
+#include "platform/core/input_file.h"
+
+namespace tkr {
+
+namespace {
+
+bool EndsWith(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+bool Contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+
+bool ContainsAny(std::string_view s, std::initializer_list<std::string_view> parts) {
+  for (std::string_view p : parts)
+    if (Contains(s, p)) return true;
+  return false;
+}
+bool EndsWithAny(std::string_view s, std::initializer_list<std::string_view> tails) {
+  for (std::string_view t : tails)
+    if (EndsWith(s, t)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string GetFileExtension(std::string_view name) {
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  std::string ext(name.substr(dot + 1));
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+bool IsPrintableDocumentName(std::string_view name) {
+  if (EndsWithAny(name, {".bat", ".BAT", ".vbs", ".VBS", ".prs", ".tra", ".pro", ".ppp", ".pfs", ".printer",
+                         ".processing"}))
+    return false;
+  if (name == rowtext::kSeparatorName) return false;
+  return !ContainsAny(name, {".control", ".paperorientation", ".paperscale", ".papercolor", ".papersize",
+                             ".papercopies", ".paperduplex"});
+}
+
+bool IsDirectiveOrScriptName(std::string_view name) {
+  return ContainsAny(name, {".control", ".prs", ".printer", ".paperorientation", ".vbs", ".paperscale",
+                            ".papercolor", ".papersize", ".papercopies", ".paperduplex"}) ||
+         EndsWithAny(name, {".tra", ".pro", ".bat", ".ppp", ".processing", ".pfs"});
+}
+
+bool IsMergedFileName(std::string_view name) {
+  return Contains(name, "\\TKRMerged_") || Contains(name, "/TKRMerged_");
+}
+
+int CountPrintableRows(const ColorListCtrl& list) {
+  int count = 0;
+  for (int row = 0; row < list.GetItemCount(); ++row) {
+    if (list.GetItemText(row, col::kSelected) == rowtext::kNo) continue;
+    std::string name = list.GetItemText(row, col::kFilename);
+    if (IsMergedFileName(name)) continue;
+    if (ContainsAny(name, {".control", ".printer", ".paperorientation", ".vbs", ".prs", ".paperscale", ".papercolor",
+                           ".papersize", ".papercopies", ".paperduplex"}))
+      continue;
+    if (EndsWithAny(name, {".tra", ".bat", ".pro", ".ppp", ".processing", ".pfs"})) continue;
+    ++count;
+  }
+  return count;
+}
+
+int PrintTimeout(const std::string& path, int& hangTimer, long long& size) {
+  size = 0;
+  InputFile in(path);
+  if (!in) return 900000;
+  std::error_code ec;
+  auto bytes = std::filesystem::file_size(path, ec);
+  size = ec ? 0 : static_cast<long long>(bytes);
+  if (hangTimer < 2) hangTimer = 2;
+  long long minutes = size / 1024 / 1024 / 5 + hangTimer;
+  return static_cast<int>(minutes * 60000);
+}
+
+int BuildPdfPrintOptionString(const std::string& path, std::string& destination) {
+  InputFile in(path);
+  if (!in) return 0;
+  std::array<std::string, 16> values;
+  size_t n = 0;
+  std::string line;
+  while (n < values.size() && std::getline(in, line)) {
+    if (line.size() > 255) line.resize(255);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    values[n++] = line;
+  }
+  auto num = [&](int i) { return std::atoi(values[i].c_str()); };
+  char buf[1024];
+  std::snprintf(buf, sizeof buf, "-c%d|-l%d|-S%d|-E%d|-D%d|-X%d|-K%d|-H%d|-M%d|-Z%d|-I%d|-C%d|-s%s|-P%s|-T%s|-p%d",
+                num(0), num(1), num(2), num(3), num(4), num(5), num(6), num(7), num(8), num(9), num(10), num(11),
+                values[12].c_str(), values[13].c_str(), values[14].c_str(), num(15));
+  destination = buf;
+  return 1;
+}
+
+void DeletePdfPrinterTempFiles(const std::string& tempFolder) {
+  std::error_code ec;
+  std::filesystem::remove(tempFolder + "Tarnwick.ppp", ec);
+}
+
+}  // namespace tkr

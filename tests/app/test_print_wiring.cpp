@@ -1,0 +1,102 @@
+// The print pass in the window: the Print button and Ctrl+P start a manual
+// print, the program's own print engine runs a pass over the window's list,
+// and the progress window's buttons reach the pass.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+
+#include "app/shell/main_dialog.h"
+#include "app/shell/print_engine_wiring.h"
+#include "app/shell/services.h"
+#include "app/shell/spool_animation.h"
+#include "core/message_box.h"
+#include "core/mode_flags.h"
+#include "filelist/file_rows.h"
+#include "printengine/pass/spool_progress.h"
+#include "tests/app/recording_services.h"
+#include "tests/support/isolated_env.h"
+
+using namespace tkr;
+
+namespace {
+
+class PrintWiring : public test::IsolatedTest {
+ protected:
+  void SetUp() override {
+    g_PrintWorkerMode = 0;
+    g_MonitorWorkerMode = 0;
+    ui::SetResponder([this](const ui::MessageRequest& r) {
+      messages.push_back(r.caption + "|" + r.text);
+      return ui::Answer::Ok;
+    });
+  }
+  void TearDown() override {
+    ui::SetResponder({});
+    test::UninstallServices();
+    g_bStop = false;
+    g_multiThreadingDisable = 0;
+  }
+  std::vector<std::string> messages;
+};
+
+TEST_F(PrintWiring, PrintButtonAndCtrlPStartAManualPrint) {
+  test::CallLog log;
+  test::RecordingSubsystems built;
+  test::InstallRecordingServices(log, built);
+  MainDialog dlg;
+
+  dlg.m_pPrintButton->click();
+  auto* shortcut = dlg.findChild<QShortcut*>("accel32867");
+  ASSERT_NE(shortcut, nullptr);
+  EXPECT_EQ(shortcut->key(), QKeySequence(QStringLiteral("Ctrl+P")));
+  Q_EMIT shortcut->activated();
+
+  EXPECT_EQ(std::count(log.begin(), log.end(), "ManualPrint"), 2);
+}
+
+TEST_F(PrintWiring, TheProgramsEngineRunsAPassOverTheWindowsList) {
+  test::UninstallServices();
+  InstallPrintEngineServices();
+  MainDialog dlg;
+  ASSERT_NE(dlg.m_pPrintEngineServices, nullptr);
+  dlg.m_GeneralSetup.multiThreadingDisabled = 1;
+
+  // An empty list says so.
+  dlg.m_pPrintEngineServices->ManualPrint();
+  EXPECT_EQ(messages, (std::vector<std::string>{"Print Error!|No Files to Print"}));
+
+  // A row whose document is gone ends "No File."; no progress window is left.
+  ColorListCtrl& list = *dlg.m_pFileList;
+  list.setColumnCount(col::kColumnCount);
+  int row = list.InsertItem(0, "Yes");
+  list.SetItemText(row, col::kFilename, env().Work() + "/gone.pdf");
+  list.SetItemText(row, col::kStatus, "Ready.");
+  dlg.m_pPrintEngineServices->ManualPrint();
+  EXPECT_EQ(list.GetItemText(row, col::kStatus), "No File.");
+  EXPECT_EQ(dlg.m_pSpoolAnimation, nullptr);
+}
+
+TEST(SpoolAnimationWindow, ButtonsSetTheRecordsFlagsAndTheTextsShow) {
+  SpoolProgress progress;
+  progress.printer = "office";
+  progress.counter = SpoolProgress::CounterText(2, 5, 1, 2);
+  SpoolAnimation window(progress, nullptr);
+  EXPECT_EQ(window.windowTitle(), "Sending print to spool queue...");
+  EXPECT_FALSE(window.isModal());
+  EXPECT_EQ(window.findChild<QLineEdit*>("counter")->text(), "File: 2 of 5, Copy: 1/2");
+
+  window.SkipButton()->click();
+  EXPECT_TRUE(progress.TakeSkip());
+  EXPECT_FALSE(progress.SkipPressed());
+  EXPECT_FALSE(progress.StopPressed());
+  window.StopButton()->click();
+  EXPECT_TRUE(progress.StopPressed());
+
+  progress.action = "Pausing";
+  window.Refresh();
+  EXPECT_EQ(window.findChild<QLineEdit*>("action")->text(), "Pausing");
+}
+
+}  // namespace
