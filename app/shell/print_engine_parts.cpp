@@ -267,7 +267,16 @@ std::string PrintEngineParts::GetHtmlPrintCommand() { return std::string(); }
 std::string PrintEngineParts::GetDefaultPrinterName() { return spooler::SystemSpooler().GetDefaultDestination(); }
 
 void PrintEngineParts::DPSetDefaultPrinter(const std::string& printer) {
-  if (d_.m_pPrintEngineServices) d_.m_pPrintEngineServices->DPSetDefaultPrinter(printer);
+  // The directive forms ("MT:" names) belong to the default printer switch of
+  // directive items, which is not in this program; a plain printer name
+  // becomes the user's default destination.
+  spooler::Spooler& spooler = spooler::SystemSpooler();
+  if (printer.empty() || printer.rfind("MT:", 0) == 0 || !spooler.PrinterExists(printer)) {
+    Trace("DPSetDefaultPrinter: not switched to \"" + printer + "\"");
+    return;
+  }
+  if (spooler.GetDefaultDestination() != printer && !spooler.SetDefaultDestination(printer))
+    Trace("DPSetDefaultPrinter: could not make \"" + printer + "\" the default printer");
 }
 
 // --- SpoolHost

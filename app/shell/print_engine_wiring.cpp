@@ -7,6 +7,7 @@
 #include "app/shell/main_dialog.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/main_dialog_loop.h"
+#include "app/shell/print_engine_parts.h"
 #include "app/shell/services.h"
 #include "app/shell/spool_animation.h"
 #include "app/support/support_trace.h"
@@ -17,6 +18,7 @@
 #include "platform/spooler/spooler.h"
 #include "platform/ui/message_pump.h"
 #include "core/message_box.h"
+#include "printengine/moves/file_mover.h"
 #include "printengine/pass/print_engine.h"
 
 namespace tkr {
@@ -136,6 +138,9 @@ class PendingPassSteps final : public PrintPassSteps {
  public:
   explicit PendingPassSteps(MainDialog& d) : d_(d) {}
 
+  // The print methods, the spool wait, the window answering and the moves.
+  PrintEngineParts* parts = nullptr;
+
   static void Missing(const char* what) { TraceLine(std::string(what) + ": not in this program"); }
 
   // Print workers.
@@ -163,15 +168,11 @@ class PendingPassSteps final : public PrintPassSteps {
   void RunItemScript(int, const std::string&, bool, const std::string&) override { Missing("RunItemScript"); }
   // Spooler queries and window answering.
   void WaitForPrintsOnPrinter(int) override { Missing("WaitForPrintsOnPrinter"); }
-  int CountQueueJobs(const std::string&) override {
-    Missing("CountQueueJobs");
-    return 0;
+  int CountQueueJobs(const std::string& printer) override { return parts->CountQueueJobs(printer); }
+  int ListJobsForPrinter(const std::string& printer, const std::string& path) override {
+    return parts->ListJobsForPrinter(printer, path);
   }
-  int ListJobsForPrinter(const std::string&, const std::string&) override {
-    Missing("ListJobsForPrinter");
-    return -1;
-  }
-  int GetPrintWindows(int) override { return 0; }
+  int GetPrintWindows(int callerId) override { return parts->GetPrintWindows(callerId); }
   bool DontCheckSpoolerForPrintCheck() override { return false; }
   int GetExtraTimeAllowance(const std::string&) override { return 0; }
   // The document.
@@ -233,14 +234,13 @@ class PendingPassSteps final : public PrintPassSteps {
     Missing("PreProcessDocument");
     return 0;
   }
-  int PrintRowByMethod(int, int printResult) override {
-    Missing("PrintRowByMethod");
-    return printResult;
+  int PrintRowByMethod(int row, int) override { return parts->PrintRow(row); }
+  void SpoolWaitAndResult(int row, int printResult, int copy, int repeat) override {
+    parts->SpoolWaitAndResult(row, printResult, copy, repeat);
   }
-  void SpoolWaitAndResult(int, int, int, int) override { Missing("SpoolWaitAndResult"); }
-  void CheckForFileOnMove(const std::string&, const std::string&, const std::string&, const std::string&, int, int,
-                          int) override {
-    Missing("CheckForFileOnMove");
+  void CheckForFileOnMove(const std::string& file, const std::string& moveTo, const std::string& name,
+                          const std::string& fromDirectory, int row, int copy, int repeat) override {
+    parts->CheckForFileOnMove(file, moveTo, name, fromDirectory, row, copy, repeat);
   }
   void LogPrintedFile(const std::string& file, int pages, const std::string& printer) override {
     d_.m_LogWriters.LogPrintedFile(file, pages, printer);
@@ -268,6 +268,9 @@ class PendingEngineParts final : public PrintEngineServices {
  public:
   static void Missing(const char* what) { PendingPassSteps::Missing(what); }
 
+  // The window answering and the moves.
+  PrintEngineParts* parts = nullptr;
+
   void ManualPrint() override {}
   void PrintCurrentList() override {}
   void OnButtonPrint3() override {}
@@ -286,23 +289,20 @@ class PendingEngineParts final : public PrintEngineServices {
   void ApplyScriptOptions(const std::string&) override { Missing("ApplyScriptOptions"); }
   void ApplyTriggerOptions(const std::string&) override { Missing("ApplyTriggerOptions"); }
   void CheckForFileOnMove() override { Missing("CheckForFileOnMove"); }
-  std::string CollapseDoubleBackslashes(const std::string& path, int) override {
-    Missing("CollapseDoubleBackslashes");
-    return path;
+  std::string CollapseDoubleBackslashes(const std::string& path, int start) override {
+    return FileMover::CollapseDoubleBackslashes(path, start);
   }
-  std::string ExpandMoveToPlaceholders(const std::string& path, const std::string&) override {
-    Missing("ExpandMoveToPlaceholders");
-    return path;
+  std::string ExpandMoveToPlaceholders(const std::string& path, const std::string& moveTo) override {
+    return FileMover::ExpandMoveToPlaceholders(moveTo, path);
   }
-  int ListJobsForPrinter(int, const std::string&, const std::string&, int) override {
-    Missing("ListJobsForPrinter");
-    return -1;
+  int ListJobsForPrinter(int, const std::string& printer, const std::string& path, int) override {
+    return parts->ListJobsForPrinter(printer, path);
   }
-  int DoCheckForWindow44(int) override { return 0; }
-  void AnswerKnownDialogs() override {}
-  void AnswerFontSubstitutionDialog() override {}
-  void AnswerConfirmSaveAs() override {}
-  void CloseOfficePasswordPrompt() override {}
+  int DoCheckForWindow44(int callerId) override { return parts->Windows().DoCheckForWindow44(callerId); }
+  void AnswerKnownDialogs() override { parts->Windows().AnswerKnownDialogs(); }
+  void AnswerFontSubstitutionDialog() override { parts->Windows().AnswerFontSubstitutionDialog(); }
+  void AnswerConfirmSaveAs() override { parts->Windows().AnswerConfirmSaveAs(); }
+  void CloseOfficePasswordPrompt() override { parts->Windows().CloseOfficePasswordPrompt(); }
   void DoSplitPDFOnColor() override { Missing("DoSplitPDFOnColor"); }
   void SetBalancedPrintersAllRows(const std::string&) override { Missing("SetBalancedPrintersAllRows"); }
   void MonitorQueueInitThreads() override { Missing("MonitorQueueInitThreads"); }
@@ -332,7 +332,22 @@ class WindowPrintEngine final : private WindowPassParts, public PrintEngine {
   explicit WindowPrintEngine(MainDialog& d)
       : WindowPassParts(d),
         PrintEngine(PassParts{*d.m_pFileList, d.m_GeneralSetup, state, host, steps}, others),
-        d_(d) {}
+        d_(d) {
+    ProgressButtons buttons;
+    buttons.stopPressed = [this] { return Pass().Progress() && Pass().Progress()->StopPressed(); };
+    buttons.skipPressed = [this] { return Pass().Progress() && Pass().Progress()->SkipPressed(); };
+    buttons.clearSkip = [this] {
+      if (Pass().Progress()) Pass().Progress()->TakeSkip();
+    };
+    buttons.setAction = [this](const std::string& text) {
+      if (!Pass().Progress()) return;
+      Pass().Progress()->action = text;
+      host.RefreshProgressWindow();
+    };
+    parts_ = std::make_unique<PrintEngineParts>(d, state, std::move(buttons));
+    steps.parts = parts_.get();
+    others.parts = parts_.get();
+  }
 
   // The pass works on its own copy of the window's switches for the run.
   void ManualPrint() override { Around([this] { PrintEngine::ManualPrint(); }); }
@@ -357,6 +372,7 @@ class WindowPrintEngine final : private WindowPassParts, public PrintEngine {
   }
 
   MainDialog& d_;
+  std::unique_ptr<PrintEngineParts> parts_;
 };
 
 }  // namespace

@@ -114,8 +114,7 @@ class PrintEntry : public CommandLineEntry {
   }
 };
 
-// Needs the print pass: enabled once it is in the program.
-TEST_F(PrintEntry, DISABLED_CommandLinePrintsTheBatchOnceThroughCupsAndEndsByItself) {
+TEST_F(PrintEntry, CommandLinePrintsTheBatchOnceThroughCupsAndEndsByItself) {
   PrivateCups cups(env());
   ASSERT_TRUE(cups.Start());
   ASSERT_TRUE(cups.AddRawQueue());
