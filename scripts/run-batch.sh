@@ -7,9 +7,9 @@
 # TKR_PRINT_OUTPUT_DIR). A private print server started there is stopped here
 # at the end.
 #
-# The program has no print pass yet: it is started in unattended mode with the
-# batch on its command line, shown the printer, and closed. It prints nothing
-# until its print pass is built; this script never prints by itself.
+# The program prints the batch by its own command line: "-F" (unattended),
+# "-P<printer>" (the printer of this run), the documents, "-p" (print) and
+# "-q" (close when done). It ends by itself; every wait here is bounded.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -50,42 +50,33 @@ if [ ${#documents[@]} -eq 0 ]; then
   exit 1
 fi
 
-# 1. The program, unattended ("-F": no questions, no second-instance check).
-#    Without a display it runs on Qt's offscreen platform. It closes on a
-#    close request (SIGTERM), sent once its window is up: its instance socket
-#    appears when it listens. Every wait is bounded.
+# 1. The program prints the batch and closes. Without a display it runs on
+#    Qt's offscreen platform.
 program_status=0
 run_program() {
-  local sockets pid i
-  if [ -n "${XDG_RUNTIME_DIR:-}" ]; then sockets=$XDG_RUNTIME_DIR/TarnwickRovadididi/instances
-  else sockets=${XDG_CACHE_HOME:-$HOME/.cache}/TarnwickRovadididi/instances; fi
+  local pid i
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
   fi
-  say "starting $program unattended"
-  "$program" -F "${documents[@]}" &
+  say "printing ${#documents[@]} documents: $program -F -P$printer <documents> -p -q"
+  "$program" -F "-P$printer" "${documents[@]}" -p -q &
   pid=$!
-  for i in $(seq 1 300); do
-    [ -S "$sockets/$pid.sock" ] && break
+  for i in $(seq 1 1200); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
   if kill -0 "$pid" 2>/dev/null; then
-    say "closing it (close request)"
+    say "it did not end within 120 s; asking it to close"
     kill -TERM "$pid" 2>/dev/null || true
     for i in $(seq 1 300); do
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.1
     done
-    if kill -0 "$pid" 2>/dev/null; then
-      say "it did not close within 30 s of the close request; ending it"
-      kill -KILL "$pid" 2>/dev/null || true
-    fi
+    kill -KILL "$pid" 2>/dev/null || true
   fi
   wait "$pid" || program_status=$?
   # A closed main window ends the program with its close result, 1.
   if [ $program_status -eq 1 ]; then
-    say "the program started and closed cleanly"
     program_status=0
   else
     say "the program ended with status $program_status (a clean close ends with 1)"
@@ -98,7 +89,15 @@ if [ ! -x "$program" ]; then
 fi
 run_program
 
-# 2. Printing the batch is the program's own print pass, which is not built
-#    yet: nothing is sent to the printer behind the program's back.
-say "the program does not print its list yet (no print pass): nothing was sent to \"$printer\""
+# 2. What the program says it printed, and where the output went.
+config=${XDG_CONFIG_HOME:-$HOME/.config}/TarnwickRovadididi
+if [ -f "$config/print.log" ]; then
+  say "print.log ($config/print.log) ends with:"
+  tail -n "${#documents[@]}" "$config/print.log" | sed 's/^/  /'
+fi
+if [ -f "$config/error.log" ] && [ -s "$config/error.log" ]; then
+  say "error.log ($config/error.log) ends with:"
+  tail -n 3 "$config/error.log" | sed 's/^/  /'
+fi
+say "the output went to ${TKR_PRINT_OUTPUT:-the printer \"$printer\"}"
 [ $program_status -eq 0 ]

@@ -19,7 +19,9 @@ namespace tkr {
 
 namespace {
 
-constexpr const char* kPasswordRecoveryAddress = "https://www.morrowfen.com/password-recovery";
+// The maker's site, as the main window links it; README.md says how to lift a
+// forgotten lock on this system.
+constexpr const char* kPasswordRecoveryAddress = "https://www.morrowfen.com/";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 

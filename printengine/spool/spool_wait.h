@@ -85,7 +85,8 @@ inline constexpr const char* kBadPdfStatus = "Error - Can't Print - Bad PDF File
 inline constexpr const char* kStillSpoolingStatus =
     "Error - Can't Print - the job was still spooling when the wait ran out, try changing application startup "
     "allowance in options";
-inline constexpr const char* kAssociationHelp = "https://www.morrowfen.com/help/print-associations.html";
-inline constexpr const char* kPdfAssociationHelp = "https://www.morrowfen.com/help/pdf-print-associations.html";
+// Where the print associations are explained.
+inline constexpr const char* kAssociationHelp = "README.md, \"Print associations\"";
+inline constexpr const char* kPdfAssociationHelp = "README.md, \"Print associations\" (PDF files go to CUPS)";
 
 }  // namespace tkr
