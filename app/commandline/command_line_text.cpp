@@ -1,5 +1,7 @@
 #include "app/commandline/command_line_text.h"
 
+#include "platform/core/numbers.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -55,19 +57,7 @@ Token ClassifyToken(std::string_view token) {
   return t;
 }
 
-int ParseNumber(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
-  }
-  if (negative) value = -value;
-  return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
-}
+int ParseNumber(std::string_view text) { return ToInt(text); }
 
 std::string WithoutQuotes(std::string_view text) {
   std::string out;
