@@ -89,7 +89,18 @@ if [ ! -x "$program" ]; then
 fi
 run_program
 
-# 2. What the program says it printed, and where the output went.
+# 2. The program ends once CUPS has the jobs; let the printer finish them
+#    before a private print server is stopped (bounded).
+for i in $(seq 1 600); do
+  [ -z "$(timeout 5 lpstat -o "$printer" 2>/dev/null)" ] && break
+  sleep 0.1
+done
+if [ -n "$(timeout 5 lpstat -o "$printer" 2>/dev/null)" ]; then
+  say "the printer \"$printer\" still has jobs after 60 s:"
+  timeout 5 lpstat -o "$printer" 2>/dev/null | sed 's/^/  /' || true
+fi
+
+# 3. What the program says it printed, and where the output went.
 config=${XDG_CONFIG_HOME:-$HOME/.config}/TarnwickRovadididi
 if [ -f "$config/print.log" ]; then
   say "print.log ($config/print.log) ends with:"

@@ -67,8 +67,8 @@ class NotificationMailer {
   SourceHost& host_;
 };
 
-// Report bookkeeping in the registry (key "SOFTWARE\Morrowfen Software\
-// TarnwickRovadididi\Report" of the local machine).
+// Report bookkeeping in the registry (the local machine's key
+// "SOFTWARE\Morrowfen Software\TarnwickRovadididi\Report").
 // The period to report: daily "%04d-%02d-%02d" of yesterday, monthly
 // "%04d-%02d" of the previous month; a leading "*" when that period was
 // already recorded; "" when the key cannot be opened. `now` 0: the clock.

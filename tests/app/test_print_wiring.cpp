@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/print_engine_wiring.h"
 #include "app/shell/services.h"
@@ -14,9 +15,13 @@
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "filelist/file_rows.h"
+#include "filelist/filelist_services.h"
+#include "platform/spooler/spooler.h"
+#include "printers/main_printer_services.h"
 #include "printengine/pass/spool_progress.h"
 #include "tests/app/recording_services.h"
 #include "tests/support/isolated_env.h"
+#include "tests/support/private_cups.h"
 
 using namespace tkr;
 
@@ -76,6 +81,53 @@ TEST_F(PrintWiring, TheProgramsEngineRunsAPassOverTheWindowsList) {
   dlg.m_pPrintEngineServices->ManualPrint();
   EXPECT_EQ(list.GetItemText(row, col::kStatus), "No File.");
   EXPECT_EQ(dlg.m_pSpoolAnimation, nullptr);
+}
+
+// The whole chain in the window: rows of four document types print to a CUPS
+// queue in list order, one job each, byte for byte, and each row ends "Done";
+// odd file names print as themselves and run nothing. (print.log lines are
+// checked end to end with the real program.)
+TEST_F(PrintWiring, TheListPrintsThroughCupsRowByRowAndEachRowEndsWithItsResult) {
+  test::PrivateCups cups(env());
+  ASSERT_TRUE(cups.Start());
+  ASSERT_TRUE(cups.AddRawQueue());
+  ASSERT_TRUE(spooler::SystemSpooler().SetDefaultDestination("rawq"));
+
+  test::UninstallServices();
+  Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
+    return std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings);
+  };
+  InstallFileListServices();
+  InstallPrintEngineServices();
+  MainDialog dlg;
+  dlg.m_GeneralSetup.multiThreadingDisabled = 1;
+
+  const std::string docs = env().Work() + "/docs/";
+  std::filesystem::create_directories(docs);
+  const std::string pdf = test::ReadFile(test::SourceDir() + "/samples/batch/01-welcome.pdf");
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"welcome.pdf", pdf},
+      {"note $(touch x).ps", "%!PS-Adobe-3.0\n/Helvetica findfont 12 scalefont setfont 72 720 moveto (n) show showpage\n"},
+      {"-readme.txt", "plain text\n"},
+      {"dot.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(32, '\0')},
+  };
+  for (const auto& [name, bytes] : files) {
+    test::WriteFile(docs + name, bytes);
+    ASSERT_GE(dlg.m_pFileListServices->InsertItemsIntoList(docs + name, 1, InsertColumns{}), 0) << name;
+  }
+  ColorListCtrl& list = *dlg.m_pFileList;
+  ASSERT_EQ(list.GetItemCount(), 4);
+
+  dlg.m_pPrintEngineServices->ManualPrint();
+
+  ASSERT_TRUE(cups.Listener().WaitForJobs(files.size()));
+  std::vector<std::string> jobs = cups.Listener().Jobs();
+  ASSERT_EQ(jobs.size(), files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    EXPECT_EQ(jobs[i], files[i].second) << files[i].first;
+    EXPECT_EQ(list.GetItemText(static_cast<int>(i), col::kStatus), "Done") << files[i].first;
+  }
+  EXPECT_FALSE(std::filesystem::exists(env().Work() + "/x"));
 }
 
 TEST(SpoolAnimationWindow, ButtonsSetTheRecordsFlagsAndTheTextsShow) {
