@@ -47,7 +47,7 @@ class FileListService : public FileListServices {
   // The double click on a row: "Yes"/"Ready." <-> "No"/"" of the first selected row.
   void OnListDblClk();
   // "Refresh ALL" of the Window menu: pages, status and colour of every row again.
-  void OnRefreshAll();
+  void OnRefreshAll() override;
 
   void OnSortFileTitle() override { sorter_.SortToggle(sortcode::kTitleLetters); }
   void OnSortFileTitleNumerical() override { sorter_.SortToggle(sortcode::kTitleLettersThenNumbers); }

@@ -85,6 +85,8 @@ class FileListServices {
   virtual void OnDirectoryMonitorSetup() = 0;
   virtual void OnBulkLoadFiles() = 0;
   virtual void OnClearAll() = 0;
+  // "Refresh ALL": pages, status and colour of every row again.
+  virtual void OnRefreshAll() = 0;
   virtual void OnListRClick() = 0;
   virtual void OnLoadJobFile() = 0;
   virtual void OnMigrateOptions() = 0;

@@ -1,5 +1,9 @@
 #include "app/shell/filelist_wiring.h"
 
+#include <QBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+
 #include "app/shell/main_dialog.h"
 #include "app/shell/services.h"
 #include "app/support/support_trace.h"
@@ -58,6 +62,18 @@ std::unique_ptr<FileListServices> Build(MainDialog& d) {
 void InstallFileListServices() {
   ShellServices& s = Services();
   if (!s.fileList) s.fileList = Build;
+}
+
+void InstallWindowMenu(MainDialog& window) {
+  auto* layout = qobject_cast<QBoxLayout*>(window.layout());
+  auto* bar = layout ? qobject_cast<QMenuBar*>(layout->menuBar()) : nullptr;
+  if (!bar) return;
+  MainDialog* w = &window;
+  QMenu* menu = bar->addMenu("&Window");
+  QAction* refreshAll = menu->addAction("Refresh ALL", &window, [w] {
+    if (w->m_pFileListServices) w->m_pFileListServices->OnRefreshAll();
+  });
+  refreshAll->setObjectName("command32796");
 }
 
 }  // namespace tkr

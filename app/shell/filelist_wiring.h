@@ -5,4 +5,8 @@ namespace tkr {
 
 void InstallFileListServices();
 
+class MainDialog;
+// The "Window" menu of the main window: "Refresh ALL".
+void InstallWindowMenu(MainDialog& window);
+
 }  // namespace tkr

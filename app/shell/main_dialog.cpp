@@ -23,6 +23,7 @@
 #include "app/shell/help_file.h"
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/plugin_exports.h"
+#include "app/shell/filelist_wiring.h"
 #include "app/shell/service_menu.h"
 #include "app/shell/services.h"
 #include "app/shell/startup_sequence.h"
@@ -47,6 +48,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   m_RemoteListing.resize(kRemoteListingSize);
   BuildControls();
   InstallServiceMenu(*this);
+  InstallWindowMenu(*this);
 
   m_nTotalItems = 0;
   m_nPrintAsOne = 0;

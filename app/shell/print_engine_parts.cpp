@@ -237,7 +237,8 @@ int PrintEngineParts::DoSplitPDFOnColor(const std::string&, const std::string&, 
 }
 
 std::string PrintEngineParts::GetPdfDocumentTitle(const std::string& file) {
-  return ReadPdfDocumentTitle(file, [] { return g_bStop.load(); }, [] { ui::PumpMessages(); });
+  return ReadPdfDocumentTitle(file, [] { return g_bStop.load(); }, [] { ui::PumpMessages(); },
+                              [this](const std::string& text) { d_.SetStatusText(text); });
 }
 
 std::string PrintEngineParts::FindAcrobatReaderCommand() { return std::string(); }

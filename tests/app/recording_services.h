@@ -66,6 +66,7 @@ class RecordingFileList : public FileListServices {
   void OnDirectoryMonitorSetup() override {}
   void OnBulkLoadFiles() override {}
   void OnClearAll() override {}
+  void OnRefreshAll() override { Note("OnRefreshAll"); }
   void OnListRClick() override {}
   void OnLoadJobFile() override {}
   void OnMigrateOptions() override {}

@@ -3,6 +3,7 @@
 // and the progress window's buttons reach the pass.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -59,6 +60,18 @@ TEST_F(PrintWiring, PrintButtonAndCtrlPStartAManualPrint) {
   Q_EMIT shortcut->activated();
 
   EXPECT_EQ(std::count(log.begin(), log.end(), "ManualPrint"), 2);
+}
+
+TEST_F(PrintWiring, WindowMenuRefreshAllReachesTheFileList) {
+  test::CallLog log;
+  test::RecordingSubsystems built;
+  test::InstallRecordingServices(log, built);
+  MainDialog dlg;
+  auto* refreshAll = dlg.findChild<QAction*>("command32796");
+  ASSERT_NE(refreshAll, nullptr);
+  EXPECT_EQ(refreshAll->text(), "Refresh ALL");
+  refreshAll->trigger();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "OnRefreshAll"), 1);
 }
 
 TEST_F(PrintWiring, TheProgramsEngineRunsAPassOverTheWindowsList) {
