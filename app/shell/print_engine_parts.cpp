@@ -16,6 +16,7 @@
 #include "filelist/page_count.h"
 #include "filelist/row_colors.h"
 #include "logs/log_services.h"
+#include "monitor/remote/email_options.h"
 #include "platform/desktop/desktop.h"
 #include "platform/registry/registry_store.h"
 #include "platform/spooler/spooler.h"
@@ -307,8 +308,12 @@ void PrintEngineParts::LogPrintError(const std::string& file, const std::string&
   d_.m_LogWriters.LogPrintError(file, secondFile, errorText, printer);
 }
 
-void PrintEngineParts::SendNotificationMail(int event, const std::string&, const std::string&) {
-  Trace("Notification mail of event " + std::to_string(event) + ": e-mail notifications are not in this program");
+void PrintEngineParts::SendNotificationMail(int event, const std::string& text, const std::string& attachment) {
+  // The e-mail options are read afresh: the options dialog may have changed
+  // them since the window started. No recipients: nothing is sent.
+  EmailSetup setup;
+  monitor::LoadEmailSetupIni(setup);
+  monitor::NotificationMailer(setup, *this).SendNotificationMail(event, text, attachment);
 }
 
 std::string PrintEngineParts::PrintErrorText(int printResult) { return tkr::PrintErrorText(printResult); }
@@ -430,6 +435,20 @@ bool PrintEngineParts::IsSkipPressed() {
 }
 
 int PrintEngineParts::FindLocalizedPrintWindow() { return windows_->FindLocalizedPrintWindow(); }
+
+// --- SourceHost
+
+void PrintEngineParts::PumpMessages() { ui::PumpMessages(); }
+bool PrintEngineParts::StopRequested() { return g_bStop.load(); }
+bool PrintEngineParts::MonitoringOn() { return run_.m_monitor != 0; }
+bool PrintEngineParts::MonitorDialogOpen() { return false; }
+
+void PrintEngineParts::LogEmail(const std::string& savedFile, const std::string& sender,
+                                const std::string& recipient, const std::string& subject) {
+  d_.m_LogWriters.LogEmail(savedFile, sender, recipient, subject);
+}
+
+void PrintEngineParts::WriteAppLog(const std::string& text) { d_.m_LogWriters.WriteAppLog(text); }
 
 // --- WindowAnswererSteps: the print-to records are not in this program.
 

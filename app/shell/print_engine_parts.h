@@ -16,6 +16,7 @@
 #include "printengine/spool/spool_host.h"
 #include "printengine/spool/spool_wait_steps.h"
 #include "printengine/windows/window_answerer.h"
+#include "monitor/remote/source_host.h"
 
 namespace tkr {
 
@@ -47,7 +48,8 @@ class PrintEngineParts final : public PrintMethodHost,
                                public FileMoverHost,
                                public FileMoverSteps,
                                public WindowAnswererHost,
-                               public WindowAnswererSteps {
+                               public WindowAnswererSteps,
+                               public monitor::SourceHost {
  public:
   PrintEngineParts(MainDialog& dialog, PrintRunState& run, ProgressButtons buttons);
   ~PrintEngineParts() override;
@@ -164,6 +166,15 @@ class PrintEngineParts final : public PrintMethodHost,
   std::string ExpandEnvironmentVariables(const std::string& path) override;
   bool IsSkipPressed() override;
   int FindLocalizedPrintWindow() override;
+
+  // --- SourceHost (the notification mails)
+  void PumpMessages() override;
+  bool StopRequested() override;
+  bool MonitoringOn() override;
+  bool MonitorDialogOpen() override;
+  void LogEmail(const std::string& savedFile, const std::string& sender, const std::string& recipient,
+                const std::string& subject) override;
+  void WriteAppLog(const std::string& text) override;
 
   // --- WindowAnswererSteps
   PrintToSetup FileOutputSetup() override;

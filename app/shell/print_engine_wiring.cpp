@@ -255,7 +255,9 @@ class PendingPassSteps final : public PrintPassSteps {
     dontAskAgain = false;
     return copies;
   }
-  void SendNotificationMail(int, const std::string&, const std::string&) override { Missing("SendNotificationMail"); }
+  void SendNotificationMail(int event, const std::string& text, const std::string& attachment) override {
+    parts->SendNotificationMail(event, text, attachment);
+  }
   void PrintRunReport() override { Missing("PrintRunReport"); }
   void WriteRunReport(const std::string&) override { Missing("WriteRunReport"); }
 

@@ -14,6 +14,8 @@
 #include "app/shell/services.h"
 #include "app/shell/spool_animation.h"
 #include "core/message_box.h"
+#include "core/settings_folder.h"
+#include "monitor/remote/email_options.h"
 #include "core/mode_flags.h"
 #include "filelist/file_rows.h"
 #include "filelist/filelist_services.h"
@@ -23,6 +25,7 @@
 #include "tests/app/recording_services.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/private_cups.h"
+#include "tests/support/loopback_servers.h"
 
 using namespace tkr;
 
@@ -98,13 +101,25 @@ TEST_F(PrintWiring, TheProgramsEngineRunsAPassOverTheWindowsList) {
 
 // The whole chain in the window: rows of four document types print to a CUPS
 // queue in list order, one job each, byte for byte, and each row ends "Done";
-// odd file names print as themselves and run nothing. (print.log lines are
-// checked end to end with the real program.)
+// odd file names print as themselves and run nothing; the end of the run
+// sends its "Prints Finished" mail. (print.log lines are checked end to end
+// with the real program.)
 TEST_F(PrintWiring, TheListPrintsThroughCupsRowByRowAndEachRowEndsWithItsResult) {
   test::PrivateCups cups(env());
   ASSERT_TRUE(cups.Start());
   ASSERT_TRUE(cups.AddRawQueue());
   ASSERT_TRUE(spooler::SystemSpooler().SetDefaultDestination("rawq"));
+  test::SmtpTestServer smtp(env().Path("smtp"));
+  ASSERT_TRUE(smtp.Ready());
+  g_SettingsPath = env().Settings();
+  EmailSetup mail;
+  mail.smtpServer = smtp.HostText();
+  mail.userName = "smtpuser";
+  mail.password = "secret";
+  mail.fromAddress = "tarnwick@example.com";
+  mail.recipients = {"ops@example.com"};
+  mail.job = 1;
+  ASSERT_TRUE(monitor::SaveEmailSetupIni(mail));
 
   test::UninstallServices();
   Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
@@ -141,6 +156,10 @@ TEST_F(PrintWiring, TheListPrintsThroughCupsRowByRowAndEachRowEndsWithItsResult)
     EXPECT_EQ(list.GetItemText(static_cast<int>(i), col::kStatus), "Done") << files[i].first;
   }
   EXPECT_FALSE(std::filesystem::exists(env().Work() + "/x"));
+  auto mails = smtp.Messages();
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_NE(mails[0].data.find("Prints Finished"), std::string::npos) << mails[0].data;
+  EXPECT_NE(mails[0].data.find("Status: Print(s) Finished"), std::string::npos) << mails[0].data;
 }
 
 TEST(SpoolAnimationWindow, ButtonsSetTheRecordsFlagsAndTheTextsShow) {
