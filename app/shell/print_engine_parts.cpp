@@ -28,6 +28,12 @@
 #include "printengine/moves/file_mover.h"
 #include "printengine/spool/spool_wait.h"
 #include "printengine/spool/spooler_queries.h"
+#include "printengine/workers/print_workers.h"
+#include "printengine/workers/worker_command_line.h"
+#include "app/shell/argument_table.h"
+#include "platform/core/paths.h"
+#include <chrono>
+#include <thread>
 #include "printers/printer_services.h"
 
 namespace tkr {
@@ -67,6 +73,58 @@ struct NameBuffer {
 
 }  // namespace
 
+namespace {
+
+// What the print worker slots need of the window.
+class WorkerHost final : public PrintWorkersHost {
+ public:
+  explicit WorkerHost(MainDialog& d) : d_(d) {}
+  void Trace(const std::string& line) override {
+    if (SupportTraceOn()) SupportTrace(line + "\r\n");
+  }
+  std::string RowText(int row, int column) override {
+    ColorListCtrl& list = *d_.m_pFileList;
+    return row >= 0 && row < list.GetItemCount() ? list.GetItemText(row, column) : std::string();
+  }
+  void SetRowStatus(int row, const std::string& status) override {
+    ColorListCtrl& list = *d_.m_pFileList;
+    if (row >= 0 && row < list.GetItemCount()) list.SetItemText(row, col::kStatus, status);
+  }
+  void StopOnErrorCheck(int row) override {
+    ColorListCtrl& list = *d_.m_pFileList;
+    if (row < 0 || row >= list.GetItemCount()) return;
+    RowColorHooks hooks;
+    hooks.pumpMessages = [] { ui::PumpMessages(); };
+    tkr::ColorRowByState(list, row, list.GetItemText(row, col::kFilename), list.GetItemText(row, col::kStatus),
+                         hooks);
+  }
+  std::string PrintErrorText(int error) override { return tkr::PrintErrorText(error); }
+  void PumpMessages() override { ui::PumpMessages(); }
+  void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+ private:
+  MainDialog& d_;
+};
+
+// A worker is a copy of this program from the install folder; its command
+// line is split the way the program splits its own, each token without the
+// blank that ended it.
+WorkerLaunch ProgramWorkerLaunch() {
+  WorkerLaunch launch;
+  launch.executable = paths::InstallFolder() + "TarnwickRovadididi";
+  launch.argumentsOf = [](const std::string& commandLine) {
+    std::vector<std::string> argv;
+    for (std::string token : SplitCommandLine(commandLine)) {
+      if (!token.empty() && token.back() == ' ') token.pop_back();
+      argv.push_back(std::move(token));
+    }
+    return argv;
+  };
+  return launch;
+}
+
+}  // namespace
+
 PrintEngineParts::PrintEngineParts(MainDialog& dialog, PrintRunState& run, ProgressButtons buttons)
     : d_(dialog), run_(run), buttons_(std::move(buttons)) {
   try {
@@ -87,6 +145,8 @@ PrintEngineParts::PrintEngineParts(MainDialog& dialog, PrintRunState& run, Progr
   mover_ = std::make_unique<FileMover>(run_, setup, *this, *this);
   windows_ = std::make_unique<WindowAnswerer>(desktop::SystemDesktop(), run_, setup, d_.m_PdfPrintSettings, *this,
                                               *this);
+  workerHost_ = std::make_unique<WorkerHost>(d_);
+  workers_ = std::make_unique<PrintWorkers>(run_, *workerHost_, ProgramWorkerLaunch());
 }
 
 PrintEngineParts::~PrintEngineParts() { StopOfficePasswordWatcher(); }
@@ -211,15 +271,66 @@ void PrintEngineParts::StopOfficePasswordWatcher() {
 
 void PrintEngineParts::SetVisViewPrinter(const std::string&) { NotInThisProgram("drawing viewer printer"); }
 
-// --- PrintMethodSteps: print workers. This program prints every row itself.
+// --- PrintMethodSteps: print workers
 
-int PrintEngineParts::DoDirectPrint(int, const std::string&) { return -99; }
-std::string PrintEngineParts::ProcessFileCreateParams(int, const std::string&) { return std::string(); }
-std::string PrintEngineParts::DirectPrintCommandLine(int, const std::string&) { return std::string(); }
-int PrintEngineParts::ProcessFile(const std::string&, int) { return -99; }
-void PrintEngineParts::WaitUntilPrintWorkersDone() {}
+std::string PrintEngineParts::WorkerCommandLine(int kind, int row, const std::string& file,
+                                                const std::string& addonKind) {
+  WorkerProcessValues process;
+  process.serviceMode = g_ServiceMode != 0;
+  process.debugTrace = SupportTraceOn();
+  process.profile = g_MonitorWorkerMode ? d_.m_nMonitorWorkerProfile : -1;
+  WorkerRowValues values = WorkerRowFromList(*d_.m_pFileList, row);
+  values.addonKind = addonKind;
+  values.file = file;
+  return BuildWorkerCommandLine(static_cast<WorkerCommandKind>(kind), process, values);
+}
+
+int PrintEngineParts::HandToWorker(const std::string& commandLine, int row, const std::string& file) {
+  int result = workers_->ProcessFile(commandLine, row);
+  if (result >= 0) {
+    handedToWorkers_.insert(file);
+    handedToWorkers_.insert(d_.m_pFileList->GetItemText(row, col::kFilename));
+  }
+  return result;
+}
+
+int PrintEngineParts::DoDirectPrint(int row, const std::string& file) {
+  std::string commandLine = WorkerCommandLine(static_cast<int>(WorkerCommandKind::DirectPrint), row, file, "");
+  Trace("DoDirectPrint ProcessFile: " + commandLine);
+  return HandToWorker(commandLine, row, file) == kNoWorkerStarted ? kNoWorkerStarted : 33;
+}
+
+std::string PrintEngineParts::ProcessFileCreateParams(int row, const std::string& file) {
+  std::string kind = IsAddon(AddonType::TIFF, file) ? "tiff" : IsAddon(AddonType::IMG, file) ? "img" : "";
+  std::string commandLine = WorkerCommandLine(static_cast<int>(WorkerCommandKind::AddonRow), row, file, kind);
+  Trace("ProcessFileCreateParams: " + commandLine);
+  return commandLine;
+}
+
+std::string PrintEngineParts::DirectPrintCommandLine(int row, const std::string& file) {
+  return WorkerCommandLine(static_cast<int>(WorkerCommandKind::ShellPrint), row, file, "");
+}
+
+int PrintEngineParts::ProcessFile(const std::string& commandLine, int row) {
+  // The file is the command line's last quoted value, before " -p -q".
+  std::string file;
+  std::size_t end = commandLine.rfind("\" -p -q");
+  std::size_t start = end == std::string::npos ? end : commandLine.rfind(" \"", end - 1);
+  if (start != std::string::npos) file = commandLine.substr(start + 2, end - start - 2);
+  return HandToWorker(commandLine, row, file);
+}
+
+void PrintEngineParts::QueueInitThreads() {
+  handedToWorkers_.clear();
+  workers_->QueueInitThreads();
+}
+
+void PrintEngineParts::WaitUntilPrintWorkersDone() { workers_->WaitUntilPrintWorkersDone(); }
+// Which types a print worker prints by its shell verb is not in this program:
+// those rows print in this process.
 bool PrintEngineParts::IsWorkerHandledType(const std::string&, const std::string&) { return false; }
-bool PrintEngineParts::IsWorkerHandledType(const std::string&) { return false; }
+// A row a worker took is moved by that worker, never by this process too.
+bool PrintEngineParts::IsWorkerHandledType(const std::string& file) { return handedToWorkers_.count(file) > 0; }
 
 // --- PrintMethodSteps: PDF printing
 

@@ -6,6 +6,7 @@
 // the main window, so the pass reaches them through one object.
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -29,6 +30,8 @@ class ShellPrinter;
 class SpoolerQueries;
 class SpoolWait;
 class FileMover;
+class PrintWorkers;
+class PrintWorkersHost;
 namespace registry {
 class RegistryStore;
 }
@@ -63,6 +66,9 @@ class PrintEngineParts final : public PrintMethodHost,
   int CountQueueJobs(const std::string& printer);
   int ListJobsForPrinter(const std::string& printer, const std::string& path);
   FileMover& Mover() { return *mover_; }
+  PrintWorkers& Workers() { return *workers_; }
+  // Frees the worker slots whose workers have ended, for a new pass.
+  void QueueInitThreads();
   WindowAnswerer& Windows() { return *windows_; }
 
   // --- PrintMethodHost
@@ -199,6 +205,13 @@ class PrintEngineParts final : public PrintMethodHost,
   std::unique_ptr<SpoolWait> spoolWait_;
   std::unique_ptr<FileMover> mover_;
   std::unique_ptr<WindowAnswerer> windows_;
+  std::unique_ptr<PrintWorkersHost> workerHost_;
+  std::unique_ptr<PrintWorkers> workers_;
+  // Files of this pass's rows that a print worker took: that worker moves them.
+  std::set<std::string> handedToWorkers_;
+  // The worker command line of a row of the kind given.
+  std::string WorkerCommandLine(int kind, int row, const std::string& file, const std::string& addonKind);
+  int HandToWorker(const std::string& commandLine, int row, const std::string& file);
   std::string printerAtStart_;
   std::thread officeWatcher_;  // answers Office password prompts while an add-on prints
 };

@@ -20,6 +20,7 @@
 #include "core/message_box.h"
 #include "printengine/moves/file_mover.h"
 #include "printengine/pass/print_engine.h"
+#include "printengine/workers/print_workers.h"
 
 namespace tkr {
 
@@ -144,8 +145,8 @@ class PendingPassSteps final : public PrintPassSteps {
   static void Missing(const char* what) { TraceLine(std::string(what) + ": not in this program"); }
 
   // Print workers.
-  void QueueInitThreads() override { Missing("QueueInitThreads"); }
-  void WaitUntilPrintWorkersDone() override { Missing("WaitUntilPrintWorkersDone"); }
+  void QueueInitThreads() override { parts->QueueInitThreads(); }
+  void WaitUntilPrintWorkersDone() override { parts->WaitUntilPrintWorkersDone(); }
   // Print as one.
   bool PrintasOneFile() override {
     Missing("PrintasOneFile");
@@ -282,8 +283,8 @@ class PendingEngineParts final : public PrintEngineServices {
   bool IsSkipPressed() override { return false; }
   bool DontCheckSpoolerForPrintCheck() override { return false; }
   int GetPrintWindows(int) override { return 0; }
-  void QueueInitThreads() override {}
-  void WaitUntilPrintWorkersDone() override {}
+  void QueueInitThreads() override { parts->QueueInitThreads(); }
+  void WaitUntilPrintWorkersDone() override { parts->WaitUntilPrintWorkersDone(); }
 
   void DPSetDefaultPrinter(const std::string&) override { Missing("DPSetDefaultPrinter"); }
   void ApplyDirectiveItem(const std::string&) override { Missing("ApplyDirectiveItem"); }
@@ -308,12 +309,12 @@ class PendingEngineParts final : public PrintEngineServices {
   void DoSplitPDFOnColor() override { Missing("DoSplitPDFOnColor"); }
   void SetBalancedPrintersAllRows(const std::string&) override { Missing("SetBalancedPrintersAllRows"); }
   void MonitorQueueInitThreads() override { Missing("MonitorQueueInitThreads"); }
-  void RefreshPrintWorkers() override {}
+  void RefreshPrintWorkers() override { parts->Workers().RefreshPrintWorkers(); }
   void RefreshMonitorWorkers() override {}
-  int WaitForAllThreadsToFinish() override { return 0; }
+  int WaitForAllThreadsToFinish() override { return parts->Workers().WaitForAllThreadsToFinish(); }
   int MonitorWaitForAllThreadsToFinish() override { return 0; }
   void WaitUntilMonitorWorkersDone() override {}
-  void StopPrintWorkers() override {}
+  void StopPrintWorkers() override { parts->Workers().StopPrintWorkers(); }
   void StopMonitorWorkers() override {}
   int MonitorIsThreadAvailable2(int, int) override { return 0; }
   bool MonitorItemMayStart(int) override { return false; }

@@ -1,0 +1,222 @@
+#include "printengine/workers/print_workers.h"
+
+#include <cstdio>
+
+#include "filelist/filelist_services.h"
+#include "platform/locks/busy_flag.h"
+#include "printengine/run_state.h"
+#include "printengine/workers/worker_exit_code.h"
+
+namespace tkr {
+
+namespace {
+
+constexpr std::uint32_t kFree = 0;
+constexpr std::uint32_t kRunning = 1;
+constexpr const char* kCantStartStatus = "Error Creating Thread - Check TKV Installation";
+
+}  // namespace
+
+PrintWorkers::PrintWorkers(PrintRunState& run, PrintWorkersHost& host, WorkerLaunch launch)
+    : run_(run), host_(host), launch_(std::move(launch)) {}
+
+int PrintWorkers::UsedSlots() const {
+  if (run_.g_multiUseThreads < 1) return 1;
+  return run_.g_multiUseThreads > kWorkerSlots ? kWorkerSlots : run_.g_multiUseThreads;
+}
+
+void PrintWorkers::QueueInitThreads() {
+  for (Slot& s : slots_) {
+    // A worker still running keeps its handle until it is read: a slot is
+    // only reset once its process is known to have ended.
+    if (s.state == kRunning && s.child.Started()) continue;
+    s.child = process::Child();
+    s.commandLine.clear();
+    s.state = kFree;
+    s.startError.clear();
+    s.row = -1;
+  }
+}
+
+void PrintWorkers::QueueInitUsedThread(int slot, const std::string& commandLine, int row) {
+  Slot& s = slots_.at(slot);
+  s.state = kRunning;
+  s.child = process::Child();
+  s.startError.clear();
+  s.row = row;
+  s.commandLine = commandLine;
+  host_.Trace("QueueInitUsedThread() threadNo: " + std::to_string(slot) + ", nItem: " + std::to_string(row) +
+              ", params: " + commandLine);
+}
+
+int PrintWorkers::CreatePrintProcess(int slot) {
+  Slot& s = slots_.at(slot);
+  s.state = kRunning;
+  s.startError.clear();
+  process::SpawnRequest request;
+  request.executable = launch_.executable;
+  request.argv = launch_.argumentsOf(s.commandLine);
+  request.kind = process::ChildKind::OwnWorker;
+  std::string error;
+  if (!request.argv.empty() && s.child.Start(request, &error)) {
+    host_.Trace("creating print process, exe: " + launch_.executable + " OK");
+    return -2;
+  }
+  if (request.argv.empty()) error = "empty worker command line";
+  host_.Trace("Error creating print process,exe: " + launch_.executable + ". error: " + error);
+  s.startError = error;
+  s.state = kFree;
+  return -1;
+}
+
+void PrintWorkers::FinishSlot(int slot, const process::Status& status) {
+  Slot& s = slots_[slot];
+  WorkerOutcome outcome;
+  std::string crashText;
+  if (status.state == process::State::Crashed) {
+    // Killed, or ended without reporting: never taken for printed.
+    outcome.kind = WorkerOutcome::Kind::Failed;
+    outcome.error = -1;
+    crashText = "Print worker ended without a result (" + status.detail + ")";
+  } else {
+    outcome = DecodeWorkerExitCode(static_cast<std::uint32_t>(status.exitCode));
+    if (outcome.kind == WorkerOutcome::Kind::Running) {
+      // The process has ended, so 0, 258 or 259 is no longer "running": it
+      // ended without a result of its own.
+      outcome.kind = WorkerOutcome::Kind::Failed;
+      outcome.error = status.exitCode;
+    }
+  }
+  const int row = s.row;
+  if (outcome.kind == WorkerOutcome::Kind::Printed) {
+    host_.SetRowStatus(row, "Done");
+    s.state = 1000;
+  } else {
+    std::string text = crashText;
+    if (text.empty() && outcome.error == 2 && !host_.RowText(row, col::kProcessingParameters).empty())
+      text = "Problem with processing parameters, command not found.";
+    if (text.empty()) text = host_.PrintErrorText(outcome.error);
+    host_.SetRowStatus(row, "Error - " + text);
+    host_.Trace("RefreshPrintWorkers(): row " + std::to_string(row) + " failed: " + text);
+    s.state = outcome.error >= 0 ? 2000u + static_cast<std::uint32_t>(outcome.error)
+                                 : 3999u - static_cast<std::uint32_t>(outcome.error);
+    if (s.state < 1000) s.state = 2000;
+    host_.StopOnErrorCheck(row);
+  }
+  s.child = process::Child();
+}
+
+void PrintWorkers::RefreshPrintWorkers() {
+  // Every running slot, also those past the ones this run uses: they may
+  // still hold an earlier run's workers.
+  for (int i = 0; i < kWorkerSlots; ++i) {
+    Slot& s = slots_[i];
+    if (s.state != kRunning || !s.child.Started()) continue;
+    process::Status status = s.child.Poll();
+    if (status.state == process::State::Running) continue;
+    FinishSlot(i, status);
+  }
+}
+
+bool PrintWorkers::TakeFlag(BusyFlag& flag, const char* busyTrace) {
+  bool traced = false;
+  for (;;) {
+    host_.PumpMessages();
+    if (flag.TryAcquire()) return true;
+    if (!flag.Failure().empty()) {
+      host_.Trace(flag.Name() + ": " + flag.Failure());
+      return false;
+    }
+    if (!traced) host_.Trace(busyTrace);
+    traced = true;
+    host_.SleepMs(5);
+  }
+}
+
+int PrintWorkers::IsThreadAvailable() {
+  BusyFlag flag("Tarnwick IsThreadAvailable ");
+  if (!TakeFlag(flag, "IsThreadAvailable Already running, IsThreadAvailable mutex lock error, running so wait."))
+    return -1;
+  RefreshPrintWorkers();
+  const int used = UsedSlots();
+  for (int i = 0; i < used; ++i) {
+    if (IsSlotFree(i)) {
+      host_.Trace("IsThreadAvailable() - use thread no: " + std::to_string(i));
+      return i;
+    }
+  }
+  return -1;
+}
+
+int PrintWorkers::QueueNextMultiThreadPrint(const std::string& commandLine, int row) {
+  host_.Trace("QueueNextMultiThreadPrint: " + commandLine);
+  BusyFlag flag("Tarnwick QueueNextMultiThreadPrint ");
+  if (!TakeFlag(flag,
+                "QueueNextMultiThreadPrint Already running, IsThreadAvailable mutex lock error, running so wait."))
+    return kNoWorkerStarted;
+  int slot = IsThreadAvailable();
+  if (slot < 0) return -1;
+  QueueInitUsedThread(slot, commandLine, row);
+  if (CreatePrintProcess(slot) == -2) {
+    host_.SetRowStatus(row, "Running");
+    return slot;
+  }
+  host_.SetRowStatus(row, kCantStartStatus);
+  host_.Trace("QueueNextMultiThreadPrint(): Error Creating Thread for nItem: " + std::to_string(row));
+  return kNoWorkerStarted;
+}
+
+int PrintWorkers::ProcessFile(const std::string& commandLine, int row) {
+  BusyFlag flag("Tarnwick ProcessFile");
+  if (!TakeFlag(flag, "ProcessFile Already running, IsThreadAvailable mutex lock error, running so wait."))
+    return kNoWorkerStarted;
+  for (;;) {
+    int result = QueueNextMultiThreadPrint(commandLine, row);
+    if (result != -1) return result;
+    if (!AllSlotsBusy()) {
+      // No slot although one is free: the flags could not be used. The row
+      // is not taken, so the caller prints it itself.
+      return kNoWorkerStarted;
+    }
+    host_.PumpMessages();
+    host_.SleepMs(5);
+  }
+}
+
+bool PrintWorkers::IsSlotFree(int slot) const {
+  std::uint32_t state = slots_.at(slot).state;
+  return state == kFree || state >= 1000;
+}
+
+bool PrintWorkers::AllSlotsBusy() const {
+  const int used = UsedSlots();
+  for (int i = 0; i < used; ++i)
+    if (IsSlotFree(i)) return false;
+  return true;
+}
+
+int PrintWorkers::WaitForAllThreadsToFinish() {
+  int busy = 0;
+  for (int i = 0; i < kWorkerSlots; ++i)
+    if (!IsSlotFree(i)) ++busy;
+  host_.Trace("WaitForAllThreadsToFinish(): g_multiUseThreads: " + std::to_string(UsedSlots()) +
+              ", cnt: " + std::to_string(busy));
+  return busy;
+}
+
+void PrintWorkers::WaitUntilPrintWorkersDone() {
+  for (;;) {
+    RefreshPrintWorkers();
+    if (WaitForAllThreadsToFinish() == 0) return;
+    host_.PumpMessages();
+    host_.SleepMs(100);
+  }
+}
+
+void PrintWorkers::StopPrintWorkers() {
+  RefreshPrintWorkers();
+  for (Slot& s : slots_)
+    if (s.state == kRunning && s.child.Started()) s.child.End(2001);
+}
+
+}  // namespace tkr

@@ -1,0 +1,84 @@
+#pragma once
+// The print worker slots of a process that hands rows to workers: claiming a
+// free slot under the cross-process busy flags, starting the worker, reading
+// its result into the row's Status column, waiting for workers and stopping
+// them. Only processes started here are ever ended.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/process/process.h"
+
+namespace tkr {
+
+struct PrintRunState;
+
+// What the slot table needs of the program.
+class PrintWorkersHost {
+ public:
+  virtual ~PrintWorkersHost() = default;
+  virtual void Trace(const std::string& line) = 0;
+  virtual std::string RowText(int row, int column) = 0;
+  virtual void SetRowStatus(int row, const std::string& status) = 0;
+  // Colours a failed row and stops the batch when the list asks for that.
+  virtual void StopOnErrorCheck(int row) = 0;
+  virtual std::string PrintErrorText(int error) = 0;
+  virtual void PumpMessages() = 0;
+  virtual void SleepMs(int ms) = 0;
+};
+
+// How a worker is started.
+struct WorkerLaunch {
+  std::string executable;  // absolute path of the program file
+  // The command line as an argument vector (token 0 is the mode switch).
+  std::function<std::vector<std::string>(const std::string&)> argumentsOf;
+};
+
+inline constexpr int kWorkerSlots = 64;
+inline constexpr int kNoWorkerStarted = -99;
+
+class PrintWorkers {
+ public:
+  PrintWorkers(PrintRunState& run, PrintWorkersHost& host, WorkerLaunch launch);
+
+  struct Slot {
+    process::Child child;
+    std::string commandLine;
+    std::uint32_t state = 0;  // 0 free, 1 running, else the decoded exit code (1000 or more)
+    std::string startError;
+    int row = -1;
+  };
+
+  void QueueInitThreads();
+  void QueueInitUsedThread(int slot, const std::string& commandLine, int row);
+  // -2 started, -1 failed.
+  int CreatePrintProcess(int slot);
+  void RefreshPrintWorkers();
+  int IsThreadAvailable();
+  int QueueNextMultiThreadPrint(const std::string& commandLine, int row);
+  // A slot's number, -1 (no slot), or kNoWorkerStarted.
+  int ProcessFile(const std::string& commandLine, int row);
+  bool IsSlotFree(int slot) const;
+  bool AllSlotsBusy() const;
+  // The number of used slots still running.
+  int WaitForAllThreadsToFinish();
+  void WaitUntilPrintWorkersDone();
+  void StopPrintWorkers();
+
+  const Slot& SlotAt(int slot) const { return slots_.at(slot); }
+  int UsedSlots() const;
+
+ private:
+  // Takes the named busy flag, retrying every 5 ms with the window running.
+  bool TakeFlag(class BusyFlag& flag, const char* busyTrace);
+  void FinishSlot(int slot, const process::Status& status);
+
+  PrintRunState& run_;
+  PrintWorkersHost& host_;
+  WorkerLaunch launch_;
+  std::array<Slot, kWorkerSlots> slots_;
+};
+
+}  // namespace tkr

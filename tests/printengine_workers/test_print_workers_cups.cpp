@@ -1,0 +1,287 @@
+// Real print workers: the window's list prints through copies of the program
+// started as print workers, to a private CUPS scheduler.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "app/shell/argument_table.h"
+#include "app/shell/filelist_wiring.h"
+#include "app/shell/main_dialog.h"
+#include "app/shell/print_engine_wiring.h"
+#include "app/shell/services.h"
+#include "core/message_box.h"
+#include "core/mode_flags.h"
+#include "filelist/file_rows.h"
+#include "filelist/filelist_services.h"
+#include "platform/spooler/spooler.h"
+#include "printers/main_printer_services.h"
+#include "printengine/run_state.h"
+#include "printengine/workers/print_workers.h"
+#include "printengine/workers/worker_command_line.h"
+#include "tests/app/recording_services.h"
+#include "tests/support/isolated_env.h"
+#include "tests/support/private_cups.h"
+
+using namespace tkr;
+using namespace std::chrono_literals;
+
+namespace {
+
+// This process's children that run the program as print workers.
+std::vector<pid_t> LiveWorkers() {
+  std::vector<pid_t> out;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return out;
+  const pid_t self = ::getpid();
+  while (dirent* e = ::readdir(proc)) {
+    pid_t pid = std::atoi(e->d_name);
+    if (pid <= 0) continue;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 4 >= line.size()) continue;
+    char state = line[close + 2];
+    pid_t parent = std::atoi(line.c_str() + close + 4);
+    if (parent != self || state == 'Z') continue;
+    std::ifstream cmdline("/proc/" + std::to_string(pid) + "/cmdline");
+    std::string argv0;
+    std::getline(cmdline, argv0, '\0');
+    if (argv0 == "-THREAD") out.push_back(pid);
+  }
+  ::closedir(proc);
+  return out;
+}
+
+class PrintWorkersCups : public test::IsolatedTest {
+ protected:
+  void SetUp() override {
+    g_PrintWorkerMode = 0;
+    g_MonitorWorkerMode = 0;
+    ui::SetResponder([](const ui::MessageRequest&) { return ui::Answer::Ok; });
+    ASSERT_TRUE(cups.Start());
+    ASSERT_TRUE(cups.AddRawQueue("rawq"));
+    ASSERT_TRUE(cups.AddRawQueue("rawq2"));
+    ASSERT_TRUE(spooler::SystemSpooler().SetDefaultDestination("rawq"));
+    test::UninstallServices();
+    Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
+      return std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings);
+    };
+    InstallFileListServices();
+    InstallPrintEngineServices();
+    dlg = std::make_unique<MainDialog>();
+    dlg->m_GeneralSetup.multiThreadingDisabled = 0;
+    dlg->m_GeneralSetup.rovadididiThreads = 4;
+    docs = env().Work() + "/docs/";
+    std::filesystem::create_directories(docs);
+  }
+  void TearDown() override {
+    dlg.reset();
+    ui::SetResponder({});
+    test::UninstallServices();
+    g_bStop = false;
+    g_multiThreadingDisable = 0;
+  }
+
+  // A raw (Print Direct) row for `printer`; returns its bytes.
+  std::string AddRawRow(const std::string& name, const std::string& printer, const std::string& moveTo = "") {
+    const std::string bytes = "%!PS\n% row " + name + "\nshowpage\n";
+    test::WriteFile(docs + name, bytes);
+    InsertColumns c;
+    c.printDirect = "1";
+    c.printerUsed = printer;
+    c.moveTo = moveTo;
+    EXPECT_GE(dlg->m_pFileListServices->InsertItemsIntoList(docs + name, 1, c), 0) << name;
+    return bytes;
+  }
+
+  test::PrivateCups cups{env()};
+  std::unique_ptr<MainDialog> dlg;
+  std::string docs;
+};
+
+// Forty raw rows over two queues: each prints exactly once, each row ends
+// "Done" and its file is moved once, by its worker; never more than four
+// workers run at a time.
+TEST_F(PrintWorkersCups, FortyRowsOverTwoQueuesPrintOnceEachWithAtMostFourWorkers) {
+  const std::string printed = env().Work() + "/printed";
+  std::filesystem::create_directories(printed);
+  std::multiset<std::string> expected;
+  for (int i = 0; i < 40; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "row%02d.ps", i);
+    expected.insert(AddRawRow(name, i % 2 ? "rawq2" : "rawq", printed));
+  }
+  std::atomic<bool> done{false};
+  std::atomic<size_t> most{0};
+  std::atomic<size_t> seen{0};
+  std::atomic<long long> firstJobMs{-1};
+  const auto start = std::chrono::steady_clock::now();
+  std::thread watcher([&] {
+    while (!done) {
+      if (firstJobMs < 0 && cups.Listener().JobCount() > 0)
+        firstJobMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                         .count();
+      size_t n = LiveWorkers().size();
+      if (n > most) most = n;
+      if (n > 0) ++seen;
+      std::this_thread::sleep_for(2ms);
+    }
+  });
+  dlg->m_pPrintEngineServices->ManualPrint();
+  const auto wall = std::chrono::steady_clock::now() - start;
+  done = true;
+  watcher.join();
+
+  ASSERT_TRUE(cups.Listener().WaitForJobs(40, 120s));
+  std::this_thread::sleep_for(500ms);  // a 41st job would show here
+  std::vector<std::string> jobs = cups.Listener().Jobs();
+  EXPECT_EQ(std::multiset<std::string>(jobs.begin(), jobs.end()), expected);
+  ColorListCtrl& list = *dlg->m_pFileList;
+  for (int row = 0; row < list.GetItemCount(); ++row)
+    EXPECT_EQ(list.GetItemText(row, col::kStatus), "Done") << list.GetItemText(row, col::kFilename);
+  std::multiset<std::string> moved;
+  for (const auto& entry : std::filesystem::directory_iterator(printed)) moved.insert(test::ReadFile(entry.path()));
+  EXPECT_EQ(moved, expected);
+  EXPECT_TRUE(std::filesystem::is_empty(docs));
+  EXPECT_GT(seen.load(), 0u) << "the rows went through workers";
+  EXPECT_LE(most.load(), 4u);
+  std::printf("40 rows through up to %zu workers: %lld ms; first job after %lld ms\n", most.load(),
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(wall).count()),
+              firstJobMs.load());
+}
+
+// A worker killed in the middle of its row leaves that row in error, its file
+// where it was; the other row, printed by another worker, is not touched.
+TEST_F(PrintWorkersCups, AWorkerKilledMidRowLeavesItsRowInErrorAndItsFileUnmoved) {
+  ASSERT_TRUE(cups.AddStoppedQueue("stopq"));
+  const std::string printed = env().Work() + "/printed";
+  std::filesystem::create_directories(printed);
+  AddRawRow("hangs.ps", "stopq", printed);
+  const std::string good = AddRawRow("good.ps", "rawq");
+
+  std::atomic<bool> done{false};
+  std::atomic<int> killed{0};
+  std::thread killer([&] {
+    // The hanging row's job is held by the stopped queue, so its worker is
+    // waiting for it: that worker is the one whose command line names stopq.
+    while (!done && !killed) {
+      for (pid_t pid : LiveWorkers()) {
+        std::ifstream cmd("/proc/" + std::to_string(pid) + "/cmdline");
+        std::string all((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
+        if (all.find("stopq") == std::string::npos) continue;
+        auto jobs = cups.RunTool({"lpstat", "-o", "stopq"});
+        if (jobs.output.find("stopq-") == std::string::npos) continue;
+        ::kill(pid, SIGKILL);
+        killed = pid;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+  });
+  dlg->m_pPrintEngineServices->ManualPrint();
+  done = true;
+  killer.join();
+  ASSERT_NE(killed.load(), 0) << "the hanging worker was never seen";
+
+  ColorListCtrl& list = *dlg->m_pFileList;
+  const std::string status = list.GetItemText(0, col::kStatus);
+  EXPECT_EQ(status.rfind("Error - ", 0), 0u) << status;
+  EXPECT_NE(status.find("signal 9"), std::string::npos) << status;
+  EXPECT_TRUE(std::filesystem::exists(docs + "hangs.ps"));
+  EXPECT_FALSE(std::filesystem::exists(printed + "/hangs.ps"));
+  EXPECT_EQ(list.GetItemText(1, col::kStatus), "Done");
+  ASSERT_TRUE(cups.Listener().WaitForJobs(1));
+  EXPECT_EQ(cups.Listener().Jobs().front(), good);
+}
+
+}  // namespace
+
+namespace {
+
+// The slot table on its own, with real worker processes.
+class RecordingWorkerHost : public PrintWorkersHost {
+ public:
+  void Trace(const std::string& line) override { traces.push_back(line); }
+  std::string RowText(int row, int column) override { return cells[{row, column}]; }
+  void SetRowStatus(int row, const std::string& status) override { statuses[row] = status; }
+  void StopOnErrorCheck(int row) override { errorChecks.push_back(row); }
+  std::string PrintErrorText(int error) override { return "error text " + std::to_string(error); }
+  void PumpMessages() override {}
+  void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+  std::map<std::pair<int, int>, std::string> cells;
+  std::map<int, std::string> statuses;
+  std::vector<int> errorChecks;
+  std::vector<std::string> traces;
+};
+
+WorkerLaunch ProgramLaunch(const std::string& executable) {
+  WorkerLaunch launch;
+  launch.executable = executable;
+  launch.argumentsOf = [](const std::string& line) {
+    std::vector<std::string> argv;
+    for (std::string token : SplitCommandLine(line)) {
+      if (!token.empty() && token.back() == ' ') token.pop_back();
+      argv.push_back(token);
+    }
+    return argv;
+  };
+  return launch;
+}
+
+class WorkerSlots : public PrintWorkersCups {
+ protected:
+  std::string RawLine(const std::string& file, const std::string& printer) {
+    WorkerRowValues row;
+    row.printerUsed = printer;
+    row.printDirect = 1;
+    row.file = file;
+    return BuildWorkerCommandLine(WorkerCommandKind::DirectPrint, {}, row);
+  }
+  PrintRunState run;
+  RecordingWorkerHost host;
+};
+
+// Stopped workers end with 2001 and their rows read as error 1; a worker
+// that cannot be started frees its slot and says so on its row.
+TEST_F(WorkerSlots, StoppedWorkersReadAsErrorOneAndAFailedStartGivesTheSlotBack) {
+  ASSERT_TRUE(cups.AddStoppedQueue("stopq"));
+  run.g_multiUseThreads = 2;
+  PrintWorkers workers(run, host, ProgramLaunch(test::BinaryDir() + "/bin/TarnwickRovadididi"));
+  workers.QueueInitThreads();
+  AddRawRow("a.ps", "stopq");
+  AddRawRow("b.ps", "stopq");
+  EXPECT_EQ(workers.ProcessFile(RawLine(docs + "a.ps", "stopq"), 0), 0);
+  EXPECT_EQ(workers.ProcessFile(RawLine(docs + "b.ps", "stopq"), 1), 1);
+  EXPECT_EQ(host.statuses[0], "Running");
+  EXPECT_TRUE(workers.AllSlotsBusy());
+  EXPECT_EQ(workers.WaitForAllThreadsToFinish(), 2);
+
+  workers.StopPrintWorkers();
+  workers.WaitUntilPrintWorkersDone();
+  EXPECT_EQ(host.statuses[0], "Error - error text 1");
+  EXPECT_EQ(host.statuses[1], "Error - error text 1");
+  EXPECT_EQ(host.errorChecks, (std::vector<int>{0, 1}));
+  EXPECT_EQ(workers.SlotAt(0).state, 2001u);
+  EXPECT_FALSE(workers.AllSlotsBusy());
+
+  PrintWorkers missing(run, host, ProgramLaunch(env().Work() + "/no/such/program"));
+  missing.QueueInitThreads();
+  EXPECT_EQ(missing.ProcessFile(RawLine(docs + "a.ps", "rawq"), 5), kNoWorkerStarted);
+  EXPECT_EQ(host.statuses[5], "Error Creating Thread - Check TKV Installation");
+  EXPECT_TRUE(missing.IsSlotFree(0));
+  EXPECT_FALSE(missing.SlotAt(0).startError.empty());
+  EXPECT_EQ(missing.WaitForAllThreadsToFinish(), 0);
+}
+
+}  // namespace
