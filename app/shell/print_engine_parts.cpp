@@ -71,9 +71,15 @@ struct NameBuffer {
   char bytes[256] = {};
 };
 
-}  // namespace
-
-namespace {
+// Colours a row of the window's list from its Status (nothing for a row
+// that is gone).
+void ColorWindowRow(MainDialog& d, int row) {
+  ColorListCtrl& list = *d.m_pFileList;
+  if (row < 0 || row >= list.GetItemCount()) return;
+  RowColorHooks hooks;
+  hooks.pumpMessages = [] { ui::PumpMessages(); };
+  ColorRowByState(list, row, list.GetItemText(row, col::kFilename), list.GetItemText(row, col::kStatus), hooks);
+}
 
 // What the print worker slots need of the window.
 class WorkerHost final : public PrintWorkersHost {
@@ -90,14 +96,7 @@ class WorkerHost final : public PrintWorkersHost {
     ColorListCtrl& list = *d_.m_pFileList;
     if (row >= 0 && row < list.GetItemCount()) list.SetItemText(row, col::kStatus, status);
   }
-  void StopOnErrorCheck(int row) override {
-    ColorListCtrl& list = *d_.m_pFileList;
-    if (row < 0 || row >= list.GetItemCount()) return;
-    RowColorHooks hooks;
-    hooks.pumpMessages = [] { ui::PumpMessages(); };
-    tkr::ColorRowByState(list, row, list.GetItemText(row, col::kFilename), list.GetItemText(row, col::kStatus),
-                         hooks);
-  }
+  void StopOnErrorCheck(int row) override { ColorWindowRow(d_, row); }
   std::string PrintErrorText(int error) override { return tkr::PrintErrorText(error); }
   void PumpMessages() override { ui::PumpMessages(); }
   void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -430,14 +429,7 @@ void PrintEngineParts::SendNotificationMail(int event, const std::string& text, 
 std::string PrintEngineParts::PrintErrorText(int printResult) { return tkr::PrintErrorText(printResult); }
 std::string PrintEngineParts::GetErrorMessageText() { return std::string(); }
 
-void PrintEngineParts::ColorRowByState(int row) {
-  ColorListCtrl& list = *d_.m_pFileList;
-  if (row < 0 || row >= list.GetItemCount()) return;
-  RowColorHooks hooks;
-  hooks.pumpMessages = [] { ui::PumpMessages(); };
-  tkr::ColorRowByState(list, row, list.GetItemText(row, col::kFilename), list.GetItemText(row, col::kStatus),
-                       hooks);
-}
+void PrintEngineParts::ColorRowByState(int row) { ColorWindowRow(d_, row); }
 
 void PrintEngineParts::StopOnErrorCheck(int row, int, bool, bool) { ColorRowByState(row); }
 
