@@ -170,18 +170,22 @@ TEST_F(PrintWorkersCups, AWorkerKilledMidRowLeavesItsRowInErrorAndItsFileUnmoved
   AddRawRow("hangs.ps", "stopq", printed);
   const std::string good = AddRawRow("good.ps", "rawq");
 
+  // The workers read their settings from the settings folder: each pauses
+  // three seconds before it sends its row, so a worker is killed in the
+  // middle of its row, never after it has moved its file.
+  const std::string settings = env().Root() + "/config/TarnwickRovadididi/";
+  std::filesystem::create_directories(settings);
+  test::WriteFile(settings + "general_setup.ini", "PAUSE1BEFORE;3\r\n");
+
   std::atomic<bool> done{false};
   std::atomic<int> killed{0};
   std::thread killer([&] {
-    // The hanging row's job is held by the stopped queue, so its worker is
-    // waiting for it: that worker is the one whose command line names stopq.
+    // The hanging row's worker is the one whose command line names stopq.
     while (!done && !killed) {
       for (pid_t pid : LiveWorkers()) {
         std::ifstream cmd("/proc/" + std::to_string(pid) + "/cmdline");
         std::string all((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
         if (all.find("stopq") == std::string::npos) continue;
-        auto jobs = cups.RunTool({"lpstat", "-o", "stopq"});
-        if (jobs.output.find("stopq-") == std::string::npos) continue;
         ::kill(pid, SIGKILL);
         killed = pid;
       }
