@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/core/ascii_case.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/file_icons.h"
 #include "filelist/file_rows.h"
@@ -19,11 +20,6 @@
 namespace tkr {
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string LastChars(const std::string& s, size_t n) { return s.size() >= n ? s.substr(s.size() - n) : s; }
 
@@ -110,7 +106,7 @@ int FileInserter::InsertItemsIntoList(const std::string& path, int selected, con
 
 // Archives, job files, add-on lists, replication files and shortcuts.
 bool FileInserter::ExpandContainer(const std::string& name, int selected, const InsertColumns& c) {
-  const std::string ext3 = Lower(LastChars(name, 3)), ext4 = Lower(LastChars(name, 4));
+  const std::string ext3 = AsciiLower(LastChars(name, 3)), ext4 = AsciiLower(LastChars(name, 4));
   const bool archive = ext4 == ".zip" || ext4 == "7zip" || ext3 == ".7z" || ext3 == "rar";
   if (archive) {
     ZipOptions zip = settings_.zip;
@@ -336,7 +332,7 @@ int FileInserter::InsertDocument(const std::string& original, int selected, cons
   } else {
     list_.SetItemText(row, col::kAddonParameters, c.addonParameters);
   }
-  const bool pdfName = Lower(name).ends_with(".pdf");
+  const bool pdfName = AsciiLower(name).ends_with(".pdf");
   if (!c.processingParameters.empty() && pdfName)
     list_.SetItemText(row, col::kProcessingParameters, c.processingParameters);
   Trace("Printer to use: '" + c.printerUsed + "'\r\n");
@@ -353,7 +349,7 @@ int FileInserter::InsertDocument(const std::string& original, int selected, cons
   if ((addon.empty() || addon.starts_with("INT")) && ParsePageRange(name, first, last))
     list_.SetItemText(row, col::kAddonParameters, "-s" + std::to_string(first) + "|-e" + std::to_string(last));
 
-  if (pdfName || (hooks_.convertsToPdf && hooks_.convertsToPdf(Lower(LastChars(name, 4)), name))) {
+  if (pdfName || (hooks_.convertsToPdf && hooks_.convertsToPdf(AsciiLower(LastChars(name, 4)), name))) {
     if (!settings_.commandLineProcessingParameters.empty())
       list_.SetItemText(row, col::kProcessingParameters, settings_.commandLineProcessingParameters);
     if (hooks_.processingDefaults) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 
+#include "platform/core/ascii_case.h"
 #include "app/commandline/command_line_text.h"
 #include "core/program.h"
 
@@ -30,11 +31,6 @@ std::string Absolute(const std::string& path, const std::string& workingFolder) 
   std::filesystem::path p(path);
   if (p.is_relative()) p = std::filesystem::path(workingFolder) / p;
   return p.lexically_normal().string();
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 }  // namespace
@@ -77,9 +73,9 @@ int TakeFiles(registry::RegistryStore& store, const std::function<void(const Han
   std::map<std::string, std::string> byName;  // value names compare without regard to case
   int count = 0;
   for (const auto& v : values) {
-    std::string name = Lower(v.name);
+    std::string name = AsciiLower(v.name);
     byName[name] = v.data;
-    if (name == Lower(kCount)) count = cmdline::ParseNumber(v.data);
+    if (name == AsciiLower(kCount)) count = cmdline::ParseNumber(v.data);
   }
   if (count == kBusy) return kBusy;
   int taken = 0;
@@ -87,7 +83,7 @@ int TakeFiles(registry::RegistryStore& store, const std::function<void(const Han
     if (v.name.compare(0, kFilename.size(), kFilename) != 0) continue;
     std::string digits = v.name.substr(kFilename.size());
     std::string paramsName = std::string(kParams) + digits;
-    auto params = byName.find(Lower(paramsName));
+    auto params = byName.find(AsciiLower(paramsName));
     HandedFile file{cmdline::TrimText(v.data), params == byName.end() ? std::string() : params->second};
     // A file whose value could not be deleted stays for the next poll:
     // taking it now would add it twice.

@@ -71,6 +71,14 @@ struct NameBuffer {
   char bytes[256] = {};
 };
 
+// A line of the debug trace; the engine's parts hand lines with or without
+// their line end.
+void TraceLine(const std::string& line) {
+  if (!SupportTraceOn()) return;
+  if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) SupportTrace(line);
+  else SupportTrace(line + "\r\n");
+}
+
 // Colours a row of the window's list from its Status (nothing for a row
 // that is gone).
 void ColorWindowRow(MainDialog& d, int row) {
@@ -85,9 +93,7 @@ void ColorWindowRow(MainDialog& d, int row) {
 class WorkerHost final : public PrintWorkersHost {
  public:
   explicit WorkerHost(MainDialog& d) : d_(d) {}
-  void Trace(const std::string& line) override {
-    if (SupportTraceOn()) SupportTrace(line + "\r\n");
-  }
+  void Trace(const std::string& line) override { TraceLine(line); }
   std::string RowText(int row, int column) override {
     ColorListCtrl& list = *d_.m_pFileList;
     return row >= 0 && row < list.GetItemCount() ? list.GetItemText(row, column) : std::string();
@@ -192,11 +198,7 @@ void PrintEngineParts::NotInThisProgram(const char* step) {
 
 void PrintEngineParts::SetStatusText(const std::string& text) { d_.SetStatusText(text); }
 
-void PrintEngineParts::Trace(const std::string& line) {
-  if (!SupportTraceOn()) return;
-  if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) SupportTrace(line);
-  else SupportTrace(line + "\r\n");
-}
+void PrintEngineParts::Trace(const std::string& line) { TraceLine(line); }
 
 void PrintEngineParts::SetTimer(unsigned id, long long periodMs) { d_.SetTimer(id, periodMs); }
 void PrintEngineParts::KillTimer(unsigned id) { d_.KillTimer(id); }
@@ -357,8 +359,8 @@ void PrintEngineParts::CloseAcrobat() {}
 
 // --- PrintMethodSteps: before and while printing
 
-void PrintEngineParts::ApplyDocumentCommandFile(const std::string& file, int) {
-  if (d_.m_pPrintEngineServices) d_.m_pPrintEngineServices->ApplyDocumentCommandFile(file);
+void PrintEngineParts::ApplyDocumentCommandFile(const std::string&, int) {
+  NotInThisProgram("ApplyDocumentCommandFile");
 }
 
 void PrintEngineParts::StoreJobsForPrinter(const std::string& printer) { queries_->StoreJobsForPrinter(printer); }

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/core/ascii_case.h"
 #include "core/mode_flags.h"
 #include "app/shell/main_loop_host.h"
 #include "app/shell/timer_dispatch.h"
@@ -28,11 +29,6 @@ constexpr const char* kWordProcessor = "WINWORD.EXE";
 constexpr int kHungAndEnded = 999;
 // The path of a hang line starts at its 49th character.
 constexpr std::size_t kHangPathColumn = 48;
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 // A file as the hang log keeps it: an address's password never reaches it.
 std::string HangLogPath(const std::string& path) { return secrets::MaskAddressPasswords(path); }
@@ -115,7 +111,7 @@ int CountHangLines(const std::string& logPath, const std::string& path) {
 void WordHangCheck(TimerDispatch& d) {
   const MainLoopView& v = d.View();
   MainLoopHost& host = d.Host();
-  const std::string ext = Lower(v.currentExt);
+  const std::string ext = AsciiLower(v.currentExt);
   if (ext != "doc" && ext != "docx") return;  // not a word-processor file: the timer goes on
 
   bool putBack = false;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/ascii_case.h"
 #include "core/settings_folder.h"
 #include "platform/net/mail_transport.h"
 #include "platform/secrets/secrets.h"
@@ -15,11 +16,6 @@ namespace {
 
 // The webmail provider whose POP3 service needs implicit TLS.
 constexpr const char* kProviderHosts[] = {"pop.gmail.com", "pop.googlemail.com"};
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
 
 int Flag(const std::string& v) { return std::atoi(v.c_str()); }
 
@@ -140,7 +136,7 @@ std::string CleanFtpAddress(std::string address) {
 }
 
 bool IsWebmailProviderServer(const std::string& serverText) {
-  std::string lower = Lower(serverText);
+  std::string lower = AsciiLower(serverText);
   for (const char* h : kProviderHosts)
     if (lower.find(h) != std::string::npos) return true;
   return false;

@@ -1,5 +1,7 @@
 #include "platform/net/net_common.h"
 
+#include "platform/core/ascii_case.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -10,14 +12,8 @@ namespace tkr::net {
 
 namespace {
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && Lower(text.substr(0, prefix.size())) == prefix;
+  return text.size() >= prefix.size() && AsciiLower(text.substr(0, prefix.size())) == prefix;
 }
 
 // Splits "host:port" at the last ":" when what follows is a number.
@@ -39,10 +35,10 @@ MailServer ParseMailServer(std::string_view text) {
   while (!rest.empty() && rest.back() == ' ') rest.pop_back();
   if (StartsWithNoCase(rest, "ssl:")) {
     server.security = Security::kImplicit;
-    rest = Lower(rest.substr(4));
+    rest = AsciiLower(rest.substr(4));
   } else if (StartsWithNoCase(rest, "tls:")) {
     server.security = Security::kExplicit;
-    rest = Lower(rest.substr(4));
+    rest = AsciiLower(rest.substr(4));
   }
   SplitPort(rest, server.host, server.port);
   return server;

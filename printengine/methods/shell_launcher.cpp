@@ -11,6 +11,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/core/ascii_case.h"
 #include "platform/core/paths.h"
 #include "platform/core/regular_file.h"
 #include "platform/registry/registry_store.h"
@@ -19,14 +20,8 @@
 namespace tkr {
 namespace {
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string DottedExtension(std::string_view extension) {
-  std::string ext = Lower(extension);
+  std::string ext = AsciiLower(extension);
   if (!ext.empty() && ext.front() != '.') ext.insert(ext.begin(), '.');
   return ext;
 }
@@ -36,7 +31,7 @@ std::string ExtensionOf(const std::string& file) {
   std::string name = paths::FileNamePart(file);
   auto dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return {};
-  return Lower(name.substr(dot));
+  return AsciiLower(name.substr(dot));
 }
 
 constexpr std::array<std::string_view, 17> kSpoolerTypes = {
@@ -84,12 +79,12 @@ std::string Expand(const std::string& token, const std::string& file, const std:
 ShellAssociations::ShellAssociations(registry::RegistryStore* store) : store_(store) {}
 
 std::string ShellAssociations::CommandKey(std::string_view extension, std::string_view verb) {
-  return "Software\\Classes\\" + DottedExtension(extension) + "\\shell\\" + Lower(verb) + "\\command";
+  return "Software\\Classes\\" + DottedExtension(extension) + "\\shell\\" + AsciiLower(verb) + "\\command";
 }
 
 std::string ShellAssociations::DefaultCommand(std::string_view extension, std::string_view verb) {
   std::string ext = DottedExtension(extension);
-  std::string v = Lower(verb);
+  std::string v = AsciiLower(verb);
   if (v == "open") return In(kScriptTypes, ext) ? kScriptHandler : "xdg-open %1";
   if (v != "print" && v != "printto") return {};
   if (In(kSpoolerTypes, ext)) return kSpoolerHandler;
@@ -179,7 +174,7 @@ void ShellLauncher::Reap() {
 
 ShellOutcome ShellLauncher::Execute(const ShellRequest& request, const std::function<void()>& whileWaiting) {
   Reap();
-  std::string verb = Lower(request.verb);
+  std::string verb = AsciiLower(request.verb);
   const std::string& file = request.file;
   if (file.empty()) return {kShellFileNotFound, 0, "No file name was given."};
 

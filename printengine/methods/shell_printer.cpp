@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "platform/core/ascii_case.h"
 #include "core/mode_flags.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/file_rows.h"
@@ -26,11 +27,6 @@ constexpr int kNoWorker = -99;
 constexpr int kHandedOver = 33;
 constexpr unsigned kSpoolerTimer = 8;
 constexpr const char* kInkwardenKey = "SOFTWARE\\Morrowfen Software\\Inkwarden";
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 bool EndsWith(const std::string& text, const std::string& suffix) {
   return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -143,13 +139,13 @@ void ShellPrinter::PrintRowByShell(int row) {
   } else if (verb == "open" && setup_.waitBat) {
     result = DoShellExecute("open", file, state_.printParameters, {});
   } else {
-    std::string lower = Lower(file);
+    std::string lower = AsciiLower(file);
     state_.PdfDocumentTitle.clear();
     bool internalPdf = host_.InternalPdfPrintingInForce() || PrintMethodChooser::HasIntPrefix(state_.addonParams);
     if (internalPdf && EndsWith(lower, ".pdf")) {
       result = steps_.DoShellExecutePDF(verb, file, state_.printParameters, row);
     } else if (EndsWith(lower, ".pdf")) {
-      state_.PdfDocumentTitle = Lower(steps_.GetPdfDocumentTitle(file));
+      state_.PdfDocumentTitle = AsciiLower(steps_.GetPdfDocumentTitle(file));
       std::string reader = host_.ForceAdobePrintPdf() ? steps_.FindAcrobatReaderCommand() : std::string();
       if (g_MonitorWorkerMode || g_PrintWorkerMode) {
         result = DoShellExecutePrintLocked(verb, file, state_.printParameters, row);

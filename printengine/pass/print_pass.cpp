@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/core/ascii_case.h"
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"
 #include "filelist/color_list_ctrl.h"
@@ -34,15 +35,6 @@ constexpr unsigned kRateCount2 = 5952;
 constexpr const char* kInkwardenPort = "InkwardenProPort:";
 
 bool IsWorker() { return g_PrintWorkerMode != 0 || g_MonitorWorkerMode != 0; }
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string WithBackslashOrSlash(std::string folder) {
   if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
@@ -566,7 +558,7 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
   if (!(st.printAsOne && st.m_monAppendAll)) {
     st.printFilename = Cell(row, col::kFilename);
     st.RowExtension = GetFileExtension(st.printFilename);
-    st.RowTypeName = Upper(st.RowExtension);
+    st.RowTypeName = AsciiUpper(st.RowExtension);
     st.ConvertedFile = steps.ConvertItemToPdf(st.printFilename, st.ConvertedToPdf, row);
     if (st.ConvertedToPdf) {
       std::string moveTo = Cell(row, col::kMoveTo);
@@ -597,7 +589,7 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
 
   // 12. a PDF without pages
   if (!g.noPdfPages && g.dontPrintPdfIfZeroCount) {
-    std::string lower = Lower(st.printFilename);
+    std::string lower = AsciiLower(st.printFilename);
     if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".pdf") == 0 &&
         std::atoi(Cell(row, col::kPages).c_str()) == 0) {
       st.RowBadFile = 1;

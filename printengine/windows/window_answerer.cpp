@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/core/ascii_case.h"
 #include "documents/pdf/pdf_print_settings.h"
 #include "platform/core/paths.h"
 #include "platform/ui/message_pump.h"
@@ -53,12 +54,6 @@ bool Contains(std::string_view text, std::string_view part) {
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
-}
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-  return text;
 }
 
 }  // namespace
@@ -599,7 +594,7 @@ void WindowAnswerer::AnswerFontSubstitutionDialog() {
 }
 
 bool WindowAnswerer::CheckLowerType(std::string_view extension) {
-  const std::string file = Lower(run_.CurrentPrintFile);
+  const std::string file = AsciiLower(run_.CurrentPrintFile);
   Trace("CheckLowerType printfile lower: " + file + ", for type: " + std::string(extension));
   if (file.size() < extension.size()) return false;
   return file.compare(file.size() - extension.size(), extension.size(), extension) == 0;

@@ -4,17 +4,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/core/ascii_case.h"
 #include "platform/core/atomic_file.h"
 
 namespace tkr::service {
 
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string_view Trim(std::string_view s) {
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -24,7 +19,7 @@ std::string_view Trim(std::string_view s) {
 }
 
 std::string KeyOf(std::string_view section, std::string_view key) {
-  return Lower(Trim(section)) + "\n" + Lower(Trim(key));
+  return AsciiLower(Trim(section)) + "\n" + AsciiLower(Trim(key));
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+#pragma once
+// Letter case of names and keys compared without regard to case: only the
+// ASCII letters change, so the bytes of UTF-8 names pass through untouched
+// whatever the process's locale.
+#include <string>
+#include <string_view>
+
+namespace tkr {
+
+std::string AsciiLower(std::string_view text);
+std::string AsciiUpper(std::string_view text);
+
+}  // namespace tkr
