@@ -57,12 +57,6 @@ bool PrinterNeedsAttention(const std::vector<std::string>& reasons) {
   return false;
 }
 
-std::string LowerAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 std::string FileTitleOf(const std::string& path) {
   std::size_t cut = path.find_last_of("\\/");
   std::string title = cut == std::string::npos ? path : path.substr(cut + 1);
@@ -73,7 +67,7 @@ std::string FileTitleOf(const std::string& path) {
 std::vector<JobNameForm> JobNameForms(const std::string& document, const std::string& shortPath,
                                       const std::string& pdfTitle) {
   const std::string title = FileTitleOf(document);
-  const std::string lowerTitle = LowerAscii(title);
+  const std::string lowerTitle = AsciiLower(title);
 
   // 31 characters and ".PDF": how some programs shorten a PDF's job name.
   std::string pdfCut;
@@ -85,13 +79,13 @@ std::vector<JobNameForm> JobNameForms(const std::string& document, const std::st
   std::string stem;
   std::size_t dot = title.rfind('.');
   if (dot != std::string::npos && dot >= 1) stem = title.substr(0, dot);
-  std::string bracketStem = LowerAscii(stem);
+  std::string bracketStem = AsciiLower(stem);
   std::replace(bracketStem.begin(), bracketStem.end(), '[', '(');
   std::replace(bracketStem.begin(), bracketStem.end(), ']', ')');
   std::string underscored = lowerTitle;
   std::replace(underscored.begin(), underscored.end(), '(', '_');
   std::replace(underscored.begin(), underscored.end(), ')', '_');
-  const std::string shortTitle = LowerAscii(FileTitleOf(shortPath));
+  const std::string shortTitle = AsciiLower(FileTitleOf(shortPath));
   std::string shortStem;
   if (!shortTitle.empty()) {
     std::size_t shortDot = shortTitle.rfind('.');
@@ -107,21 +101,21 @@ std::vector<JobNameForm> JobNameForms(const std::string& document, const std::st
       {false, shortPath},                     // 6
       {true, lowerTitle},                     // 7
       {true, underscored},                    // 8
-      {true, LowerAscii(pdfCut)},             // 9
-      {true, LowerAscii(stem)},               // 10
+      {true, AsciiLower(pdfCut)},             // 9
+      {true, AsciiLower(stem)},               // 10
       {true, shortTitle},                     // 11
       {true, shortStem},                      // 12
-      {true, LowerAscii(shortPath)},          // 13
+      {true, AsciiLower(shortPath)},          // 13
       {true, "print job"},                    // 14
       {true, "my document"},                  // 15
       {true, "me10", true},                   // 16
       {true, "full page print"},              // 17
-      {true, LowerAscii(pdfTitle)},           // 18
+      {true, AsciiLower(pdfTitle)},           // 18
   };
 }
 
 int MatchJobName(const std::vector<JobNameForm>& forms, const std::string& jobName) {
-  const std::string lowerName = LowerAscii(jobName);
+  const std::string lowerName = AsciiLower(jobName);
   for (std::size_t i = 0; i < forms.size(); ++i) {
     const JobNameForm& form = forms[i];
     if (form.text.empty()) continue;  // an empty form would match every job

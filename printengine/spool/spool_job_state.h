@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/ascii_case.h"
+
 #include "platform/spooler/spooler.h"
 
 namespace tkr {
@@ -47,8 +49,6 @@ std::vector<JobNameForm> JobNameForms(const std::string& document, const std::st
 // The 1-based number of the first form found in the job name, 0 for none.
 int MatchJobName(const std::vector<JobNameForm>& forms, const std::string& jobName);
 
-// Lower case of ASCII letters only, as the names are compared.
-std::string LowerAscii(std::string text);
 
 // The part after the last "\" or "/", cut at 255 bytes.
 std::string FileTitleOf(const std::string& path);

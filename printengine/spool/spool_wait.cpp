@@ -316,7 +316,7 @@ SpoolWaitResult SpoolWait::ErrorPath(SpoolWaitRow& row) {
     SetStatus("Error - " + run_.RowErrorText);
     host_.StopOnErrorCheck(row_, col::kStatus, true, true);
   } else if (!g_bError && row.printResult < 32 && !setup_.dontRetryPdf && !row.retry && row.acrobatFound &&
-             EndsWith(LowerAscii(file), ".pdf")) {
+             EndsWith(AsciiLower(file), ".pdf")) {
     row.retry = true;
     SetStatus("Retrying...");
     result.outcome = SpoolWaitResult::Retry;

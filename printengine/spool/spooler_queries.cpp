@@ -23,11 +23,11 @@ bool EndsWith(const std::string& text, std::string_view tail) {
 }
 
 bool IsWordDocument(const std::string& path) {
-  std::string lower = LowerAscii(path);
+  std::string lower = AsciiLower(path);
   return EndsWith(lower, ".doc") || EndsWith(lower, ".docx") || EndsWith(lower, ".docm") || EndsWith(lower, ".rtf");
 }
 
-bool IsPdfName(const std::string& path) { return EndsWith(LowerAscii(path), ".pdf"); }
+bool IsPdfName(const std::string& path) { return EndsWith(AsciiLower(path), ".pdf"); }
 
 // Linux has no 8.3 names: a document's short path is its path while it is on
 // disk, and nothing (no form) once it is gone or is an address.
@@ -160,18 +160,21 @@ int SpoolerQueries::VisitJobs(const std::string& printer, const std::string& doc
   // Queue order is submission order; the newest job is visited first, so the
   // earliest matching job sent after the print started decides.
   std::sort(jobs.begin(), jobs.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
-  const std::vector<JobNameForm> forms =
-      JobNameForms(document, ShortPathOf(document), IsPdfName(document) ? steps_.GetPdfDocumentTitle(document) : "");
+  if (document != titleDocument_) {
+    title_ = IsPdfName(document) ? steps_.GetPdfDocumentTitle(document) : "";
+    titleDocument_ = document;
+  }
+  const std::vector<JobNameForm> forms = JobNameForms(document, ShortPathOf(document), title_);
   bool attentionRead = false;
   bool attention = false;
 
   int result = JobNotFound;
   for (auto job = jobs.rbegin(); job != jobs.rend(); ++job) {
     if (!MatchJobName(forms, job->name)) {
-      host_.Trace("didn't match!! - lwr_pfn: " + LowerAscii(job->name));
+      host_.Trace("didn't match!! - lwr_pfn: " + AsciiLower(job->name));
       continue;
     }
-    if (LowerAscii(job->name).find("print job") != std::string::npos && !g_bError)
+    if (AsciiLower(job->name).find("print job") != std::string::npos && !g_bError)
       for (int i = 0; i < 20; ++i) {
         ui::PumpMessages();
         pause(5);

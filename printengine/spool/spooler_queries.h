@@ -50,6 +50,10 @@ class SpoolerQueries final : public SpoolJobSource {
   SpoolHost& host_;
   SpoolWaitSteps& steps_;
   std::string lastError_;
+  // The PDF title of the document being looked for, read once per document
+  // rather than at every cycle of the spool wait.
+  std::string titleDocument_;
+  std::string title_;
 };
 
 }  // namespace tkr
