@@ -5,6 +5,8 @@
 #include <QStyle>
 #include <cctype>
 
+#include "platform/core/ascii_case.h"
+
 namespace tkr {
 
 int FileIconList::GetFileIcon(const std::string& fileName) {
@@ -13,8 +15,7 @@ int FileIconList::GetFileIcon(const std::string& fileName) {
   std::string ending;
   size_t dot = fileName.find_last_of("./\\");
   if (dot != std::string::npos && fileName[dot] == '.') {
-    ending = fileName.substr(dot + 1);
-    for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ending = AsciiLower(fileName.substr(dot + 1));
     auto known = indexByEnding_.find(ending);
     if (known != indexByEnding_.end()) return known->second;
   }

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <cctype>
 
+#include "platform/core/ascii_case.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/file_rows.h"
 #include "filelist/page_count.h"
@@ -15,9 +16,7 @@ namespace {
 
 std::string LowerExtension(const std::string& name) {
   size_t dot = name.find_last_of('.');
-  std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
+  return dot == std::string::npos ? std::string() : AsciiLower(name.substr(dot));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/core/ascii_case.h"
 #include "platform/core/atomic_file.h"
 #include "platform/net/curl_session.h"
 #include "platform/secrets/secrets.h"
@@ -306,9 +307,7 @@ bool ParseMlsdLine(const std::string& line, RemoteEntry& entry) {
   while (std::getline(in, fact, ';')) {
     auto eq = fact.find('=');
     if (eq == std::string::npos) continue;
-    std::string key = fact.substr(0, eq), value = fact.substr(eq + 1);
-    for (auto& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (auto& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string key = AsciiLower(fact.substr(0, eq)), value = AsciiLower(fact.substr(eq + 1));
     if (key == "type") type = value;
     if (key == "size") entry.size = std::strtoull(value.c_str(), nullptr, 10);
   }

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "platform/core/ascii_case.h"
 #include "platform/net/curl_session.h"
 #include "platform/secrets/secrets.h"
 
@@ -71,8 +72,7 @@ std::string CleanMailTranscript(const std::string& raw) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     bool client = line.starts_with("> ");
     std::string body = line.size() > 2 ? line.substr(2) : std::string();
-    std::string upper = body;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = AsciiUpper(body);
     if (!client) {
       challenged = body.starts_with("334");
       if (challenged) continue;

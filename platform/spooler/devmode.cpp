@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/core/ascii_case.h"
+
 namespace tkr::spooler {
 namespace {
 
@@ -24,8 +26,7 @@ constexpr PaperName kPapers[] = {
 int ShortMediaName(const std::string& media) {
   static const std::pair<const char*, int> kShort[] = {{"letter", 1}, {"legal", 5}, {"a4", 9}, {"a3", 8},
                                                        {"a5", 11},    {"a6", 70},   {"executive", 7}};
-  std::string lower = media;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string lower = AsciiLower(media);
   for (const auto& [name, code] : kShort)
     if (lower == name) return code;
   return 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/core/ascii_case.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/file_rows.h"
 #include "platform/core/input_file.h"
@@ -37,9 +38,7 @@ bool EndsWithAny(std::string_view s, std::initializer_list<std::string_view> tai
 std::string GetFileExtension(std::string_view name) {
   size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return {};
-  std::string ext(name.substr(dot + 1));
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
+  return AsciiLower(name.substr(dot + 1));
 }
 
 bool IsPrintableDocumentName(std::string_view name) {
