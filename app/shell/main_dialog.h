@@ -55,6 +55,7 @@ struct Message;
 
 class MainDialogLoopHost;
 class TimerDispatch;
+struct WindowMonitorTick;
 
 // Records and dialogs of the settings subsystem and of the shell's own helpers
 // that are not built yet; their slots below stay empty until they are.
@@ -441,6 +442,7 @@ class MainDialog : public QDialog {
   QSocketNotifier* m_pCloseNotifier = nullptr;
   std::unique_ptr<MainDialogLoopHost> m_pLoopHost;
   std::unique_ptr<TimerDispatch> m_pTimers;
+  std::unique_ptr<WindowMonitorTick> m_pMonitorTick;
 };
 
 // The one main window of the process, set by the window's start.
