@@ -48,7 +48,8 @@ class MonitorPass {
   void Rearm();
   bool InsideDisableWindow();
   void CutToLimit(long long limit);
-  // False when the profile's printer is missing and the rows were deleted.
+  // Makes the profile's printer the default; when it is not installed the
+  // rows are deleted, so that its files stay in the folder.
   void MakePrinterDefault(const std::string& printer);
   void Trace(const std::string& line) { host_.Trace(line + "\r\n"); }
   void Status(const std::string& text) { host_.SetStatusText(text); }
