@@ -111,7 +111,7 @@ void CommandLineRun::NotInProgram(const std::string& what) {
 }
 
 void CommandLineRun::ResetMembers() {
-  d_.m_szMoveToOption.fill(0);
+  d_.m_szMoveToOption.clear();
   d_.m_szBalancedOption.fill(0);
   d_.m_bDeleteJobFile = false;
   d_.m_bNotifyPrinted = false;
@@ -157,7 +157,7 @@ void CommandLineRun::FileToken(const std::string& token) {
       source = cmdline::FolderPart(name);
       if (!source.empty()) source.pop_back();
     }
-    if (list) list->LoadJobFileOther(name, FieldText(d_.m_szMoveToOption), source);
+    if (list) list->LoadJobFileOther(name, d_.m_szMoveToOption, source);
     else NotInProgram("the file list");
     return;
   }
@@ -168,7 +168,7 @@ void CommandLineRun::FileToken(const std::string& token) {
   }
   if (!list) return NotInProgram("the file list");
   InsertColumns c;
-  c.moveTo = FieldText(d_.m_szMoveToOption);
+  c.moveTo = d_.m_szMoveToOption;
   c.addonParameters = addonColumn_;
   c.balancedPrinters = FieldText(d_.m_szBalancedOption);
   c.priority = std::to_string(priority_);
@@ -232,7 +232,7 @@ bool CommandLineRun::Option(const Token& t, const std::string& token) {
       break;
     case 'M': {
       std::string text = cmdline::TrimText(v);
-      SetField(d_.m_szMoveToOption, text);
+      d_.m_szMoveToOption = text;
       if (text == "tkrdelete+job" || text == "tkrjobdelete") d_.m_bDeleteJobFile = true;
       break;
     }
@@ -470,7 +470,7 @@ void AddFilesByPattern(MainDialog& d, const std::string& pattern, bool notSelect
     return;
   }
   InsertColumns c;
-  c.moveTo = FieldText(d.m_szMoveToOption);
+  c.moveTo = d.m_szMoveToOption;
   c.balancedPrinters = FieldText(d.m_szBalancedOption);
   c.profiling = d.m_strCommandLineProfiling;
   for (const std::string& file : files) list->InsertItemsIntoList(file, notSelected ? 0 : 1, c);

@@ -366,7 +366,7 @@ std::int64_t MainDialog::OnOpenFileMessage(const std::string& path) {
     auto pos = path.find_last_of("/\\");
     if (pos != std::string::npos) folder = path.substr(0, pos);
   }
-  return m_pFileListServices->LoadJobFileOther(path, std::string(m_szMoveToOption.data()), folder);
+  return m_pFileListServices->LoadJobFileOther(path, m_szMoveToOption, folder);
 }
 
 }  // namespace tkr

@@ -338,7 +338,7 @@ class MainDialog : public QDialog {
   int m_nWindowStateOption = 0;
   int m_nMonitorWorkerProfile = 0;
   unsigned char m_bCloseAfterMonitorPass = 0;
-  std::array<char, 256> m_szMoveToOption{};
+  std::string m_szMoveToOption;  // "-M": a folder of any length, as the worker gets it
   std::array<char, 256> m_szBalancedOption{};  // "-b"
   bool m_bNotifyPrinted = false;               // "-n"
   int m_nPrinterStatus = 0;                    // "-P": the printer status after choosing the printer

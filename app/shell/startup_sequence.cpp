@@ -202,7 +202,7 @@ void StartupSequence::ResetRunState() {
   d.m_bSortDescending = false;
   d.m_strCurrentProfileTitle.clear();
   d.m_bMoveToOption = false;
-  d.m_szMoveToOption.fill('\0');
+  d.m_szMoveToOption.clear();
   d.m_bDashN = false;
   d.m_bScanWindowInUse = 0;
 }

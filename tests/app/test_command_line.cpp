@@ -78,6 +78,9 @@ struct RowCase {
 TEST_F(CommandLine, PerFileValuesReachTheRowsNamedAfterThem) {
   using Row = test::RecordingFileList::Inserted;
   const std::string longPrinters(300, 'p');
+  // A worker gets its row's move-to folder through "-M": a path of any
+  // length arrives whole.
+  const std::string longFolder = "/srv/" + std::string(4000, 'd') + "/done";
   const std::vector<RowCase> cases = {
       // nothing given: selected, priority and print direct 0
       {{}, [](const Row& r) { return std::to_string(r.selected); }, "1"},
@@ -95,6 +98,7 @@ TEST_F(CommandLine, PerFileValuesReachTheRowsNamedAfterThem) {
       {{"-b" + longPrinters}, [](const Row& r) { return r.columns.balancedPrinters; }, std::string(254, 'p')},
       {{"-M\" /done \""}, [](const Row& r) { return r.columns.moveTo; }, "/done"},
       {{"-Mtkrdelete"}, [](const Row& r) { return r.columns.moveTo; }, "tkrdelete"},
+      {{"-M\"" + longFolder + "\""}, [](const Row& r) { return r.columns.moveTo; }, longFolder},
       {{"-Apdf:INT fit"}, [](const Row& r) { return r.columns.addonParameters; }, "pdf:INT fit"},
       {{"-Apdf:fit"}, [](const Row& r) { return r.columns.addonParameters; }, ""},
       // a bad number reads as 0, leading digits count, a huge one is clamped

@@ -299,7 +299,7 @@ TEST_F(Window, OpenDocumentFileHandsThePathToTheList) {
     // With "-j" the job's folder becomes the rows' source folder; "-M" gives
     // their move-to folder.
     dlg.m_bJobFolderAsSource = true;
-    std::strcpy(dlg.m_szMoveToOption.data(), "/done");
+    dlg.m_szMoveToOption = "/done";
     EXPECT_TRUE(app.OpenDocumentFile("/jobs/day.job"));
   });
   Services().fileList = nullptr;

@@ -1,0 +1,217 @@
+// A benchmark program, not a test: what print workers cost and gain, against
+// a CUPS scheduler of its own on 127.0.0.1 with two raw queues.
+//
+//   bench_workers [ROWS] [STARTS]
+//
+// 1. A worker's start-to-first-job time: STARTS times (10 unless given) one
+//    worker is started through the slot table for one raw file, and the time
+//    from the start call to the job's last byte at the queue's device is
+//    taken; a worker started with nothing to print shows its start-up and
+//    close alone; the same file sent by this process is the one-process
+//    figure (the print server's own part of each time).
+// 2. A list of ROWS raw rows (40 unless given) over both queues, printed by
+//    the window's pass with ROVADIDIDITHREADS 4, then the same list with
+//    single-process printing: wall time of each pass, until every row is
+//    Done. Both passes start at most one row per clock second, so a list of
+//    quick rows takes about ROWS seconds either way.
+//
+// Run it from the build's bin folder: the workers are the program beside it.
+#include <cups/cups.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/shell/argument_table.h"
+#include "app/shell/filelist_wiring.h"
+#include "app/shell/main_dialog.h"
+#include "app/shell/print_engine_wiring.h"
+#include "app/shell/services.h"
+#include "core/message_box.h"
+#include "core/mode_flags.h"
+#include "filelist/file_rows.h"
+#include "filelist/filelist_services.h"
+#include "platform/core/paths.h"
+#include "platform/spooler/spooler.h"
+#include "printengine/run_state.h"
+#include "printengine/workers/print_workers.h"
+#include "printengine/workers/worker_command_line.h"
+#include "printers/main_printer_services.h"
+#include "tests/support/isolated_env.h"
+#include "tests/support/private_cups.h"
+
+using namespace tkr;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    std::exit(1);
+  }
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+class QuietHost : public PrintWorkersHost {
+ public:
+  void Trace(const std::string&) override {}
+  std::string RowText(int, int) override { return {}; }
+  void SetRowStatus(int, const std::string& status) override { last = status; }
+  void StopOnErrorCheck(int) override {}
+  std::string PrintErrorText(int error) override { return "error " + std::to_string(error); }
+  void PumpMessages() override {}
+  void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  std::string last;
+};
+
+WorkerLaunch Launch() {
+  WorkerLaunch launch;
+  launch.executable = paths::InstallFolder() + "TarnwickRovadididi";
+  launch.argumentsOf = [](const std::string& line) {
+    std::vector<std::string> argv;
+    for (std::string token : SplitCommandLine(line)) {
+      if (!token.empty() && token.back() == ' ') token.pop_back();
+      argv.push_back(token);
+    }
+    return argv;
+  };
+  return launch;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The start-to-first-job time of STARTS workers, one after the other.
+void WorkerStarts(test::PrivateCups& cups, const std::string& docs, int starts) {
+  PrintRunState run;
+  run.g_multiUseThreads = 1;
+  QuietHost host;
+  PrintWorkers workers(run, host, Launch());
+  workers.QueueInitThreads();
+  std::vector<double> toJob, toEnd;
+  for (int i = 0; i < starts; ++i) {
+    const std::string file = docs + "start" + std::to_string(i) + ".ps";
+    WriteFile(file, "%!PS\n% start " + std::to_string(i) + "\nshowpage\n");
+    WorkerRowValues row;
+    row.printerUsed = "rawq";
+    row.printDirect = 1;
+    row.file = file;
+    const size_t before = cups.Listener().JobCount();
+    const auto t0 = Clock::now();
+    if (workers.ProcessFile(BuildWorkerCommandLine(WorkerCommandKind::DirectPrint, {}, row), 0) < 0) {
+      std::fprintf(stderr, "the worker did not start: %s\n", host.last.c_str());
+      std::exit(1);
+    }
+    if (!cups.Listener().WaitForJobs(before + 1, std::chrono::seconds(30))) {
+      std::fprintf(stderr, "no job from worker %d\n", i);
+      std::exit(1);
+    }
+    toJob.push_back(Ms(Clock::now() - t0));
+    workers.WaitUntilPrintWorkersDone();
+    toEnd.push_back(Ms(Clock::now() - t0));
+    if (host.last != "Done") std::fprintf(stderr, "worker %d ended: %s\n", i, host.last.c_str());
+  }
+  // A worker with nothing to print: its start-up and close alone.
+  std::vector<double> bare;
+  for (int i = 0; i < starts; ++i) {
+    const auto t0 = Clock::now();
+    if (workers.ProcessFile("-THREAD -s -S -W2 -q", 0) < 0) std::exit(1);
+    workers.WaitUntilPrintWorkersDone();
+    bare.push_back(Ms(Clock::now() - t0));
+  }
+  // The same kind of file sent by this process, as a row printed here is.
+  std::vector<double> here;
+  for (int i = 0; i < starts; ++i) {
+    const std::string file = docs + "here" + std::to_string(i) + ".ps";
+    WriteFile(file, "%!PS\n% here " + std::to_string(i) + "\nshowpage\n");
+    const size_t before = cups.Listener().JobCount();
+    const auto t0 = Clock::now();
+    cupsPrintFile("rawq", file.c_str(), "here", 0, nullptr);
+    cups.Listener().WaitForJobs(before + 1, std::chrono::seconds(30));
+    here.push_back(Ms(Clock::now() - t0));
+  }
+  std::printf("worker start to first job: median %.0f ms, best %.0f ms (%d starts); worker start to its end: "
+              "median %.0f ms\n",
+              Median(toJob), *std::min_element(toJob.begin(), toJob.end()), starts, Median(toEnd));
+  std::printf("worker with nothing to print, start to its end: median %.0f ms\n", Median(bare));
+  std::printf("same file sent by this process: median %.0f ms\n", Median(here));
+}
+
+// One pass over ROWS raw rows; returns its wall time in ms.
+double Pass(const std::string& docs, int rows, bool withWorkers, const std::string& tag) {
+  auto dlg = std::make_unique<MainDialog>();
+  dlg->m_GeneralSetup.multiThreadingDisabled = withWorkers ? 0 : 1;
+  dlg->m_GeneralSetup.rovadididiThreads = 4;
+  for (int i = 0; i < rows; ++i) {
+    const std::string name = docs + tag + std::to_string(i) + ".ps";
+    WriteFile(name, "%!PS\n% " + tag + std::to_string(i) + "\nshowpage\n");
+    InsertColumns c;
+    c.printDirect = "1";
+    c.printerUsed = i % 2 ? "rawq2" : "rawq";
+    if (dlg->m_pFileListServices->InsertItemsIntoList(name, 1, c) < 0) {
+      std::fprintf(stderr, "row %s not added\n", name.c_str());
+      std::exit(1);
+    }
+  }
+  const auto t0 = Clock::now();
+  dlg->m_pPrintEngineServices->ManualPrint();
+  const double ms = Ms(Clock::now() - t0);
+  ColorListCtrl& list = *dlg->m_pFileList;
+  int done = 0;
+  for (int row = 0; row < list.GetItemCount(); ++row) done += list.GetItemText(row, col::kStatus) == "Done";
+  if (done != rows) std::fprintf(stderr, "%s: only %d of %d rows Done\n", tag.c_str(), done, rows);
+  return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rows = argc > 1 ? std::atoi(argv[1]) : 40;
+  const int starts = argc > 2 ? std::atoi(argv[2]) : 10;
+  if (rows < 1 || starts < 1) {
+    std::fprintf(stderr, "usage: %s [ROWS] [STARTS]\n", argv[0]);
+    return 2;
+  }
+  test::IsolatedEnv env;
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  ui::SetResponder([](const ui::MessageRequest&) { return ui::Answer::Ok; });
+  test::PrivateCups cups(env);
+  auto started = cups.Start();
+  if (!started || !cups.AddRawQueue("rawq") || !cups.AddRawQueue("rawq2") ||
+      !spooler::SystemSpooler().SetDefaultDestination("rawq")) {
+    std::fprintf(stderr, "the private print server did not start: %s\n", started.message());
+    return 1;
+  }
+  cups.RunTool({"cupsctl", "MaxJobs=0"});
+  const std::string docs = env.Work() + "/docs/";
+  std::filesystem::create_directories(docs);
+
+  Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
+    return std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings);
+  };
+  InstallFileListServices();
+  InstallPrintEngineServices();
+
+  WorkerStarts(cups, docs, starts);
+  const double workers = Pass(docs, rows, true, "w");
+  g_multiThreadingDisable = 0;
+  const double single = Pass(docs, rows, false, "s");
+  std::printf("%d rows over two queues: %.0f ms with up to 4 workers, %.0f ms in one process\n", rows, workers,
+              single);
+  return 0;
+}
