@@ -86,10 +86,15 @@ ContentPattern ParseContentPattern(std::string_view content) {
 int MatchFileContent(const std::string& path, std::string_view content, size_t blockSize) {
   ContentPattern pattern = ParseContentPattern(content);
   if (pattern.matchesEverything) return 1;
+  std::vector<std::string>& texts = pattern.texts;
+  auto empty = [](const std::string& text) { return text.empty(); };
+  // A list that can never be satisfied is answered without reading the file.
+  if (pattern.mode == ContentPattern::Mode::kAll ? std::any_of(texts.begin(), texts.end(), empty)
+                                                 : std::all_of(texts.begin(), texts.end(), empty))
+    return 0;
   int fd = OpenRegularFile(path);
   if (fd < 0) return 0;
 
-  std::vector<std::string>& texts = pattern.texts;
   std::vector<bool> found(texts.size(), false);
   size_t remaining = texts.size();
   size_t longest = 0;
