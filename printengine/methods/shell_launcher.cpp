@@ -14,6 +14,7 @@
 #include "platform/core/ascii_case.h"
 #include "platform/core/paths.h"
 #include "platform/core/regular_file.h"
+#include "platform/process/command_line.h"
 #include "platform/registry/registry_store.h"
 #include "platform/spooler/spooler.h"
 
@@ -118,24 +119,7 @@ ShellLauncher::ShellLauncher(ShellAssociations& associations, spooler::Spooler& 
 ShellLauncher::~ShellLauncher() = default;
 
 std::vector<std::string> ShellLauncher::SplitCommandLine(std::string_view text) {
-  std::vector<std::string> tokens;
-  std::string token;
-  bool inQuotes = false, inToken = false;
-  for (char c : text) {
-    if (c == '"') {
-      inQuotes = !inQuotes;
-      inToken = true;
-    } else if ((c == ' ' || c == '\t') && !inQuotes) {
-      if (inToken) tokens.push_back(token);
-      token.clear();
-      inToken = false;
-    } else {
-      token.push_back(c);
-      inToken = true;
-    }
-  }
-  if (inToken) tokens.push_back(token);
-  return tokens;
+  return process::SplitCommandLine(text);
 }
 
 std::string ShellLauncher::FindProgram(const std::string& name) {
@@ -242,19 +226,9 @@ ShellOutcome ShellLauncher::RunScript(const std::string& file, const ShellReques
   if (request.fromOutside)
     return {kShellAccessDenied, 0,
             "The script \"" + file + "\" came from a download, an archive or a mail and is never run."};
-  struct stat st{};
-  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & S_IXUSR) == 0 ||
-      ::access(file.c_str(), X_OK) != 0)
-    return {kShellAccessDenied, 0,
-            "The script \"" + file + "\" is not run: only a regular file with its execute bit set runs."};
-  char head[2] = {0, 0};
-  int fd = OpenRegularFile(file);
-  if (fd < 0) return {kShellAccessDenied, 0, "The script \"" + file + "\" cannot be read."};
-  bool shebang = ::read(fd, head, 2) == 2 && head[0] == '#' && head[1] == '!';
-  ::close(fd);
-  std::vector<std::string> argv;
-  if (!shebang) argv.push_back("/bin/sh");
-  argv.push_back(file);
+  std::string why;
+  std::vector<std::string> argv = process::ScriptArgv(file, &why);
+  if (argv.empty()) return {kShellAccessDenied, 0, why};
   argv.insert(argv.end(), request.arguments.begin(), request.arguments.end());
   return RunProgram(std::move(argv), request, whileWaiting);
 }
