@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "monitor/profiles/monitor_setup_file.h"
-#include "platform/core/atomic_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = [] {
@@ -18,7 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ::close(fd);
     return std::string(name);
   }();
-  if (!tkr::WriteFileAtomic(path, std::string(reinterpret_cast<const char*>(data), size), 0600)) std::abort();
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out) std::abort();
+  }
   tkr::MonitorSetup setup;
   setup.settingsFile = path;
   tkr::monitor::MonitorSetupFile file(setup);
