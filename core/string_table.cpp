@@ -127,6 +127,8 @@ const std::unordered_map<int, const char*>& Table() {
       {str::kMoveLimitCaption, "Limit Reached!"},
       {str::kMoveLimit, "Sorry same name limit reached!,\nyou must delete some of the old versions to continue."},
       {str::kMoveRefusedParent, "The Move To folder is refused, a name in it leads out of the folder (\"..\"): "},
+      {str::kSetupCantOpen, "Can't open"},
+      {str::kSetupFileWord, "file"},
   };
   return table;
 }

@@ -114,6 +114,9 @@ enum : int {
   kMoveLimitCaption = 4510,
   kMoveLimit = 4511,
   kMoveRefusedParent = 4512,        // followed by the target
+  // Folder monitoring: the monitor settings file
+  kSetupCantOpen = 57710,           // followed by " ", the path, " ", kSetupFileWord and "."
+  kSetupFileWord = 57711,
 };
 }  // namespace str
 

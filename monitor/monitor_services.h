@@ -16,6 +16,7 @@ inline constexpr int kMaxScheduleEntries = 100;
 // and the schedule entries (ten text fields each, in ScheduleEntry order).
 struct MonitorSetup {
   std::string settingsFile;  // empty: "setup.ini" in the settings folder
+  int sound = 1;             // SOUND (stored and read back only)
   int monitor = 0;           // MONITOR
   int monitorSecs = 0;       // MONITORSECS
   int monitorThreads = 1;    // MONITORTHREADS
@@ -25,6 +26,11 @@ struct MonitorSetup {
   // time, job file, printer, job path, printer settings file, balancing,
   // balanced printers, scan folder, move folder, move type
   std::array<std::array<std::string, kMaxScheduleEntries>, 10> schedule;
+  // MONITOR_RENAME_OLD: a printed file whose name the move-to folder already
+  // holds is moved under a new name, else it replaces the old one.
+  bool renameOld = false;
+  // MONITOR_DIRCOPY_OLD: copy instead of move (stored and read back only).
+  bool dirCopyOld = false;
   bool checkLog = true;            // off when setup.ini holds DONT_CHECK_LOG
   int pdfAssociationCheck = 0;     // 2 when setup.ini holds DONT_CHECK_PDF_ASSOCIATION
   bool profilesChanged = false;

@@ -28,6 +28,7 @@
 #include "printengine/moves/file_mover.h"
 #include "printengine/spool/spool_wait.h"
 #include "printengine/spool/spooler_queries.h"
+#include "printengine/workers/monitor_workers.h"
 #include "printengine/workers/print_workers.h"
 #include "printengine/workers/worker_command_line.h"
 #include "app/shell/argument_table.h"
@@ -111,6 +112,21 @@ class WorkerHost final : public PrintWorkersHost {
   MainDialog& d_;
 };
 
+// What the monitor worker slots need of the window.
+class MonitorWorkerHost final : public MonitorWorkersHost {
+ public:
+  explicit MonitorWorkerHost(MainDialog& d) : d_(d) {}
+  void Trace(const std::string& line) override { TraceLine(line); }
+  void SetStatusText(const std::string& text) override { d_.SetStatusText(text); }
+  bool Closing() override { return d_.g_closing != 0; }
+  bool StopRequested() override { return g_bStop; }
+  void PumpMessages() override { ui::PumpMessages(); }
+  void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+ private:
+  MainDialog& d_;
+};
+
 // A worker is a copy of this program from the install folder; its command
 // line is split the way the program splits its own, each token without the
 // blank that ended it.
@@ -152,6 +168,8 @@ PrintEngineParts::PrintEngineParts(MainDialog& dialog, PrintRunState& run, Progr
                                               *this);
   workerHost_ = std::make_unique<WorkerHost>(d_);
   workers_ = std::make_unique<PrintWorkers>(run_, *workerHost_, ProgramWorkerLaunch());
+  monitorWorkerHost_ = std::make_unique<MonitorWorkerHost>(d_);
+  monitorWorkers_ = std::make_unique<MonitorWorkers>(*monitorWorkerHost_, ProgramWorkerLaunch());
 }
 
 PrintEngineParts::~PrintEngineParts() { StopOfficePasswordWatcher(); }

@@ -32,6 +32,8 @@ class SpoolWait;
 class FileMover;
 class PrintWorkers;
 class PrintWorkersHost;
+class MonitorWorkers;
+class MonitorWorkersHost;
 namespace registry {
 class RegistryStore;
 }
@@ -67,6 +69,7 @@ class PrintEngineParts final : public PrintMethodHost,
   int ListJobsForPrinter(const std::string& printer, const std::string& path);
   FileMover& Mover() { return *mover_; }
   PrintWorkers& Workers() { return *workers_; }
+  MonitorWorkers& MonitorWorkerSlots() { return *monitorWorkers_; }
   // Frees the worker slots whose workers have ended, for a new pass.
   void QueueInitThreads();
   WindowAnswerer& Windows() { return *windows_; }
@@ -207,6 +210,8 @@ class PrintEngineParts final : public PrintMethodHost,
   std::unique_ptr<WindowAnswerer> windows_;
   std::unique_ptr<PrintWorkersHost> workerHost_;
   std::unique_ptr<PrintWorkers> workers_;
+  std::unique_ptr<MonitorWorkersHost> monitorWorkerHost_;
+  std::unique_ptr<MonitorWorkers> monitorWorkers_;
   // Files of this pass's rows that a print worker took: that worker moves them.
   std::set<std::string> handedToWorkers_;
   // The worker command line of a row of the kind given.

@@ -1,5 +1,6 @@
 #include "app/shell/print_engine_wiring.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "core/message_box.h"
 #include "printengine/moves/file_mover.h"
 #include "printengine/pass/print_engine.h"
+#include "printengine/workers/monitor_workers.h"
 #include "printengine/workers/print_workers.h"
 
 namespace tkr {
@@ -308,17 +310,23 @@ class PendingEngineParts final : public PrintEngineServices {
   void CloseOfficePasswordPrompt() override { parts->Windows().CloseOfficePasswordPrompt(); }
   void DoSplitPDFOnColor() override { Missing("DoSplitPDFOnColor"); }
   void SetBalancedPrintersAllRows(const std::string&) override { Missing("SetBalancedPrintersAllRows"); }
-  void MonitorQueueInitThreads() override { Missing("MonitorQueueInitThreads"); }
+  void MonitorQueueInitThreads() override { parts->MonitorWorkerSlots().MonitorQueueInitThreads(); }
   void RefreshPrintWorkers() override { parts->Workers().RefreshPrintWorkers(); }
-  void RefreshMonitorWorkers() override {}
+  void RefreshMonitorWorkers() override { parts->MonitorWorkerSlots().RefreshMonitorWorkers(); }
   int WaitForAllThreadsToFinish() override { return parts->Workers().WaitForAllThreadsToFinish(); }
-  int MonitorWaitForAllThreadsToFinish() override { return 0; }
-  void WaitUntilMonitorWorkersDone() override {}
+  int MonitorWaitForAllThreadsToFinish() override {
+    return parts->MonitorWorkerSlots().MonitorWaitForAllThreadsToFinish();
+  }
+  void WaitUntilMonitorWorkersDone() override { parts->MonitorWorkerSlots().WaitUntilMonitorWorkersDone(); }
   void StopPrintWorkers() override { parts->Workers().StopPrintWorkers(); }
-  void StopMonitorWorkers() override {}
-  int MonitorIsThreadAvailable2(int, int) override { return 0; }
-  bool MonitorItemMayStart(int) override { return false; }
-  void MonitorProcessFile(const std::string&, int) override { Missing("MonitorProcessFile"); }
+  void StopMonitorWorkers() override { parts->MonitorWorkerSlots().StopMonitorWorkers(); }
+  int MonitorIsThreadAvailable2(int profile, int lastProfile) override {
+    return parts->MonitorWorkerSlots().MonitorIsThreadAvailable2(profile, lastProfile);
+  }
+  bool MonitorItemMayStart(int profile) override { return parts->MonitorWorkerSlots().MonitorItemMayStart(profile); }
+  void MonitorProcessFile(const std::string& commandLine, int profile) override {
+    parts->MonitorWorkerSlots().MonitorProcessFile(commandLine, profile);
+  }
 };
 
 // The parts the engine works on, made before the engine itself.
@@ -367,6 +375,9 @@ class WindowPrintEngine final : private WindowPassParts, public PrintEngine {
     d_.UpdateData(true);
     state.m_monitor = d_.m_MonitorSetup.monitor;
     state.m_appendAll = d_.m_nPrintAsOne;
+    // A monitor worker prints through as many print workers as its "-T" says.
+    if (g_MonitorWorkerMode && d_.m_nWorkerThreads > 0)
+      state.g_multiUseThreads = std::clamp(d_.m_nWorkerThreads, 1, kWorkerSlots);
     run();
     d_.m_MonitorSetup.monitor = state.m_monitor;
     d_.m_nPrintAsOne = state.m_appendAll;
