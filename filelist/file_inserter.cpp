@@ -322,8 +322,12 @@ int FileInserter::InsertDocument(const std::string& original, int selected, cons
       for (const AddonClaim& claim : hooks_.addonClaims(name)) {
         if (!claim.defaultParameters.empty()) list_.SetItemText(row, col::kAddonParameters, claim.defaultParameters);
         if (claim.countPages && !settings_.noPdfPages) {
+          const bool watch = claim.watchOfficePasswords && hooks_.startOfficePasswordWatcher;
+          if (watch) hooks_.startOfficePasswordWatcher();
           if (claim.showCalculating) list_.SetItemText(row, col::kPages, "Calculating");
-          list_.SetItemText(row, col::kPages, FormatPages(claim.countPages(), settings_.pageMask));
+          int pages = claim.countPages();
+          if (watch && hooks_.stopOfficePasswordWatcher) hooks_.stopOfficePasswordWatcher();
+          list_.SetItemText(row, col::kPages, FormatPages(pages, settings_.pageMask));
         }
       }
     }

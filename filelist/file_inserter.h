@@ -38,6 +38,9 @@ struct AddonClaim {
   std::string defaultParameters;
   std::function<int()> countPages;
   bool showCalculating = false;
+  // The count opens the document in an Office program, which may stop at a
+  // password prompt: the count runs while the password watcher answers it.
+  bool watchOfficePasswords = false;
 };
 
 enum class ArchiveKind { kZip, kSevenZip, kRar };
@@ -70,6 +73,9 @@ struct InsertHooks {
       applyRowOptions;
   // The plug-ins that claim the file, in their fixed order.
   std::function<std::vector<AddonClaim>(const std::string& path)> addonClaims;
+  // The thread that answers Office password prompts while a plug-in counts.
+  std::function<void()> startOfficePasswordWatcher;
+  std::function<void()> stopOfficePasswordWatcher;
   // True when the file is converted to PDF before printing.
   std::function<bool(const std::string& ext4, const std::string& path)> convertsToPdf;
   std::function<std::string(const std::string& path)> processingDefaults;  // forms / PDF processing add-ons

@@ -55,7 +55,8 @@ SortHooks WithAfterSort(SortHooks hooks, std::function<void()> after) {
 }  // namespace
 
 FileListService::FileListService(FileListEnvironment env)
-    : env_(std::move(env)), sorter_(*env_.list, WithAfterSort(env_.sort, [this] { UpdatePrintAsOne(); })) {
+    : env_(std::move(env)),
+      sorter_(*env_.list, WithAfterSort(env_.sort, [this] { UpdatePrintAsOne(); }), env_.sortDescending) {
   ColorListCtrl* list = env_.list;
   // A header click sorts on that column, in the direction the last sort left.
   QObject::connect(list->horizontalHeader(), &QHeaderView::sectionClicked, list,

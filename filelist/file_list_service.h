@@ -34,6 +34,7 @@ struct FileListEnvironment {
   std::function<void(const std::string&)> unavailable;  // a command of a part not built here
   InsertHooks hooks;
   SortHooks sort;
+  bool* sortDescending = nullptr;  // the window's sort direction flag
 };
 
 class FileListService : public FileListServices {
@@ -57,6 +58,8 @@ class FileListService : public FileListServices {
   void OnSortOnStatus() override { sorter_.SortToggle(col::kStatus); }
   void OnSortOnCreatedTime() override { sorter_.SortToggle(col::kCreatedDate); }
   void OnSortOnModifiedTime() override { sorter_.SortToggle(col::kModifiedDate); }
+  void SortAscending(int code) override { sorter_.SortAscending(code); }
+  void SortDescending(int code) override { sorter_.SortDescending(code); }
   ListSorter& Sorter() { return sorter_; }
   InsertState& State() { return state_; }
 

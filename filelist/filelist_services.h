@@ -80,6 +80,10 @@ class FileListServices {
   virtual void OnSortOnStatus() = 0;
   virtual void OnSortOnCreatedTime() = 0;
   virtual void OnSortOnModifiedTime() = 0;
+  // The Sort menu's commands: a sort code in a fixed direction; the next
+  // toggle sorts ascending again.
+  virtual void SortAscending(int code) = 0;
+  virtual void SortDescending(int code) = 0;
   // Commands of the list subsystem that open settings dialogs or call back.
   virtual void OnGeneralSetupOptions() = 0;
   virtual void OnDirectoryMonitorSetup() = 0;

@@ -178,7 +178,15 @@ int ListSorter::SortList(int code, int first, int last) {
   return 1;
 }
 
+bool ListSorter::NeedsMissingAddon(int code) const {
+  if (code < sortcode::kEmailSubject || code > sortcode::kEmailDeliveryTime) return false;
+  if (hooks_.msgAddonReady && hooks_.msgAddonReady()) return false;
+  if (hooks_.msgAddonMissing) hooks_.msgAddonMissing();
+  return true;
+}
+
 void ListSorter::RunCommand(int code) {
+  if (NeedsMissingAddon(code)) return;
   list_.SetRedraw(false);
   SortList(code, 0, -1);
   list_.SetRedraw(true);

@@ -44,6 +44,11 @@ struct SortHooks {
   // The key an add-on gives (codes 83 to 89 and 94); none when the add-on is
   // not there, and the cell text is the key.
   std::function<std::optional<std::string>(int code, const std::string& text)> addonKey;
+  // The e-mail sorts (codes 83 to 89) need the MSG add-on in a version that
+  // gives their keys; without it a sort command sorts nothing and
+  // `msgAddonMissing` tells the user where to get it.
+  std::function<bool()> msgAddonReady;
+  std::function<void()> msgAddonMissing;
 };
 
 // The key of one cell for a sort code.
@@ -55,7 +60,10 @@ int SortMarkColumn(int code);
 
 class ListSorter {
  public:
-  ListSorter(ColorListCtrl& list, SortHooks hooks) : list_(list), hooks_(std::move(hooks)) {}
+  // `directionFlag` is the window's own direction flag, which other commands
+  // set too; without one the sorter keeps its own.
+  ListSorter(ColorListCtrl& list, SortHooks hooks, bool* directionFlag = nullptr)
+      : list_(list), hooks_(std::move(hooks)), nextDescending_(directionFlag ? *directionFlag : ownDirection_) {}
 
   // Sorts rows first to last (-1: the last row); 1 when it sorted, 0 when
   // there was nothing to do. Flips the direction flag unless the monitor runs.
@@ -73,10 +81,12 @@ class ListSorter {
   bool MonitorRuns() const { return hooks_.monitorRunning && hooks_.monitorRunning(); }
   void FlipDirection();
   void RunCommand(int code);
+  bool NeedsMissingAddon(int code) const;
 
   ColorListCtrl& list_;
   SortHooks hooks_;
-  bool nextDescending_ = false;
+  bool ownDirection_ = false;
+  bool& nextDescending_;
 };
 
 // Rewrites the Filename texts of rows first to end - 1 so that a sort on code

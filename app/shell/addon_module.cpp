@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "platform/core/paths.h"
 
 namespace tkr {
@@ -30,6 +32,8 @@ AddonModule::AddonModule(std::string type) : type_(std::move(type)), path_(Modul
 AddonModule::~AddonModule() {
   if (handle_) ::dlclose(handle_);
 }
+
+AddonTextBuffer::AddonTextBuffer(const std::string& text) { std::strncpy(bytes, text.c_str(), sizeof bytes - 1); }
 
 void* AddonModule::Entry(const char* name) const {
   if (!handle_) return nullptr;

@@ -40,6 +40,13 @@ class AddonModule {
   void* handle_ = nullptr;
 };
 
+// A text in the 255-character buffer that the add-on entries take (a longer
+// text is cut there).
+struct AddonTextBuffer {
+  explicit AddonTextBuffer(const std::string& text);
+  char bytes[256] = {};
+};
+
 // The add-on types, in the order the main window builds their bridges.
 inline constexpr const char* kAddonTypes[24] = {
     "HTML", "XML",       "TIFF",  "PDF",       "DOC",         "PUB", "EXCEL", "FAX",

@@ -3,13 +3,21 @@
 #include <QBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <memory>
 
+#include "app/shell/addon_module.h"
+#include "app/shell/help_file.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/office_password_thread.h"
+#include "app/support/shortcut.h"
+#include "core/program.h"
+#include "logs/log_services.h"
 #include "app/shell/services.h"
 #include "app/support/support_trace.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "filelist/file_list_service.h"
+#include "filelist/list_sort.h"
 #include "filelist/row_colors.h"
 #include "platform/ui/message_pump.h"
 
@@ -29,7 +37,127 @@ InsertSettings SettingsOf(const MainDialog& d) {
   s.quietMode = g.quietMode != 0;
   s.zip.dontExtract = g.extractZip;
   s.zip.dontDelete = g.deleteZipFiles;
+  s.pdfOpenPassword = d.m_PdfPrintSettings.openPassword;
   return s;
+}
+
+bool MonitorRuns(const MainDialog& d) { return d.m_MonitorSetup.monitor != 0; }
+
+// The plug-ins asked whether they claim a file, in their fixed order.
+struct ClaimingAddon {
+  AddonModule MainDialog::*module;
+  bool countsPages;
+  bool setsParams;         // its default parameters go in before the count, with "Calculating"
+  bool watchesPasswords;   // it counts in an Office program
+  bool defaultOutsideWorkersOnly;
+};
+
+constexpr ClaimingAddon kClaimingAddons[] = {
+    {&MainDialog::m_AddonMSG, false, false, false, false},
+    {&MainDialog::m_AddonPST, false, false, false, false},
+    {&MainDialog::m_AddonPDF, false, false, false, false},
+    {&MainDialog::m_AddonDOC, true, true, true, false},
+    {&MainDialog::m_AddonPUB, true, true, true, false},
+    {&MainDialog::m_AddonPPT, true, true, true, false},
+    {&MainDialog::m_AddonEXCEL, true, false, true, false},
+    {&MainDialog::m_AddonFAX, false, false, false, false},
+    {&MainDialog::m_AddonHTML, false, false, false, false},
+    {&MainDialog::m_AddonXML, false, false, false, false},
+    {&MainDialog::m_AddonSolidEdge, false, false, false, false},
+    {&MainDialog::m_AddoneDrawings, false, false, false, false},
+    {&MainDialog::m_AddonDWF, false, false, false, false},
+    {&MainDialog::m_AddonEML, false, false, false, false},
+    {&MainDialog::m_AddonDWGTrueView, false, false, false, false},
+    {&MainDialog::m_AddonINDD, false, false, false, false},
+    {&MainDialog::m_AddonTIFF, true, false, false, true},
+    {&MainDialog::m_AddonIMG, false, false, false, true},
+};
+
+// The default parameter text of an add-on type. The default add-on setup
+// ("default_addon_setup.ini") is not read by this program yet, so no type has
+// one and a claim leaves column 7 to the command line's "-A".
+std::string DefaultAddonParameters(const AddonModule&) { return {}; }
+
+std::vector<AddonClaim> AddonClaimsOf(MainDialog& d, const std::string& path) {
+  std::vector<AddonClaim> claims;
+  const bool worker = g_PrintWorkerMode != 0;
+  for (const ClaimingAddon& a : kClaimingAddons) {
+    AddonModule& module = d.*a.module;
+    if (!module.Loaded()) continue;
+    auto* isFileType = module.EntryAs<int(char*)>("IsFileType");
+    AddonTextBuffer name(path);
+    if (!isFileType || isFileType(name.bytes) == 0) continue;
+    AddonClaim claim;
+    if (!(a.defaultOutsideWorkersOnly && worker)) claim.defaultParameters = DefaultAddonParameters(module);
+    auto* getPageCount = module.EntryAs<int(char*)>("GetPageCount");
+    if (a.countsPages && getPageCount) {
+      auto* setParams = a.setsParams ? module.EntryAs<void(const char*)>("SetParams") : nullptr;
+      std::string params = claim.defaultParameters;
+      claim.countPages = [getPageCount, setParams, params, path] {
+        if (setParams && !params.empty()) setParams(params.c_str());
+        AddonTextBuffer file(path);
+        return getPageCount(file.bytes);
+      };
+      claim.showCalculating = a.setsParams;
+      claim.watchOfficePasswords = a.watchesPasswords;
+    }
+    claims.push_back(std::move(claim));
+  }
+  return claims;
+}
+
+// The MSG add-on's entry for each e-mail sort code.
+const char* EmailKeyEntry(int code) {
+  switch (code) {
+    case sortcode::kEmailSubject: return "GetEmailSubject";
+    case sortcode::kEmailFrom: return "GetEmailSentFrom";
+    case sortcode::kEmailTo: return "GetEmailSentTo";
+    case sortcode::kEmailSubmitTime: return "GetEmailSubmitTime";
+    case sortcode::kEmailCreationTime: return "GetEmailCreationTime";
+    case sortcode::kEmailReceiptTime: return "GetEmailReciptTime";
+    case sortcode::kEmailDeliveryTime: return "GetEmailMessageDeliveryTimeSent";
+    default: return nullptr;
+  }
+}
+
+std::optional<std::string> AddonSortKey(MainDialog& d, int code, const std::string& text) {
+  AddonTextBuffer cell(text);
+  if (code == sortcode::kCustomAddon) {
+    auto* customSort = d.m_AddonCustom.EntryAs<void(char*, char*)>("CustomSort");
+    if (!customSort) return std::nullopt;
+    char key[256] = {};
+    customSort(cell.bytes, key);
+    key[sizeof key - 1] = '\0';
+    return std::string(key);
+  }
+  const char* entryName = EmailKeyEntry(code);
+  auto* entry = entryName ? d.m_AddonMSG.EntryAs<const char*(char*)>(entryName) : nullptr;
+  if (!entry) return std::nullopt;
+  const char* key = entry(cell.bytes);
+  return std::string(key ? key : "");
+}
+
+bool MsgAddonReady(MainDialog& d) {
+  auto* version = d.m_AddonMSG.EntryAs<double()>("GetAddonVersion");
+  return version && version() >= kMsgAddonSortVersion;
+}
+
+std::function<void(const std::string&)>& WebPageOpener() {
+  static std::function<void(const std::string&)> opener;
+  return opener;
+}
+
+void OpenWebPage(const std::string& address) {
+  if (WebPageOpener()) return WebPageOpener()(address);
+  std::string why;
+  if (!OpenWithDesktop(address, &why) && SupportTraceOn())
+    SupportTrace("Cannot open " + address + ": " + why + "\r\n");
+}
+
+void TellMsgAddonMissing() {
+  ui::ShowMessage(ui::MessageRequest{std::string(kMsgAddonMissingText) + kAddonPageAddress, ProgramCaption(),
+                                     ui::Buttons::Ok, ui::Icon::Warning});
+  OpenWebPage(kMsgAddonPageAddress);
 }
 
 std::unique_ptr<FileListServices> Build(MainDialog& d) {
@@ -42,22 +170,69 @@ std::unique_ptr<FileListServices> Build(MainDialog& d) {
   env.replaceRow = [&d] { return d.m_nReplaceRow; };
   env.setItemCount = [&d](int n) { d.m_nTotalItems = n; };
   env.unavailable = [&d](const std::string& text) { d.SetStatusText(text); };
+  env.hooks.monitorRunning = [&d] { return MonitorRuns(d); };
+  env.hooks.schedulerRunning = [&d] { return d.m_bSchedulerActive != 0; };
+  env.hooks.scheduleMoveFolder = [&d] { return d.m_bScheduledMoveTo ? d.m_strScheduledMoveTo : std::string(); };
   env.hooks.isWorker = [] { return g_PrintWorkerMode != 0 || g_MonitorWorkerMode != 0; };
   env.hooks.pumpMessages = [] { ui::PumpMessages(); };
   env.hooks.trace = [](const std::string& line) { SupportTrace(line); };
   env.hooks.report = [&d](const std::string& text) { d.SetStatusText(text); };
-  env.hooks.colors.pumpMessages = env.hooks.pumpMessages;
-  env.hooks.processingWindow.pumpMessages = env.hooks.pumpMessages;
-  env.sort.statusText = [&d](const std::string& text) { d.SetStatusText(text); };
-  env.sort.recolorRow = [&d, colors = env.hooks.colors](int row) {
-    ColorListCtrl* list = d.m_pFileList;
-    ColorRowByState(*list, row, list->GetItemText(row, col::kFilename), list->GetItemText(row, col::kStatus),
-                    colors);
+  env.hooks.networkLog = [&d](const std::string& line) {
+    if (d.m_pLogServices) d.m_pLogServices->SendNetworkLogLine(line);
   };
+  env.hooks.resolveShortcut = [&d](const std::string& link) -> std::optional<std::string> {
+    std::string target;
+    if (d.m_ShortcutResolver.ResolveShortcut(link, target) != 0) return std::nullopt;
+    return target;
+  };
+  env.hooks.scanFolder = [&d](const std::string& folder) {
+    if (d.m_pFileListServices) d.m_pFileListServices->DoScanDir(folder, "", 1, 0, 0, 0, 0, 0);
+  };
+  env.hooks.addonClaims = [&d](const std::string& path) { return AddonClaimsOf(d, path); };
+  auto watcher = std::make_shared<OfficePasswordWatcher>(d);
+  env.hooks.startOfficePasswordWatcher = [watcher] { watcher->Start(); };
+  env.hooks.stopOfficePasswordWatcher = [watcher] { watcher->Stop(); };
+  env.hooks.colors = WindowRowColorHooks(d);
+  env.hooks.processingWindow.pumpMessages = env.hooks.pumpMessages;
+  env.hooks.processingWindow.folderScanShowing = [&d] { return d.m_bScanWindowInUse != 0; };
+  env.sortDescending = &d.m_bSortDescending;
+  env.sort.monitorRunning = [&d] { return MonitorRuns(d); };
+  env.sort.statusText = [&d](const std::string& text) { d.SetStatusText(text); };
+  env.sort.recolorRow = [&d](int row) { ColorWindowRow(d, row); };
+  env.sort.addonKey = [&d](int code, const std::string& text) { return AddonSortKey(d, code, text); };
+  env.sort.msgAddonReady = [&d] { return MsgAddonReady(d); };
+  env.sort.msgAddonMissing = [] { TellMsgAddonMissing(); };
   return std::make_unique<FileListService>(std::move(env));
 }
 
+QMenuBar* MenuBarOf(MainDialog& window) {
+  auto* layout = qobject_cast<QBoxLayout*>(window.layout());
+  return layout ? qobject_cast<QMenuBar*>(layout->menuBar()) : nullptr;
+}
+
 }  // namespace
+
+RowColorHooks WindowRowColorHooks(MainDialog& d) {
+  RowColorHooks hooks;
+  hooks.pumpMessages = [] { ui::PumpMessages(); };
+  hooks.stopOnError = [&d] { return d.m_bStopOnError != 0; };
+  hooks.stop = [&d] {
+    g_bStop = true;
+    d.SetStatusText("Stopped due to previous error and error control file set!");
+    if (SupportTraceOn())
+      SupportTrace("Stopped due to previous error and error control file set (onerrorstop.control)!\r\n");
+  };
+  return hooks;
+}
+
+void ColorWindowRow(MainDialog& d, int row) {
+  ColorListCtrl& list = *d.m_pFileList;
+  if (row < 0 || row >= list.GetItemCount()) return;
+  ColorRowByState(list, row, list.GetItemText(row, col::kFilename), list.GetItemText(row, col::kStatus),
+                  WindowRowColorHooks(d));
+}
+
+void SetWebPageOpener(std::function<void(const std::string&)> opener) { WebPageOpener() = std::move(opener); }
 
 void InstallFileListServices() {
   ShellServices& s = Services();
@@ -65,8 +240,7 @@ void InstallFileListServices() {
 }
 
 void InstallWindowMenu(MainDialog& window) {
-  auto* layout = qobject_cast<QBoxLayout*>(window.layout());
-  auto* bar = layout ? qobject_cast<QMenuBar*>(layout->menuBar()) : nullptr;
+  QMenuBar* bar = MenuBarOf(window);
   if (!bar) return;
   MainDialog* w = &window;
   QMenu* menu = bar->addMenu("&Window");
@@ -74,6 +248,54 @@ void InstallWindowMenu(MainDialog& window) {
     if (w->m_pFileListServices) w->m_pFileListServices->OnRefreshAll();
   });
   refreshAll->setObjectName("command32796");
+}
+
+void InstallSortMenu(MainDialog& window) {
+  QMenuBar* bar = MenuBarOf(window);
+  if (!bar) return;
+  MainDialog* w = &window;
+  struct Pair {
+    const char* text;
+    int ascendingId;
+    int code;
+  };
+  // Each pair: "Ascending" with the first id, "Descending" with the next.
+  auto addPair = [w](QMenu* parent, const Pair& p) {
+    QMenu* sub = parent->addMenu(p.text);
+    for (bool descending : {false, true}) {
+      int code = p.code;
+      QAction* a = sub->addAction(descending ? "Descending" : "Ascending", w, [w, code, descending] {
+        if (!w->m_pFileListServices) return;
+        if (descending) w->m_pFileListServices->SortDescending(code);
+        else w->m_pFileListServices->SortAscending(code);
+      });
+      a->setObjectName(QString("command%1").arg(p.ascendingId + (descending ? 1 : 0)));
+    }
+  };
+  QMenu* sort = bar->addMenu("&Sort");
+  QMenu* titles = sort->addMenu("Sort on FileTitle");
+  for (const Pair& p : {Pair{"Sort on FileTitle", 33131, sortcode::kTitle},
+                        Pair{"Sort on FileTitle (Alphabetical/Numerical)", 33133, sortcode::kTitleLettersThenNumbers},
+                        Pair{"Sort on FileTitle (Alphabetical)", 33135, sortcode::kTitleLetters},
+                        Pair{"Sort on FileTitle (Numerical)", 33137, sortcode::kTitleNumbers}})
+    addPair(titles, p);
+  for (const Pair& p : {Pair{"Sort on Filename", 33139, col::kFilename},
+                        Pair{"Sort on File Extension", 33141, sortcode::kExtension},
+                        Pair{"Sort on Selected", 33143, col::kSelected}, Pair{"Sort on Pages", 33145, sortcode::kPages},
+                        Pair{"Sort on Status", 33147, col::kStatus}})
+    addPair(sort, p);
+  QMenu* times = sort->addMenu("Sort on Time");
+  addPair(times, {"Sort on Created Time", 33149, col::kCreatedDate});
+  addPair(times, {"Sort on Modified Time", 33151, col::kModifiedDate});
+  QMenu* msg = sort->addMenu("MSG Addon");
+  for (const Pair& p : {Pair{"Sort on Email Message Delivery Time", 33153, sortcode::kEmailDeliveryTime},
+                        Pair{"Sort on Email Creation Time", 33155, sortcode::kEmailCreationTime},
+                        Pair{"Sort on Email Submit Time", 33157, sortcode::kEmailSubmitTime},
+                        Pair{"Sort on Email Receipt Time", 33159, sortcode::kEmailReceiptTime},
+                        Pair{"Sort on Email From", 33161, sortcode::kEmailFrom},
+                        Pair{"Sort on Email To", 33163, sortcode::kEmailTo},
+                        Pair{"Sort on Email Subject", 33165, sortcode::kEmailSubject}})
+    addPair(msg, p);
 }
 
 }  // namespace tkr

@@ -34,12 +34,17 @@ bool OpenHelpFile() {
     Refuse(path, "the file does not exist");
     return false;
   }
-  process::Child opener;
   std::string why;
-  if (!opener.Start({kOpener, {"xdg-open", path}, {}, {}}, &why)) {
+  if (!OpenWithDesktop(path, &why)) {
     Refuse(path, why);
     return false;
   }
+  return true;
+}
+
+bool OpenWithDesktop(const std::string& target, std::string* why) {
+  process::Child opener;
+  if (!opener.Start({kOpener, {"xdg-open", target}, {}, {}}, why)) return false;
   // The viewer runs on its own; only its end is collected.
   std::thread([child = std::move(opener)]() mutable { child.Wait(); }).detach();
   return true;

@@ -12,4 +12,8 @@ std::string HelpFilePath();
 // file is missing or the opener cannot be started.
 bool OpenHelpFile();
 
+// Starts the desktop's "open" action on a file or web address, not waited
+// for; false, with the reason in `why`, when the opener cannot be started.
+bool OpenWithDesktop(const std::string& target, std::string* why);
+
 }  // namespace tkr

@@ -49,6 +49,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   m_RemoteListing.resize(kRemoteListingSize);
   BuildControls();
   InstallServiceMenu(*this);
+  InstallSortMenu(*this);
   InstallWindowMenu(*this);
 
   m_nTotalItems = 0;

@@ -326,6 +326,8 @@ class MainDialog : public QDialog {
   std::string m_strLastMoveTarget;
   std::string m_strMergedSuffix;
   int g_multiThreadingDisableTemporary = 0;
+  // "onerrorstop.control" is in force: a row coloured as failed stops the run.
+  unsigned char m_bStopOnError = 0;
   SpoolAnimation* m_pSpoolAnimation = nullptr;
   // monitor and scheduler
   int m_nCurrentMonitorProfile = 0;

@@ -17,4 +17,16 @@ void AnswerOfficePasswordsThread(MainDialog& dlg) {
   }
 }
 
+void OfficePasswordWatcher::Start() {
+  Stop();
+  dlg_.m_bPasswordThreadStop = 0;
+  thread_ = std::thread([this] { AnswerOfficePasswordsThread(dlg_); });
+}
+
+void OfficePasswordWatcher::Stop() {
+  if (!thread_.joinable()) return;
+  dlg_.m_bPasswordThreadStop = 1;
+  thread_.join();
+}
+
 }  // namespace tkr

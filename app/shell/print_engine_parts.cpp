@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/shell/addon_module.h"
+#include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/office_password_thread.h"
 #include "app/support/acrobat_windows.h"
@@ -64,13 +65,7 @@ AddonModule& Module(MainDialog& d, AddonType type) {
   return d.m_AddonPDF;
 }
 
-// A file name in the 255-character buffer the add-on entries take.
-struct NameBuffer {
-  explicit NameBuffer(const std::string& text) {
-    std::strncpy(bytes, text.c_str(), sizeof bytes - 1);
-  }
-  char bytes[256] = {};
-};
+using NameBuffer = AddonTextBuffer;
 
 // A line of the debug trace; the engine's parts hand lines with or without
 // their line end.
@@ -78,16 +73,6 @@ void TraceLine(const std::string& line) {
   if (!SupportTraceOn()) return;
   if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) SupportTrace(line);
   else SupportTrace(line + "\r\n");
-}
-
-// Colours a row of the window's list from its Status (nothing for a row
-// that is gone).
-void ColorWindowRow(MainDialog& d, int row) {
-  ColorListCtrl& list = *d.m_pFileList;
-  if (row < 0 || row >= list.GetItemCount()) return;
-  RowColorHooks hooks;
-  hooks.pumpMessages = [] { ui::PumpMessages(); };
-  ColorRowByState(list, row, list.GetItemText(row, col::kFilename), list.GetItemText(row, col::kStatus), hooks);
 }
 
 // What the print worker slots need of the window.
@@ -277,16 +262,9 @@ int PrintEngineParts::PrintFileToPrinter(AddonType type, const std::string& file
 
 void PrintEngineParts::PrintEmailAddon(AddonType, int) { NotInThisProgram("e-mail add-on message lists"); }
 
-void PrintEngineParts::StartOfficePasswordWatcher() {
-  StopOfficePasswordWatcher();
-  d_.m_bPasswordThreadStop = 0;
-  officeWatcher_ = std::thread([this] { AnswerOfficePasswordsThread(d_); });
-}
+void PrintEngineParts::StartOfficePasswordWatcher() { officeWatcher_.Start(); }
 
-void PrintEngineParts::StopOfficePasswordWatcher() {
-  d_.m_bPasswordThreadStop = 1;
-  if (officeWatcher_.joinable()) officeWatcher_.join();
-}
+void PrintEngineParts::StopOfficePasswordWatcher() { officeWatcher_.Stop(); }
 
 void PrintEngineParts::SetVisViewPrinter(const std::string&) { NotInThisProgram("drawing viewer printer"); }
 

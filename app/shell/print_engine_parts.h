@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "app/shell/office_password_thread.h"
 #include "printengine/methods/method_host.h"
 #include "printengine/methods/method_steps.h"
 #include "printengine/moves/file_mover_host.h"
@@ -218,7 +219,7 @@ class PrintEngineParts final : public PrintMethodHost,
   std::string WorkerCommandLine(int kind, int row, const std::string& file, const std::string& addonKind);
   int HandToWorker(const std::string& commandLine, int row, const std::string& file);
   std::string printerAtStart_;
-  std::thread officeWatcher_;  // answers Office password prompts while an add-on prints
+  OfficePasswordWatcher officeWatcher_{d_};  // answers Office password prompts while an add-on prints
 };
 
 }  // namespace tkr

@@ -1,5 +1,7 @@
 #include "app/shell/print_engine_wiring.h"
 
+#include "app/shell/filelist_wiring.h"
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -65,12 +67,7 @@ class WindowPassHost final : public PrintPassHost {
     d_.m_nTotalItems = d_.m_pFileList->GetItemCount();
     d_.RefreshControls();
   }
-  void ColorRow(int row) override {
-    ColorListCtrl& list = *d_.m_pFileList;
-    RowColorHooks hooks;
-    hooks.pumpMessages = [] { ui::PumpMessages(); };
-    ColorRowByState(list, row, list.GetItemText(row, col::kFilename), list.GetItemText(row, col::kStatus), hooks);
-  }
+  void ColorRow(int row) override { ColorWindowRow(d_, row); }
   void UpdateStatusBar() override { d_.UpdateStatusBar(); }
   void MakeRowVisible(int row) override {
     if (auto* item = d_.m_pFileList->item(row, 0)) d_.m_pFileList->scrollToItem(item);

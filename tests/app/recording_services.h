@@ -62,6 +62,8 @@ class RecordingFileList : public FileListServices {
   void OnSortOnStatus() override { Note("OnSortOnStatus"); }
   void OnSortOnCreatedTime() override { Note("OnSortOnCreatedTime"); }
   void OnSortOnModifiedTime() override { Note("OnSortOnModifiedTime"); }
+  void SortAscending(int code) override { log_.push_back("SortAscending " + std::to_string(code)); }
+  void SortDescending(int code) override { log_.push_back("SortDescending " + std::to_string(code)); }
   void OnGeneralSetupOptions() override {}
   void OnDirectoryMonitorSetup() override {}
   void OnBulkLoadFiles() override {}

@@ -263,6 +263,52 @@ TEST_F(Insert, SpecialCases) {
   EXPECT_EQ(Back(0), rowcolor::kProcessing);
 }
 
+// A plug-in that opens the document in an Office program counts under the
+// password watcher, which is running for exactly the count and no longer.
+TEST_F(Insert, OfficePasswordWatcherRunsExactlyWhileAPluginCounts) {
+  bool watching = false;
+  hooks.startOfficePasswordWatcher = [&] {
+    calls.push_back("watch");
+    watching = true;
+  };
+  hooks.stopOfficePasswordWatcher = [&] {
+    calls.push_back("unwatch");
+    watching = false;
+  };
+  auto counter = [&](int pages) {
+    return [&, pages] {
+      calls.push_back(std::string("count ") + (watching ? "watched" : "unwatched"));
+      return pages;
+    };
+  };
+  std::string doc = File("letter.doc");
+  struct Case {
+    const char* what;
+    std::vector<AddonClaim> claims;
+    bool noPages;
+    std::vector<std::string> calls;
+    const char* pages;
+  };
+  const Case cases[] = {
+      {"office count", {{"", counter(3), true, true}}, false, {"watch", "count watched", "unwatch"}, "3"},
+      {"image count", {{"", counter(4), false, false}}, false, {"count unwatched"}, "4"},
+      {"two claimers", {{"", counter(2), true, true}, {"", counter(5), false, true}}, false,
+       {"watch", "count watched", "unwatch", "watch", "count watched", "unwatch"}, "5"},
+      {"no page counts", {{"", counter(3), true, true}}, true, {}, "Unknown"},
+      {"claim without count", {{"-p", nullptr, false, true}}, false, {}, "Unknown"},
+  };
+  for (const Case& c : cases) {
+    list.DeleteAllItems();
+    calls.clear();
+    claims = c.claims;
+    settings.noPdfPages = c.noPages;
+    Add(doc);
+    EXPECT_EQ(calls, c.calls) << c.what;
+    EXPECT_EQ(Cell(0, col::kPages), c.pages) << c.what;
+    EXPECT_FALSE(watching) << c.what;
+  }
+}
+
 TEST_F(Insert, ContainersGoToTheirLoaders) {
   std::string zip = File("x.ZIP", "PK");
   InsertColumns c;

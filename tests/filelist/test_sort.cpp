@@ -66,7 +66,7 @@ class Sort : public ::testing::Test {
   }
   ColorListCtrl list;
   bool monitor = false;
-  ListSorter sorter{list, SortHooks{[this] { return monitor; }, {}, {}, {}, {}}};
+  ListSorter sorter{list, SortHooks{[this] { return monitor; }, {}, {}, {}, {}, {}, {}}};
 };
 
 TEST_F(Sort, TogglesReverseAndMenuCommandsLeaveTheNextToggleAscending) {
@@ -95,6 +95,52 @@ TEST_F(Sort, TogglesReverseAndMenuCommandsLeaveTheNextToggleAscending) {
   EXPECT_EQ(sorter.SortList(col::kFilename), 0);
   EXPECT_NE(sorter.NextSortDescending(), before);
   EXPECT_EQ(sorter.SortList(40), 0);  // no such column
+}
+
+// The e-mail sorts need the MSG add-on: without it (or too old) a command
+// sorts nothing, leaves the direction alone and tells the user once; every
+// other sort never asks.
+TEST(SortCommands, EmailSortsWaitForTheMsgAddon) {
+  ColorListCtrl list;
+  list.setColumnCount(col::kColumnCount);
+  for (const char* name : {"/m/b.msg", "/m/c.msg", "/m/a.msg"})
+    list.SetItemText(list.InsertItem(list.rowCount(), "Yes"), col::kFilename, name);
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (int r = 0; r < list.rowCount(); ++r) out.push_back(list.GetItemText(r, col::kFilename));
+    return out;
+  };
+  const std::vector<std::string> unsorted = names();
+  bool ready = false;
+  int told = 0, asked = 0;
+  SortHooks hooks;
+  hooks.msgAddonReady = [&] {
+    ++asked;
+    return ready;
+  };
+  hooks.msgAddonMissing = [&] { ++told; };
+  hooks.addonKey = [](int, const std::string& t) -> std::optional<std::string> { return t; };
+  ListSorter sorter(list, hooks);
+
+  sorter.SortToggle(sortcode::kEmailSubject);
+  sorter.SortDescending(sortcode::kEmailDeliveryTime);
+  sorter.SortAscending(sortcode::kEmailFrom);
+  EXPECT_EQ(names(), unsorted);
+  EXPECT_EQ(told, 3);
+  EXPECT_FALSE(sorter.NextSortDescending());
+
+  ready = true;
+  sorter.SortAscending(sortcode::kEmailSubject);
+  EXPECT_EQ(names(), (std::vector<std::string>{"/m/a.msg", "/m/b.msg", "/m/c.msg"}));
+  EXPECT_EQ(told, 3);
+
+  asked = 0;
+  ready = false;
+  sorter.SortDescending(col::kFilename);
+  sorter.SortToggle(sortcode::kTitle);
+  sorter.SortToggle(sortcode::kCustomAddon);
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(told, 3);
 }
 
 TEST_F(Sort, TextsSortAsText) {

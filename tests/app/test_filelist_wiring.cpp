@@ -1,0 +1,271 @@
+// The file list in the window: the run flags it reads, the add-on plug-ins
+// that claim and count documents (DOC, TIFF and MSG plug-ins lie in the
+// "Addons" folder beside this test program), the Office password watcher
+// around a count, the Sort menu and the stop-on-error rule.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <QAction>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "app/shell/filelist_wiring.h"
+#include "app/shell/main_dialog.h"
+#include "app/shell/services.h"
+#include "core/message_box.h"
+#include "core/mode_flags.h"
+#include "filelist/color_list_ctrl.h"
+#include "filelist/file_rows.h"
+#include "filelist/filelist_services.h"
+#include "filelist/row_colors.h"
+#include "tests/app/recording_services.h"
+#include "tests/documents_pdf/pdf_fixture.h"
+#include "tests/support/isolated_env.h"
+
+using namespace tkr;
+
+namespace {
+
+class ListWiring : public test::IsolatedTest {
+ protected:
+  void SetUp() override {
+    g_PrintWorkerMode = 0;
+    g_MonitorWorkerMode = 0;
+    ::setenv("TKR_PROBE_OUT", env().Path("probe.txt").c_str(), 1);
+    ::unsetenv("TKR_COUNT_MS");
+    ::unsetenv("TKR_MSG_VERSION");
+    ui::SetResponder([this](const ui::MessageRequest& r) {
+      messages.push_back(r.caption + "|" + r.text);
+      return ui::Answer::Ok;
+    });
+    SetWebPageOpener([this](const std::string& address) { opened.push_back(address); });
+    test::InstallRecordingServices(log, built);
+    Services().fileList = {};
+    InstallFileListServices();
+  }
+  void TearDown() override {
+    SetWebPageOpener({});
+    ui::SetResponder({});
+    test::UninstallServices();
+    g_bStop = false;
+    ::unsetenv("TKR_PROBE_OUT");
+  }
+  std::string File(const std::string& name, const std::string& bytes = "bytes") {
+    std::string path = env().Path("in/" + name);
+    test::WriteFile(path, bytes);
+    return path;
+  }
+  std::string Probe() {
+    std::ifstream in(env().Path("probe.txt"));
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static std::vector<std::string> Names(const ColorListCtrl& list) {
+    std::vector<std::string> out;
+    for (int r = 0; r < list.rowCount(); ++r) out.push_back(list.GetItemText(r, col::kFilename));
+    return out;
+  }
+
+  test::CallLog log;
+  test::RecordingSubsystems built;
+  std::vector<std::string> messages, opened;
+};
+
+TEST_F(ListWiring, PluginsCountTheirDocumentsAndOfficeCountsRunUnderThePasswordWatcher) {
+  MainDialog dlg;
+  ASSERT_TRUE(dlg.m_AddonDOC.Loaded());
+  ASSERT_TRUE(dlg.m_AddonTIFF.Loaded());
+  std::atomic<int> answered{0};
+  built.engine->onClosePasswordPrompt = [&] { ++answered; };
+  dlg.m_GeneralSetup.closeOfficePasswordBox = 20;
+  ::setenv("TKR_COUNT_MS", "300", 1);
+  ColorListCtrl& list = *dlg.m_pFileList;
+
+  // A word-processor document: the prompt is answered while it is counted,
+  // and no longer once its row is in.
+  std::string doc = File("letter.doc");
+  dlg.m_pFileListServices->InsertItemsIntoList(doc, 1, {});
+  EXPECT_EQ(list.GetItemText(0, col::kPages), "7");
+  EXPECT_GE(answered.load(), 2);  // every 50 ms of the count
+  EXPECT_EQ(dlg.m_bPasswordThreadStop.load(), 1);
+  int afterDoc = answered.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(answered.load(), afterDoc);
+
+  // An image counts without the watcher.
+  std::string tif = File("scan.tif");
+  dlg.m_pFileListServices->InsertItemsIntoList(tif, 1, {});
+  EXPECT_EQ(list.GetItemText(1, col::kPages), "7");
+  EXPECT_EQ(answered.load(), afterDoc);
+
+  // No page counts: the plug-in is still asked, but counts nothing; a file
+  // no plug-in claims is not counted either.
+  dlg.m_GeneralSetup.noPdfPages = 1;
+  dlg.m_pFileListServices->InsertItemsIntoList(File("other.doc"), 1, {});
+  dlg.m_GeneralSetup.noPdfPages = 0;
+  dlg.m_pFileListServices->InsertItemsIntoList(File("notes.txt"), 1, {});
+  EXPECT_EQ(list.GetItemText(2, col::kPages), "Unknown");
+  EXPECT_EQ(list.GetItemText(3, col::kPages), "Unknown");
+  EXPECT_EQ(Probe(), "DOC GetPageCount " + doc + "\nTIFF GetPageCount " + tif + "\n");
+}
+
+TEST_F(ListWiring, RunFlagsOfTheWindowReachInsertionAndSorting) {
+  MainDialog dlg;
+  ColorListCtrl& list = *dlg.m_pFileList;
+  dlg.m_GeneralSetup.alwaysMoveTo = 1;
+  dlg.m_GeneralSetup.moveToDlg = "/done";
+  std::string doc = File("a.txt");
+  struct Case {
+    const char* what;
+    int monitor, scheduler;
+    bool scheduledMove;
+    const char* moveTo;
+  };
+  const Case cases[] = {
+      {"added by hand", 0, 0, false, "/done"},
+      {"while the monitor runs", 1, 0, false, ""},
+      {"scheduler with a move folder", 0, 1, true, "/scheduled"},
+      {"scheduler without one", 0, 1, false, "/done"},
+      {"a move folder while the scheduler is off", 0, 0, true, "/done"},
+  };
+  for (const Case& c : cases) {
+    list.DeleteAllItems();
+    dlg.m_MonitorSetup.monitor = c.monitor;
+    dlg.m_bSchedulerActive = c.scheduler;
+    dlg.m_bScheduledMoveTo = c.scheduledMove;
+    dlg.m_strScheduledMoveTo = "/scheduled";
+    dlg.m_pFileListServices->InsertItemsIntoList(doc, 1, {});
+    EXPECT_EQ(list.GetItemText(0, col::kMoveTo), c.moveTo) << c.what;
+  }
+
+  // While the monitor runs every sort is ascending: two toggles leave the
+  // order as the first made it.
+  list.DeleteAllItems();
+  for (const char* n : {"b.txt", "c.txt", "a.txt"}) dlg.m_pFileListServices->InsertItemsIntoList(File(n), 1, {});
+  const std::vector<std::string> up = {env().Path("in/a.txt"), env().Path("in/b.txt"), env().Path("in/c.txt")};
+  dlg.m_MonitorSetup.monitor = 1;
+  dlg.m_pFileListServices->OnSortOnFilename();
+  dlg.m_pFileListServices->OnSortOnFilename();
+  EXPECT_EQ(Names(list), up);
+  EXPECT_FALSE(dlg.m_bSortDescending);
+  dlg.m_MonitorSetup.monitor = 0;
+  dlg.m_pFileListServices->OnSortOnFilename();
+  EXPECT_TRUE(dlg.m_bSortDescending);  // the window's flag is the sorter's
+  dlg.m_pFileListServices->OnSortOnFilename();
+  EXPECT_EQ(Names(list), (std::vector<std::string>{up[2], up[1], up[0]}));
+  // A command that clears the window's flag (the hand-over of "-o") makes
+  // the next toggle ascending.
+  dlg.m_pFileListServices->OnSortOnFilename();
+  EXPECT_EQ(Names(list), up);
+  dlg.m_bSortDescending = false;
+  dlg.m_pFileListServices->OnSortOnFilename();
+  EXPECT_EQ(Names(list), up);
+}
+
+TEST_F(ListWiring, InsertionFollowsShortcutsLogsSizesAndOpensPdfsWithTheSettingsPassword) {
+  MainDialog dlg;
+  ColorListCtrl& list = *dlg.m_pFileList;
+  std::string target = File("target.txt", "12345");
+  std::string link = env().Path("in/x.lnk");
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  dlg.m_pFileListServices->InsertItemsIntoList(link, 1, {});
+  ASSERT_EQ(list.rowCount(), 1);
+  EXPECT_EQ(list.GetItemText(0, col::kFilename), target);
+  EXPECT_NE(std::find(log.begin(), log.end(), "SendNetworkLogLine File: " + target + ", bytes: 5"), log.end());
+
+  // A link to a folder asks for a folder scan, which says it is not there.
+  std::string folderLink = env().Path("in/folder.lnk");
+  ASSERT_EQ(::symlink(env().Path("in").c_str(), folderLink.c_str()), 0);
+  dlg.m_pFileListServices->InsertItemsIntoList(folderLink, 1, {});
+  EXPECT_EQ(list.rowCount(), 1);
+  EXPECT_NE(dlg.m_strStatusText.find("Adding folders is not available"), std::string::npos);
+
+  test::PdfShape shape;
+  shape.pages = 3;
+  std::string plain = File("three.pdf", test::MakePdf(shape));
+  std::string locked = env().Path("in/locked.pdf");
+  ASSERT_TRUE(test::RunQpdf({"--encrypt", "secret-user", "secret-owner", "256", "--", plain, locked}));
+  dlg.m_pFileListServices->InsertItemsIntoList(locked, 1, {});
+  dlg.m_PdfPrintSettings.openPassword = "secret-user";
+  dlg.m_pFileListServices->InsertItemsIntoList(locked, 1, {});
+  EXPECT_EQ(list.GetItemText(1, col::kPages), "0");
+  EXPECT_EQ(list.GetItemText(2, col::kPages), "3");
+}
+
+TEST_F(ListWiring, SortMenuSortsAndEmailSortsWaitForANewEnoughMsgAddon) {
+  MainDialog dlg;
+  ASSERT_TRUE(dlg.m_AddonMSG.Loaded());
+  ColorListCtrl& list = *dlg.m_pFileList;
+  // Every pair of the menu: ascending id, then descending id.
+  for (int id : {33131, 33133, 33135, 33137, 33139, 33141, 33143, 33145, 33147, 33149, 33151, 33153, 33155, 33157,
+                 33159, 33161, 33163, 33165}) {
+    auto* up = dlg.findChild<QAction*>(QString("command%1").arg(id));
+    auto* down = dlg.findChild<QAction*>(QString("command%1").arg(id + 1));
+    ASSERT_NE(up, nullptr) << id;
+    ASSERT_NE(down, nullptr) << id;
+    EXPECT_EQ(up->text(), "Ascending");
+    EXPECT_EQ(down->text(), "Descending");
+  }
+  // Three mails whose subjects order them otherwise than their names.
+  std::string b = File("b.msg", "Alpha\r\n"), c = File("c.msg", "Bravo\r\n"), a = File("a.msg", "Charlie\r\n");
+  for (const std::string& n : {b, c, a}) dlg.m_pFileListServices->InsertItemsIntoList(n, 1, {});
+  auto subject = [&](bool descending) {
+    dlg.findChild<QAction*>(descending ? "command33166" : "command33165")->trigger();
+  };
+
+  for (const char* version : {"", "3.02"}) {
+    if (*version) ::setenv("TKR_MSG_VERSION", version, 1);
+    messages.clear();
+    opened.clear();
+    subject(false);
+    EXPECT_EQ(Names(list), (std::vector<std::string>{b, c, a})) << version;
+    ASSERT_EQ(messages.size(), 1u) << version;
+    EXPECT_NE(messages[0].find(std::string("|") + kMsgAddonMissingText + kAddonPageAddress), std::string::npos);
+    EXPECT_EQ(opened, (std::vector<std::string>{kMsgAddonPageAddress}));
+  }
+
+  ::setenv("TKR_MSG_VERSION", "3.03", 1);
+  messages.clear();
+  subject(true);
+  EXPECT_EQ(Names(list), (std::vector<std::string>{a, c, b}));
+  subject(false);
+  EXPECT_EQ(Names(list), (std::vector<std::string>{b, c, a}));
+  dlg.findChild<QAction*>("command33139")->trigger();  // on the file names
+  EXPECT_EQ(Names(list), (std::vector<std::string>{a, b, c}));
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ListWiring, AFailedRowStopsTheRunOnlyWhileStopOnErrorIsInForce) {
+  MainDialog dlg;
+  ColorListCtrl& list = *dlg.m_pFileList;
+  list.setColumnCount(col::kColumnCount);
+  int row = list.InsertItem(0, "Yes");
+  list.SetItemText(row, col::kFilename, env().Path("in/x.pdf"));
+  list.SetItemText(row, col::kStatus, "Error - the printer refused the job");
+
+  ColorWindowRow(dlg, row);
+  EXPECT_FALSE(g_bStop);
+  EXPECT_EQ(list.Formats().Resolve(row, 2, false, list.Palette()).backColor, rowcolor::kError);
+
+  dlg.m_bStopOnError = 1;
+  ColorWindowRow(dlg, row);
+  EXPECT_TRUE(g_bStop);
+  EXPECT_NE(dlg.m_strStatusText.find("Stopped due to previous error and error control file set!"),
+            std::string::npos);
+
+  // A row that is not failed stops nothing.
+  g_bStop = false;
+  list.SetItemText(row, col::kStatus, "Done");
+  ColorWindowRow(dlg, row);
+  EXPECT_FALSE(g_bStop);
+  ColorWindowRow(dlg, 5);  // a row that is gone
+}
+
+}  // namespace
