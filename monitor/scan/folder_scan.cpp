@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/core/open_writers.h"
 #include "platform/core/paths.h"
 #include "platform/core/regular_file.h"
 
@@ -272,7 +271,7 @@ void FolderScan::HandleEntry(int profile, bool& firstFile, int fileLimit, const 
   Trace(".TRG file exists if needed?\r\n");
 
   int kb = 0;
-  if (!FileIsReady(profile, path, name, first, &kb)) return;
+  if (!FileIsReady(profile, dirFd, path, name, first, &kb)) return;
 
   long long limit = profiles_.Number(profile, ProfileKey::PROCESSKB);
   if ((limit >= 0 && limit >= kb) || (limit < 0 && kb > -limit)) {
@@ -285,7 +284,8 @@ void FolderScan::HandleEntry(int profile, bool& firstFile, int fileLimit, const 
   ++count;
 }
 
-bool FolderScan::FileIsReady(int profile, const std::string& path, const std::string& name, bool first, int* kb) {
+bool FolderScan::FileIsReady(int profile, int dirFd, const std::string& path, const std::string& name, bool first,
+                             int* kb) {
   const char* two = first ? "" : "2 ";
   if (!host_.FileTriggerPresent(path, profile) && !consumedTriggers_.contains(path)) return false;
 
@@ -308,22 +308,12 @@ bool FolderScan::FileIsReady(int profile, const std::string& path, const std::st
   }
   Trace("%sisItAFile OK\r\n", two);
 
-  // Complete means: the size held over the transfer delay (the host's check)
-  // and no process still holds the file open for writing.
-  bool ready = host_.CheckForSharingViolation(path, profile) == 1;
+  // The host's check is the whole test for a finished file: its size held
+  // over the transfer delay and no writer still holds it open.
+  const bool ready = host_.CheckForSharingViolation(path, profile) == 1;
   *kb = 0;
-  if (ready) {
-    struct stat st {};
-    int fd = OpenRegularFile(path, &st);
-    if (fd >= 0) {
-      if (CheckOpenWriters(fd) == OpenWriters::kSome) {
-        Trace("File is still open for writing: %s\r\n", path.c_str());
-        ready = false;
-      }
-      *kb = SizeInKb(st.st_size);
-      ::close(fd);
-    }
-  }
+  struct stat st {};
+  if (ready && ::fstatat(dirFd, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)) *kb = SizeInKb(st.st_size);
   if (!ready) {
     if (first) {
       Trace("CheckForSharingViolation failed\r\n");

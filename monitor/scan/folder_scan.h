@@ -12,8 +12,9 @@
 // monitored folder; links to folders, dangling links, link loops and links
 // that lead out of the folder are passed over, and a folder reached twice on
 // one path (a bind mount of a parent) is not listed again. A file is taken
-// only when it is complete: its size held over the profile's transfer delay
-// and, where the system can tell, no process holds it open for writing.
+// only when the host's sharing check finds it complete: its size held over
+// the profile's transfer delay and, where the system can tell, no process
+// holds it open for writing.
 #include <sys/types.h>
 
 #include <set>
@@ -67,7 +68,7 @@ class FolderScan {
   void HandleEntry(int profile, bool& firstFile, int fileLimit, const std::string& folder, int& count,
                    bool addRows, int dirFd, const Entry& entry, bool first);
   // True when the file passes every test up to the size rule; `kb` gets its size.
-  bool FileIsReady(int profile, const std::string& path, const std::string& name, bool first, int* kb);
+  bool FileIsReady(int profile, int dirFd, const std::string& path, const std::string& name, bool first, int* kb);
   // Symbolic links and other entries that are not plain files or folders:
   // true when the entry may be handled as a file.
   bool FollowableFile(const Entry& entry, const std::string& path);

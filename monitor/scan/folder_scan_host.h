@@ -48,8 +48,9 @@ class FolderScanHost {
   virtual bool CheckLog(const std::string& path, int profile) = 0;
   // True when the file can be opened for reading.
   virtual bool IsItAFile(const std::string& path) = 0;
-  // 1 when the file's size held over the profile's transfer delay and it can
-  // be opened; 0 otherwise (also on a stop request).
+  // 1 when the file is finished: its size held over the profile's transfer
+  // delay, it can be opened and no process still holds it open for writing
+  // (where the system can tell); 0 otherwise (also on a stop request).
   virtual int CheckForSharingViolation(const std::string& path, int profile) = 0;
 
   // The replication file that InsertItemsIntoList expands while it adds the

@@ -2,6 +2,9 @@
 // given) scanned by the folder scan with a host that only counts, against
 // `find FOLDER -type f | wc -l` on the same folder. Each is run five times
 // after one warm-up run; the best time of each is printed with the ratio.
+// The scan runs twice: once with every file new (each one taken, which costs
+// the scan one stat of the file for its size), and once with every file
+// already in the print log (the steady state of a folder whose files stay).
 //
 //   bench_scan [FILES]
 #include <fcntl.h>
@@ -37,7 +40,8 @@ class CountingHost : public tkr::monitor::FolderScanHost {
   bool FileTriggerPresent(const std::string&, int) override { return true; }
   void ConsumeFileTrigger(const std::string&, int) override {}
   bool MatchFileContent(const std::string&, const std::string&) override { return true; }
-  bool CheckLog(const std::string&, int) override { return false; }
+  bool printed = false;
+  bool CheckLog(const std::string&, int) override { return printed; }
   bool IsItAFile(const std::string&) override { return true; }
   int CheckForSharingViolation(const std::string&, int) override { return 1; }
   void SetMonitorReplicationFile(const std::string&) override {}
@@ -83,11 +87,17 @@ int main(int argc, char** argv) {
   profiles.Set(0, tkr::monitor::ProfileKey::MONITORPATH, folder);
   profiles.Set(0, tkr::monitor::ProfileKey::MONFILETYPE, ".pdf");
   profiles.Set(0, tkr::monitor::ProfileKey::REPEATCOPIES, "1");
-  int found = 0;
+  int found = 0, foundPrinted = -1;
   double scan = Best(5, [&] {
     CountingHost host;
     tkr::monitor::FolderScan s(profiles, host);
     found = s.DoScanMonitorDirectory(0, true, tkr::monitor::kNoFileLimit, folder, 0, true, false);
+  });
+  double scanPrinted = Best(5, [&] {
+    CountingHost host;
+    host.printed = true;
+    tkr::monitor::FolderScan s(profiles, host);
+    foundPrinted = s.DoScanMonitorDirectory(0, true, tkr::monitor::kNoFileLimit, folder, 0, true, false);
   });
 
   int findStatus = 0;
@@ -96,7 +106,8 @@ int main(int argc, char** argv) {
 
   std::filesystem::remove_all(folder);
   std::printf("files: %d, taken by the scan: %d\n", files, found);
-  std::printf("scan: %.3f s\nfind -type f | wc -l: %.3f s%s\nratio: %.2f\n", scan, find,
-              findStatus == 0 ? "" : " (find failed)", scan / find);
-  return found == files && findStatus == 0 ? 0 : 1;
+  std::printf("find -type f | wc -l: %.3f s%s\n", find, findStatus == 0 ? "" : " (find failed)");
+  std::printf("scan, every file new and taken: %.3f s, ratio %.2f\n", scan, scan / find);
+  std::printf("scan, every file already printed: %.3f s, ratio %.2f\n", scanPrinted, scanPrinted / find);
+  return found == files && foundPrinted == 0 && findStatus == 0 ? 0 : 1;
 }
