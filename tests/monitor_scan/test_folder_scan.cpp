@@ -72,6 +72,7 @@ struct ScanCase {
   int count;
   int limit = kNoFileLimit;
   bool addRows = true;
+  std::vector<std::pair<std::string, std::string>> texts = {};  // files with these bytes
 };
 
 const std::vector<ScanCase>& Cases() {
@@ -105,7 +106,8 @@ const std::vector<ScanCase>& Cases() {
       {"a one-character PRSFILENAME adds no directive", {{"a", 1}}, {{ProfileKey::PRSFILENAME, "x"}}, {"a"}, 1},
       {"counting only adds no rows", {{"a", 1}, {"b", 1}}, {{ProfileKey::PRSFILENAME, "/cfg/office.prs"}}, {}, 2,
        kNoFileLimit, false},
-      {"content texts", {{"yes.txt", 0}, {"no.txt", 0}}, {{ProfileKey::MONFILECONTENT, "INVOICE"}}, {"yes.txt"}, 1},
+      {"content texts", {}, {{ProfileKey::MONFILECONTENT, "INVOICE"}}, {"yes.txt"}, 1, kNoFileLimit, true,
+       {{"yes.txt", "page 1 INVOICE 42"}, {"no.txt", "page 1 invoice 42"}}},
   };
   return cases;
 }
@@ -120,10 +122,7 @@ TEST_F(FolderScanTest, FixtureTable) {
     Set({{ProfileKey::MONITORPATH, folder}, {ProfileKey::REPEATCOPIES, "1"}});
     Set(c.fields);
     for (const auto& [rel, size] : c.files) File(rel, size);
-    if (std::string(c.name) == "content texts") {
-      WriteFile(folder + "/yes.txt", "page 1 INVOICE 42");
-      WriteFile(folder + "/no.txt", "page 1 invoice 42");
-    }
+    for (const auto& [rel, bytes] : c.texts) WriteFile(folder + "/" + rel, bytes);
     EXPECT_EQ(Scan(c.limit, c.addRows), c.count);
     EXPECT_EQ(Rows(), c.rows);
   }

@@ -73,6 +73,10 @@ TEST_P(GrowingFileTest, TakenOnlyOnceComplete) {
   ASSERT_GT(writer, 0);
 
   const uintmax_t whole = static_cast<uintmax_t>(kWrites + 1) * kChunk;
+  // The writer has begun before the first scan (a generous hang limit only).
+  for (int i = 0; i < 600 && fs::file_size(file) < 2u * kChunk; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_GE(fs::file_size(file), 2u * kChunk);
   int scansWhileWriting = 0;
   int status = 0;
   bool reaped = false;
@@ -102,7 +106,7 @@ TEST_P(GrowingFileTest, TakenOnlyOnceComplete) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, GrowingFileTest,
-                         ::testing::Values(GrowingCase{"HeldOpen", true, 0}, GrowingCase{"ReopenedEachWrite", false, 1}),
+                         ::testing::Values(GrowingCase{"HeldOpen", true, 0}, GrowingCase{"ReopenedEachWrite", false, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
