@@ -18,6 +18,7 @@
 #include "core/mode_flags.h"
 #include "core/string_table.h"
 #include "platform/core/file_move.h"
+#include "platform/core/open_writers.h"
 #include "platform/core/paths.h"
 #include "platform/core/regular_file.h"
 #include "platform/core/trash.h"
@@ -489,12 +490,15 @@ int FileMover::CheckForSharingViolation(const std::string& path, int profile) {
     Trace("Not checking for Sharing Violation: %s\r\n", path.c_str());
     return 1;
   }
+  // Linux lets anyone open a file that is still being written, so the
+  // sharing test also asks whether a writer still holds it open.
   fd = OpenRegularFile(path);
-  if (fd < 0) {
+  const bool writerHoldsIt = fd >= 0 && CheckOpenWriters(fd) == OpenWriters::kSome;
+  if (fd >= 0) ::close(fd);
+  if (fd < 0 || writerHoldsIt) {
     Trace("Sharing Violation: %s\r\n", path.c_str());
     return 0;
   }
-  ::close(fd);
   Trace("CheckForSharingViolation not been shared, ok\r\n");
   return 1;
 }

@@ -49,8 +49,9 @@ class FileMover {
   static bool RecycleFile(const std::string& path);
 
   // 1 when the file in a monitored folder is complete: its size stayed the
-  // same over the profile's transfer delay and it can be opened; else 0
-  // (also on Stop).
+  // same over the profile's transfer delay, it can be opened and (unless the
+  // sharing test is switched off) no process holds it open for writing where
+  // the system can tell; else 0 (also on Stop).
   int CheckForSharingViolation(const std::string& path, int profile);
 
   // The pause between two tries of a move, copy or delete. Tests shorten it.

@@ -397,6 +397,19 @@ TEST_F(FileMoverTest, FileStillBeingWrittenIsNotComplete) {
   tkr::g_bStop = true;
   EXPECT_EQ(mover.CheckForSharingViolation(file, 0), 0);
   tkr::g_bStop = false;
+
+  // A writer that still holds the file open, even one that writes nothing
+  // during the delay; the switched-off sharing test does not ask.
+  host.transferDelay = 0;
+  int held = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  EXPECT_EQ(mover.CheckForSharingViolation(file, 0), 0);
+  EXPECT_EQ(host.traces.back(), "Sharing Violation: " + file + "\r\n");
+  settings.noShareViolationCheck = 1;
+  EXPECT_EQ(mover.CheckForSharingViolation(file, 0), 1);
+  settings.noShareViolationCheck = 0;
+  ::close(held);
+  EXPECT_EQ(mover.CheckForSharingViolation(file, 0), 1);
 }
 
 }  // namespace
