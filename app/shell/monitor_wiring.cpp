@@ -161,7 +161,7 @@ class PassAdapter final : public monitor::MonitorPassHost, public monitor::Folde
   bool Closing() override { return d_.g_closing != 0; }
   void PumpMessages() override { ui::PumpMessages(); }
   void Sleep(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-  std::string FormatFileTimeStamp() override;
+  std::string FormatFileTimeStamp() override { return monitor::FileTimeStamp(); }
   void KillMonitorTimer() override { d_.KillTimer(timer_id::kMonitorTick); }
   void StartMonitorTimer(int monitorSecs) override { d_.Timers().StartMonitorTimer(monitorSecs); }
   void StartMonitorCountdown(int seconds) override { d_.StartMonitorCountdown(seconds); }
@@ -311,6 +311,7 @@ class WindowMonitorServices final : public MonitorServices {
       scripts_.Reap();
       tick->Tick();
     };
+    hooks.monitorProfileColumns = [this](int profile) { return monitor::ProfileRowColumns(file_.Profiles(), profile); };
     hooks.monitorProfileBalancedPrinters = [this](int profile) {
       return file_.Profiles().Get(profile, ProfileKey::MONBALANCEDPRINTERS);
     };
@@ -367,16 +368,6 @@ const std::string& PassAdapter::Field(int profile, ProfileKey key) const { retur
 
 std::string PassAdapter::TargetFolder(int profile) {
   return monitor::ExpandEnvironmentVariables(monitor::ExpandEnvironmentVariables(Field(profile, ProfileKey::MONITORPATH)));
-}
-
-std::string PassAdapter::FormatFileTimeStamp() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4d-%.2d-%.2d %.2d.%.2d.%.2d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return text;
 }
 
 void PassAdapter::SortList(int code, int first, int last) {

@@ -14,6 +14,7 @@
 #include "app/shell/monitor_tick.h"
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/print_engine_wiring.h"
+#include "app/shell/service_menu.h"
 #include "app/shell/services.h"
 #include "app/shell/timer_dispatch.h"
 #include "core/message_box.h"
@@ -108,11 +109,8 @@ class MonitorWiring : public test::IsolatedTest {
     ASSERT_EQ(d.m_pMonitorServices->LoadSetupIni(), 1);
     ASSERT_EQ(d.m_pMonitorServices->CountEnabledProfiles(), 1);
   }
-  // One tick of timer 2, as the main loop runs it.
-  void Tick() {
-    ASSERT_TRUE(window->LoopHost().hooks.monitorTick);
-    window->LoopHost().hooks.monitorTick();
-  }
+  // One tick of timer 2, as the main loop dispatches it.
+  void Tick() { window->Timers().OnTimer(2); }
   std::string In(const std::string& name) { return watched + "/" + name; }
   std::string Out(const std::string& name) { return printed + "/" + name; }
 
@@ -256,6 +254,20 @@ TEST_F(MonitorWiring, TheWindowReadsProfileValuesAndSavesTheSettingsItLoaded) {
   EXPECT_EQ(value(0, "PRINTER"), "rawq");
   EXPECT_EQ(value(0, "NO_SUCH_KEY"), "");
   EXPECT_EQ(value(7, "MONITORPATH"), "");
+  // A file put back on the list for the profile gets the profile's columns.
+  InsertColumns columns = d.LoopHost().MonitorProfileColumns(0);
+  EXPECT_EQ(columns.moveTo, printed);
+  EXPECT_EQ(columns.fromDirectory, watched);
+  EXPECT_EQ(columns.printerUsed, "rawq");
+
+  // The Service menu's monitor switch restarts the joined tick.
+  ServiceMenu menu(d);
+  d.m_MonitorSetup.monitor = 1;
+  menu.OnToggleMonitor();
+  EXPECT_FALSE(d.Timers().TimerRunning(2));
+  menu.OnToggleMonitor();
+  EXPECT_TRUE(d.Timers().TimerRunning(2));
+  EXPECT_EQ(d.Timers().TimerPeriod(2), 30000);
 
   const std::string before = test::ReadFile(SetupIni());
   d.m_pMonitorServices->SaveSetupIni();
