@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "app/shell/filelist_wiring.h"
@@ -251,6 +252,36 @@ TEST_F(MonitorWiring, AnAttachmentInTheProfilesMailboxIsFetchedAndPrintedInTheSa
   EXPECT_EQ(cups.Listener().Jobs(), std::vector<std::string>{kDocument});
   EXPECT_EQ(test::ReadFile(Out("mailed.ps")), kDocument);
   EXPECT_EQ(pop.MailCount(), 0);
+}
+
+// The profile's scripts run around the pass and around each printed file,
+// each with the folder or the file as its first argument.
+TEST_F(MonitorWiring, TheProfilesScriptsRunAroundTheScanAndAroundEachPrintedFile) {
+  test::PrivateCups cups(env());
+  ASSERT_TRUE(cups.Start());
+  ASSERT_TRUE(cups.AddRawQueue());
+  ASSERT_TRUE(spooler::SystemSpooler().SetDefaultDestination("rawq"));
+  const std::string script = env().Work() + "/record.sh", seen = env().Work() + "/seen.txt";
+  test::WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + seen + "'\n");
+  fs::permissions(script, fs::perms::owner_all);
+  // As the options dialog writes it: file, wait, parameters, pass first, each
+  // ended by a blank, for the four scripts.
+  std::string params;
+  for (int step = 0; step < 4; ++step) params += (step ? "|" : "") + script + " |1 | |1 ";
+  WriteSetupIni("rawq", {{ProfileKey::MONDOSEXE, "1"}, {ProfileKey::DOSEXEPARAMS, params}});
+  OpenWindow();
+
+  test::WriteFile(In("scripted.ps"), kDocument);
+  Tick();
+  ASSERT_TRUE(cups.Listener().WaitForJobs(1));
+  std::vector<std::string> lines;
+  std::istringstream in(test::ReadFile(seen));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4u) << test::ReadFile(seen);
+  EXPECT_EQ(lines[0], watched);           // before the scan
+  EXPECT_EQ(lines[1], In("scripted.ps"));  // before the file prints
+  EXPECT_NE(lines[2].find("scripted.ps"), std::string::npos);  // after it printed
+  EXPECT_EQ(lines[3], watched);           // after the print run
 }
 
 // The profile's printer is not installed: nothing prints, and the file and
