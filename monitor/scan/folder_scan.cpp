@@ -13,14 +13,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/core/ascii_case.h"
 #include "platform/core/paths.h"
 #include "platform/core/regular_file.h"
 
 namespace tkr::monitor {
 
 namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EndsWith(const std::string& text, const char* tail) {
   size_t n = std::strlen(tail);
@@ -32,7 +31,7 @@ bool EndsWithFolded(const std::string& text, const char* tail) {
   size_t n = std::strlen(tail);
   if (text.size() < n) return false;
   for (size_t i = 0; i < n; ++i)
-    if (Lower(text[text.size() - n + i]) != tail[i]) return false;
+    if (AsciiLower(text[text.size() - n + i]) != tail[i]) return false;
   return true;
 }
 
@@ -47,7 +46,8 @@ bool NameOrder(const std::string& a, const std::string& b) {
   if (ra != rb || ra < 2) return ra < rb;
   size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
-    unsigned char ca = static_cast<unsigned char>(Lower(a[i])), cb = static_cast<unsigned char>(Lower(b[i]));
+    auto ca = static_cast<unsigned char>(AsciiLower(a[i]));
+    auto cb = static_cast<unsigned char>(AsciiLower(b[i]));
     if (ca != cb) return ca < cb;
   }
   if (a.size() != b.size()) return a.size() < b.size();

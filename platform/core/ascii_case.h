@@ -7,6 +7,9 @@
 
 namespace tkr {
 
+inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 std::string AsciiLower(std::string_view text);
 std::string AsciiUpper(std::string_view text);
 
