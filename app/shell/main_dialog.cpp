@@ -23,6 +23,7 @@
 #include "app/shell/help_file.h"
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/monitor_tick.h"
+#include "app/shell/monitor_wiring.h"
 #include "app/shell/plugin_exports.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/service_menu.h"
@@ -76,6 +77,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   m_pLoopHost = std::make_unique<MainDialogLoopHost>(*this);
   m_pTimers = std::make_unique<TimerDispatch>(*m_pLoopHost, m_pLoopHost->View());
   m_pMonitorTick = InstallMonitorTick(*this);
+  JoinMonitorTick(*this);
 }
 
 MainDialog::~MainDialog() {

@@ -190,6 +190,7 @@ class MainDialog : public QDialog {
   void KillTimer(unsigned id);
   TimerDispatch& Timers() { return *m_pTimers; }
   MainDialogLoopHost& LoopHost() { return *m_pLoopHost; }
+  WindowMonitorTick* MonitorTickOfWindow() { return m_pMonitorTick.get(); }
 
   // ----- 1: service logging dialog
   std::shared_ptr<ServiceLoggingDialog> m_pServiceLoggingDialog;  // port default 2000

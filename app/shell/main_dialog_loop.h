@@ -31,6 +31,8 @@ struct MainLoopHooks {
   std::function<void()> forgetCurrentRowFile;
   std::function<InsertColumns(int profile)> monitorProfileColumns;
   std::function<std::string(int profile)> monitorProfileBalancedPrinters;
+  // A monitored folder's setting by its settings-file key ("" when unknown).
+  std::function<std::string(int profile, const std::string& key)> monitorProfileValue;
 };
 
 class MainDialogLoopHost : public MainLoopHost {

@@ -1,5 +1,7 @@
 #include "app/shell/print_engine_parts.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -8,6 +10,7 @@
 #include "app/shell/addon_module.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/main_dialog_loop.h"
 #include "app/shell/office_password_thread.h"
 #include "app/support/acrobat_windows.h"
 #include "app/support/print_error_texts.h"
@@ -29,6 +32,7 @@
 #include "printengine/moves/file_mover.h"
 #include "printengine/spool/spool_wait.h"
 #include "printengine/spool/spooler_queries.h"
+#include "monitor/profiles/monitor_profiles.h"
 #include "printengine/workers/monitor_workers.h"
 #include "printengine/workers/print_workers.h"
 #include "printengine/workers/worker_command_line.h"
@@ -495,7 +499,7 @@ bool PrintEngineParts::PdfAddonLoaded() { return d_.m_AddonPDF.Loaded(); }
 bool PrintEngineParts::MoveFolderFromCommandLine() { return g_PrintWorkerMode != 0; }
 std::string PrintEngineParts::SchedulerScanDir() { return std::string(); }
 bool PrintEngineParts::SchedulerRenameOld() { return false; }
-bool PrintEngineParts::MonitorRenameOld() { return false; }
+bool PrintEngineParts::MonitorRenameOld() { return d_.m_MonitorSetup.renameOld; }
 int PrintEngineParts::MonitorWorkerCount() { return d_.m_GeneralSetup.rovadididiThreadsMon; }
 int PrintEngineParts::MonitorWorkerSlotsUsed() { return 0; }
 
@@ -507,7 +511,11 @@ void PrintEngineParts::RemoveListRow(int row) {
   d_.RefreshControls();
 }
 
-int PrintEngineParts::MonitorTransferDelay(int) { return 0; }
+int PrintEngineParts::MonitorTransferDelay(int profile) {
+  const auto& value = d_.LoopHost().hooks.monitorProfileValue;
+  if (!value) return 0;
+  return static_cast<int>(std::clamp<long long>(monitor::ProfileNumber(value(profile, "MONTRANSFERDELAY")), 0, 86400));
+}
 
 // --- FileMoverSteps
 

@@ -10,6 +10,7 @@
 #include "app/shell/main_dialog.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/main_dialog_loop.h"
+#include "app/shell/monitor_wiring.h"
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/services.h"
 #include "app/shell/spool_animation.h"
@@ -25,6 +26,7 @@
 #include "printengine/pass/print_engine.h"
 #include "printengine/workers/monitor_workers.h"
 #include "printengine/workers/print_workers.h"
+#include "monitor/scripts/monitor_scripts.h"
 
 namespace tkr {
 
@@ -120,6 +122,7 @@ class WindowPassHost final : public PrintPassHost {
   std::string MonitorProfileValue(int profile, const std::string& key) override {
     if (key == "MONITORSECS") return std::to_string(d_.m_MonitorSetup.monitorSecs);
     if (key == "MONBALANCEDPRINTERS") return d_.LoopHost().MonitorProfileBalancedPrinters(profile);
+    if (d_.LoopHost().hooks.monitorProfileValue) return d_.LoopHost().hooks.monitorProfileValue(profile, key);
     return {};
   }
   int RunningMonitorProfile() override { return d_.m_nCurrentMonitorProfile; }
@@ -165,7 +168,15 @@ class PendingPassSteps final : public PrintPassSteps {
   void WriteSnapshotCheckpoint(int) override { Missing("WriteSnapshotCheckpoint"); }
   void RemoveSnapshotRestoreFiles() override { Missing("RemoveSnapshotRestoreFiles"); }
   // Monitor scripts.
-  void RunItemScript(int, const std::string&, bool, const std::string&) override { Missing("RunItemScript"); }
+  void RunItemScript(int row, const std::string& params, bool after, const std::string& file) override {
+    monitor::MonitorScripts* scripts = WindowMonitorScripts(d_);
+    if (!scripts) {
+      Missing("RunItemScript");
+      return;
+    }
+    monitor::ScriptOutcome outcome = scripts->RunItemScript(row, params, after, file);
+    if (!outcome.error.empty()) TraceLine("RunItemScript: " + outcome.error);
+  }
   // Spooler queries and window answering.
   void WaitForPrintsOnPrinter(int) override { Missing("WaitForPrintsOnPrinter"); }
   int CountQueueJobs(const std::string& printer) override { return parts->CountQueueJobs(printer); }
@@ -285,7 +296,7 @@ class PendingEngineParts final : public PrintEngineServices {
   void QueueInitThreads() override { parts->QueueInitThreads(); }
   void WaitUntilPrintWorkersDone() override { parts->WaitUntilPrintWorkersDone(); }
 
-  void DPSetDefaultPrinter(const std::string&) override { Missing("DPSetDefaultPrinter"); }
+  void DPSetDefaultPrinter(const std::string& printer) override { parts->DPSetDefaultPrinter(printer); }
   void ApplyDirectiveItem(const std::string&) override { Missing("ApplyDirectiveItem"); }
   void ApplyDocumentCommandFile(const std::string&) override { Missing("ApplyDocumentCommandFile"); }
   void ApplyScriptOptions(const std::string&) override { Missing("ApplyScriptOptions"); }
@@ -384,9 +395,23 @@ class WindowPrintEngine final : private WindowPassParts, public PrintEngine {
 
   MainDialog& d_;
   std::unique_ptr<PrintEngineParts> parts_;
+
+ public:
+  PrintEngineParts* Parts() { return parts_.get(); }
+  PrintRunState* RunState() { return &state; }
 };
 
 }  // namespace
+
+PrintEngineParts* WindowEngineParts(MainDialog& window) {
+  auto* engine = dynamic_cast<WindowPrintEngine*>(window.m_pPrintEngineServices.get());
+  return engine ? engine->Parts() : nullptr;
+}
+
+PrintRunState* WindowPrintRunState(MainDialog& window) {
+  auto* engine = dynamic_cast<WindowPrintEngine*>(window.m_pPrintEngineServices.get());
+  return engine ? engine->RunState() : nullptr;
+}
 
 void InstallPrintEngineServices() {
   ShellServices& s = Services();

@@ -14,6 +14,7 @@
 #include "core/mode_flags.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/filelist_wiring.h"
+#include "app/shell/monitor_wiring.h"
 #include "app/shell/print_engine_wiring.h"
 #include "app/shell/log_services_host.h"
 #include "app/shell/main_dialog.h"
@@ -312,6 +313,7 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
     };
   InstallFileListServices();
   InstallPrintEngineServices();
+  InstallMonitorServices();
   m_pMainWnd = new MainDialog();
 
   if (!m_bUnattended && !g_ServiceMode && !worker) {

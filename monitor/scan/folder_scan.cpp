@@ -333,17 +333,16 @@ bool FolderScan::FileIsReady(int profile, int dirFd, const std::string& path, co
   return true;
 }
 
-void FolderScan::Accept(int profile, bool& firstFile, const std::string& path, bool addRows) {
-  const std::string& prs = Field(profile, ProfileKey::PRSFILENAME);
-  if (firstFile && prs.size() > 1 && addRows) host_.InsertItemsIntoList(prs, 1, InsertColumns{});
-
-  std::string moveTo = Field(profile, ProfileKey::MONMOVETODIR);
-  std::string moveToError = Field(profile, ProfileKey::MONMOVETODIRERROR);
-  if (Field(profile, ProfileKey::MONKEEPFOLDERSTRUCTURE) == "1") {
+InsertColumns ProfileRowColumns(const MonitorProfiles& profiles, int profile) {
+  auto field = [&](ProfileKey key) -> const std::string& { return profiles.Get(profile, key); };
+  InsertColumns c;
+  c.moveTo = field(ProfileKey::MONMOVETODIR);
+  c.moveToOnError = field(ProfileKey::MONMOVETODIRERROR);
+  if (field(ProfileKey::MONKEEPFOLDERSTRUCTURE) == "1") {
     // The monitored folder's own name goes under the move-to folders; an
     // empty move-to folder stays empty (no move) rather than becoming a
     // folder at the root.
-    std::string monitored = Field(profile, ProfileKey::MONITORPATH);
+    std::string monitored = field(ProfileKey::MONITORPATH);
     while (!monitored.empty() && paths::IsSeparator(monitored.back())) monitored.pop_back();
     size_t slash = monitored.find_last_of("/\\");
     if (slash != std::string::npos) {
@@ -353,10 +352,33 @@ void FolderScan::Accept(int profile, bool& firstFile, const std::string& path, b
         while (folder.size() > 1 && paths::IsSeparator(folder.back())) folder.pop_back();
         folder = paths::Join(folder, tail);
       };
-      under(moveTo);
-      under(moveToError);
+      under(c.moveTo);
+      under(c.moveToOnError);
     }
   }
+  c.fromDirectory = field(ProfileKey::MONITORPATH);
+  c.addonParameters = field(ProfileKey::ADDONSETTINGS);
+  c.processingParameters = field(ProfileKey::PROCESSINGSETTINGS);
+  c.balancedPrinters = field(ProfileKey::MONBALANCEDPRINTERS);
+  c.priority = field(ProfileKey::PRIORITY);
+  c.printDirect = field(ProfileKey::MONPRINTERDIRECT);
+  c.extraOptions = field(ProfileKey::MONNOSEPARATOR);
+  c.profiling = field(ProfileKey::MONFILENAMEPROFILING);
+  c.zipOptions = field(ProfileKey::MONITORZIPOPTIONS);
+  c.colorOptions = field(ProfileKey::MONITORCOLORBWOPTIONS);
+  c.printerUsed = field(ProfileKey::PRINTER);
+  c.separatorOptions = field(ProfileKey::MONPRINTSEPPERFILE);
+  c.pdfPrintOptions = field(ProfileKey::PDFPRINTSETTINGS);
+  return c;
+}
+
+void FolderScan::Accept(int profile, bool& firstFile, const std::string& path, bool addRows) {
+  const std::string& prs = Field(profile, ProfileKey::PRSFILENAME);
+  if (firstFile && prs.size() > 1 && addRows) host_.InsertItemsIntoList(prs, 1, InsertColumns{});
+
+  InsertColumns c = ProfileRowColumns(profiles_, profile);
+  const std::string moveTo = c.moveTo;
+  const std::string moveToError = c.moveToOnError;
   host_.SetMonitorReplicationFile(Field(profile, ProfileKey::MONITOREXTRAOPTIONSREPLICATIONFILEMON));
 
   if (profiles_.Number(profile, ProfileKey::REPEATCOPIES) < 1) profiles_.Set(profile, ProfileKey::REPEATCOPIES, "1");
@@ -367,20 +389,6 @@ void FolderScan::Accept(int profile, bool& firstFile, const std::string& path, b
     host_.ConsumeFileTrigger(path, profile);
     if (!Field(profile, ProfileKey::MONTRIGGERPARAMS).empty()) consumedTriggers_.insert(path);
 
-    InsertColumns c;
-    c.fromDirectory = Field(profile, ProfileKey::MONITORPATH);
-    c.addonParameters = Field(profile, ProfileKey::ADDONSETTINGS);
-    c.processingParameters = Field(profile, ProfileKey::PROCESSINGSETTINGS);
-    c.balancedPrinters = Field(profile, ProfileKey::MONBALANCEDPRINTERS);
-    c.priority = Field(profile, ProfileKey::PRIORITY);
-    c.printDirect = Field(profile, ProfileKey::MONPRINTERDIRECT);
-    c.extraOptions = Field(profile, ProfileKey::MONNOSEPARATOR);
-    c.profiling = Field(profile, ProfileKey::MONFILENAMEPROFILING);
-    c.zipOptions = Field(profile, ProfileKey::MONITORZIPOPTIONS);
-    c.colorOptions = Field(profile, ProfileKey::MONITORCOLORBWOPTIONS);
-    c.printerUsed = Field(profile, ProfileKey::PRINTER);
-    c.separatorOptions = Field(profile, ProfileKey::MONPRINTSEPPERFILE);
-    c.pdfPrintOptions = Field(profile, ProfileKey::PDFPRINTSETTINGS);
     for (long long copy = 1; copy <= copies; ++copy) {
       // Only the last copy moves the file, so it stays until every copy printed.
       const bool last = copy == copies;

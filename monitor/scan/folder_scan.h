@@ -39,6 +39,11 @@ int GetFileSizeLong(const std::string& path);
 // folder part gives false.
 bool IsWordOwnerFile(const std::string& path, FolderScanHost* host = nullptr);
 
+// The list columns of a file the profile takes: its move-to folders (under
+// the monitored folder's name when the profile keeps the folder structure)
+// and the profile's options for the row.
+InsertColumns ProfileRowColumns(const MonitorProfiles& profiles, int profile);
+
 class FolderScan {
  public:
   // Keep one object for the whole pass: a file whose trigger this scan

@@ -16,8 +16,13 @@
 namespace tkr::monitor {
 namespace {
 
-// The trace's time stamp: local time with dots in the time of day.
-std::string TimeStamp() {
+std::string LimitText(std::chrono::milliseconds limit) {
+  return std::to_string((limit.count() + 999) / 1000) + " seconds";
+}
+
+}  // namespace
+
+std::string FileTimeStamp() {
   std::time_t t = std::time(nullptr);
   std::tm local{};
   localtime_r(&t, &local);
@@ -26,12 +31,6 @@ std::string TimeStamp() {
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
   return text;
 }
-
-std::string LimitText(std::chrono::milliseconds limit) {
-  return std::to_string((limit.count() + 999) / 1000) + " seconds";
-}
-
-}  // namespace
 
 RunScriptOptions ParseScriptOptions(std::string_view text) {
   RunScriptOptions o;
@@ -83,7 +82,7 @@ ScriptOutcome MonitorScripts::Run(const ScriptStep& step, const std::string& fir
   if (!ec) file = absolute.string();
 
   host_.SetStatusText("Running script: " + step.file);
-  host_.Trace(TimeStamp() + " - Running script: '" + step.file + "' started\r\n");
+  host_.Trace(FileTimeStamp() + " - Running script: '" + step.file + "' started\r\n");
   std::string why;
   std::vector<std::string> argv = process::ScriptArgv(file, &why);
   if (!argv.empty()) {
@@ -109,7 +108,7 @@ ScriptOutcome MonitorScripts::Run(const ScriptStep& step, const std::string& fir
     out.error = why;
     host_.Trace(why + "\r\n");
   }
-  host_.Trace(TimeStamp() + " - Running script '" + step.file + "' finished\r\n");
+  host_.Trace(FileTimeStamp() + " - Running script '" + step.file + "' finished\r\n");
   host_.SetStatusText("");
   return out;
 }

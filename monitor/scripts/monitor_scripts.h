@@ -32,6 +32,9 @@ struct RunScriptOptions {
   ScriptStep scanBefore, scanAfter, itemBefore, itemAfter;
 };
 
+// The current local time as "yyyy-mm-dd hh.mm.ss", as the monitor trace shows it.
+std::string FileTimeStamp();
+
 // The sixteen fields of a DOSEXEPARAMS text; missing ones stay empty or 0.
 RunScriptOptions ParseScriptOptions(std::string_view text);
 

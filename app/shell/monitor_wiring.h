@@ -1,0 +1,28 @@
+#pragma once
+// Joins folder monitoring to the running program: the monitor settings file
+// and profile tables of the window's MonitorSetup record, the monitor pass
+// with its folder scan, triggers, scripts and remote sources, the print run
+// it hands its rows to, and the window's monitor tick with its monitor
+// worker slots.
+namespace tkr {
+
+class MainDialog;
+namespace monitor {
+class MonitorScripts;
+}
+
+// Installs the monitor subsystem's operations into the shell's services,
+// unless something else (a test) installed its own first.
+void InstallMonitorServices();
+
+// Gives the window's monitor tick the profile table and the monitor worker
+// slots, and the main loop the profile values it asks for. Called once the
+// tick is installed; does nothing when the window's monitor services are not
+// this program's own.
+void JoinMonitorTick(MainDialog& window);
+
+// The scripts of the window's monitored folders (the print run's per-file
+// scripts); null when the monitor services are not this program's own.
+monitor::MonitorScripts* WindowMonitorScripts(MainDialog& window);
+
+}  // namespace tkr
