@@ -108,7 +108,7 @@ class MonitorEntry : public IsolatedTest {
             {ProfileKey::PRINTER, "rawq"},
             {ProfileKey::MONMOVETODIR, printed},
             {ProfileKey::SORTON, "Filename Alphabetically"},
-            {ProfileKey::MONFILETYPE, "*.*"},
+            {ProfileKey::MONFILETYPE, ""},  // every file
             {ProfileKey::MONTRANSFERDELAY, "1"},
             {ProfileKey::REPEATCOPIES, "1"}};
   }
@@ -386,6 +386,9 @@ TEST_P(MonitorCrash, SigkillInTheMiddleOfABatchLosesNoFileAndReprintsOnlyWhatWas
     EXPECT_EQ(ReadFile((stays ? in : printed) + "/" + name), bytes) << name;
   }
   for (const auto& [job, times] : after) EXPECT_TRUE(documents.count(job)) << job;
+  int twice = 0;
+  for (const auto& name : inFlight) twice += after[name] > 1 ? 1 : 0;
+  std::cout << "printed again after the restart: " << twice << " of the " << inFlight.size() << " in flight\n";
 
   StopInOrder(again);
 }
