@@ -1,10 +1,12 @@
 #include "app/shell/monitor_wiring.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <set>
@@ -67,7 +69,8 @@ void NotInThisProgram(const std::string& what) {
 // the window's thread, and only while the window is still there.
 class WindowSourceHost final : public monitor::SourceHost {
  public:
-  explicit WindowSourceHost(MainDialog& d) : d_(&d) {}
+  explicit WindowSourceHost(MainDialog& d)
+      : d_(&d), windowThread_(d.thread()), monitoring_(d.m_MonitorSetup.monitor != 0) {}
 
   void Trace(const std::string& line) override {
     if (SupportTraceOn()) SupportTrace(line);
@@ -75,13 +78,17 @@ class WindowSourceHost final : public monitor::SourceHost {
   void SetStatusText(const std::string& text) override {
     OnWindowThread([text](MainDialog& d) { d.SetStatusText(text); });
   }
+  // The caller's wait for the download runs here, on the window's thread:
+  // it also brings the monitoring switch up to date for the download thread.
   void PumpMessages() override {
-    if (OnOwnThread()) ui::PumpMessages();
+    if (!OnOwnThread()) return;
+    ui::PumpMessages();
+    RefreshMonitoring();
   }
   bool StopRequested() override { return g_bStop; }
   bool MonitoringOn() override {
-    MainDialog* d = d_.data();
-    return d && d->m_MonitorSetup.monitor != 0;
+    if (OnOwnThread()) RefreshMonitoring();
+    return monitoring_;
   }
   // The Directory Monitoring dialog belongs to the settings dialogs, which
   // are not joined to the running program.
@@ -95,28 +102,32 @@ class WindowSourceHost final : public monitor::SourceHost {
   }
 
  private:
-  bool OnOwnThread() const {
-    MainDialog* d = d_.data();
-    return d && QThread::currentThread() == d->thread();
+  bool OnOwnThread() const { return QThread::currentThread() == windowThread_; }
+  void RefreshMonitoring() {
+    if (MainDialog* d = d_.data()) monitoring_ = d->m_MonitorSetup.monitor != 0;
   }
+  // The window is looked at only on its own thread; work from another
+  // thread is queued to the application and done there while the window
+  // is still there.
   template <class F>
   void OnWindowThread(F work) {
-    MainDialog* d = d_.data();
-    if (!d) return;
-    if (QThread::currentThread() == d->thread()) {
-      work(*d);
+    if (OnOwnThread()) {
+      if (MainDialog* d = d_.data()) work(*d);
       return;
     }
-    QPointer<MainDialog> window = d_;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
     QMetaObject::invokeMethod(
-        d,
-        [window, work] {
+        app,
+        [window = d_, work] {
           if (window) work(*window);
         },
         Qt::QueuedConnection);
   }
 
   QPointer<MainDialog> d_;
+  QThread* windowThread_;
+  std::atomic<bool> monitoring_;
 };
 
 // The monitor workers of the window's tick: the print engine's monitor

@@ -219,10 +219,12 @@ void SetLastSettingsPath(std::string folder) {
 
 int LastFolderFallback(const std::function<int()>& loadMonitorSettings) {
   if (!g_ServiceMode) return 0;
-  // "\\" or "/" alone stands for the working folder, never the root.
+  // No folder recorded (nor "\\" or "/" alone, never taken as the root): the
+  // service keeps the folder it started with, rather than writing its
+  // settings and logs into whatever folder it runs in.
   std::string folder = paths::NormalizeFolderOption(GetLastSettingsPath());
-  g_SettingsPath = folder.empty() ? std::string() : paths::WithTrailingSeparator(folder);
-  if (g_SettingsPath.empty()) return 0;
+  if (folder.empty()) return 0;
+  g_SettingsPath = paths::WithTrailingSeparator(folder);
   int loaded = loadMonitorSettings ? loadMonitorSettings() : 0;
   if (loaded == 0) SupportTrace("No monitor settings loaded. check setup & permissions\r\n");
   return loaded;

@@ -4,8 +4,11 @@
 // engine and a private CUPS queue.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "app/shell/filelist_wiring.h"
@@ -30,6 +33,7 @@
 #include "printers/main_printer_services.h"
 #include "tests/app/recording_services.h"
 #include "tests/support/isolated_env.h"
+#include "tests/support/loopback_servers.h"
 #include "tests/support/private_cups.h"
 
 using namespace tkr;
@@ -66,7 +70,7 @@ class MonitorWiring : public test::IsolatedTest {
   }
 
   // setup.ini with one monitored folder, written by the program's own writer.
-  void WriteSetupIni(const std::string& printer, const std::string& triggerParams = {}) {
+  void WriteSetupIni(const std::string& printer, const std::vector<std::pair<ProfileKey, std::string>>& extra = {}) {
     MonitorSetup setup;
     setup.settingsFile = SetupIni();
     monitor::MonitorSetupFile file(setup);
@@ -83,7 +87,7 @@ class MonitorWiring : public test::IsolatedTest {
     p.Set(0, ProfileKey::PRINTER, printer);
     p.Set(0, ProfileKey::MONMOVETODIR, printed);
     p.Set(0, ProfileKey::MONTRANSFERDELAY, "0");
-    if (!triggerParams.empty()) p.Set(0, ProfileKey::MONTRIGGERPARAMS, triggerParams);
+    for (const auto& [key, value] : extra) p.Set(0, key, value);
     ASSERT_EQ(file.SaveSetupIni(), 0) << file.LastError();
   }
   std::string SetupIni() { return setupIni_.empty() ? env().Work() + "/setup.ini" : setupIni_; }
@@ -153,7 +157,7 @@ TEST_F(MonitorWiring, APerFileTriggerIsConsumedOnlyWhenItsFilePrints) {
   ASSERT_TRUE(cups.Start());
   ASSERT_TRUE(cups.AddRawQueue());
   ASSERT_TRUE(spooler::SystemSpooler().SetDefaultDestination("rawq"));
-  WriteSetupIni("rawq", "0|print |0|0|copy |0|1");
+  WriteSetupIni("rawq", {{ProfileKey::MONTRIGGERPARAMS, "0|print |0|0|copy |0|1"}});
   OpenWindow();
 
   test::WriteFile(In("released.ps"), kDocument);
@@ -174,6 +178,112 @@ TEST_F(MonitorWiring, APerFileTriggerIsConsumedOnlyWhenItsFilePrints) {
   EXPECT_FALSE(fs::exists(In("waiting.ps.TRG")));
 }
 
+// The folder's source trigger holds the whole pass back; the print run uses
+// it up, and the destination trigger is made after the run.
+TEST_F(MonitorWiring, AFolderTriggerHoldsThePassUntilItArrivesAndThePrintRunUsesItUp) {
+  test::PrivateCups cups(env());
+  ASSERT_TRUE(cups.Start());
+  ASSERT_TRUE(cups.AddRawQueue());
+  ASSERT_TRUE(spooler::SystemSpooler().SetDefaultDestination("rawq"));
+  WriteSetupIni("rawq", {{ProfileKey::MONTRIGGER, "1"}, {ProfileKey::MONTRIGGERPARAMS, "1|print |0|1|copy |0|0"}});
+  OpenWindow();
+
+  test::WriteFile(In("batch.ps"), kDocument);
+  Tick();
+  EXPECT_FALSE(cups.Listener().WaitForJobs(1, std::chrono::seconds(1)));
+  EXPECT_TRUE(fs::exists(In("batch.ps")));
+  EXPECT_FALSE(fs::exists(In("copy")));
+
+  test::WriteFile(In("print"), "");
+  Tick();
+  ASSERT_TRUE(cups.Listener().WaitForJobs(1));
+  EXPECT_TRUE(fs::exists(Out("batch.ps")));
+  EXPECT_FALSE(fs::exists(In("print")));
+  EXPECT_TRUE(fs::exists(In("copy")));
+}
+
+// The profile's FTP source downloads into the monitored folder before the
+// scan, with the login of setup.ini, and the same pass prints what came.
+TEST_F(MonitorWiring, AFileOnTheProfilesFtpSourceIsFetchedAndPrintedInTheSamePass) {
+  test::PrivateCups cups(env());
+  ASSERT_TRUE(cups.Start());
+  ASSERT_TRUE(cups.AddRawQueue());
+  ASSERT_TRUE(spooler::SystemSpooler().SetDefaultDestination("rawq"));
+  test::FtpTestServer ftp(env().Path("ftp"));
+  ASSERT_TRUE(ftp.Ready());
+  test::WriteFile(ftp.Root() + "/in/remote.ps", kDocument);
+  WriteSetupIni("rawq", {{ProfileKey::MONITORFTPACTIVATE, "1"},
+                         {ProfileKey::MONITORFTPIP, ftp.HostText()},
+                         {ProfileKey::MONITORFTPLOGIN, "u"},
+                         {ProfileKey::MONITORFTPPASSWORD, "secret"},
+                         {ProfileKey::MONITORFTPDIR, "/in"}});
+  EXPECT_EQ(test::ReadFile(SetupIni()).find("secret"), std::string::npos);
+  OpenWindow();
+
+  Tick();
+  ASSERT_TRUE(cups.Listener().WaitForJobs(1)) << ftp.Log();
+  EXPECT_EQ(cups.Listener().Jobs(), std::vector<std::string>{kDocument});
+  EXPECT_EQ(test::ReadFile(Out("remote.ps")), kDocument);
+}
+
+// The same for the profile's mailbox: the attachment lands in the monitored
+// folder, prints, and the mail leaves the mailbox.
+TEST_F(MonitorWiring, AnAttachmentInTheProfilesMailboxIsFetchedAndPrintedInTheSamePass) {
+  test::PrivateCups cups(env());
+  ASSERT_TRUE(cups.Start());
+  ASSERT_TRUE(cups.AddRawQueue());
+  ASSERT_TRUE(spooler::SystemSpooler().SetDefaultDestination("rawq"));
+  test::Pop3TestServer pop(env().Path("pop3"));
+  ASSERT_TRUE(pop.Ready());
+  pop.Deliver("From: a@example.com\r\nTo: b@example.com\r\nSubject: print me\r\nMIME-Version: 1.0\r\n"
+              "Content-Type: multipart/mixed; boundary=\"BND\"\r\n\r\n"
+              "--BND\r\nContent-Type: text/plain\r\n\r\nthe body\r\n"
+              "--BND\r\nContent-Type: application/postscript\r\n"
+              "Content-Disposition: attachment; filename=\"mailed.ps\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+              QByteArray::fromStdString(kDocument).toBase64().toStdString() + "\r\n--BND--\r\n");
+  WriteSetupIni("rawq", {{ProfileKey::MONITORPOP3ACTIVATE, "1"},
+                         {ProfileKey::MONITORPOP3SERVER, pop.HostText()},
+                         {ProfileKey::MONITORPOP3LOGIN, "mailuser"},
+                         {ProfileKey::MONITORPOP3PASSWORD, "secret"}});
+  OpenWindow();
+
+  Tick();
+  ASSERT_TRUE(cups.Listener().WaitForJobs(1)) << pop.Log();
+  EXPECT_EQ(cups.Listener().Jobs(), std::vector<std::string>{kDocument});
+  EXPECT_EQ(test::ReadFile(Out("mailed.ps")), kDocument);
+  EXPECT_EQ(pop.MailCount(), 0);
+}
+
+// The profile's scripts run around the pass and around each printed file,
+// each with the folder or the file as its first argument.
+TEST_F(MonitorWiring, TheProfilesScriptsRunAroundTheScanAndAroundEachPrintedFile) {
+  test::PrivateCups cups(env());
+  ASSERT_TRUE(cups.Start());
+  ASSERT_TRUE(cups.AddRawQueue());
+  ASSERT_TRUE(spooler::SystemSpooler().SetDefaultDestination("rawq"));
+  const std::string script = env().Work() + "/record.sh", seen = env().Work() + "/seen.txt";
+  test::WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + seen + "'\n");
+  fs::permissions(script, fs::perms::owner_all);
+  // As the options dialog writes it: file, wait, parameters, pass first, each
+  // ended by a blank, for the four scripts.
+  std::string params;
+  for (int step = 0; step < 4; ++step) params += (step ? "|" : "") + script + " |1 | |1 ";
+  WriteSetupIni("rawq", {{ProfileKey::MONDOSEXE, "1"}, {ProfileKey::DOSEXEPARAMS, params}});
+  OpenWindow();
+
+  test::WriteFile(In("scripted.ps"), kDocument);
+  Tick();
+  ASSERT_TRUE(cups.Listener().WaitForJobs(1));
+  std::vector<std::string> lines;
+  std::istringstream in(test::ReadFile(seen));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4u) << test::ReadFile(seen);
+  EXPECT_EQ(lines[0], watched);           // before the scan
+  EXPECT_EQ(lines[1], In("scripted.ps"));  // before the file prints
+  EXPECT_NE(lines[2].find("scripted.ps"), std::string::npos);  // after it printed
+  EXPECT_EQ(lines[3], watched);           // after the print run
+}
+
 // The profile's printer is not installed: nothing prints, and the file and
 // its trigger stay for a later pass.
 TEST_F(MonitorWiring, AMissingPrinterLeavesTheFileAndItsTriggerInPlace) {
@@ -181,7 +291,7 @@ TEST_F(MonitorWiring, AMissingPrinterLeavesTheFileAndItsTriggerInPlace) {
   ASSERT_TRUE(cups.Start());
   ASSERT_TRUE(cups.AddRawQueue());
   ASSERT_TRUE(spooler::SystemSpooler().SetDefaultDestination("rawq"));
-  WriteSetupIni("no-such-printer", "0|print |0|0|copy |0|1");
+  WriteSetupIni("no-such-printer", {{ProfileKey::MONTRIGGERPARAMS, "0|print |0|0|copy |0|1"}});
   OpenWindow();
 
   test::WriteFile(In("held.ps"), kDocument);

@@ -173,8 +173,9 @@ TEST_F(SettingsFolderTest, ServiceFallsBackToTheLastSettingsFolder) {
   EXPECT_EQ(LastFolderFallback(load), 0);
   EXPECT_NE(trace_.find("No monitor settings loaded. check setup & permissions"), std::string::npos);
   WriteFile(LastSettingsFilePath(), "nothing\r\n");
+  g_SettingsPath = "/first/";
   EXPECT_EQ(LastFolderFallback(load), 0);
-  EXPECT_EQ(g_SettingsPath, "");  // the working folder, and no second load
+  EXPECT_EQ(g_SettingsPath, "/first/");  // nothing recorded: the folder stays, and no second load
   EXPECT_EQ(loads, 2);
   g_SettingsPath.clear();
 }
