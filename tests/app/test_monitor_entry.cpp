@@ -1,0 +1,399 @@
+// Folder monitoring run for real: the program under "-FS" watching folders of
+// the test's own, printing through a private CUPS scheduler whose raw queue
+// hands every job's bytes to a listener, and moving what it printed.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "monitor/profiles/monitor_profiles.h"
+#include "tests/app/probe_support.h"
+#include "tests/support/isolated_env.h"
+#include "tests/support/private_cups.h"
+#include "tests/support/wait_until.h"
+
+namespace fs = std::filesystem;
+using tkr::monitor::ProfileKey;
+using tkr::process::Child;
+using tkr::process::State;
+using namespace tkr::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Hang limits only: a slow machine takes longer, a fault never ends.
+constexpr auto kPrintLimit = 480s;
+constexpr int kStartLimitSeconds = 120;
+constexpr int kCloseLimitSeconds = 180;
+
+using ProfileValues = std::map<ProfileKey, std::string>;
+
+// A small PostScript document whose bytes name it, so that every job at the
+// listener tells which file it was.
+std::string Document(const std::string& name, const std::string& body = "") {
+  return "%!PS-Adobe-3.0\n%%Title: " + name + "\n%%Pages: 1\n" + body +
+         "/Helvetica findfont 12 scalefont setfont 72 720 moveto (" + name + ") show showpage\n%%EOF\n";
+}
+
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+std::set<std::string> NamesIn(const std::string& folder) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) names.insert(e.path().filename().string());
+  return names;
+}
+
+std::string ReadLink(const std::string& path) {
+  std::error_code ec;
+  auto target = fs::read_symlink(path, ec);
+  return ec ? std::string() : target.string();
+}
+
+class MonitorEntry : public IsolatedTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(cups_.Start());
+    ASSERT_TRUE(cups_.AddRawQueue());
+  }
+  void TearDown() override {
+    // Whatever a failed test left running goes with it.
+    for (pid_t pid : ProgramProcesses()) ::kill(pid, SIGKILL);
+  }
+
+  std::string Folder(const std::string& name) {
+    fs::create_directories(env().Path(name));
+    return env().Path(name);
+  }
+  std::string SettingsFolder() { return env().Root() + "/config/TarnwickRovadididi/"; }
+  std::string Log(const std::string& name) {
+    std::string path = SettingsFolder() + name;
+    return fs::exists(path) ? ReadFile(path) : std::string();
+  }
+
+  // The monitor settings file: monitoring on, a short interval and one block
+  // of every key per profile, in the file's key order.
+  void WriteSetup(const std::vector<ProfileValues>& profiles) {
+    std::string text = "SOUND;0\r\nMONITOR;1\r\nMONITORSECS;2\r\nMONITORTHREADS;4\r\n";
+    for (std::size_t p = 0; p < profiles.size(); ++p) {
+      for (int k = 0; k < tkr::monitor::kProfileKeyCount; ++k) {
+        auto key = static_cast<ProfileKey>(k);
+        auto given = profiles[p].find(key);
+        text += std::string(tkr::monitor::ProfileKeyName(key)) + ";" + std::to_string(p) + ";" +
+                (given == profiles[p].end() ? "" : given->second) + "\r\n";
+      }
+    }
+    WriteFile(SettingsFolder() + "setup.ini", text);
+  }
+
+  // A profile that prints every file of `watched` to the raw queue and moves
+  // it to `printed` once its size held for a second.
+  static ProfileValues Profile(const std::string& watched, const std::string& printed, bool checkLog = false) {
+    return {{ProfileKey::MONCHECK_LOG, checkLog ? "1" : "0"},
+            {ProfileKey::MONITORPATH, watched},
+            {ProfileKey::PRINTER, "rawq"},
+            {ProfileKey::MONMOVETODIR, printed},
+            {ProfileKey::SORTON, "Filename Alphabetically"},
+            {ProfileKey::MONFILETYPE, ""},  // every file
+            {ProfileKey::MONTRANSFERDELAY, "1"},
+            {ProfileKey::REPEATCOPIES, "1"}};
+  }
+
+  // Every process of the program (or of its worker copies) started in this
+  // test's world.
+  std::vector<pid_t> ProgramProcesses() {
+    const std::string bin = BinaryDir() + "/bin/";
+    const std::string home = "HOME=" + env().Home();
+    std::vector<pid_t> pids;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return pids;
+    while (struct dirent* e = ::readdir(proc)) {
+      pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+      if (pid <= 0 || pid == ::getpid()) continue;
+      const std::string base = "/proc/" + std::string(e->d_name);
+      std::string exe = ReadLink(base + "/exe");
+      if (exe.rfind(bin, 0) != 0) continue;
+      std::string environment = ReadFile(base + "/environ");
+      for (std::size_t at = 0; at < environment.size();) {
+        std::size_t end = environment.find('\0', at);
+        if (end == std::string::npos) end = environment.size();
+        if (environment.compare(at, end - at, home) == 0) {
+          pids.push_back(pid);
+          break;
+        }
+        at = end + 1;
+      }
+    }
+    ::closedir(proc);
+    return pids;
+  }
+
+  void StartProgram(Child& child) {
+    tkr::process::SpawnRequest r;
+    r.executable = BinaryDir() + "/bin/TarnwickRovadididi";
+    r.argv = {r.executable, "-FS"};
+    r.workingFolder = Folder("elsewhere");
+    r.kind = tkr::process::ChildKind::OwnWorker;
+    std::string error;
+    ASSERT_TRUE(child.Start(r, &error)) << error;
+    ASSERT_TRUE(WaitForInstanceSocket(child.Pid(), kStartLimitSeconds)) << "the program never came up";
+  }
+
+  // The close request (SIGTERM) takes the program's orderly close; it ends
+  // with the workers it started.
+  void StopInOrder(Child& child) {
+    ASSERT_EQ(::kill(child.Pid(), SIGTERM), 0);
+    auto end = WaitWithin(child, kCloseLimitSeconds);
+    EXPECT_EQ(end.state, State::Exited) << end.detail;
+    EXPECT_TRUE(WaitUntil([&] { return ProgramProcesses().empty(); }, 60s))
+        << ProgramProcesses().size() << " processes of the program still run after its close";
+    EXPECT_NE(Log("tkv.log").find("Closed Tarnwick"), std::string::npos) << Log("tkv.log");
+  }
+
+  // A crash of the whole program: every one of its processes at once.
+  void KillEverything(Child& child) {
+    for (int round = 0; round < 3; ++round)
+      for (pid_t pid : ProgramProcesses()) ::kill(pid, SIGKILL);
+    auto s = child.Wait();
+    EXPECT_EQ(s.state, State::Crashed) << s.detail;
+    ASSERT_TRUE(WaitUntil([&] { return ProgramProcesses().empty(); }, 30s));
+  }
+
+  // How often each document's bytes reached the printer.
+  std::map<std::string, int> JobsPerDocument(const std::map<std::string, std::string>& documents) {
+    std::map<std::string, int> seen;
+    for (const auto& job : cups_.Listener().Jobs()) {
+      auto it = std::find_if(documents.begin(), documents.end(), [&](const auto& d) { return d.second == job; });
+      seen[it == documents.end() ? std::string("<unknown job: " + job.substr(0, 60) + ">") : it->first]++;
+    }
+    return seen;
+  }
+
+  PrivateCups cups_{env()};
+};
+
+// A writer that appends in steps, keeping the file open between them.
+void WriteSlowlyHeldOpen(const std::string& path, const std::string& bytes, int steps, std::chrono::milliseconds gap) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0) << path;
+  std::size_t piece = bytes.size() / steps + 1;
+  for (std::size_t at = 0; at < bytes.size(); at += piece) {
+    std::size_t n = std::min(piece, bytes.size() - at);
+    ASSERT_EQ(::write(fd, bytes.data() + at, n), static_cast<ssize_t>(n));
+    std::this_thread::sleep_for(gap);
+  }
+  ::close(fd);
+}
+
+// A writer that opens the file again for every step, as a shell's ">>" does.
+void AppendInSteps(const std::string& path, const std::string& bytes, int steps, std::chrono::milliseconds gap) {
+  std::size_t piece = bytes.size() / steps + 1;
+  for (std::size_t at = 0; at < bytes.size(); at += piece) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ASSERT_GE(fd, 0) << path;
+    std::size_t n = std::min(piece, bytes.size() - at);
+    ASSERT_EQ(::write(fd, bytes.data() + at, n), static_cast<ssize_t>(n));
+    ::close(fd);
+    std::this_thread::sleep_for(gap);
+  }
+}
+
+// ---------------------------------------------------------------- a batch while the program runs
+
+TEST_F(MonitorEntry, FilesDroppedWhileItRunsArePrintedOnceAndMovedWithTheirLogLines) {
+  const std::string in = Folder("in"), printed = Folder("printed"), failed = Folder("failed");
+  ProfileValues profile = Profile(in, printed);
+  profile[ProfileKey::MONMOVETODIRERROR] = failed;
+  WriteSetup({profile});
+  Child program;
+  ASSERT_NO_FATAL_FAILURE(StartProgram(program));
+
+  // Fifty documents; the slow ones are long enough to take several steps.
+  std::map<std::string, std::string> documents;
+  for (int i = 1; i <= 50; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "doc-%02d.ps", i);
+    documents[name] = Document(name, i % 10 == 0 ? std::string(20000, '%') + "\n" : "");
+  }
+  std::vector<std::thread> slow;
+  slow.emplace_back([&] { WriteSlowlyHeldOpen(in + "/doc-10.ps", documents["doc-10.ps"], 10, 400ms); });
+  slow.emplace_back([&] { AppendInSteps(in + "/doc-20.ps", documents["doc-20.ps"], 8, 300ms); });
+  slow.emplace_back([&] {
+    // Written under a hidden name, then renamed in whole.
+    for (const char* name : {"doc-30.ps", "doc-40.ps"}) {
+      const std::string part = in + "/." + name + ".part";
+      WriteSlowlyHeldOpen(part, documents[name], 5, 300ms);
+      ASSERT_EQ(::rename(part.c_str(), (in + "/" + name).c_str()), 0);
+    }
+  });
+  for (const auto& [name, bytes] : documents) {
+    if (name == "doc-10.ps" || name == "doc-20.ps" || name == "doc-30.ps" || name == "doc-40.ps") continue;
+    WriteFile(in + "/" + name, bytes);
+    std::this_thread::sleep_for(100ms);
+  }
+  for (auto& t : slow) t.join();
+
+  EXPECT_TRUE(WaitUntil([&] { return NamesIn(printed).size() == documents.size(); }, kPrintLimit))
+      << NamesIn(printed).size() << " of " << documents.size() << " moved; still watched: " << NamesIn(in).size()
+      << "\n" << Log("error.log");
+  ASSERT_TRUE(cups_.Listener().WaitForJobs(documents.size(), 60s));
+  std::this_thread::sleep_for(3s);  // room for a job that should not come
+
+  EXPECT_TRUE(NamesIn(in).empty());
+  EXPECT_TRUE(NamesIn(failed).empty());
+  auto jobs = JobsPerDocument(documents);
+  EXPECT_EQ(cups_.Listener().JobCount(), documents.size());
+  const std::string printLog = Log("print.log"), moveLog = Log("move.log");
+  for (const auto& [name, bytes] : documents) {
+    EXPECT_EQ(jobs[name], 1) << name;
+    EXPECT_EQ(ReadFile(printed + "/" + name), bytes) << name;
+    EXPECT_EQ(Count(printLog, in + "/" + name + " "), 1) << name;
+    EXPECT_EQ(Count(moveLog, in + "/" + name + " "), 1) << name;
+    EXPECT_EQ(Count(moveLog, printed + "/" + name + " "), 1) << name;
+  }
+  EXPECT_EQ(Log("error.log").find("doc-"), std::string::npos) << Log("error.log");
+
+  StopInOrder(program);
+}
+
+// ---------------------------------------------------------------- a file that fails to print
+
+TEST_F(MonitorEntry, AFileThatFailsToPrintGoesToTheErrorFolderOrStaysWithItsErrorLogged) {
+  // No program prints the type ".zzz": the print run fails it. The first
+  // folder's profile has an error folder, the second's none. An empty file is
+  // refused before it is printed at all.
+  const std::string in = Folder("in"), in2 = Folder("in2"), printed = Folder("printed"), failed = Folder("failed");
+  ProfileValues withErrorFolder = Profile(in, printed);
+  withErrorFolder[ProfileKey::MONMOVETODIRERROR] = failed;
+  WriteSetup({withErrorFolder, Profile(in2, printed)});
+  Child program;
+  ASSERT_NO_FATAL_FAILURE(StartProgram(program));
+
+  const std::string odd = "no program prints this\n";
+  const std::map<std::string, std::string> documents = {{"a.ps", Document("a")}, {"b.ps", Document("b")}};
+  for (const std::string& folder : {in, in2}) {
+    WriteFile(folder + "/odd.zzz", odd);
+    WriteFile(folder + "/empty.ps", "");
+  }
+  WriteFile(in + "/a.ps", documents.at("a.ps"));
+  WriteFile(in2 + "/b.ps", documents.at("b.ps"));
+
+  auto errorLogged = [&](const std::string& path) { return Count(Log("error.log"), path + " ") > 0; };
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return fs::exists(printed + "/a.ps") && fs::exists(printed + "/b.ps") && errorLogged(in + "/odd.zzz") &&
+               errorLogged(in2 + "/odd.zzz");
+      },
+      kPrintLimit))
+      << "error.log:\n" << Log("error.log");
+  std::this_thread::sleep_for(6s);  // more passes over what is left
+
+  EXPECT_EQ(ReadFile(failed + "/odd.zzz"), odd);
+  EXPECT_FALSE(fs::exists(in + "/odd.zzz"));
+  EXPECT_EQ(ReadFile(in2 + "/odd.zzz"), odd);
+  EXPECT_FALSE(fs::exists(printed + "/odd.zzz"));
+  for (const std::string& folder : {in, in2}) {
+    EXPECT_TRUE(fs::exists(folder + "/empty.ps")) << folder;
+    for (const auto& line : ReadLines(SettingsFolder() + "error.log"))
+      if (line.find(folder + "/odd.zzz ") != std::string::npos) {
+        EXPECT_NE(line.find("No program is set up to print files of the type of"), std::string::npos) << line;
+      }
+  }
+  EXPECT_EQ(Count(Log("move.log"), failed + "/odd.zzz "), 1) << Log("move.log");
+  const std::string printLog = Log("print.log");
+  EXPECT_EQ(Count(printLog, "odd.zzz"), 0) << printLog;
+  EXPECT_EQ(Count(printLog, "empty.ps"), 0) << printLog;
+  EXPECT_EQ(Count(Log("error.log"), "empty.ps"), 0);
+  auto jobs = JobsPerDocument(documents);
+  EXPECT_EQ(cups_.Listener().JobCount(), 2u);
+  EXPECT_EQ(jobs["a.ps"], 1);
+  EXPECT_EQ(jobs["b.ps"], 1);
+
+  StopInOrder(program);
+}
+
+// ---------------------------------------------------------------- a crash in the middle of a batch
+
+// With the print-log check on (true) or off (false).
+class MonitorCrash : public MonitorEntry, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MonitorCrash, SigkillInTheMiddleOfABatchLosesNoFileAndReprintsOnlyWhatWasInFlight) {
+  const bool checkLog = GetParam();
+  const std::string in = Folder("in"), printed = Folder("printed");
+  WriteSetup({Profile(in, printed, checkLog)});
+  std::map<std::string, std::string> documents;
+  for (int i = 1; i <= 40; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "doc-%02d.ps", i);
+    documents[name] = Document(name);
+    WriteFile(in + "/" + name, documents[name]);
+  }
+  Child program;
+  ASSERT_NO_FATAL_FAILURE(StartProgram(program));
+  ASSERT_TRUE(WaitUntil([&] { return NamesIn(printed).size() >= 5; }, kPrintLimit))
+      << "nothing was printed before the kill";
+  KillEverything(program);
+  std::this_thread::sleep_for(3s);  // the scheduler passes on the jobs it was given
+
+  const auto remaining = NamesIn(in), moved = NamesIn(printed);
+  ASSERT_LT(moved.size(), documents.size()) << "the batch was over before the kill";
+  const auto before = JobsPerDocument(documents);
+  const std::string printLogAtKill = Log("print.log");
+  // In flight: its job reached the printer, its file was not moved yet.
+  std::set<std::string> inFlight, logged;
+  for (const auto& [name, bytes] : documents) {
+    EXPECT_EQ(remaining.count(name) + moved.count(name), 1u) << name << " is not in exactly one of the folders";
+    if (moved.count(name)) {
+      EXPECT_EQ(before.count(name) ? before.at(name) : 0, 1) << name;
+    }
+    if (remaining.count(name) && before.count(name)) inFlight.insert(name);
+    if (remaining.count(name) && Count(printLogAtKill, in + "/" + name + " ") > 0) logged.insert(name);
+  }
+  std::cout << "at the kill: " << moved.size() << " moved, " << inFlight.size() << " in flight, " << logged.size()
+            << " of them in print.log\n";
+
+  Child again;
+  ASSERT_NO_FATAL_FAILURE(StartProgram(again));
+  // With the check on, a file print.log names is not printed again: it stays.
+  const std::size_t expectMoved = documents.size() - (checkLog ? logged.size() : 0);
+  EXPECT_TRUE(WaitUntil([&] { return NamesIn(printed).size() == expectMoved; }, kPrintLimit))
+      << NamesIn(printed).size() << " of " << expectMoved << " moved";
+  std::this_thread::sleep_for(3s);  // room for a job that should not come
+
+  auto after = JobsPerDocument(documents);
+  for (const auto& [name, bytes] : documents) {
+    const bool mayRepeat = inFlight.count(name) && !(checkLog && logged.count(name));
+    if (mayRepeat) {
+      EXPECT_TRUE(after[name] == 1 || after[name] == 2) << name << " printed " << after[name] << " times";
+    } else {
+      EXPECT_EQ(after[name], 1) << name << (inFlight.count(name) ? " (in flight at the kill)" : "");
+    }
+    const bool stays = checkLog && logged.count(name);
+    EXPECT_EQ(ReadFile((stays ? in : printed) + "/" + name), bytes) << name;
+  }
+  for (const auto& [job, times] : after) EXPECT_TRUE(documents.count(job)) << job;
+  int twice = 0;
+  for (const auto& name : inFlight) twice += after[name] > 1 ? 1 : 0;
+  std::cout << "printed again after the restart: " << twice << " of the " << inFlight.size() << " in flight\n";
+
+  StopInOrder(again);
+}
+
+INSTANTIATE_TEST_SUITE_P(PrintLogCheck, MonitorCrash, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
+
+}  // namespace
