@@ -13,6 +13,7 @@
 #include "core/string_table.h"
 #include "monitor/monitor_services.h"
 #include "monitor/pass/monitor_pass.h"
+#include "printengine/workers/monitor_workers.h"
 
 namespace tkr {
 
@@ -46,8 +47,7 @@ std::vector<std::string> MonitorWorkerArguments(bool service, bool traceOn, int 
 }
 
 std::string MonitorWorkerCommandLine(bool service, bool traceOn, int printThreads, int profile) {
-  return std::string(service ? "-MONITORTHREADS" : "-MONITORTHREAD") + " " + (traceOn ? "-D" : "") +
-         " -s -S -W2 -T" + std::to_string(printThreads) + " -u" + std::to_string(profile) + " -q";
+  return BuildMonitorWorkerCommandLine(MonitorWorkerCommand{service, traceOn, printThreads, profile});
 }
 
 // ---------------------------------------------------------------- the tick

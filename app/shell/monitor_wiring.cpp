@@ -462,8 +462,8 @@ void PassAdapter::RunPop3Download(int p) {
   s.login = Field(p, ProfileKey::MONITORPOP3LOGIN);
   s.password = Field(p, ProfileKey::MONITORPOP3PASSWORD);
   s.threshold = static_cast<int>(s_.Profiles().Number(p, ProfileKey::MONITORPOP3THRESHOLD));
-  s.saveMessage = s_.Profiles().Number(p, ProfileKey::MONITORPOP3MSG) != 0;
-  s.saveTextBody = s_.Profiles().Number(p, ProfileKey::MONITORPOP3MSGTEXT) != 0;
+  s.saveMessage = s_.Profiles().Flag(p, ProfileKey::MONITORPOP3MSG);
+  s.saveTextBody = s_.Profiles().Flag(p, ProfileKey::MONITORPOP3MSGTEXT);
   s.subjectFilter = Field(p, ProfileKey::MONITORPOP3SUBJECT);
   s.target = TargetFolder(p);
   if (monitor::RunPop3Download(s_.Sources(), std::move(s), false) == monitor::SourceRun::kRefused)
@@ -477,13 +477,13 @@ void PassAdapter::RunFtpScan(int p) {
   s.password = Field(p, ProfileKey::MONITORFTPPASSWORD);
   s.remoteFolder = Field(p, ProfileKey::MONITORFTPDIR);
   s.target = TargetFolder(p);
-  s.keepStructure = s_.Profiles().Number(p, ProfileKey::MONITORFTPKEEPFOLDERSTRUCTURE) != 0;
+  s.keepStructure = s_.Profiles().Flag(p, ProfileKey::MONITORFTPKEEPFOLDERSTRUCTURE);
   s.threshold = static_cast<int>(s_.Profiles().Number(p, ProfileKey::MONITORFTPTHRESHOLD));
-  s.subFolders = s_.Profiles().Number(p, ProfileKey::MONITORFTPSUBFOLDERS) != 0;
-  s.checkLog = s_.Profiles().Number(p, ProfileKey::MONITORFTPCHECKLOG) != 0;
-  s.removeFile = s_.Profiles().Number(p, ProfileKey::MONITORFTPREMOVEFILE) != 0;
+  s.subFolders = s_.Profiles().Flag(p, ProfileKey::MONITORFTPSUBFOLDERS);
+  s.checkLog = s_.Profiles().Flag(p, ProfileKey::MONITORFTPCHECKLOG);
+  s.removeFile = s_.Profiles().Flag(p, ProfileKey::MONITORFTPREMOVEFILE);
   s.fileType = Field(p, ProfileKey::MONFILETYPE);
-  s.sftp = s_.Profiles().Number(p, ProfileKey::MONITORFTPSFTP) != 0;
+  s.sftp = s_.Profiles().Flag(p, ProfileKey::MONITORFTPSFTP);
   s.keyFile = Field(p, ProfileKey::MONITORFTPPEMFILE);
   if (monitor::RunFtpScan(s_.Sources(), std::move(s), false) == monitor::SourceRun::kRefused)
     TraceLine("RunFtpScan: another download still runs, the remote folder waits for the next pass");
