@@ -107,6 +107,14 @@ TEST_F(AtomicFile, AChildStartedDuringAReadInheritsNothing) {
          return in.bad() ? std::string("failed") : all;
        }},
   };
+  // Sanitizer runtimes check a type the first time they meet it by writing
+  // memory into a short-lived pipe of their own, made without close-on-exec.
+  // Reading an ordinary file once first means the read below meets only types
+  // already checked, so the child sees the reader's descriptors alone.
+  std::string plain = env().Path("plain.txt");
+  tkr::test::WriteFile(plain, "line 1\nline 2\n");
+  for (const Reader& r : readers) ASSERT_EQ(r.read(plain), "line 1\nline 2\n") << r.what;
+
   const auto before = tkr::test::InheritedDescriptors();
   for (const Reader& r : readers) {
     std::string fifo = env().Path(std::string("fifo-") + (r.what[0] == 'w' ? "w" : "s"));
