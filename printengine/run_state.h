@@ -34,6 +34,9 @@ struct PrintRunState {
   std::string RowErrorText;    // shown after "Error - "
   unsigned char RowBadFile = 0;
   unsigned char SpooledByProgram = 0;
+  // A print worker took the row: its print.log or error.log line waits for
+  // the worker's result, which only the worker slots learn.
+  unsigned char RowHandedToWorker = 0;
   unsigned char g_wordOpenDoc = 0;
   unsigned char g_didspool = 0;
   std::string addonParams;      // column 7

@@ -82,7 +82,8 @@ void TraceLine(const std::string& line) {
 // What the print worker slots need of the window.
 class WorkerHost final : public PrintWorkersHost {
  public:
-  explicit WorkerHost(MainDialog& d) : d_(d) {}
+  using RowEnded = std::function<void(int slot, bool printed, const std::string& errorText)>;
+  WorkerHost(MainDialog& d, RowEnded rowEnded) : d_(d), rowEnded_(std::move(rowEnded)) {}
   void Trace(const std::string& line) override { TraceLine(line); }
   std::string RowText(int row, int column) override {
     ColorListCtrl& list = *d_.m_pFileList;
@@ -94,11 +95,15 @@ class WorkerHost final : public PrintWorkersHost {
   }
   void StopOnErrorCheck(int row) override { ColorWindowRow(d_, row); }
   std::string PrintErrorText(int error) override { return tkr::PrintErrorText(error); }
+  void WorkerRowEnded(int slot, int, bool printed, const std::string& errorText) override {
+    rowEnded_(slot, printed, errorText);
+  }
   void PumpMessages() override { ui::PumpMessages(); }
   void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
  private:
   MainDialog& d_;
+  RowEnded rowEnded_;
 };
 
 // What the monitor worker slots need of the window.
@@ -155,7 +160,8 @@ PrintEngineParts::PrintEngineParts(MainDialog& dialog, PrintRunState& run, Progr
   mover_ = std::make_unique<FileMover>(run_, setup, *this, *this);
   windows_ = std::make_unique<WindowAnswerer>(desktop::SystemDesktop(), run_, setup, d_.m_PdfPrintSettings, *this,
                                               *this);
-  workerHost_ = std::make_unique<WorkerHost>(d_);
+  workerHost_ = std::make_unique<WorkerHost>(
+      d_, [this](int slot, bool printed, const std::string& errorText) { LogWorkerRow(slot, printed, errorText); });
   workers_ = std::make_unique<PrintWorkers>(run_, *workerHost_, ProgramWorkerLaunch());
   monitorWorkerHost_ = std::make_unique<MonitorWorkerHost>(d_);
   monitorWorkers_ = std::make_unique<MonitorWorkers>(*monitorWorkerHost_, ProgramWorkerLaunch());
@@ -287,12 +293,31 @@ std::string PrintEngineParts::WorkerCommandLine(int kind, int row, const std::st
 }
 
 int PrintEngineParts::HandToWorker(const std::string& commandLine, int row, const std::string& file) {
+  // The row's log facts as they are now: by the time the worker reports, it
+  // has moved the file.
+  HandedRow handed;
+  handed.file = d_.m_pFileList->GetItemText(row, col::kFilename);
+  handed.pages = std::atoi(d_.m_pFileList->GetItemText(row, col::kPages).c_str());
+  handed.printer = CurrentPrinterName();
+  handed.facts = ReadLoggedFileFacts(handed.file);
+  handed.logErrors = d_.m_GeneralSetup.errorLog || run_.m_monitor;
   int result = workers_->ProcessFile(commandLine, row);
   if (result >= 0) {
     handedToWorkers_.insert(file);
-    handedToWorkers_.insert(d_.m_pFileList->GetItemText(row, col::kFilename));
+    handedToWorkers_.insert(handed.file);
+    handedRows_[result] = std::move(handed);
+    run_.RowHandedToWorker = 1;
   }
   return result;
+}
+
+void PrintEngineParts::LogWorkerRow(int slot, bool printed, const std::string& errorText) {
+  auto it = handedRows_.find(slot);
+  if (it == handedRows_.end()) return;
+  const HandedRow handed = std::move(it->second);
+  handedRows_.erase(it);
+  if (printed) d_.m_LogWriters.LogPrintedFile(handed.file, handed.pages, handed.printer, handed.facts);
+  else if (handed.logErrors) d_.m_LogWriters.LogPrintError(handed.file, "", errorText, handed.printer);
 }
 
 int PrintEngineParts::DoDirectPrint(int row, const std::string& file) {

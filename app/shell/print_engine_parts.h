@@ -5,12 +5,14 @@
 // own host and step interfaces; this class joins them to one another and to
 // the main window, so the pass reaches them through one object.
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <thread>
 
 #include "app/shell/office_password_thread.h"
+#include "app/support/log_writers.h"
 #include "printengine/methods/method_host.h"
 #include "printengine/methods/method_steps.h"
 #include "printengine/moves/file_mover_host.h"
@@ -215,6 +217,16 @@ class PrintEngineParts final : public PrintMethodHost,
   std::unique_ptr<MonitorWorkers> monitorWorkers_;
   // Files of this pass's rows that a print worker took: that worker moves them.
   std::set<std::string> handedToWorkers_;
+  // What a worker's row logs once its result is known, by worker slot.
+  struct HandedRow {
+    std::string file;
+    int pages = 0;
+    std::string printer;
+    LoggedFileFacts facts;
+    bool logErrors = false;  // error.log is written for this row
+  };
+  std::map<int, HandedRow> handedRows_;
+  void LogWorkerRow(int slot, bool printed, const std::string& errorText);
   // The worker command line of a row of the kind given.
   std::string WorkerCommandLine(int kind, int row, const std::string& file, const std::string& addonKind);
   int HandToWorker(const std::string& commandLine, int row, const std::string& file);

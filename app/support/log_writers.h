@@ -99,6 +99,8 @@ class LogWriters {
 
   // --- composers: gather the values of a line, honour the log switches ---
   void LogPrintedFile(const std::string& path, int pages, const std::string& printer);
+  // With the file's facts read earlier: a file that has since been moved.
+  void LogPrintedFile(const std::string& path, int pages, const std::string& printer, const LoggedFileFacts& facts);
   void LogPrintError(const std::string& file, const std::string& secondFile, const std::string& errorText,
                      const std::string& printer);
   // The third and fourth texts are accepted and not written.

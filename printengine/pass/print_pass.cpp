@@ -418,6 +418,7 @@ PrintPass::End PrintPass::RunCopy(int copy) {
     WaitForNextSecond();
     st.g_wordOpenDoc = 0;
     st.SpooledByProgram = 0;
+    st.RowHandedToWorker = 0;
     if (st.lastSecond == -1) {
       PassClockTime t = host.Now();
       st.lastMinute = t.minute;

@@ -187,7 +187,7 @@ SpoolWaitResult SpoolWait::StartPath(SpoolWaitRow& row, bool didspool, bool exem
   // at Stop and every failure leave print.log alone.
   const bool printed = !failed && (jobState == JobFound || jobState == JobPrinted || jobState == JobPrinting ||
                                    (jobState == JobNotFound && didspool));
-  if (printed) {
+  if (printed && !run_.RowHandedToWorker) {
     host_.LogPrintedFile(Cell(col::kFilename), std::atoi(Cell(col::kPages).c_str()), row.printer);
     result.logged = true;
   }

@@ -91,6 +91,7 @@ void PrintWorkers::FinishSlot(int slot, const process::Status& status) {
   if (outcome.kind == WorkerOutcome::Kind::Printed) {
     host_.SetRowStatus(row, "Done");
     s.state = 1000;
+    host_.WorkerRowEnded(slot, row, true, std::string());
   } else {
     std::string text = crashText;
     if (text.empty() && outcome.error == 2 && !host_.RowText(row, col::kProcessingParameters).empty())
@@ -102,6 +103,7 @@ void PrintWorkers::FinishSlot(int slot, const process::Status& status) {
                                  : 3999u - static_cast<std::uint32_t>(outcome.error);
     if (s.state < 1000) s.state = 2000;
     host_.StopOnErrorCheck(row);
+    host_.WorkerRowEnded(slot, row, false, text);
   }
   s.child = process::Child();
 }

@@ -25,6 +25,10 @@ class PrintWorkersHost {
   // Colours a failed row and stops the batch when the list asks for that.
   virtual void StopOnErrorCheck(int row) = 0;
   virtual std::string PrintErrorText(int error) = 0;
+  // A worker's row has its result: printed, or failed with the text its
+  // Status shows after "Error - ". The row's log line is written here, as
+  // a worker writes no logs of its own.
+  virtual void WorkerRowEnded(int slot, int row, bool printed, const std::string& errorText) = 0;
   virtual void PumpMessages() = 0;
   virtual void SleepMs(int ms) = 0;
 };

@@ -71,6 +71,7 @@ class QuietHost : public PrintWorkersHost {
   void SetRowStatus(int, const std::string& status) override { last = status; }
   void StopOnErrorCheck(int) override {}
   std::string PrintErrorText(int error) override { return "error " + std::to_string(error); }
+  void WorkerRowEnded(int, int, bool, const std::string&) override {}
   void PumpMessages() override {}
   void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   std::string last;

@@ -19,6 +19,8 @@
 #include "app/shell/main_dialog.h"
 #include "app/shell/print_engine_wiring.h"
 #include "app/shell/services.h"
+#include "app/support/log_writers.h"
+#include "core/settings_folder.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "filelist/file_rows.h"
@@ -208,6 +210,49 @@ TEST_F(PrintWorkersCups, AWorkerKilledMidRowLeavesItsRowInErrorAndItsFileUnmoved
   EXPECT_EQ(cups.Listener().Jobs().front(), good);
 }
 
+// A worker's row gets its log line from the worker's result, never at the
+// hand-over: a row the queue refused is in error.log and not in print.log,
+// and a printed row's print.log line still carries the facts of its file
+// although the worker has moved it by then.
+TEST_F(PrintWorkersCups, AWorkerRowIsLoggedByItsResult) {
+  ASSERT_TRUE(cups.AddRawQueue("refq"));
+  ASSERT_EQ(cups.RunTool({"cupsreject", "refq"}).exitCode, 0);
+  const std::string printed = env().Work() + "/printed", errors = env().Work() + "/errors";
+  std::filesystem::create_directories(printed);
+  std::filesystem::create_directories(errors);
+  dlg->m_GeneralSetup.errorLog = 1;
+  const std::string good = AddRawRow("good.ps", "rawq", printed);
+  AddRawRow("refused.ps", "refq", printed);
+  dlg->m_pFileList->SetItemText(1, col::kMoveToOnError, errors);
+
+  dlg->m_pPrintEngineServices->ManualPrint();
+
+  ColorListCtrl& list = *dlg->m_pFileList;
+  EXPECT_EQ(list.GetItemText(0, col::kStatus), "Done");
+  EXPECT_EQ(list.GetItemText(1, col::kStatus).rfind("Error - ", 0), 0u) << list.GetItemText(1, col::kStatus);
+  EXPECT_EQ(test::ReadFile(printed + "/good.ps"), good);
+  EXPECT_TRUE(std::filesystem::exists(errors + "/refused.ps"));
+
+  const std::string printLog = test::ReadFile(g_SettingsPath + "print.log");
+  const std::string errorLog = test::ReadFile(g_SettingsPath + "error.log");
+  auto lines = [](const std::string& text, const std::string& name) {
+    int n = 0;
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(lines(printLog, docs + "good.ps"), 1) << printLog;
+  EXPECT_EQ(lines(printLog, "refused.ps"), 0) << printLog;
+  EXPECT_EQ(lines(errorLog, docs + "refused.ps"), 1) << errorLog;
+  EXPECT_EQ(lines(errorLog, "good.ps"), 0) << errorLog;
+  // good.ps's line carries the file's size, read before the worker moved it.
+  const std::size_t at = printLog.find(docs + "good.ps");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t begin = printLog.rfind('\n', at) == std::string::npos ? 0 : printLog.rfind('\n', at) + 1;
+  PrintLogEntry entry;
+  ASSERT_TRUE(ParsePrintLogLine(printLog.substr(begin, printLog.find('\n', at) - begin), entry)) << printLog;
+  EXPECT_EQ(entry.size, static_cast<long long>(good.size()));
+}
+
 }  // namespace
 
 namespace {
@@ -220,6 +265,7 @@ class RecordingWorkerHost : public PrintWorkersHost {
   void SetRowStatus(int row, const std::string& status) override { statuses[row] = status; }
   void StopOnErrorCheck(int row) override { errorChecks.push_back(row); }
   std::string PrintErrorText(int error) override { return "error text " + std::to_string(error); }
+  void WorkerRowEnded(int, int, bool, const std::string&) override {}
   void PumpMessages() override {}
   void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
