@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/mode_flags.h"
 #include "filelist/filelist_services.h"
 #include "platform/locks/busy_flag.h"
 #include "printengine/run_state.h"
@@ -129,6 +130,9 @@ bool PrintWorkers::TakeFlag(BusyFlag& flag, const char* busyTrace) {
       host_.Trace(flag.Name() + ": " + flag.Failure());
       return false;
     }
+    // Another process holds the flag for as long as it likes: a Stop must
+    // still end the wait (the row is then not handed to a worker).
+    if (g_bStop) return false;
     if (!traced) host_.Trace(busyTrace);
     traced = true;
     host_.SleepMs(5);

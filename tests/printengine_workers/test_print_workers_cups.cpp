@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <set>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "core/mode_flags.h"
 #include "filelist/file_rows.h"
 #include "filelist/filelist_services.h"
+#include "platform/locks/busy_flag.h"
 #include "platform/spooler/spooler.h"
 #include "printers/main_printer_services.h"
 #include "printengine/run_state.h"
@@ -265,13 +267,16 @@ class RecordingWorkerHost : public PrintWorkersHost {
   void SetRowStatus(int row, const std::string& status) override { statuses[row] = status; }
   void StopOnErrorCheck(int row) override { errorChecks.push_back(row); }
   std::string PrintErrorText(int error) override { return "error text " + std::to_string(error); }
-  void WorkerRowEnded(int, int, bool, const std::string&) override {}
+  void WorkerRowEnded(int slot, int row, bool printed, const std::string& text) override {
+    ended.push_back(std::to_string(slot) + "/" + std::to_string(row) + (printed ? " printed" : " failed: " + text));
+  }
   void PumpMessages() override {}
   void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
   std::map<std::pair<int, int>, std::string> cells;
   std::map<int, std::string> statuses;
   std::vector<int> errorChecks;
+  std::vector<std::string> ended;
   std::vector<std::string> traces;
 };
 
@@ -322,6 +327,7 @@ TEST_F(WorkerSlots, StoppedWorkersReadAsErrorOneAndAFailedStartGivesTheSlotBack)
   EXPECT_EQ(host.statuses[0], "Error - error text 1");
   EXPECT_EQ(host.statuses[1], "Error - error text 1");
   EXPECT_EQ(host.errorChecks, (std::vector<int>{0, 1}));
+  EXPECT_EQ(host.ended, (std::vector<std::string>{"0/0 failed: error text 1", "1/1 failed: error text 1"}));
   EXPECT_EQ(workers.SlotAt(0).state, 2001u);
   EXPECT_FALSE(workers.AllSlotsBusy());
 
@@ -332,6 +338,27 @@ TEST_F(WorkerSlots, StoppedWorkersReadAsErrorOneAndAFailedStartGivesTheSlotBack)
   EXPECT_TRUE(missing.IsSlotFree(0));
   EXPECT_FALSE(missing.SlotAt(0).startError.empty());
   EXPECT_EQ(missing.WaitForAllThreadsToFinish(), 0);
+  EXPECT_EQ(host.ended.size(), 2u) << "a worker that never started has no result";
+}
+
+// Another process holds the queue's busy flag: a Stop ends the wait for it,
+// and the row is left to this process, no worker started.
+TEST_F(WorkerSlots, AStopEndsTheWaitForABusyFlag) {
+  run.g_multiUseThreads = 2;
+  PrintWorkers workers(run, host, ProgramLaunch(test::BinaryDir() + "/bin/TarnwickRovadididi"));
+  workers.QueueInitThreads();
+  AddRawRow("a.ps", "rawq");
+  BusyFlag held("Tarnwick ProcessFile");
+  ASSERT_TRUE(held.TryAcquire());
+  auto queued = std::async(std::launch::async, [&] { return workers.ProcessFile(RawLine(docs + "a.ps", "rawq"), 0); });
+  std::this_thread::sleep_for(100ms);
+  g_bStop = true;
+  const bool ended = queued.wait_for(30s) == std::future_status::ready;
+  held.Release();
+  EXPECT_TRUE(ended) << "the wait went on after the Stop";
+  EXPECT_EQ(queued.get(), kNoWorkerStarted);
+  EXPECT_TRUE(workers.IsSlotFree(0));
+  EXPECT_TRUE(LiveWorkers().empty());
 }
 
 }  // namespace
