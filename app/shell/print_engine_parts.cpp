@@ -328,6 +328,8 @@ void PrintEngineParts::QueueInitThreads() {
 }
 
 void PrintEngineParts::WaitUntilPrintWorkersDone() { workers_->WaitUntilPrintWorkersDone(); }
+// Whether a PDF goes through the shell is the window's PDF print setting, the
+// same one the print windows are answered by.
 bool PrintEngineParts::IsWorkerHandledType(const std::string& file, const std::string& processingParams) {
   return tkr::IsWorkerHandledType(file, processingParams, d_.m_PdfPrintSettings.dontUseInternalPrinting != 0);
 }

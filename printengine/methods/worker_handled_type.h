@@ -1,7 +1,7 @@
 #pragma once
-// Which documents a print worker prints through their shell print verb, so
-// the starting process hands such a row to a worker instead of waiting for
-// its own print program, and leaves the move after printing to that worker.
+// Which documents a print worker prints through their shell print verb: in
+// multi-process mode such a row goes to a worker and the pass moves on to the
+// next row, while any other type waits for the workers and prints here.
 #include <string>
 
 namespace tkr {
