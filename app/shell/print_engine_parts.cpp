@@ -29,6 +29,7 @@
 #include "printengine/methods/raw_print.h"
 #include "printengine/methods/shell_launcher.h"
 #include "printengine/methods/shell_printer.h"
+#include "printengine/methods/worker_handled_type.h"
 #include "printengine/moves/file_mover.h"
 #include "printengine/spool/spool_wait.h"
 #include "printengine/spool/spooler_queries.h"
@@ -352,9 +353,11 @@ void PrintEngineParts::QueueInitThreads() {
 }
 
 void PrintEngineParts::WaitUntilPrintWorkersDone() { workers_->WaitUntilPrintWorkersDone(); }
-// Which types a print worker prints by its shell verb is not in this program:
-// those rows print in this process.
-bool PrintEngineParts::IsWorkerHandledType(const std::string&, const std::string&) { return false; }
+// Whether a PDF goes through the shell is the window's PDF print setting, the
+// same one the print windows are answered by.
+bool PrintEngineParts::IsWorkerHandledType(const std::string& file, const std::string& processingParams) {
+  return tkr::IsWorkerHandledType(file, processingParams, d_.m_PdfPrintSettings.dontUseInternalPrinting != 0);
+}
 // A row a worker took is moved by that worker, never by this process too.
 bool PrintEngineParts::IsWorkerHandledType(const std::string& file) { return handedToWorkers_.count(file) > 0; }
 

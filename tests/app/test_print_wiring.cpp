@@ -10,6 +10,7 @@
 
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/print_engine_parts.h"
 #include "app/shell/print_engine_wiring.h"
 #include "app/shell/services.h"
 #include "app/shell/spool_animation.h"
@@ -97,6 +98,24 @@ TEST_F(PrintWiring, TheProgramsEngineRunsAPassOverTheWindowsList) {
   dlg.m_pPrintEngineServices->ManualPrint();
   EXPECT_EQ(list.GetItemText(row, col::kStatus), "No File.");
   EXPECT_EQ(dlg.m_pSpoolAnimation, nullptr);
+}
+
+// The window's engine asks the PDF print setting in force whether a PDF
+// printed through the shell may go to a worker.
+TEST_F(PrintWiring, TheWorkerTypeTestFollowsTheWindowsPdfPrintSetting) {
+  test::UninstallServices();
+  InstallPrintEngineServices();
+  MainDialog dlg;
+  PrintEngineParts* parts = WindowEngineParts(dlg);
+  ASSERT_NE(parts, nullptr);
+  PrintMethodSteps& steps = *parts;
+  dlg.m_PdfPrintSettings.dontUseInternalPrinting = 0;
+  EXPECT_TRUE(steps.IsWorkerHandledType("/docs/report.pdf", ""));
+  dlg.m_PdfPrintSettings.dontUseInternalPrinting = 1;
+  EXPECT_FALSE(steps.IsWorkerHandledType("/docs/report.pdf", ""));
+  EXPECT_TRUE(steps.IsWorkerHandledType("/docs/report.pdf", "-h form.ini"));
+  EXPECT_TRUE(steps.IsWorkerHandledType("/docs/scan.TIFF", ""));
+  EXPECT_FALSE(steps.IsWorkerHandledType("/docs/notes.txt", ""));
 }
 
 // The whole chain in the window: rows of four document types print to a CUPS

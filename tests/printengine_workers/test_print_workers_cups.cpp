@@ -12,6 +12,7 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -65,6 +66,12 @@ std::vector<pid_t> LiveWorkers() {
   }
   ::closedir(proc);
   return out;
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 class PrintWorkersCups : public test::IsolatedTest {
@@ -237,15 +244,10 @@ TEST_F(PrintWorkersCups, AWorkerRowIsLoggedByItsResult) {
 
   const std::string printLog = test::ReadFile(g_SettingsPath + "print.log");
   const std::string errorLog = test::ReadFile(g_SettingsPath + "error.log");
-  auto lines = [](const std::string& text, const std::string& name) {
-    int n = 0;
-    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) ++n;
-    return n;
-  };
-  EXPECT_EQ(lines(printLog, docs + "good.ps"), 1) << printLog;
-  EXPECT_EQ(lines(printLog, "refused.ps"), 0) << printLog;
-  EXPECT_EQ(lines(errorLog, docs + "refused.ps"), 1) << errorLog;
-  EXPECT_EQ(lines(errorLog, "good.ps"), 0) << errorLog;
+  EXPECT_EQ(Occurrences(printLog, docs + "good.ps"), 1) << printLog;
+  EXPECT_EQ(Occurrences(printLog, "refused.ps"), 0) << printLog;
+  EXPECT_EQ(Occurrences(errorLog, docs + "refused.ps"), 1) << errorLog;
+  EXPECT_EQ(Occurrences(errorLog, "good.ps"), 0) << errorLog;
   // good.ps's line carries the file's size, read before the worker moved it.
   const std::size_t at = printLog.find(docs + "good.ps");
   ASSERT_NE(at, std::string::npos);
@@ -253,6 +255,66 @@ TEST_F(PrintWorkersCups, AWorkerRowIsLoggedByItsResult) {
   PrintLogEntry entry;
   ASSERT_TRUE(ParsePrintLogLine(printLog.substr(begin, printLog.find('\n', at) - begin), entry)) << printLog;
   EXPECT_EQ(entry.size, static_cast<long long>(good.size()));
+}
+
+// Rows printed through their shell print verb: the image rows go to workers,
+// which print them through their own shell stage; the text row, a type no
+// worker takes, is printed by this process once the workers before it have
+// ended. Every row is printed once and ends "Done".
+TEST_F(PrintWorkersCups, ShellVerbRowsOfWorkerTypesPrintThroughWorkersAndTextInThisProcess) {
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"photo.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(32, '\0')},
+      {"notes.txt", "plain text printed by the window's own process\n"},
+      {"scan.JPG", std::string("\xff\xd8\xff\xe0", 4) + std::string(32, 'j')},
+  };
+  for (const auto& [name, bytes] : files) {
+    test::WriteFile(docs + name, bytes);
+    ASSERT_GE(dlg->m_pFileListServices->InsertItemsIntoList(docs + name, 1, InsertColumns{}), 0) << name;
+  }
+
+  // Which files the workers were started for, by worker process.
+  std::atomic<bool> done{false};
+  std::mutex seenLock;
+  std::map<pid_t, std::string> workerFiles;
+  std::thread watcher([&] {
+    while (!done) {
+      for (pid_t pid : LiveWorkers()) {
+        std::ifstream cmd("/proc/" + std::to_string(pid) + "/cmdline");
+        std::string all((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
+        for (const auto& entry : files)
+          if (all.find(docs + entry.first) != std::string::npos) {
+            std::lock_guard<std::mutex> hold(seenLock);
+            workerFiles[pid] = entry.first;
+          }
+      }
+      std::this_thread::sleep_for(2ms);
+    }
+  });
+  dlg->m_pPrintEngineServices->ManualPrint();
+  done = true;
+  watcher.join();
+
+  ASSERT_TRUE(cups.Listener().WaitForJobs(files.size(), 120s));
+  std::this_thread::sleep_for(500ms);  // a fourth job would show here
+  std::vector<std::string> jobs = cups.Listener().Jobs();
+  std::multiset<std::string> expected;
+  for (const auto& entry : files) expected.insert(entry.second);
+  EXPECT_EQ(std::multiset<std::string>(jobs.begin(), jobs.end()), expected);
+
+  std::multiset<std::string> byWorkers;
+  for (const auto& entry : workerFiles) byWorkers.insert(entry.second);
+  EXPECT_EQ(byWorkers, (std::multiset<std::string>{"photo.png", "scan.JPG"}));
+  // The text was printed after the worker before it had ended.
+  ASSERT_EQ(jobs.size(), files.size());
+  EXPECT_EQ(jobs[0], files[0].second);
+
+  ColorListCtrl& list = *dlg->m_pFileList;
+  ASSERT_EQ(list.GetItemCount(), 3);
+  for (int row = 0; row < list.GetItemCount(); ++row)
+    EXPECT_EQ(list.GetItemText(row, col::kStatus), "Done") << list.GetItemText(row, col::kFilename);
+  // One print.log line each, whichever process printed the row.
+  const std::string printLog = test::ReadFile(g_SettingsPath + "print.log");
+  for (const auto& entry : files) EXPECT_EQ(Occurrences(printLog, docs + entry.first), 1) << printLog;
 }
 
 }  // namespace
