@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "core/mode_flags.h"
@@ -20,6 +21,7 @@
 #include "app/support/debug_trace.h"
 #include "app/support/support_trace.h"
 #include "platform/registry/registry_store.h"
+#include "platform/spooler/spooler.h"
 #include "platform/ui/message_box.h"
 
 namespace tkr {
@@ -96,6 +98,9 @@ std::string StartLineText() {
 int StartupSequence::Run() {
   MainDialog& d = d_;
   GeneralSetup& general = d.m_GeneralSetup;
+  // The start-up reads the default printer and its port several times over;
+  // a print worker lives for one row, so it keeps them through that row too.
+  std::optional<spooler::DestinationCacheScope> destinationFacts(std::in_place);
 
   if (d.m_AddonWQX.Loaded())
     if (auto* loadSetup = d.m_AddonWQX.EntryAs<void()>("LoadSetup")) loadSetup();
@@ -147,7 +152,11 @@ int StartupSequence::Run() {
   SaveDefaultPrinter();
 
   d.m_bSortDescending = false;
+  // Anyone else's command line may print a whole list, whose rows must each
+  // see printers as they are.
+  if (!g_PrintWorkerMode) destinationFacts.reset();
   if (g_ArgCount > 0 && Services().runCommandLine) Services().runCommandLine(d);
+  destinationFacts.reset();
   // The command line may have closed the window ("-q", a failed "-P"): what
   // is left would start timers and ask questions of a window that is gone.
   if (d.Ended()) return IsWorker() ? 0 : 1;

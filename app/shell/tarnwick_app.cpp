@@ -222,6 +222,14 @@ void TarnwickApp::EnsureQtApplication(char* argv0) {
   // take options such as "-platform" or "-style" out of it.
   m_qtArgv[0] = argv0;
   m_qtArgc = 1;
+  // A print worker's window is never shown and draws no text: the platform
+  // without screens or fonts spares it the font configuration's start-up.
+  // Given to Qt alone, so the programs the worker starts see the same
+  // environment as before.
+  if (g_PrintWorkerMode) {
+    m_qtArgv[m_qtArgc++] = const_cast<char*>("-platform");
+    m_qtArgv[m_qtArgc++] = const_cast<char*>("minimal");
+  }
   m_pQtApp = std::make_unique<QApplication>(m_qtArgc, m_qtArgv);
   QApplication::setQuitOnLastWindowClosed(false);
 }

@@ -73,7 +73,7 @@ class TarnwickApp {
   std::unique_ptr<ipc::SingleInstance> m_pInstanceMarker;  // held for the life of the process
   std::unique_ptr<QApplication> m_pQtApp;
   int m_qtArgc = 1;
-  char* m_qtArgv[2] = {nullptr, nullptr};
+  char* m_qtArgv[4] = {nullptr, nullptr, nullptr, nullptr};
 };
 
 // A print worker's exit code: from the print-error globals when an error

@@ -3,7 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "platform/spooler/spooler.h"
 
@@ -21,6 +25,62 @@ struct DestList {
     return name.empty() ? nullptr : cupsGetDest(name.c_str(), nullptr, count, dests);
   }
 };
+
+using DestListPtr = std::shared_ptr<const DestList>;
+
+// What the open DestinationCacheScope has learnt so far.
+struct DestinationFacts {
+  int scopes = 0;
+  unsigned generation = 0;  // counts the forgettings, so an answer asked before one is not kept
+  DestListPtr list;
+  std::optional<std::string> defaultName;
+  std::map<std::string, std::string> ports;
+  std::map<std::string, bool> exists;
+  std::map<std::string, std::vector<Bin>> bins;
+};
+
+std::mutex g_factsMutex;
+DestinationFacts g_facts;
+
+void ForgetDestinationFacts() {
+  std::lock_guard<std::mutex> lock(g_factsMutex);
+  const int scopes = g_facts.scopes;
+  const unsigned generation = g_facts.generation + 1;
+  g_facts = DestinationFacts{};
+  g_facts.scopes = scopes;
+  g_facts.generation = generation;
+}
+
+// The destination list: the kept one inside a scope, else a fresh one.
+DestListPtr Destinations() {
+  unsigned generation;
+  {
+    std::lock_guard<std::mutex> lock(g_factsMutex);
+    if (g_facts.list) return g_facts.list;
+    generation = g_facts.generation;
+  }
+  auto list = std::make_shared<const DestList>();
+  std::lock_guard<std::mutex> lock(g_factsMutex);
+  if (g_facts.scopes > 0 && g_facts.generation == generation && !g_facts.list) g_facts.list = list;
+  return list;
+}
+
+// One answer of a kind: the kept one inside a scope, else asked and kept.
+template <typename Value>
+Value Remembered(std::map<std::string, Value> DestinationFacts::*kept, const std::string& name,
+                 const std::function<Value()>& ask) {
+  unsigned generation;
+  {
+    std::lock_guard<std::mutex> lock(g_factsMutex);
+    auto& map = g_facts.*kept;
+    if (auto it = map.find(name); it != map.end()) return it->second;
+    generation = g_facts.generation;
+  }
+  Value value = ask();
+  std::lock_guard<std::mutex> lock(g_factsMutex);
+  if (g_facts.scopes > 0 && g_facts.generation == generation) (g_facts.*kept).emplace(name, value);
+  return value;
+}
 
 struct IppDeleter {
   void operator()(ipp_t* p) const { ippDelete(p); }
@@ -57,8 +117,8 @@ std::string Text(ipp_t* ipp, const char* name, ipp_tag_t tag = IPP_TAG_ZERO) {
 int JobOptions(const std::string& destination, const Options& given, cups_option_t** out) {
   int n = 0;
   for (const auto& [name, value] : given) n = cupsAddOption(name.c_str(), value.c_str(), n, out);
-  DestList list;
-  if (cups_dest_t* dest = list.Find(destination))
+  DestListPtr list = Destinations();
+  if (cups_dest_t* dest = list->Find(destination))
     for (int i = 0; i < dest->num_options; ++i)
       if (!cupsGetOption(dest->options[i].name, n, *out))
         n = cupsAddOption(dest->options[i].name, dest->options[i].value, n, out);
@@ -74,9 +134,9 @@ class Cups final : public Spooler {
  public:
   std::vector<Destination> ListDestinations() override {
     std::vector<Destination> out;
-    DestList list;
-    for (int i = 0; i < list.count; ++i) {
-      const cups_dest_t& d = list.dests[i];
+    DestListPtr list = Destinations();
+    for (int i = 0; i < list->count; ++i) {
+      const cups_dest_t& d = list->dests[i];
       if (d.instance) continue;
       Destination dest;
       dest.name = d.name;
@@ -92,33 +152,49 @@ class Cups final : public Spooler {
     return out;
   }
 
-  bool PrinterExists(const std::string& name) override { return PrinterAttributes(name, {"printer-name"}) != nullptr; }
+  bool PrinterExists(const std::string& name) override {
+    return Remembered<bool>(&DestinationFacts::exists, name,
+                            [&] { return PrinterAttributes(name, {"printer-name"}) != nullptr; });
+  }
 
   std::string PortOf(const std::string& name) override {
-    IppPtr attrs = PrinterAttributes(name, {"device-uri"});
-    return attrs ? Text(attrs.get(), "device-uri") : "";
+    return Remembered<std::string>(&DestinationFacts::ports, name, [&] {
+      IppPtr attrs = PrinterAttributes(name, {"device-uri"});
+      return attrs ? Text(attrs.get(), "device-uri") : "";
+    });
   }
 
   std::string GetDefaultDestination() override {
+    unsigned generation;
+    {
+      std::lock_guard<std::mutex> lock(g_factsMutex);
+      if (g_facts.defaultName) return *g_facts.defaultName;
+      generation = g_facts.generation;
+    }
     cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
     std::string name = dest ? dest->name : "";
     cupsFreeDests(dest ? 1 : 0, dest);
+    std::lock_guard<std::mutex> lock(g_factsMutex);
+    if (g_facts.scopes > 0 && g_facts.generation == generation) g_facts.defaultName = name;
     return name;
   }
 
   bool SetDefaultDestination(const std::string& name) override {
+    // A list of its own: it is changed and written back.
     DestList list;
     cups_dest_t* target = list.Find(name);
     if (!target) return false;
     for (int i = 0; i < list.count; ++i) list.dests[i].is_default = 0;
     target->is_default = 1;
-    return cupsSetDests2(CUPS_HTTP_DEFAULT, list.count, list.dests) == 0;
+    const bool written = cupsSetDests2(CUPS_HTTP_DEFAULT, list.count, list.dests) == 0;
+    ForgetDestinationFacts();
+    return written;
   }
 
   Options DestinationOptions(const std::string& name) override {
     Options out;
-    DestList list;
-    if (cups_dest_t* dest = list.Find(name))
+    DestListPtr list = Destinations();
+    if (cups_dest_t* dest = list->Find(name))
       for (int i = 0; i < dest->num_options; ++i) out.emplace_back(dest->options[i].name, dest->options[i].value);
     return out;
   }
@@ -131,10 +207,17 @@ class Cups final : public Spooler {
       dest->num_options = cupsRemoveOption(mapped.c_str(), dest->num_options, &dest->options);
     for (const auto& [option, value] : options)
       dest->num_options = cupsAddOption(option.c_str(), value.c_str(), dest->num_options, &dest->options);
-    return cupsSetDests2(CUPS_HTTP_DEFAULT, list.count, list.dests) == 0;
+    const bool written = cupsSetDests2(CUPS_HTTP_DEFAULT, list.count, list.dests) == 0;
+    ForgetDestinationFacts();
+    return written;
   }
 
   std::vector<Bin> Bins(const std::string& name) override {
+    return Remembered<std::vector<Bin>>(&DestinationFacts::bins, name, [&] { return AskBins(name); });
+  }
+
+ private:
+  static std::vector<Bin> AskBins(const std::string& name) {
     std::vector<Bin> bins = PpdBins(name);
     if (!bins.empty()) return bins;
     IppPtr attrs = PrinterAttributes(name, {"media-source-supported"});
@@ -146,6 +229,7 @@ class Cups final : public Spooler {
     return bins;
   }
 
+ public:
   int SubmitFile(const std::string& destination, const std::string& path, const std::string& jobName,
                  const Options& options, std::string& error) override {
     cups_option_t* opts = nullptr;
@@ -284,6 +368,19 @@ Spooler* g_override = nullptr;
 Spooler& CupsSpooler() {
   static Cups cups;
   return cups;
+}
+
+DestinationCacheScope::DestinationCacheScope() {
+  std::lock_guard<std::mutex> lock(g_factsMutex);
+  ++g_facts.scopes;
+}
+
+DestinationCacheScope::~DestinationCacheScope() {
+  std::lock_guard<std::mutex> lock(g_factsMutex);
+  if (--g_facts.scopes > 0) return;
+  const unsigned generation = g_facts.generation + 1;
+  g_facts = DestinationFacts{};
+  g_facts.generation = generation;
 }
 
 Spooler& SystemSpooler() { return g_override ? *g_override : CupsSpooler(); }

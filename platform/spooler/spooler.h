@@ -92,4 +92,19 @@ void SetSystemSpooler(Spooler* spooler);  // nullptr puts CUPS back
 // Returns a new CUPS-backed spooler.
 Spooler& CupsSpooler();
 
+// While one lives, the CUPS spooler keeps what the print server said about
+// its destinations (the list with its options, the default, a destination's
+// port, whether it exists, its bins) and answers the same question again
+// from it: a start-up or one row asks the same things several times. Any
+// change the program makes to destinations or defaults through the spooler
+// forgets it all, and so does the end of the outermost one; a printer added
+// or removed elsewhere meanwhile is seen by the next. Jobs are never kept.
+class DestinationCacheScope {
+ public:
+  DestinationCacheScope();
+  ~DestinationCacheScope();
+  DestinationCacheScope(const DestinationCacheScope&) = delete;
+  DestinationCacheScope& operator=(const DestinationCacheScope&) = delete;
+};
+
 }  // namespace tkr::spooler

@@ -5,10 +5,10 @@
 //
 // 1. A worker's start-to-first-job time: STARTS times (10 unless given) one
 //    worker is started through the slot table for one raw file, and the time
-//    from the start call to the job's last byte at the queue's device is
-//    taken; a worker started with nothing to print shows its start-up and
-//    close alone; the same file sent by this process is the one-process
-//    figure (the print server's own part of each time).
+//    from the start call to the job's first and last byte at the queue's
+//    device is taken; the same file sent by this process gives the same two
+//    moments (the print server's own part of each time); a worker started
+//    with nothing to print shows its start-up and close alone.
 // 2. A list of ROWS raw rows (40 unless given) over both queues, printed by
 //    the window's pass with ROVADIDIDITHREADS 4, then the same list with
 //    single-process printing: wall time of each pass, until every row is
@@ -96,14 +96,40 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// The start-to-first-job time of STARTS workers, one after the other.
+// When the job that began as job number `index` at the queue's device got
+// its first and its last byte, after waiting for that last byte.
+struct JobMoments {
+  Clock::time_point first, last;
+};
+JobMoments WaitForJob(test::PrivateCups& cups, size_t index, const char* who) {
+  if (!cups.Listener().WaitForJobs(index + 1, std::chrono::seconds(30))) {
+    std::fprintf(stderr, "no job from %s\n", who);
+    std::exit(1);
+  }
+  return {cups.Listener().FirstByteTimes().at(index), cups.Listener().LastByteTimes().at(index)};
+}
+
+struct Figures {
+  std::vector<double> toFirst, toLast, toEnd;
+};
+
+void PrintFigures(const char* what, const std::vector<double>& v) {
+  std::printf("  %-42s median %4.0f ms, best %4.0f ms\n", what, Median(v), *std::min_element(v.begin(), v.end()));
+}
+
+// The start-to-first-job time of STARTS workers, one after the other, beside
+// the same file sent by this process: the difference is the worker's own cost.
+// A job's arrival is taken as its first byte at the queue's device (the
+// scheduler has accepted it and started its backend); the print server's part
+// up to that byte is what the one-process figure shows.
 void WorkerStarts(test::PrivateCups& cups, const std::string& docs, int starts) {
   PrintRunState run;
   run.g_multiUseThreads = 1;
   QuietHost host;
   PrintWorkers workers(run, host, Launch());
   workers.QueueInitThreads();
-  std::vector<double> toJob, toEnd;
+  Figures worker, here;
+  std::vector<double> bare;
   for (int i = 0; i < starts; ++i) {
     const std::string file = docs + "start" + std::to_string(i) + ".ps";
     WriteFile(file, "%!PS\n% start " + std::to_string(i) + "\nshowpage\n");
@@ -117,39 +143,37 @@ void WorkerStarts(test::PrivateCups& cups, const std::string& docs, int starts) 
       std::fprintf(stderr, "the worker did not start: %s\n", host.last.c_str());
       std::exit(1);
     }
-    if (!cups.Listener().WaitForJobs(before + 1, std::chrono::seconds(30))) {
-      std::fprintf(stderr, "no job from worker %d\n", i);
-      std::exit(1);
-    }
-    toJob.push_back(Ms(Clock::now() - t0));
+    const JobMoments job = WaitForJob(cups, before, "a worker");
     workers.WaitUntilPrintWorkersDone();
-    toEnd.push_back(Ms(Clock::now() - t0));
+    worker.toEnd.push_back(Ms(Clock::now() - t0));
+    worker.toFirst.push_back(Ms(job.first - t0));
+    worker.toLast.push_back(Ms(job.last - t0));
     if (host.last != "Done") std::fprintf(stderr, "worker %d ended: %s\n", i, host.last.c_str());
-  }
-  // A worker with nothing to print: its start-up and close alone.
-  std::vector<double> bare;
-  for (int i = 0; i < starts; ++i) {
-    const auto t0 = Clock::now();
+
+    // The same kind of file sent by this process, as a row printed here is.
+    const std::string own = docs + "here" + std::to_string(i) + ".ps";
+    WriteFile(own, "%!PS\n% here " + std::to_string(i) + "\nshowpage\n");
+    const size_t ownBefore = cups.Listener().JobCount();
+    const auto t1 = Clock::now();
+    cupsPrintFile("rawq", own.c_str(), "here", 0, nullptr);
+    const JobMoments ownJob = WaitForJob(cups, ownBefore, "this process");
+    here.toFirst.push_back(Ms(ownJob.first - t1));
+    here.toLast.push_back(Ms(ownJob.last - t1));
+
+    // A worker with nothing to print: its start-up and close alone.
+    const auto t2 = Clock::now();
     if (workers.ProcessFile("-THREAD -s -S -W2 -q", 0) < 0) std::exit(1);
     workers.WaitUntilPrintWorkersDone();
-    bare.push_back(Ms(Clock::now() - t0));
+    bare.push_back(Ms(Clock::now() - t2));
   }
-  // The same kind of file sent by this process, as a row printed here is.
-  std::vector<double> here;
-  for (int i = 0; i < starts; ++i) {
-    const std::string file = docs + "here" + std::to_string(i) + ".ps";
-    WriteFile(file, "%!PS\n% here " + std::to_string(i) + "\nshowpage\n");
-    const size_t before = cups.Listener().JobCount();
-    const auto t0 = Clock::now();
-    cupsPrintFile("rawq", file.c_str(), "here", 0, nullptr);
-    cups.Listener().WaitForJobs(before + 1, std::chrono::seconds(30));
-    here.push_back(Ms(Clock::now() - t0));
-  }
-  std::printf("worker start to first job: median %.0f ms, best %.0f ms (%d starts); worker start to its end: "
-              "median %.0f ms\n",
-              Median(toJob), *std::min_element(toJob.begin(), toJob.end()), starts, Median(toEnd));
-  std::printf("worker with nothing to print, start to its end: median %.0f ms\n", Median(bare));
-  std::printf("same file sent by this process: median %.0f ms\n", Median(here));
+  std::printf("%d worker starts, one raw file each:\n", starts);
+  PrintFigures("worker start to the job's first byte:", worker.toFirst);
+  PrintFigures("worker start to the job's last byte:", worker.toLast);
+  PrintFigures("worker start to its end:", worker.toEnd);
+  PrintFigures("same file sent here, to its first byte:", here.toFirst);
+  PrintFigures("same file sent here, to its last byte:", here.toLast);
+  PrintFigures("worker with nothing to print, to its end:", bare);
+  std::printf("  the worker's own part (medians, first byte): %.0f ms\n", Median(worker.toFirst) - Median(here.toFirst));
 }
 
 // One pass over ROWS raw rows; returns its wall time in ms.

@@ -168,6 +168,7 @@ void JobListener::Run() {
       files_.push_back(path);
     }
     jobs_.push_back(std::move(c.bytes));
+    lastBytes_.push_back(c.lastData);
     arrived_.notify_all();
   };
 
@@ -188,6 +189,10 @@ void JobListener::Run() {
       if (ev & (POLLIN | POLLHUP | POLLERR)) {
         ssize_t n = read(c.fd, buf.data(), buf.size());
         if (n > 0) {
+          if (c.bytes.empty()) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            firstBytes_.push_back(now);
+          }
           c.bytes.append(buf.data(), static_cast<size_t>(n));
           c.lastData = now;
         } else if (n == 0 || errno != EINTR) {
@@ -230,6 +235,16 @@ size_t JobListener::JobCount() const {
 std::vector<std::string> JobListener::Jobs() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return jobs_;
+}
+
+std::vector<Clock::time_point> JobListener::FirstByteTimes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return firstBytes_;
+}
+
+std::vector<Clock::time_point> JobListener::LastByteTimes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return lastBytes_;
 }
 
 std::vector<std::string> JobListener::JobFiles() const {

@@ -52,6 +52,11 @@ class JobListener {
   size_t JobCount() const;
   std::vector<std::string> Jobs() const;      // bytes of each finished job
   std::vector<std::string> JobFiles() const;  // their files (empty without a folder)
+  // When each job's first byte arrived, in arrival order (a job still coming
+  // in has its entry already): what a benchmark times a job's start by.
+  std::vector<std::chrono::steady_clock::time_point> FirstByteTimes() const;
+  // When each finished job's last byte arrived, in the order of Jobs().
+  std::vector<std::chrono::steady_clock::time_point> LastByteTimes() const;
 
  private:
   void Run();
@@ -65,6 +70,8 @@ class JobListener {
   mutable std::condition_variable arrived_;
   std::vector<std::string> jobs_;
   std::vector<std::string> files_;
+  std::vector<std::chrono::steady_clock::time_point> firstBytes_;
+  std::vector<std::chrono::steady_clock::time_point> lastBytes_;
   std::thread thread_;
 };
 
