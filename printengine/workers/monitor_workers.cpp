@@ -119,19 +119,16 @@ void MonitorWorkers::RefreshMonitorWorkers() {
 }
 
 bool MonitorWorkers::TakeFlag(BusyFlag& flag, const std::string& busyTrace) {
+  host_.PumpMessages();
   bool traced = false;
-  for (;;) {
-    host_.PumpMessages();
-    if (flag.TryAcquire()) return true;
-    if (!flag.Failure().empty()) {
-      host_.Trace(flag.Name() + ": " + flag.Failure() + "\r\n");
-      return false;
-    }
-    if (host_.StopRequested()) return false;
+  auto whileBusy = [&] {
     if (!traced) host_.Trace(busyTrace);
     traced = true;
-    host_.SleepMs(5);
-  }
+    host_.PumpMessages();
+  };
+  if (flag.Acquire(0, whileBusy, [this] { return host_.StopRequested(); })) return true;
+  if (!flag.Failure().empty()) host_.Trace(flag.Name() + ": " + flag.Failure() + "\r\n");
+  return false;
 }
 
 bool MonitorWorkers::IsSlotFree(int slot) const {

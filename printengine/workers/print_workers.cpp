@@ -122,21 +122,18 @@ void PrintWorkers::RefreshPrintWorkers() {
 }
 
 bool PrintWorkers::TakeFlag(BusyFlag& flag, const char* busyTrace) {
+  host_.PumpMessages();
   bool traced = false;
-  for (;;) {
-    host_.PumpMessages();
-    if (flag.TryAcquire()) return true;
-    if (!flag.Failure().empty()) {
-      host_.Trace(flag.Name() + ": " + flag.Failure());
-      return false;
-    }
-    // Another process holds the flag for as long as it likes: a Stop must
-    // still end the wait (the row is then not handed to a worker).
-    if (g_bStop) return false;
+  auto whileBusy = [&] {
     if (!traced) host_.Trace(busyTrace);
     traced = true;
-    host_.SleepMs(5);
-  }
+    host_.PumpMessages();
+  };
+  // Another process holds the flag for as long as it likes: a Stop must
+  // still end the wait (the row is then not handed to a worker).
+  if (flag.Acquire(0, whileBusy, [] { return g_bStop.load(); })) return true;
+  if (!flag.Failure().empty()) host_.Trace(flag.Name() + ": " + flag.Failure());
+  return false;
 }
 
 int PrintWorkers::IsThreadAvailable() {
