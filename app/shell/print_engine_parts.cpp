@@ -122,24 +122,17 @@ class MonitorWorkerHost final : public MonitorWorkersHost {
   MainDialog& d_;
 };
 
-// A worker is a copy of this program from the install folder; its command
-// line is split the way the program splits its own, each token without the
-// blank that ended it.
-WorkerLaunch ProgramWorkerLaunch() {
-  WorkerLaunch launch;
-  launch.executable = paths::InstallFolder() + "TarnwickRovadididi";
-  launch.argumentsOf = [](const std::string& commandLine) {
-    std::vector<std::string> argv;
-    for (std::string token : SplitCommandLine(commandLine)) {
-      if (!token.empty() && token.back() == ' ') token.pop_back();
-      argv.push_back(std::move(token));
-    }
-    return argv;
-  };
-  return launch;
-}
 
 }  // namespace
+
+// A worker is a copy of this program; its command line is split the way the
+// program splits its own.
+WorkerLaunch ProgramWorkerLaunch(const std::string& executable) {
+  WorkerLaunch launch;
+  launch.executable = executable;
+  launch.argumentsOf = [](const std::string& commandLine) { return ArgvFromCommandLine(commandLine); };
+  return launch;
+}
 
 PrintEngineParts::PrintEngineParts(MainDialog& dialog, PrintRunState& run, ProgressButtons buttons)
     : d_(dialog), run_(run), buttons_(std::move(buttons)) {
@@ -163,9 +156,10 @@ PrintEngineParts::PrintEngineParts(MainDialog& dialog, PrintRunState& run, Progr
                                               *this);
   workerHost_ = std::make_unique<WorkerHost>(
       d_, [this](int slot, bool printed, const std::string& errorText) { LogWorkerRow(slot, printed, errorText); });
-  workers_ = std::make_unique<PrintWorkers>(run_, *workerHost_, ProgramWorkerLaunch());
+  const std::string program = paths::InstallFolder() + "TarnwickRovadididi";
+  workers_ = std::make_unique<PrintWorkers>(run_, *workerHost_, ProgramWorkerLaunch(program));
   monitorWorkerHost_ = std::make_unique<MonitorWorkerHost>(d_);
-  monitorWorkers_ = std::make_unique<MonitorWorkers>(*monitorWorkerHost_, ProgramWorkerLaunch());
+  monitorWorkers_ = std::make_unique<MonitorWorkers>(*monitorWorkerHost_, ProgramWorkerLaunch(program));
 }
 
 PrintEngineParts::~PrintEngineParts() { StopOfficePasswordWatcher(); }

@@ -37,9 +37,13 @@ class PrintWorkers;
 class PrintWorkersHost;
 class MonitorWorkers;
 class MonitorWorkersHost;
+struct WorkerLaunch;
 namespace registry {
 class RegistryStore;
 }
+
+// How the program starts a copy of itself (at `executable`) as a worker.
+WorkerLaunch ProgramWorkerLaunch(const std::string& executable);
 
 // The progress window's buttons, as the pass sees them.
 struct ProgressButtons {

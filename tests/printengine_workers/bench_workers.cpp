@@ -32,6 +32,7 @@
 #include "app/shell/argument_table.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/print_engine_parts.h"
 #include "app/shell/print_engine_wiring.h"
 #include "app/shell/services.h"
 #include "core/message_box.h"
@@ -77,20 +78,6 @@ class QuietHost : public PrintWorkersHost {
   std::string last;
 };
 
-WorkerLaunch Launch() {
-  WorkerLaunch launch;
-  launch.executable = paths::InstallFolder() + "TarnwickRovadididi";
-  launch.argumentsOf = [](const std::string& line) {
-    std::vector<std::string> argv;
-    for (std::string token : SplitCommandLine(line)) {
-      if (!token.empty() && token.back() == ' ') token.pop_back();
-      argv.push_back(token);
-    }
-    return argv;
-  };
-  return launch;
-}
-
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
@@ -126,7 +113,7 @@ void WorkerStarts(test::PrivateCups& cups, const std::string& docs, int starts) 
   PrintRunState run;
   run.g_multiUseThreads = 1;
   QuietHost host;
-  PrintWorkers workers(run, host, Launch());
+  PrintWorkers workers(run, host, ProgramWorkerLaunch(paths::InstallFolder() + "TarnwickRovadididi"));
   workers.QueueInitThreads();
   Figures worker, here;
   std::vector<double> bare;

@@ -10,6 +10,7 @@
 
 #include "app/commandline/command_line_text.h"
 #include "app/shell/argument_table.h"
+#include "app/shell/print_engine_parts.h"
 #include "core/mode_flags.h"
 #include "platform/locks/busy_flag.h"
 #include "printengine/workers/monitor_workers.h"
@@ -20,15 +21,6 @@ using namespace tkr;
 
 namespace {
 
-std::vector<std::string> ArgumentsOf(const std::string& commandLine) {
-  std::vector<std::string> argv;
-  for (std::string token : SplitCommandLine(commandLine)) {
-    if (!token.empty() && token.back() == ' ') token.pop_back();
-    argv.push_back(std::move(token));
-  }
-  return argv;
-}
-
 // What a monitor worker reads from its command line: its mode switch and the
 // value of each option letter.
 struct WorkerReading {
@@ -37,7 +29,7 @@ struct WorkerReading {
 };
 
 WorkerReading ReadAsWorker(const std::string& commandLine) {
-  std::vector<std::string> args = ArgumentsOf(commandLine);
+  std::vector<std::string> args = ArgvFromCommandLine(commandLine);
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
   std::vector<std::string> tokens = TokensFromArgv(static_cast<int>(argv.size()), argv.data());
@@ -80,7 +72,7 @@ TEST(MonitorWorkerCommandLine, ReadBackByTheWorker) {
     EXPECT_EQ(r.options['W'], "2");
     EXPECT_TRUE(r.options.count('q') && r.options.count('s') && r.options.count('S'));
     EXPECT_EQ(r.options.count('D'), c.debug ? 1u : 0u);
-    EXPECT_EQ(ArgumentsOf(line).at(0), c.mode) << "token 0 is the mode switch";
+    EXPECT_EQ(ArgvFromCommandLine(line).at(0), c.mode) << "token 0 is the mode switch";
   }
   MonitorWorkerCommand plain{false, false, 8, 3};
   EXPECT_EQ(BuildMonitorWorkerCommandLine(plain), "-MONITORTHREAD  -s -S -W2 -T8 -u3 -q");
@@ -120,12 +112,7 @@ class MonitorWorkersTest : public test::IsolatedTest {
     g_multiThreadingDisable = 0;
   }
 
-  static WorkerLaunch Launch() {
-    WorkerLaunch launch;
-    launch.executable = test::BinaryDir() + "/bin/test_fake_monitor_worker";
-    launch.argumentsOf = ArgumentsOf;
-    return launch;
-  }
+  static WorkerLaunch Launch() { return ProgramWorkerLaunch(test::BinaryDir() + "/bin/test_fake_monitor_worker"); }
 
   MonitorWorkerStart Start(int profile, int lastProfile = 9, std::string printThreads = "8") {
     MonitorWorkerRequest r;

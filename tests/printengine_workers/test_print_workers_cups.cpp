@@ -19,6 +19,7 @@
 #include "app/shell/argument_table.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/print_engine_parts.h"
 #include "app/shell/print_engine_wiring.h"
 #include "app/shell/services.h"
 #include "app/support/log_writers.h"
@@ -342,20 +343,6 @@ class RecordingWorkerHost : public PrintWorkersHost {
   std::vector<std::string> traces;
 };
 
-WorkerLaunch ProgramLaunch(const std::string& executable) {
-  WorkerLaunch launch;
-  launch.executable = executable;
-  launch.argumentsOf = [](const std::string& line) {
-    std::vector<std::string> argv;
-    for (std::string token : SplitCommandLine(line)) {
-      if (!token.empty() && token.back() == ' ') token.pop_back();
-      argv.push_back(token);
-    }
-    return argv;
-  };
-  return launch;
-}
-
 class WorkerSlots : public PrintWorkersCups {
  protected:
   std::string RawLine(const std::string& file, const std::string& printer) {
@@ -374,7 +361,7 @@ class WorkerSlots : public PrintWorkersCups {
 TEST_F(WorkerSlots, StoppedWorkersReadAsErrorOneAndAFailedStartGivesTheSlotBack) {
   ASSERT_TRUE(cups.AddStoppedQueue("stopq"));
   run.g_multiUseThreads = 2;
-  PrintWorkers workers(run, host, ProgramLaunch(test::BinaryDir() + "/bin/TarnwickRovadididi"));
+  PrintWorkers workers(run, host, ProgramWorkerLaunch(test::BinaryDir() + "/bin/TarnwickRovadididi"));
   workers.QueueInitThreads();
   AddRawRow("a.ps", "stopq");
   AddRawRow("b.ps", "stopq");
@@ -393,7 +380,7 @@ TEST_F(WorkerSlots, StoppedWorkersReadAsErrorOneAndAFailedStartGivesTheSlotBack)
   EXPECT_EQ(workers.SlotAt(0).state, 2001u);
   EXPECT_FALSE(workers.AllSlotsBusy());
 
-  PrintWorkers missing(run, host, ProgramLaunch(env().Work() + "/no/such/program"));
+  PrintWorkers missing(run, host, ProgramWorkerLaunch(env().Work() + "/no/such/program"));
   missing.QueueInitThreads();
   EXPECT_EQ(missing.ProcessFile(RawLine(docs + "a.ps", "rawq"), 5), kNoWorkerStarted);
   EXPECT_EQ(host.statuses[5], "Error Creating Thread - Check TKV Installation");
@@ -407,7 +394,7 @@ TEST_F(WorkerSlots, StoppedWorkersReadAsErrorOneAndAFailedStartGivesTheSlotBack)
 // and the row is left to this process, no worker started.
 TEST_F(WorkerSlots, AStopEndsTheWaitForABusyFlag) {
   run.g_multiUseThreads = 2;
-  PrintWorkers workers(run, host, ProgramLaunch(test::BinaryDir() + "/bin/TarnwickRovadididi"));
+  PrintWorkers workers(run, host, ProgramWorkerLaunch(test::BinaryDir() + "/bin/TarnwickRovadididi"));
   workers.QueueInitThreads();
   AddRawRow("a.ps", "rawq");
   BusyFlag held("Tarnwick ProcessFile");

@@ -25,10 +25,7 @@ struct WorkerReading {
 
 WorkerReading ReadAsWorker(const std::string& commandLine) {
   WorkerReading r;
-  for (std::string token : SplitCommandLine(commandLine)) {
-    if (!token.empty() && token.back() == ' ') token.pop_back();
-    r.argv.push_back(token);
-  }
+  r.argv = ArgvFromCommandLine(commandLine);
   std::vector<const char*> argv;
   for (const std::string& a : r.argv) argv.push_back(a.c_str());
   std::vector<std::string> tokens = TokensFromArgv(static_cast<int>(argv.size()), argv.data());
