@@ -122,7 +122,6 @@ class MonitorWorkerHost final : public MonitorWorkersHost {
   MainDialog& d_;
 };
 
-
 }  // namespace
 
 // A worker is a copy of this program; its command line is split the way the

@@ -14,19 +14,15 @@ constexpr std::array<std::string_view, 15> kFourCharacterEndings = {
     ".pdf", ".spl", ".tif", "tiff", ".jpg", "jpeg", ".jpe", ".gif",
     ".pcl", ".bmp", ".wmf", ".nef", ".crw", ".cr2", ".png"};
 
-bool EndsWith(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 }  // namespace
 
 bool IsWorkerHandledType(const std::string& file, const std::string& processingParams,
                          bool dontUseInternalPdfPrinting) {
   const std::string name = AsciiLower(file);
-  if (EndsWith(name, ".pdf") && dontUseInternalPdfPrinting && processingParams.empty()) return false;
+  if (name.ends_with(".pdf") && dontUseInternalPdfPrinting && processingParams.empty()) return false;
   for (std::string_view ending : kFourCharacterEndings)
-    if (EndsWith(name, ending)) return true;
-  return EndsWith(name, ".ps");
+    if (name.ends_with(ending)) return true;
+  return name.ends_with(".ps");
 }
 
 }  // namespace tkr
