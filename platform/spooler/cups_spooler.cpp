@@ -32,7 +32,7 @@ using DestListPtr = std::shared_ptr<const DestList>;
 struct DestinationFacts {
   int scopes = 0;
   unsigned generation = 0;  // counts the forgettings, so an answer asked before one is not kept
-  DestListPtr list;
+  std::optional<DestListPtr> list;
   std::optional<std::string> defaultName;
   std::map<std::string, std::string> ports;
   std::map<std::string, bool> exists;
@@ -51,35 +51,45 @@ void ForgetDestinationFacts() {
   g_facts.generation = generation;
 }
 
-// The destination list: the kept one inside a scope, else a fresh one.
-DestListPtr Destinations() {
-  unsigned generation;
-  {
-    std::lock_guard<std::mutex> lock(g_factsMutex);
-    if (g_facts.list) return g_facts.list;
-    generation = g_facts.generation;
-  }
-  auto list = std::make_shared<const DestList>();
-  std::lock_guard<std::mutex> lock(g_factsMutex);
-  if (g_facts.scopes > 0 && g_facts.generation == generation && !g_facts.list) g_facts.list = list;
-  return list;
-}
-
-// One answer of a kind: the kept one inside a scope, else asked and kept.
+// One answer: the kept one inside a scope, else asked (without the lock, as
+// the print server may be slow) and kept while no forgetting came between.
 template <typename Value>
-Value Remembered(std::map<std::string, Value> DestinationFacts::*kept, const std::string& name,
-                 const std::function<Value()>& ask) {
+Value Remembered(const std::function<const Value*(DestinationFacts&)>& find,
+                 const std::function<void(DestinationFacts&, const Value&)>& keep, const std::function<Value()>& ask) {
   unsigned generation;
   {
     std::lock_guard<std::mutex> lock(g_factsMutex);
-    auto& map = g_facts.*kept;
-    if (auto it = map.find(name); it != map.end()) return it->second;
+    if (const Value* kept = find(g_facts)) return *kept;
     generation = g_facts.generation;
   }
   Value value = ask();
   std::lock_guard<std::mutex> lock(g_factsMutex);
-  if (g_facts.scopes > 0 && g_facts.generation == generation) (g_facts.*kept).emplace(name, value);
+  if (g_facts.scopes > 0 && g_facts.generation == generation && !find(g_facts)) keep(g_facts, value);
   return value;
+}
+
+// An answer that stands alone: the list, the default.
+template <typename Value>
+Value Remembered(std::optional<Value> DestinationFacts::*kept, const std::function<Value()>& ask) {
+  return Remembered<Value>([kept](DestinationFacts& f) { return (f.*kept) ? &*(f.*kept) : nullptr; },
+                           [kept](DestinationFacts& f, const Value& v) { f.*kept = v; }, ask);
+}
+
+// An answer about one destination.
+template <typename Value>
+Value Remembered(std::map<std::string, Value> DestinationFacts::*kept, const std::string& name,
+                 const std::function<Value()>& ask) {
+  return Remembered<Value>(
+      [kept, &name](DestinationFacts& f) {
+        auto it = (f.*kept).find(name);
+        return it == (f.*kept).end() ? nullptr : &it->second;
+      },
+      [kept, &name](DestinationFacts& f, const Value& v) { (f.*kept).emplace(name, v); }, ask);
+}
+
+// The destination list: the kept one inside a scope, else a fresh one.
+DestListPtr Destinations() {
+  return Remembered<DestListPtr>(&DestinationFacts::list, [] { return std::make_shared<const DestList>(); });
 }
 
 struct IppDeleter {
@@ -165,18 +175,12 @@ class Cups final : public Spooler {
   }
 
   std::string GetDefaultDestination() override {
-    unsigned generation;
-    {
-      std::lock_guard<std::mutex> lock(g_factsMutex);
-      if (g_facts.defaultName) return *g_facts.defaultName;
-      generation = g_facts.generation;
-    }
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
-    std::string name = dest ? dest->name : "";
-    cupsFreeDests(dest ? 1 : 0, dest);
-    std::lock_guard<std::mutex> lock(g_factsMutex);
-    if (g_facts.scopes > 0 && g_facts.generation == generation) g_facts.defaultName = name;
-    return name;
+    return Remembered<std::string>(&DestinationFacts::defaultName, [] {
+      cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+      std::string name = dest ? dest->name : "";
+      cupsFreeDests(dest ? 1 : 0, dest);
+      return name;
+    });
   }
 
   bool SetDefaultDestination(const std::string& name) override {
