@@ -415,9 +415,9 @@ int PassAdapter::DoScanMonitorDirectory(const monitor::MonitorScanRequest& r) {
 
 int PassAdapter::GetBalancedQueueCount(const std::string& printer) {
   std::vector<spooler::JobInfo> jobs;
-  if (!spooler::SystemSpooler().ReadJobs(printer, jobs)) return -1;
-  // Finished jobs stay in the server's history; the queue is what is left to print.
-  return static_cast<int>(std::count_if(jobs.begin(), jobs.end(), [](const spooler::JobInfo& j) { return j.state < 7; }));
+  // The queue is what is left to print, not the server's history.
+  if (!spooler::SystemSpooler().ReadActiveJobs(printer, jobs)) return -1;
+  return static_cast<int>(jobs.size());
 }
 
 void PassAdapter::DPSetDefaultPrinter(const std::string& printer) {

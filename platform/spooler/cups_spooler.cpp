@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -140,6 +141,19 @@ std::string LastError() {
   return s && *s ? s : "the print server did not answer";
 }
 
+std::mutex g_ownJobsMutex;
+std::deque<OwnJob> g_ownJobs;
+long g_ownJobSequence = 0;
+constexpr std::size_t kOwnJobsKept = 64;
+
+std::string BaseName(const std::string& path) {
+  std::size_t cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// Get-Jobs answers page by page; this many jobs a page.
+constexpr int kJobsPage = 500;
+
 class Cups final : public Spooler {
  public:
   std::vector<Destination> ListDestinations() override {
@@ -240,8 +254,12 @@ class Cups final : public Spooler {
     int n = JobOptions(destination, options, &opts);
     int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, destination.c_str(), path.c_str(), jobName.c_str(), n, opts);
     cupsFreeOptions(n, opts);
-    if (id <= 0) error = LastError();
-    return id > 0 ? id : 0;
+    if (id <= 0) {
+      error = LastError();
+      return 0;
+    }
+    NoteOwnJob(destination, path, id);
+    return id;
   }
 
   int SubmitBytes(const std::string& destination, const std::string& bytes, const std::string& jobName,
@@ -265,17 +283,82 @@ class Cups final : public Spooler {
       cupsCancelJob2(CUPS_HTTP_DEFAULT, destination.c_str(), id, 0);
       return 0;
     }
+    NoteOwnJob(destination, jobName, id);
     return id;
   }
 
   std::vector<JobInfo> ListJobs(const std::string& destination, bool all) override {
     std::vector<JobInfo> out;
-    GetJobs(destination, all, out);
+    if (all) ReadJobsFrom(destination, 1, out);
+    else GetJobs(destination, "not-completed", 0, 0, out);
     return out;
   }
 
   bool ReadJobs(const std::string& destination, std::vector<JobInfo>& jobs) override {
-    return GetJobs(destination, true, jobs);
+    return ReadJobsFrom(destination, 1, jobs);
+  }
+
+  bool ReadActiveJobs(const std::string& destination, std::vector<JobInfo>& jobs) override {
+    return GetJobs(destination, "not-completed", 0, 0, jobs);
+  }
+
+  // The server answers a long history only in part: ask page by page, each
+  // from the id after the last one seen, until a page comes back short.
+  bool ReadJobsFrom(const std::string& destination, int firstId, std::vector<JobInfo>& jobs) override {
+    jobs.clear();
+    std::vector<JobInfo> page;
+    int from = std::max(firstId, 1);
+    for (;;) {
+      if (!GetJobs(destination, "all", from, kJobsPage, page)) return false;
+      int highest = 0;
+      for (JobInfo& job : page) {
+        highest = std::max(highest, job.id);
+        if (job.id >= firstId) jobs.push_back(std::move(job));
+      }
+      if (static_cast<int>(page.size()) < kJobsPage || highest < from) break;
+      from = highest + 1;
+    }
+    std::sort(jobs.begin(), jobs.end(), [](const JobInfo& a, const JobInfo& b) { return a.id < b.id; });
+    return true;
+  }
+
+  bool ReadJob(const std::string& /*destination*/, int jobId, JobInfo& job) override {
+    char uri[256];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", 0, "/jobs/%d", jobId);
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    AddWantedJobAttributes(request);
+    IppPtr response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
+    if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_EVENTS_COMPLETE) return false;
+    std::vector<JobInfo> jobs;
+    ReadJobAttributes(response.get(), jobs);
+    if (jobs.empty() || jobs.front().id != jobId) return false;
+    job = std::move(jobs.front());
+    return true;
+  }
+
+  int NextJobId(const std::string& destination, int atLeast) override {
+    // Without an id known from before, start near the top: the newest
+    // finished jobs come first in the server's answer, and the jobs still
+    // queued are few. Every job from there on is read, so the guess only
+    // saves reading the history, it never decides.
+    int from = std::max(atLeast, 1);
+    if (atLeast <= 0) {
+      std::vector<JobInfo> jobs;
+      if (!GetJobs(destination, "completed", 0, 20, jobs)) return 0;
+      std::vector<JobInfo> active;
+      if (!GetJobs(destination, "not-completed", 0, 0, active)) return 0;
+      int guess = 0;
+      for (const JobInfo& j : jobs) guess = std::max(guess, j.id);
+      for (const JobInfo& j : active) guess = std::max(guess, j.id);
+      from = std::max(guess, 1);
+    }
+    std::vector<JobInfo> later;
+    if (!ReadJobsFrom(destination, from, later)) return 0;
+    int next = from;
+    for (const JobInfo& j : later) next = std::max(next, j.id + 1);
+    return next;
   }
 
   std::vector<std::string> PrinterStateReasons(const std::string& name) override {
@@ -299,30 +382,46 @@ class Cups final : public Spooler {
   }
 
  private:
-  static bool GetJobs(const std::string& destination, bool all, std::vector<JobInfo>& out) {
+  static void AddWantedJobAttributes(ipp_t* request) {
+    static const char* const kWanted[] = {"job-id",          "job-name",           "job-state",
+                                          "job-priority",    "job-impressions",    "job-impressions-completed",
+                                          "time-at-creation", "job-state-reasons"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 8, nullptr, kWanted);
+  }
+
+  // Get-Jobs for one destination: `which` jobs ("all", "not-completed",
+  // "completed"), from job id `firstId` on when it is above 0, at most
+  // `limit` when it is above 0.
+  static bool GetJobs(const std::string& destination, const char* which, int firstId, int limit,
+                      std::vector<JobInfo>& out) {
     out.clear();
     if (destination.empty()) return false;
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(destination).c_str());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, all ? "all" : "not-completed");
-    static const char* const kWanted[] = {"job-id",          "job-name",           "job-state",
-                                          "job-priority",    "job-impressions",    "job-impressions-completed",
-                                          "time-at-creation", "job-state-reasons"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 8, nullptr, kWanted);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, which);
+    if (firstId > 0) ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "first-job-id", firstId);
+    if (limit > 0) ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", limit);
+    AddWantedJobAttributes(request);
     IppPtr response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
     if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_EVENTS_COMPLETE) return false;
+    ReadJobAttributes(response.get(), out);
+    return true;
+  }
+
+  static void ReadJobAttributes(ipp_t* response, std::vector<JobInfo>& out) {
     JobInfo job;
     auto flush = [&] {
       if (job.id > 0) out.push_back(job);
       job = JobInfo{};
     };
-    for (ipp_attribute_t* a = ippFirstAttribute(response.get()); a; a = ippNextAttribute(response.get())) {
+    for (ipp_attribute_t* a = ippFirstAttribute(response); a; a = ippNextAttribute(response)) {
       const char* name = ippGetName(a);
       if (!name) {  // separator between jobs
         flush();
         continue;
       }
+      if (ippGetGroupTag(a) != IPP_TAG_JOB) continue;
       std::string n = name;
       if (n == "job-id") job.id = ippGetInteger(a, 0);
       else if (n == "job-name") job.name = ippGetString(a, 0, nullptr) ? ippGetString(a, 0, nullptr) : "";
@@ -338,7 +437,6 @@ class Cups final : public Spooler {
           if (const char* reason = ippGetString(a, i, nullptr)) job.reasons.emplace_back(reason);
     }
     flush();
-    return true;
   }
 
   // The InputSlot choices of the destination's PPD, when it has one.
@@ -385,6 +483,28 @@ DestinationCacheScope::~DestinationCacheScope() {
   const unsigned generation = g_facts.generation + 1;
   g_facts = DestinationFacts{};
   g_facts.generation = generation;
+}
+
+void NoteOwnJob(const std::string& destination, const std::string& document, int id) {
+  std::lock_guard<std::mutex> lock(g_ownJobsMutex);
+  g_ownJobs.push_back({++g_ownJobSequence, destination, document, id});
+  if (g_ownJobs.size() > kOwnJobsKept) g_ownJobs.pop_front();
+}
+
+long NextOwnJobSequence() {
+  std::lock_guard<std::mutex> lock(g_ownJobsMutex);
+  return g_ownJobSequence + 1;
+}
+
+std::optional<OwnJob> FindOwnJob(const std::string& document, long fromSequence) {
+  std::lock_guard<std::mutex> lock(g_ownJobsMutex);
+  const std::string name = BaseName(document);
+  std::optional<OwnJob> byName;
+  for (auto job = g_ownJobs.rbegin(); job != g_ownJobs.rend() && job->sequence >= fromSequence; ++job) {
+    if (job->document == document) return *job;
+    if (!byName && !name.empty() && BaseName(job->document) == name) byName = *job;
+  }
+  return byName;
 }
 
 Spooler& SystemSpooler() { return g_override ? *g_override : CupsSpooler(); }

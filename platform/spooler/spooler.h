@@ -3,7 +3,9 @@
 // default destination and per-destination defaults (lpoptions), paper bins,
 // job submission and the job list. CupsSpooler is the one place in the
 // program that talks to CUPS; everything else goes through this interface.
+#include <algorithm>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,10 +82,62 @@ class Spooler {
     jobs = ListJobs(destination, true);
     return true;
   }
+  // The jobs of a destination not yet completed (pending, held, processing,
+  // stopped): the queue without its history. False when it cannot be read.
+  virtual bool ReadActiveJobs(const std::string& destination, std::vector<JobInfo>& jobs) {
+    if (!ReadJobs(destination, jobs)) return false;
+    std::erase_if(jobs, [](const JobInfo& j) { return j.state >= 7; });
+    return true;
+  }
+  // Every job of a destination whose id is `firstId` or more, finished ones
+  // included, however long the server's history is. False when it cannot be read.
+  virtual bool ReadJobsFrom(const std::string& destination, int firstId, std::vector<JobInfo>& jobs) {
+    if (!ReadJobs(destination, jobs)) return false;
+    std::erase_if(jobs, [firstId](const JobInfo& j) { return j.id < firstId; });
+    return true;
+  }
+  // One job by the id the server gave it, whatever its destination. False
+  // when the server does not know it or cannot be read.
+  virtual bool ReadJob(const std::string& destination, int jobId, JobInfo& job) {
+    std::vector<JobInfo> jobs;
+    if (!ReadJobs(destination, jobs)) return false;
+    for (const JobInfo& j : jobs)
+      if (j.id == jobId) {
+        job = j;
+        return true;
+      }
+    return false;
+  }
+  // An id above that of every job the destination has had: the first id a job
+  // sent from now on can have. `atLeast` is such an id known from before (ids
+  // only grow), 0 when none. 0 when the destination cannot be read.
+  virtual int NextJobId(const std::string& destination, int atLeast) {
+    std::vector<JobInfo> jobs;
+    if (!ReadJobsFrom(destination, atLeast, jobs)) return 0;
+    int next = std::max(atLeast, 1);
+    for (const JobInfo& j : jobs) next = std::max(next, j.id + 1);
+    return next;
+  }
   // The destination's printer-state-reasons ("none" when all is well); empty
   // when it cannot be read.
   virtual std::vector<std::string> PrinterStateReasons(const std::string& /*name*/) { return {}; }
 };
+
+// The jobs this process submitted through the spooler, so that it follows its
+// own jobs by the id the server gave them, not by their names. The CUPS
+// spooler notes every job it submits; only the newest few are kept.
+struct OwnJob {
+  long sequence = 0;        // counts the submissions of this process, from 1
+  std::string destination;
+  std::string document;     // the file's path, or the job name of a job sent as bytes
+  int id = 0;
+};
+void NoteOwnJob(const std::string& destination, const std::string& document, int id);
+// The sequence number the next submission will get.
+long NextOwnJobSequence();
+// The newest job submitted for the document (the same path, or else the
+// same file name) with a sequence number of `fromSequence` or more.
+std::optional<OwnJob> FindOwnJob(const std::string& document, long fromSequence);
 
 // The spooler of the running program (CUPS). Tests may put another in its place.
 Spooler& SystemSpooler();

@@ -210,7 +210,7 @@ void ShellPrinter::StartWait(const std::string& file) {
   int cycles = setup_.timeAllow + steps_.GetExtraTimeAllowance(file);
   int jobState = 1;
   bool seen = false;
-  for (int cycle = 0; cycle < cycles && jobState >= 0 && !host_.SpoolStopPressed() && !g_bError &&
+  for (int cycle = 0; cycle < cycles && jobState >= 0 && !host_.SpoolStopPressed() && !g_bStop && !g_bError &&
                       !steps_.DontCheckSpoolerForPrintCheck();
        ++cycle) {
     jobState = steps_.ListJobsForPrinter(host_.CurrentPrinterName(), file);

@@ -189,28 +189,6 @@ bool PrintPass::Appended(int row) const {
   return IsSelectedText(Cell(row, col::kSelected)) && Cell(row, col::kStatus) == "Done Append" && MergeMode();
 }
 
-void PrintPass::WaitForNextSecond() {
-  if (IsWorker()) return;
-  PrintRunState& st = parts_.state;
-  PrintPassHost& host = parts_.host;
-  char buf[96];
-  host.PumpMessages();
-  std::snprintf(buf, sizeof buf, "start last minute: %d, second: %d", st.lastMinute, st.lastSecond);
-  host.Trace(buf);
-  PassClockTime t = host.Now();
-  for (int i = 0; i < 101 && t.minute == st.lastMinute && t.second == st.lastSecond; ++i) {
-    t = host.Now();
-    host.Sleep(10);
-    host.PumpMessages();
-    std::snprintf(buf, sizeof buf, "minute: %d, second: %d", t.minute, t.second);
-    host.Trace(buf);
-  }
-  st.lastMinute = t.minute;
-  st.lastSecond = t.second;
-  std::snprintf(buf, sizeof buf, "end last minute: %d, second: %d", st.lastMinute, st.lastSecond);
-  host.Trace(buf);
-}
-
 void PrintPass::ForceSingleProcessForRow() {
   if (g_multiThreadingDisable == 0) {
     parts_.state.g_multiThreadingDisableTemporary = 1;
@@ -415,7 +393,8 @@ PrintPass::End PrintPass::RunCopy(int copy) {
     if (StopPressed() || g_bStop) break;
     host.MakeRowVisible(row);
     st.ShellExitCode = 0;
-    WaitForNextSecond();
+    // No pause before the row: the program's own jobs are told apart by the
+    // ids the print server gives them, not by name and creation second.
     st.g_wordOpenDoc = 0;
     st.SpooledByProgram = 0;
     st.RowHandedToWorker = 0;

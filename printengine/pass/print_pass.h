@@ -71,7 +71,6 @@ class PrintPass {
   // The one exit of every pass.
   void LeavePass();
 
-  void WaitForNextSecond();
   void ReadyPass();
   void OpenProgress();
   void CloseProgress();

@@ -119,7 +119,8 @@ SpoolWaitResult SpoolWait::StartPath(SpoolWaitRow& row, bool didspool, bool exem
 
   // Start wait: until the job shows in the queue.
   int jobState = JobNotFound;
-  for (int z = 0; z < cycles && !didspool && !host_.StopPressed() && !g_bError; ++z) {
+  // A close request (SIGTERM) reaches the wait as g_bStop, like Stop.
+  for (int z = 0; z < cycles && !didspool && !host_.StopPressed() && !g_bStop && !g_bError; ++z) {
     jobState = jobs_.ListJobsForPrinter(row.printer, file);
     if (jobState >= 0) {
       didspool = true;

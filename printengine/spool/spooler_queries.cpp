@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "platform/spooler/spooler.h"
@@ -63,7 +64,7 @@ std::string Printf(const char* format, long value) {
 }  // namespace
 
 SpoolerQueries::SpoolerQueries(PrintRunState& run, const GeneralSetup& setup, SpoolHost& host, SpoolWaitSteps& steps)
-    : run_(run), setup_(setup), host_(host), steps_(steps) {
+    : run_(run), setup_(setup), host_(host), steps_(steps), ownJobsFrom_(spooler::NextOwnJobSequence()) {
   pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
 }
 
@@ -74,16 +75,21 @@ int SpoolerQueries::CountQueueJobs(const std::string& printer) {
     return 0;
   }
   std::vector<spooler::JobInfo> jobs;
-  if (!spooler::SystemSpooler().ReadJobs(printer, jobs)) return 0;
-  // Finished jobs stay in the server's history; the queue is what is left to print.
-  return static_cast<int>(std::count_if(jobs.begin(), jobs.end(), [](const spooler::JobInfo& j) { return j.state < 7; }));
+  if (!spooler::SystemSpooler().ReadActiveJobs(printer, jobs)) return 0;
+  return static_cast<int>(jobs.size());
 }
 
 int SpoolerQueries::StoreJobsForPrinter(const std::string& printer) {
+  PreviousJobIds.clear();
+  ownJobsFrom_ = spooler::NextOwnJobSequence();
+  spooler::Spooler& spooler = spooler::SystemSpooler();
+  // Ids only grow: the mark of the last row is where this one starts looking.
+  auto known = firstNewJobId_.find(printer);
+  const int next = spooler.NextJobId(printer, known == firstNewJobId_.end() ? 0 : known->second);
+  if (next > 0) firstNewJobId_[printer] = next;
+  else firstNewJobId_.erase(printer);
   std::vector<spooler::JobInfo> jobs;
-  if (!spooler::SystemSpooler().ReadJobs(printer, jobs)) return 0;
-  // Finished jobs are stored too: they stay listed, and an earlier print of
-  // the same document must never pass for this one.
+  if (!spooler.ReadActiveJobs(printer, jobs)) return 0;
   for (const spooler::JobInfo& job : jobs) PreviousJobIds.push_back(std::to_string(static_cast<long>(job.id)));
   return static_cast<int>(jobs.size());
 }
@@ -139,9 +145,23 @@ int SpoolerQueries::ListJobsForPrinter(const std::string& printer, const std::st
 
   host_.SetStatusLine("Scanning spooler queue: " + printer + " for file: " + FileTitleOf(watched));
 
+  spooler::Spooler& spooler = spooler::SystemSpooler();
   std::vector<spooler::JobInfo> jobs;
-  if (!spooler::SystemSpooler().ReadJobs(printer, jobs)) {
-    lastError_ = "the print queue of " + printer + " cannot be read";
+  bool ownJob = false;
+  bool read;
+  if (std::optional<spooler::OwnJob> own = spooler::FindOwnJob(watched, ownJobsFrom_)) {
+    // The program sent it itself: its id says which job it is.
+    ownJob = true;
+    jobs.emplace_back();
+    read = spooler.ReadJob(own->destination, own->id, jobs.back());
+    if (!read) lastError_ = "the job " + std::to_string(own->id) + " on " + own->destination + " cannot be read";
+  } else {
+    auto first = firstNewJobId_.find(printer);
+    read = first != firstNewJobId_.end() ? spooler.ReadJobsFrom(printer, first->second, jobs)
+                                         : spooler.ReadActiveJobs(printer, jobs);
+    if (!read) lastError_ = "the print queue of " + printer + " cannot be read";
+  }
+  if (!read) {
     host_.Trace("ListJobsForPrinter: " + lastError_);
     return JobNotFound;
   }
@@ -149,28 +169,29 @@ int SpoolerQueries::ListJobsForPrinter(const std::string& printer, const std::st
     host_.SendNetworkLogLine("ListJobsForPrinter -1 no jobs for printer: " + printer);
     return JobNotFound;
   }
-  const int result = VisitJobs(printer, watched, jobs);
+  const int result = VisitJobs(printer, watched, jobs, ownJob);
   host_.Trace(Printf("ListJobsForPrinter returned %ld", result));
   return result;
 }
 
 int SpoolerQueries::VisitJobs(const std::string& printer, const std::string& document,
-                              std::vector<spooler::JobInfo>& jobs) {
+                              std::vector<spooler::JobInfo>& jobs, bool ownJob) {
   using namespace spoolstate;
   // Queue order is submission order; the newest job is visited first, so the
   // earliest matching job sent after the print started decides.
   std::sort(jobs.begin(), jobs.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
-  if (document != titleDocument_) {
+  if (!ownJob && document != titleDocument_) {
     title_ = IsPdfName(document) ? steps_.GetPdfDocumentTitle(document) : "";
     titleDocument_ = document;
   }
-  const std::vector<JobNameForm> forms = JobNameForms(document, ShortPathOf(document), title_);
+  const std::vector<JobNameForm> forms =
+      ownJob ? std::vector<JobNameForm>{} : JobNameForms(document, ShortPathOf(document), title_);
   bool attentionRead = false;
   bool attention = false;
 
   int result = JobNotFound;
   for (auto job = jobs.rbegin(); job != jobs.rend(); ++job) {
-    if (!MatchJobName(forms, job->name)) {
+    if (!ownJob && !MatchJobName(forms, job->name)) {
       host_.Trace("didn't match!! - lwr_pfn: " + AsciiLower(job->name));
       continue;
     }
@@ -182,7 +203,7 @@ int SpoolerQueries::VisitJobs(const std::string& printer, const std::string& doc
     host_.SendNetworkLogLine("Found in spooler queue: " + job->name + ", jobID: " + std::to_string(job->id) +
                              ", total pages: " + std::to_string(job->pages) +
                              ", pages printed: " + std::to_string(job->pagesPrinted));
-    if (IsPreviousJob(job->id)) break;
+    if (!ownJob && IsPreviousJob(job->id)) break;
 
     std::tm tm{};
     std::time_t created = job->created;

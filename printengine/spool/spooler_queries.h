@@ -3,6 +3,7 @@
 // holds, which jobs were there before a document was sent, a job's priority,
 // and the state of the job that belongs to the document being printed.
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,16 +23,21 @@ class SpoolerQueries final : public SpoolJobSource {
   // Jobs in the queue; 0 on a stop request (Stop pressed sets g_bStop) and
   // when the queue cannot be read.
   int CountQueueJobs(const std::string& printer);
-  // Appends the id of every job the printer's queue knows to PreviousJobIds
-  // and returns how many; 0 (nothing appended) when it cannot be read. The
-  // caller empties PreviousJobIds first.
+  // Just before a document is printed: PreviousJobIds becomes the ids of the
+  // jobs queued on the printer now (the finished history is left out: it
+  // only grows), and the first job id a job sent from now on can have is
+  // noted, together with the submissions this process makes from now on.
+  // Returns how many jobs are queued; 0 (no ids) when it cannot be read.
   int StoreJobsForPrinter(const std::string& printer);
   bool IsPreviousJob(long jobId);
   // Gives the job a new priority when it differs; always 0, failures ignored.
   int SetJobPriority(const std::string& printer, int jobId, int priority);
-  // The state of the document's job (spoolstate codes). A queue that cannot
-  // be read gives JobNotFound, with LastQueryError() saying why, so that a
-  // printer nobody can read never passes for one that took the job.
+  // The state of the document's job (spoolstate codes). A job this process
+  // submitted for the document since the last StoreJobsForPrinter is read by
+  // its id; any other is looked for by name among the jobs sent to the
+  // printer since then (without that mark, among its queued jobs). A queue
+  // that cannot be read gives JobNotFound, with LastQueryError() saying why,
+  // so that a printer nobody can read never passes for one that took the job.
   int ListJobsForPrinter(const std::string& printer, const std::string& document) override;
   std::string LastQueryError() const override { return lastError_; }
 
@@ -43,13 +49,18 @@ class SpoolerQueries final : public SpoolJobSource {
   std::function<void(int milliseconds)> pause;
 
  private:
-  int VisitJobs(const std::string& printer, const std::string& document, std::vector<spooler::JobInfo>& jobs);
+  int VisitJobs(const std::string& printer, const std::string& document, std::vector<spooler::JobInfo>& jobs,
+                bool ownJob);
 
   PrintRunState& run_;
   const GeneralSetup& setup_;
   SpoolHost& host_;
   SpoolWaitSteps& steps_;
   std::string lastError_;
+  // Per printer, the first job id a job sent after the last
+  // StoreJobsForPrinter can have; the own submissions from then on.
+  std::map<std::string, int> firstNewJobId_;
+  long ownJobsFrom_;
   // The PDF title of the document being looked for, read once per document
   // rather than at every cycle of the spool wait.
   std::string titleDocument_;

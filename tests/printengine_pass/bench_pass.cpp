@@ -2,9 +2,9 @@
 // given) whose print step submits each file with libcups to the queue named
 // on the command line, against bare libcups submissions of the same files.
 // It prints both times, the difference per row, and the pass's own time per
-// row outside the submissions. The pass's deliberate waits (one row start
-// per clock second) run on the pass's own clock and cost no time here; their
-// length on that clock is reported apart.
+// row outside the submissions. Any deliberate wait of the pass runs on the
+// pass's own clock and costs no time here; its length on that clock is
+// reported apart (none is expected).
 //
 //   bench_pass QUEUE [ROWS]
 //

@@ -1,7 +1,7 @@
 // The print pass over a real list: the order of copies and repeats, rows
 // removed after printing, Stop and Skip pressed inside a row, the empty list,
 // the one exit that puts the starting printer and default printer back, the
-// checks before a row, one row start per clock second, and file names that a
+// checks before a row, rows started without pausing, and file names that a
 // shell would read as something else.
 #include <sys/stat.h>
 
@@ -455,30 +455,17 @@ TEST_F(PassTest, NamesAShellWouldReadOtherwiseReachThePrintAsThemselves) {
   EXPECT_FALSE(std::filesystem::exists("pwned"));
 }
 
-// ---------------------------------------------------------------- one row start per second
+// ---------------------------------------------------------------- no pacing between rows
 
-TEST_F(PassTest, NoTwoRowsStartInTheSameClockSecond) {
+TEST_F(PassTest, RowsStartOneAfterAnotherWithoutWaitingForTheClock) {
   for (int i = 0; i < 5; ++i) AddFile("doc" + std::to_string(i) + ".pdf");
   settings_.printCopiesRepeat = 2;
+  host_.frozenClock = true;  // all in one clock second
 
   pass_.ManualPrint();
 
-  ASSERT_EQ(steps_.printSeconds.size(), 10u);
-  // Repeats of a row start within its second; each row starts in a new one.
-  for (size_t i = 2; i < 10; i += 2) EXPECT_GT(steps_.printSeconds[i], steps_.printSeconds[i - 2]);
-  // The wait is short: about a second per row on the pass's own clock.
-  EXPECT_LE(host_.sleptMs, 5 * 1010 + 100);
-}
-
-TEST_F(PassTest, TheWaitForTheNextSecondEndsEvenIfTheClockStands) {
-  AddFile("a.pdf");
-  AddFile("b.pdf");
-  host_.frozenClock = true;
-
-  pass_.ManualPrint();
-
-  EXPECT_EQ(steps_.printed.size(), 2u);
-  EXPECT_EQ(host_.sleptMs, 101 * 10) << "the second row gives up after 101 tries";
+  EXPECT_EQ(steps_.printed.size(), 10u);
+  EXPECT_EQ(host_.sleptMs, 0) << "a row waited before it started";
 }
 
 // ---------------------------------------------------------------- starting a run

@@ -3,6 +3,8 @@
 // states scripted.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "filelist/color_list_ctrl.h"
 #include "filelist/filelist_services.h"
 #include "printengine/spool/spool_wait.h"
@@ -200,6 +202,47 @@ TEST(SpoolWaitOutcomes, EveryRowEndsAsItsJobAndFlagsSay) {
   }
   g_bError = 0;
   badPDFFile = 0;
+  g_multiThreadingDisable = 0;
+}
+
+// A close request (SIGTERM) reaches the pass as g_bStop; whatever the wait
+// is waiting for, it ends within a second, at its real cycle pace.
+TEST(SpoolWaitOutcomes, CloseRequestEndsTheStartAndSpoolingWaits) {
+  struct StopAfter final : SpoolJobSource {
+    int state = -1, calls = 0;
+    int ListJobsForPrinter(const std::string&, const std::string&) override {
+      if (++calls == 5) g_bStop = true;
+      return calls == 1 ? -1 : state;  // the quick check sees nothing yet
+    }
+    std::string LastQueryError() const override { return {}; }
+  };
+  for (int state : {-1 /* never arrives */, 1 /* never finishes spooling */}) {
+    SCOPED_TRACE(state);
+    g_bStop = false;
+    g_bError = 0;
+    g_multiThreadingDisable = 1;
+    GeneralSetup setup;  // the default allowance: 14000 cycles
+    PrintRunState run;
+    run.printFilename = "/in/a.doc";
+    ColorListCtrl list;
+    list.setColumnCount(col::kColumnCount);
+    list.InsertItem(0, "Yes");
+    list.SetItemText(0, col::kFilename, "/in/a.doc");
+    StopAfter jobs;
+    jobs.state = state;
+    RecordingSpoolHost host;
+    RecordingSteps steps;
+    SpoolWait wait(run, setup, list, jobs, host, steps);
+    SpoolWaitRow row;
+    row.printResult = 33;
+    row.printerAtStart = row.printer = "printq";
+    const auto start = std::chrono::steady_clock::now();
+    wait.Run(row);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LE(jobs.calls, 6);
+    EXPECT_TRUE(host.printLog.empty());
+  }
+  g_bStop = false;
   g_multiThreadingDisable = 0;
 }
 

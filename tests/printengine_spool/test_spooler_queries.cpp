@@ -54,6 +54,9 @@ class SpoolerQueriesTest : public IsolatedTest {
   void SetUp() override {
     spooler::SetSystemSpooler(&queue_);
     queries_.pause = [](int) {};
+    // What the pass does just before a row prints; the jobs come after it.
+    queries_.StoreJobsForPrinter("q");
+    queue_.reads = 0;
   }
   void TearDown() override { spooler::SetSystemSpooler(nullptr); }
   void Queue(const std::string& name, int ippState) {
@@ -117,6 +120,44 @@ TEST_F(SpoolerQueriesTest, EarliestMatchingJobOfTheRowDecides) {
   EXPECT_EQ(queries_.ListJobsForPrinter("q", "/in/Report.pdf"), JobPrinting);
   queue_.jobs[0].state = 9;
   EXPECT_EQ(queries_.ListJobsForPrinter("q", "/in/Report.pdf"), JobPrinted);
+}
+
+TEST_F(SpoolerQueriesTest, OwnSubmissionIsReadByItsIdNotByName) {
+  Queue("Report.pdf", 3);  // another program's job of the same name, still queued
+  Queue("job 2", 9);       // the program's own, printed
+  spooler::NoteOwnJob("q", "/in/Report.pdf", 2);
+  EXPECT_EQ(queries_.ListJobsForPrinter("q", "/in/Report.pdf"), JobPrinted);
+  // The same file name in another folder is the same submission.
+  EXPECT_EQ(queries_.ListJobsForPrinter("q", "/elsewhere/Report.pdf"), JobPrinted);
+
+  // The server forgot the job: never taken for printed.
+  queue_.jobs.pop_back();
+  EXPECT_EQ(queries_.ListJobsForPrinter("q", "/in/Report.pdf"), JobNotFound);
+  EXPECT_NE(queries_.LastQueryError(), "");
+
+  // The next row starts: that submission belongs to the row before.
+  queries_.StoreJobsForPrinter("q");
+  Queue("Report.pdf", 5);
+  EXPECT_EQ(queries_.ListJobsForPrinter("q", "/in/Report.pdf"), JobPrinting);  // by name again
+}
+
+TEST_F(SpoolerQueriesTest, RowStartsKeepOnlyQueuedJobsAndLookOnlyAtLaterOnes) {
+  for (int i = 0; i < 50; ++i) Queue("Report.pdf", 9);  // the history
+  Queue("Report.pdf", 3);                               // still queued
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(queries_.StoreJobsForPrinter("q"), 1);
+    EXPECT_EQ(queries_.PreviousJobIds, std::vector<std::string>{"51"});
+  }
+  // Nothing of the history and nothing queued before counts as the row's job.
+  EXPECT_EQ(queries_.ListJobsForPrinter("q", "/in/Report.pdf"), JobNotFound);
+  Queue("Report.pdf", 9);  // the row's job, finished before it is first looked at
+  EXPECT_EQ(queries_.ListJobsForPrinter("q", "/in/Report.pdf"), JobPrinted);
+  EXPECT_EQ(queries_.CountQueueJobs("q"), 1);
+
+  // Without a row start on that printer only its queued jobs are looked at.
+  SpoolerQueries fresh{run_, setup_, host_, steps_};
+  fresh.pause = [](int) {};
+  EXPECT_EQ(fresh.ListJobsForPrinter("q", "/in/Report.pdf"), JobPrinting);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "platform/spooler/spooler.h"
@@ -29,17 +30,22 @@ class SpoolerQueriesCupsTest : public IsolatedTest {
   }
   void TearDown() override { g_bStop = false; }
 
-  // Sends a job as another program would, named `jobName`; its id.
-  int Send(const std::string& jobName) {
-    std::string error;
-    int id = spooler::CupsSpooler().SubmitBytes("stopq", "%!PS\nshowpage\n", jobName, {}, error);
-    EXPECT_GT(id, 0) << error;
+  // Sends a job as another program would (not through the program's
+  // spooler), named `jobName`; its id.
+  int Send(const std::string& jobName, const std::string& queue = "stopq") {
+    static const char kBytes[] = "%!PS\nshowpage\n";
+    int id = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.c_str(), jobName.c_str(), 0, nullptr);
+    EXPECT_GT(id, 0) << cupsLastErrorString();
+    EXPECT_EQ(cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), id, jobName.c_str(), CUPS_FORMAT_RAW, 1),
+              HTTP_STATUS_CONTINUE);
+    EXPECT_EQ(cupsWriteRequestData(CUPS_HTTP_DEFAULT, kBytes, sizeof kBytes - 1), HTTP_STATUS_CONTINUE);
+    EXPECT_EQ(cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.c_str()), IPP_STATUS_OK) << cupsLastErrorString();
     return id;
   }
   // What the pass does just before it prints a row.
-  void RowStarts() {
+  void RowStarts(const std::string& queue = "stopq") {
     queries_.PreviousJobIds.clear();
-    queries_.StoreJobsForPrinter("stopq");
+    queries_.StoreJobsForPrinter(queue);
   }
   spooler::JobInfo Job(int id) {
     std::vector<spooler::JobInfo> jobs;
@@ -132,10 +138,54 @@ TEST_F(SpoolerQueriesCupsTest, JobsSentBeforeTheRowAreNeverTheRows) {
   ASSERT_EQ(cupsCancelJob2(CUPS_HTTP_DEFAULT, "stopq", earlier, 0), IPP_STATUS_OK);
   EXPECT_EQ(queries_.ListJobsForPrinter("stopq", "/in/Weekly.pdf"), JobPrinting);
 
-  // For the next row both are earlier jobs, whatever became of them.
+  // For the next row both are earlier jobs, whatever became of them; only
+  // the one still queued is kept by its id (the cancelled one is history).
   RowStarts();
-  EXPECT_GE(queries_.PreviousJobIds.size(), 2u);
+  EXPECT_EQ(queries_.PreviousJobIds.size(), 1u);
   EXPECT_EQ(queries_.ListJobsForPrinter("stopq", "/in/Weekly.pdf"), JobNotFound);
+}
+
+// A long finished history on the row's printer (more than one answer of the
+// server holds): the row's job is confirmed at once, whether the program sent
+// it itself (by its id) or another program did (by its name), and nothing of
+// the history is kept between rows.
+TEST_F(SpoolerQueriesCupsTest, LongHistoryNeverHidesTheRowsJob) {
+  ASSERT_TRUE(cups_.AddHistoryQueue());
+  ASSERT_TRUE(cups_.FillHistory("historyq", 2000));
+  const std::string document = env().Path("Weekly Report.pdf");
+  {
+    std::FILE* f = std::fopen(document.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("%PDF-1.4\n%%EOF\n", f);
+    std::fclose(f);
+  }
+  using Clock = std::chrono::steady_clock;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const auto start = Clock::now();
+    RowStarts("historyq");
+    EXPECT_TRUE(queries_.PreviousJobIds.empty()) << queries_.PreviousJobIds.size() << " ids kept";
+    std::string error;
+    ASSERT_GT(spooler::CupsSpooler().SubmitFile("historyq", document, "Weekly Report.pdf", {{"raw", "true"}}, error),
+              0)
+        << error;
+    int state = JobNotFound;
+    while ((state = queries_.ListJobsForPrinter("historyq", document)) == JobNotFound &&
+           Clock::now() - start < std::chrono::seconds(5)) {
+    }
+    EXPECT_GE(state, JobFound);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1)) << "own job";
+
+    const auto other = Clock::now();
+    RowStarts("historyq");
+    Send("Monthly.pdf", "historyq");
+    while ((state = queries_.ListJobsForPrinter("historyq", "/in/Monthly.pdf")) == JobNotFound &&
+           Clock::now() - other < std::chrono::seconds(5)) {
+    }
+    EXPECT_GE(state, JobFound);
+    EXPECT_LT(Clock::now() - other, std::chrono::seconds(1)) << "another program's job";
+  }
+  EXPECT_EQ(queries_.CountQueueJobs("historyq"), 0);
 }
 
 TEST_F(SpoolerQueriesCupsTest, CountsPrioritiesAndUnreadableQueues) {

@@ -12,8 +12,7 @@
 // 2. A list of ROWS raw rows (40 unless given) over both queues, printed by
 //    the window's pass with ROVADIDIDITHREADS 4, then the same list with
 //    single-process printing: wall time of each pass, until every row is
-//    Done. Both passes start at most one row per clock second, so a list of
-//    quick rows takes about ROWS seconds either way.
+//    Done.
 //
 // Run it from the build's bin folder: the workers are the program beside it.
 #include <cups/cups.h>

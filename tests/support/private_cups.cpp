@@ -307,7 +307,9 @@ void PrivateCups::WriteConfig() const {
         << "PageLog " << d << "/log/page_log\n"
         // Otherwise every private scheduler rewrites the machine's
         // /run/cups/printcap.
-        << "Printcap " << d << "/state/printcap\n";
+        << "Printcap " << d << "/state/printcap\n"
+        // For AddHistoryQueue: a device that finishes every job at once.
+        << "FileDevice Yes\n";
 
   std::ofstream conf(d + "/etc/cupsd.conf", std::ios::trunc);
   conf << "LogLevel info\n"
@@ -317,6 +319,8 @@ void PrivateCups::WriteConfig() const {
           "IdleExitTimeout 0\n"
           "DefaultAuthType None\n"
           "DefaultShared No\n"
+          // The whole job history is kept, however long (FillHistory).
+          "MaxJobs 0\n"
           "<Location />\n"
           "  Order allow,deny\n"
           "  Allow from 127.0.0.1\n"
@@ -496,6 +500,43 @@ JobListener& PrivateCups::Listener() {
   auto made = Tool({"lpadmin", "-p", name, "-E", "-v", Listener().DeviceUri()});
   if (!made) return made;
   return DisableQueue(name);
+}
+
+::testing::AssertionResult PrivateCups::AddHistoryQueue(const std::string& name) {
+  if (pid_ <= 0) return ::testing::AssertionFailure() << "the private print server is not running";
+  // Raw jobs to a file: device run no filter and no backend: they complete
+  // as soon as they are in.
+  return Tool({"lpadmin", "-p", name, "-E", "-v", "file:///dev/null"});
+}
+
+::testing::AssertionResult PrivateCups::FillHistory(const std::string& queue, int count) {
+  if (pid_ <= 0) return ::testing::AssertionFailure() << "the private print server is not running";
+  http_t* http = Connect();
+  if (!http) return ::testing::AssertionFailure() << "cannot connect to " << Server();
+  static const char kBytes[] = "history\n";
+  cups_option_t* raw = nullptr;
+  int options = cupsAddOption("raw", "true", 0, &raw);
+  int sent = 0;
+  for (; sent < count; ++sent) {
+    int id = cupsCreateJob(http, queue.c_str(), "history", options, raw);
+    if (id <= 0) break;
+    if (cupsStartDocument(http, queue.c_str(), id, "history", CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE ||
+        cupsWriteRequestData(http, kBytes, sizeof kBytes - 1) != HTTP_STATUS_CONTINUE ||
+        cupsFinishDocument(http, queue.c_str()) != IPP_STATUS_OK)
+      break;
+  }
+  cupsFreeOptions(options, raw);
+  const std::string why = cupsLastErrorString() ? cupsLastErrorString() : "";
+  httpClose(http);
+  if (sent < count)
+    return ::testing::AssertionFailure() << "only " << sent << " of " << count << " jobs sent: " << why;
+  // Bounded: until none is left queued.
+  for (int i = 0; i < 1200; ++i) {
+    ToolResult left = RunTool({"lpstat", "-o", queue});
+    if (left.exitCode == 0 && left.output.find(queue + "-") == std::string::npos) return ::testing::AssertionSuccess();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return ::testing::AssertionFailure() << "the history jobs did not complete";
 }
 
 ::testing::AssertionResult PrivateCups::EnableQueue(const std::string& name) {

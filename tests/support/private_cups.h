@@ -117,6 +117,12 @@ class PrivateCups {
   // A queue that accepts jobs but is stopped (cupsdisable), so they stay
   // pending; its device is Listener() too, so once enabled they print there.
   ::testing::AssertionResult AddStoppedQueue(const std::string& name = "stopq");
+  // A queue whose jobs complete at once and print nothing (device
+  // file:///dev/null), and `count` small raw jobs sent to a queue until all
+  // are finished: a long job history, made fast (the scheduler keeps its
+  // whole history: MaxJobs 0).
+  ::testing::AssertionResult AddHistoryQueue(const std::string& name = "historyq");
+  ::testing::AssertionResult FillHistory(const std::string& queue, int count);
   ::testing::AssertionResult EnableQueue(const std::string& name);
   ::testing::AssertionResult DisableQueue(const std::string& name);
   // The listener behind the raw and stopped queues; made by the first of them.
