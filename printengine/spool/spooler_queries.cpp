@@ -86,8 +86,13 @@ int SpoolerQueries::StoreJobsForPrinter(const std::string& printer) {
   // Ids only grow: the mark of the last row is where this one starts looking.
   auto known = firstNewJobId_.find(printer);
   const int next = spooler.NextJobId(printer, known == firstNewJobId_.end() ? 0 : known->second);
-  if (next > 0) firstNewJobId_[printer] = next;
-  else firstNewJobId_.erase(printer);
+  if (next > 0) {
+    // Every job already there has a lower id and is never looked at: a long
+    // queue on a slow printer costs nothing per row.
+    firstNewJobId_[printer] = next;
+    return 0;
+  }
+  firstNewJobId_.erase(printer);
   std::vector<spooler::JobInfo> jobs;
   if (!spooler.ReadActiveJobs(printer, jobs)) return 0;
   for (const spooler::JobInfo& job : jobs) PreviousJobIds.push_back(std::to_string(static_cast<long>(job.id)));

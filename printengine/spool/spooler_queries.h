@@ -23,11 +23,12 @@ class SpoolerQueries final : public SpoolJobSource {
   // Jobs in the queue; 0 on a stop request (Stop pressed sets g_bStop) and
   // when the queue cannot be read.
   int CountQueueJobs(const std::string& printer);
-  // Just before a document is printed: PreviousJobIds becomes the ids of the
-  // jobs queued on the printer now (the finished history is left out: it
-  // only grows), and the first job id a job sent from now on can have is
-  // noted, together with the submissions this process makes from now on.
-  // Returns how many jobs are queued; 0 (no ids) when it cannot be read.
+  // Just before a document is printed: notes the first job id a job sent
+  // from now on can have (every job already there has a lower one), and that
+  // the submissions this process makes from now on are the document's.
+  // PreviousJobIds is emptied; only when that id cannot be learnt does it
+  // get the ids of the jobs queued now (never the finished history), and
+  // their number is returned; 0 otherwise and when nothing can be read.
   int StoreJobsForPrinter(const std::string& printer);
   bool IsPreviousJob(long jobId);
   // Gives the job a new priority when it differs; always 0, failures ignored.

@@ -2,7 +2,13 @@
 // top of the print server, against a CUPS scheduler of its own on 127.0.0.1
 // with a raw socket queue.
 //
-//   bench_spool_road [ROWS...]      (50 500 unless given)
+//   bench_spool_road [--instant] [ROWS...]      (50 500 unless given)
+//
+// The queue's device is a socket listener, whose backend the scheduler runs
+// for each job, so a long list keeps the scheduler busy and every request
+// slower (a row through the shell makes several, a bare send one); with
+// --instant the queue's jobs complete as soon as they are in (no backend),
+// which shows the engine's own part alone.
 //
 // For each ROWS: a list of ROWS raw rows (Print Direct: the method chooser's
 // raw send) and a list of ROWS shell rows (the "print" association, which
@@ -41,6 +47,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+const char* g_queue = "rawq";
+
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -68,7 +76,7 @@ double Bare(const std::vector<std::string>& files, bool raw) {
   int n = raw ? cupsAddOption("raw", "true", 0, &options) : 0;
   const auto t0 = Clock::now();
   for (const std::string& file : files)
-    if (cupsPrintFile("rawq", file.c_str(), "bare", n, options) <= 0) {
+    if (cupsPrintFile(g_queue, file.c_str(), "bare", n, options) <= 0) {
       std::fprintf(stderr, "bare send failed: %s\n", cupsLastErrorString());
       std::exit(1);
     }
@@ -85,7 +93,7 @@ double Pass(const std::vector<std::string>& files, bool raw) {
   for (const std::string& file : files) {
     InsertColumns c;
     c.printDirect = raw ? "1" : "0";
-    c.printerUsed = "rawq";
+    c.printerUsed = g_queue;
     if (dlg->m_pFileListServices->InsertItemsIntoList(file, 1, c) < 0) {
       std::fprintf(stderr, "row %s not added\n", file.c_str());
       std::exit(1);
@@ -114,11 +122,15 @@ double Pass(const std::vector<std::string>& files, bool raw) {
 
 int main(int argc, char** argv) {
   std::vector<int> counts;
-  for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+  bool instant = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--instant") instant = true;
+    else counts.push_back(std::atoi(argv[i]));
+  }
   if (counts.empty()) counts = {50, 500};
   for (int n : counts)
     if (n < 1) {
-      std::fprintf(stderr, "usage: %s [ROWS...]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--instant] [ROWS...]\n", argv[0]);
       return 2;
     }
   test::IsolatedEnv env;
@@ -127,7 +139,9 @@ int main(int argc, char** argv) {
   ui::SetResponder([](const ui::MessageRequest&) { return ui::Answer::Ok; });
   test::PrivateCups cups(env);
   auto started = cups.Start();
-  if (!started || !cups.AddRawQueue("rawq") || !spooler::SystemSpooler().SetDefaultDestination("rawq")) {
+  if (instant) g_queue = "instantq";
+  if (!started || !(instant ? cups.AddHistoryQueue(g_queue) : cups.AddRawQueue(g_queue)) ||
+      !spooler::SystemSpooler().SetDefaultDestination(g_queue)) {
     std::fprintf(stderr, "the private print server did not start: %s\n", started.message());
     return 1;
   }
@@ -140,7 +154,8 @@ int main(int argc, char** argv) {
   InstallFileListServices();
   InstallPrintEngineServices();
 
-  std::printf("%-6s %-6s %10s %10s %14s\n", "rows", "path", "pass ms", "bare ms", "engine ms/row");
+  std::printf("queue: %s\n%-6s %-6s %10s %10s %14s\n", instant ? "jobs complete at once" : "raw socket listener",
+              "rows", "path", "pass ms", "bare ms", "engine ms/row");
   int round = 0;
   for (int rows : counts) {
     for (bool raw : {true, false}) {

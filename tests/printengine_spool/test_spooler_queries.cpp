@@ -141,12 +141,12 @@ TEST_F(SpoolerQueriesTest, OwnSubmissionIsReadByItsIdNotByName) {
   EXPECT_EQ(queries_.ListJobsForPrinter("q", "/in/Report.pdf"), JobPrinting);  // by name again
 }
 
-TEST_F(SpoolerQueriesTest, RowStartsKeepOnlyQueuedJobsAndLookOnlyAtLaterOnes) {
+TEST_F(SpoolerQueriesTest, RowStartsKeepNoHistoryAndLookOnlyAtLaterJobs) {
   for (int i = 0; i < 50; ++i) Queue("Report.pdf", 9);  // the history
   Queue("Report.pdf", 3);                               // still queued
   for (int round = 0; round < 3; ++round) {
-    EXPECT_EQ(queries_.StoreJobsForPrinter("q"), 1);
-    EXPECT_EQ(queries_.PreviousJobIds, std::vector<std::string>{"51"});
+    queries_.StoreJobsForPrinter("q");
+    EXPECT_TRUE(queries_.PreviousJobIds.empty());  // never the history, never growing
   }
   // Nothing of the history and nothing queued before counts as the row's job.
   EXPECT_EQ(queries_.ListJobsForPrinter("q", "/in/Report.pdf"), JobNotFound);
