@@ -27,25 +27,32 @@ void NetworkLog::Trace(const std::string& line) {
   if (host_.trace) host_.trace(line);
 }
 
+std::string NetworkLog::OneLineText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "\\x%02x", c);
+          out += hex;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out;
+}
+
 std::string NetworkLog::BuildLine(const std::string& text, const std::tm& local) {
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%.4d-%.2d-%.2d %.2d:%.2d:%.2d", local.tm_year + 1900, local.tm_mon + 1,
                 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-  return secrets::MaskSecrets(std::string(stamp) + " TKR " + kVersion + " : " + text + "\r\n");
-}
-
-std::string NetworkLog::WireBytes(const std::string& line) {
-  std::string out;
-  out.reserve(line.size());
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == 'n' || line[i + 1] == 'r')) {
-      out += line[i + 1] == 'n' ? '\n' : '\r';
-      ++i;
-    } else {
-      out += line[i];
-    }
-  }
-  return out;
+  return secrets::MaskSecrets(std::string(stamp) + " TKR " + kVersion + " : " + OneLineText(text)) + "\r\n";
 }
 
 void NetworkLog::OnSocketBtnListen() {
@@ -127,8 +134,7 @@ void NetworkLog::SendNetworkLogLine(const std::string& text) {
 }
 
 int NetworkLog::SendNetworkLogToPeer(int socket, const std::string& line) {
-  const std::string bytes = WireBytes(line);
-  int rc = engine_.SendTo(socket, bytes.data(), bytes.size());
+  int rc = engine_.SendTo(socket, line.data(), line.size());
   switch (rc) {
     case sockcode::kOk:
     case sockcode::kIoPending:      // the viewer has not taken the last line yet: it misses this one

@@ -3,8 +3,11 @@
 // and every status text that differs from the one before goes to each
 // connected viewer as one line:
 //   "YYYY-MM-DD HH:MM:SS TKR 9.07 : " text "\r\n"
-// with each backslash-n pair turned into LF and backslash-r into CR, and
-// every secret masked. What viewers send is read and thrown away. One network
+// with every secret masked. A status text often holds a file name, and a
+// name is anyone's bytes: the text always arrives as one line, its control
+// characters written as "\n", "\r", "\t" or "\xHH", and backslash pairs in
+// it left as they are (turning them into line ends would let a name forge
+// lines of its own). What viewers send is read and thrown away. One network
 // thread drives the engine; the lines are sent from the caller's thread.
 #include <atomic>
 #include <chrono>
@@ -55,11 +58,11 @@ class NetworkLog {
   // True while the network thread runs.
   bool Receiving() const { return receiving_; }
 
-  // The line for a status text at a local time, secrets masked (before the
-  // backslash pairs are turned into line ends).
+  // The line for a status text at a local time, secrets masked: the bytes
+  // that go on the wire.
   static std::string BuildLine(const std::string& text, const std::tm& local);
-  // The bytes that go on the wire for a line.
-  static std::string WireBytes(const std::string& line);
+  // The text with its control characters escaped, so it cannot end the line.
+  static std::string OneLineText(const std::string& text);
 
  private:
   void ReceiveLoop();

@@ -10,8 +10,10 @@ namespace tkr::settings {
 
 namespace {
 
-constexpr std::size_t kLineLimit = kLineLimitSmall;  // 254
 constexpr std::size_t kMaxTableLines = 25;
+// Lines are kept whole however long they are: a long command line split into
+// two table lines, or cut on saving, would no longer be the runner's setting.
+constexpr std::size_t kWholeLines = std::string::npos;
 
 bool Begins(const std::string& line, std::string_view key) { return line.compare(0, key.size(), key) == 0; }
 
@@ -32,7 +34,7 @@ ServiceSetupFile::ReadResult ServiceSetupFile::Read() {
   std::string bytes;
   if (!ReadWholeFile(path_, bytes)) return r;
   std::string storedPassword;
-  for (std::string& line : SplitLines(bytes, kLineLimit)) {
+  for (std::string& line : SplitLines(bytes, kWholeLines)) {
     if (Begins(line, "AccountUsername")) r.fields.accountUsername = From(line, 18);
     else if (Begins(line, "AccountPassword")) storedPassword = From(line, 18);
     else if (Begins(line, "CommandLine")) r.fields.commandLine = From(line, 14);
@@ -44,9 +46,6 @@ ServiceSetupFile::ReadResult ServiceSetupFile::Read() {
       break;
     }
   }
-  // SplitLines gives an empty last piece for a file ending in a line break.
-  if (!r.tooLong && !lines_.empty() && lines_.back().empty() && !bytes.empty() && bytes.back() == '\n')
-    lines_.pop_back();
   r.fields.accountUsername = NoQuotes(r.fields.accountUsername);
   r.fields.commandLine = NoQuotes(r.fields.commandLine);
   r.fields.workingDir = NoQuotes(r.fields.workingDir);
@@ -83,8 +82,6 @@ std::string ServiceSetupFile::Save(const ServiceSetupFields& f) {
     else if (Begins(line, "WorkingDir"))
       line = Begins(f.workingDir, "R") ? "WorkingDir = REGISTRY" : "WorkingDir = \"" + f.workingDir + "\"";
     else if (Begins(line, "UserInterface")) line = std::string("UserInterface = ") + (f.showUserInterface ? "Yes" : "No");
-    else continue;
-    if (line.size() > kLineLimit) line.resize(kLineLimit);
   }
   std::string bytes;
   for (const auto& line : out) bytes += line + "\r\n";

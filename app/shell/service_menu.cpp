@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -29,6 +31,9 @@ namespace {
 
 constexpr const char* kViewerClient = "TarnwickRovadididiViewer";
 constexpr const char* kStoppingService = "Stopping service";
+// systemctl waits for the service to say it is ready (systemd's own start
+// limit is 90 s).
+constexpr std::chrono::seconds kStartScriptLimit{150};
 
 bool Exists(const std::string& path) {
   std::error_code ec;
@@ -106,15 +111,57 @@ void ServiceMenu::EnterConfigOnlyMode() {
   d_.SetStatusText(LoadString(str::kRunningConfigOnly));
 }
 
+bool ServiceMenu::RunStartScript(const std::string& script, std::string& why) {
+  process::Child child;
+  if (!Exists(script)) {
+    why = "the script does not exist";
+    return false;
+  }
+  if (!child.Start({script, {script}, {}, {}}, &why)) return false;
+  // systemctl returns once the service is up (or has failed); window
+  // messages go on meanwhile, the user's input waits.
+  const auto deadline = std::chrono::steady_clock::now() + kStartScriptLimit;
+  process::Status st = child.Poll();
+  while (st.state == process::State::Running) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      child.End(process::kCrashedExitCode);
+      why = "it did not end within " + std::to_string(kStartScriptLimit.count()) + " seconds and was stopped";
+      return false;
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    st = child.Poll();
+  }
+  if (st.state == process::State::Exited && st.exitCode == 0) return true;
+  why = st.state == process::State::Exited ? "it ended with status " + std::to_string(st.exitCode) : st.detail;
+  return false;
+}
+
+void ServiceMenu::StartServiceWith(const std::string& scriptName) {
+  // No monitor pass of this process may begin while the service starts; the
+  // monitor is only switched off once the service runs.
+  const int monitorPeriod = d_.Timers().TimerPeriod(2);
+  d_.KillTimer(2);
+  const std::string script = paths_.installFolder + scriptName;
+  std::string why;
+  if (!RunStartScript(script, why)) {
+    if (monitorPeriod > 0) d_.SetTimer(2, monitorPeriod);
+    ui::ShowMessage(ui::MessageRequest{"The service was not started: the start script " + script + " failed (" + why +
+                                           ").\n\nThis program monitors and prints as before. The service runner's "
+                                           "log (" + LogPath() + ") and the system journal say more.",
+                                       ProgramCaption(), ui::Buttons::Ok, ui::Icon::Warning});
+    return;
+  }
+  StopMonitorForService();
+  EnterConfigOnlyMode();
+}
+
 void ServiceMenu::OnStartService() {
   if (g_NetworkLogging) {
     if (d_.m_pLogServices) d_.m_pLogServices->CloseNetworkLogSockets();
     g_NetworkLogging = 0;
   }
-  StopMonitorForService();
-  EnterConfigOnlyMode();
-  const std::string script = paths_.installFolder + service_files::kStartScript;
-  Start(script, {script});
+  StartServiceWith(service_files::kStartScript);
 }
 
 void ServiceMenu::OnStartServiceWithLogging() {
@@ -129,10 +176,7 @@ void ServiceMenu::OnStartServiceWithLogging() {
   if (dialog.DoModal() != QDialog::Accepted) return;
   d_.m_GeneralSetup.socketPort = dialog.m_nPort;
   d_.m_GeneralSetup.SaveGeneralSetup();
-  StopMonitorForService();
-  EnterConfigOnlyMode();
-  const std::string script = paths_.installFolder + service_files::kStartLogScript;
-  Start(script, {script});
+  StartServiceWith(service_files::kStartLogScript);
 }
 
 void ServiceMenu::OnStopService() {

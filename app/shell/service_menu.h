@@ -6,8 +6,8 @@
 // lock's own dialog).
 //
 // Every program is started by absolute path from an argument vector and not
-// waited for; the service runner, its scripts and its files lie beside the
-// program.
+// waited for, except the service's start scripts, whose failure is shown; the
+// service runner, its scripts and its files lie beside the program.
 #include <string>
 #include <vector>
 
@@ -48,6 +48,11 @@ class ServiceMenu {
   // Starts the program; a missing program or a failed start is shown.
   bool Start(const std::string& program, std::vector<std::string> argv);
   bool Open(const std::string& path);
+  // Runs a start script to its end: true when it succeeded, else false with why.
+  bool RunStartScript(const std::string& script, std::string& why);
+  // Starts the service through a script; a failed start is shown and leaves
+  // monitoring and this process's mode as they were.
+  void StartServiceWith(const std::string& scriptName);
   void StopMonitorForService();
   void EnterConfigOnlyMode();
 

@@ -34,6 +34,12 @@ ProfileFile ProfileFile::Load(const std::string& path) {
   return Parse(bytes);
 }
 
+ProfileFile ProfileFile::Unreadable(std::string reason) {
+  ProfileFile missing;
+  missing.readError_ = std::move(reason);
+  return missing;
+}
+
 ProfileFile ProfileFile::Parse(std::string_view text) {
   ProfileFile file;
   std::string section;

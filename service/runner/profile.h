@@ -18,6 +18,8 @@ class ProfileFile {
   // An unreadable or missing file reads as empty (every value its default).
   static ProfileFile Load(const std::string& path);
   static ProfileFile Parse(std::string_view text);
+  // A file that could not be read, and why.
+  static ProfileFile Unreadable(std::string reason);
 
   // False when Load could not read the file; errno-style reason in ReadError().
   bool Readable() const { return readError_.empty(); }

@@ -93,11 +93,37 @@ int ReadControlCode(int listener) {
   return code;
 }
 
+// The variables that point a program at its user's own folders: another
+// account's values (root's, from a hand start) would send the programs to
+// folders that are not theirs.
+void ResetUserEnvironment(const struct passwd& pw) {
+  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                           "XDG_RUNTIME_DIR", "XDG_SESSION_ID", "DBUS_SESSION_BUS_ADDRESS"})
+    ::unsetenv(name);
+  const std::string runtime = "/run/user/" + std::to_string(pw.pw_uid);
+  struct stat st {};
+  if (::lstat(runtime.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == pw.pw_uid)
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  ::setenv("HOME", pw.pw_dir, 1);
+  ::setenv("USER", pw.pw_name, 1);
+  ::setenv("LOGNAME", pw.pw_name, 1);
+}
+
+// The account the programs run as: the settings' one, else the installer
+// the unit recorded.
+std::string AccountToTake(const RunnerSettings& settings) {
+  if (!settings.accountName.empty() && settings.accountName != "LOCALSYSTEM") return settings.accountName;
+  const char* installer = std::getenv(kInstallerAccountVar);
+  return installer ? installer : "";
+}
+
 // Run as root, the runner takes the account of its settings before it starts
-// anything: its programs never run as root unless the settings name root.
-bool TakeAccount(const std::string& account, ServiceLog& log) {
+// anything: its programs never run as root unless the settings name root. The
+// log stays open and the control socket goes to the account, so both still
+// work afterwards.
+bool TakeAccount(const std::string& account, const std::string& controlSocket, ServiceLog& log) {
   if (::geteuid() != 0 || account == "root") return true;
-  if (account.empty() || account == "LOCALSYSTEM") {
+  if (account.empty()) {
     log.Write("The service runs as root and its settings name no account (AccountUsername): "
               "its programs are not started as root\n");
     return false;
@@ -108,22 +134,25 @@ bool TakeAccount(const std::string& account, ServiceLog& log) {
     return false;
   }
   log.KeepOpen();
+  if (!controlSocket.empty() && ::chown(controlSocket.c_str(), pw->pw_uid, pw->pw_gid) != 0) {
+    int e = errno;
+    log.Write("Control socket '" + controlSocket + "' cannot be given to '" + account + "', error code = " +
+              std::to_string(e) + ", " + SystemErrorText(e) + "\n");
+  }
   if (::initgroups(pw->pw_name, pw->pw_gid) != 0 || ::setgid(pw->pw_gid) != 0 || ::setuid(pw->pw_uid) != 0) {
     int e = errno;
     log.Write("Changing to the account '" + account + "' failed, error code = " + std::to_string(e) + ", " +
               SystemErrorText(e) + "\n");
     return false;
   }
-  ::setenv("HOME", pw->pw_dir, 1);
-  ::setenv("USER", pw->pw_name, 1);
-  ::setenv("LOGNAME", pw->pw_name, 1);
+  ResetUserEnvironment(*pw);
   return true;
 }
 
 int RunService(const RunnerPaths& paths, const RunnerSettings& settings, ServiceLog& log) {
-  std::string unsafe = CheckSettingsFileSafe(paths.settingsPath);
+  std::string unsafe = CheckRunnerFilesTrusted(paths);
   if (!unsafe.empty()) {
-    log.Write("Refused the service settings '" + paths.settingsPath + "': " + unsafe + "\n");
+    log.Write("Refused the service settings '" + paths.settingsPath + "': " + unsafe + "; nothing is started\n");
     return 1;
   }
   // Stop requests arrive as signals, read in the main loop alone.
@@ -136,7 +165,7 @@ int RunService(const RunnerPaths& paths, const RunnerSettings& settings, Service
 
   const std::string socketPath = ControlSocketPath(settings.serviceName);
   int control = OpenControlSocket(socketPath, log);
-  const bool mayStart = TakeAccount(settings.accountName, log);
+  const bool mayStart = TakeAccount(AccountToTake(settings), control >= 0 ? socketPath : "", log);
 
   Supervisor supervisor(paths, mayStart ? settings.procCount : 0, log);
   supervisor.StartAll();
@@ -180,14 +209,17 @@ int RunService(const RunnerPaths& paths, const RunnerSettings& settings, Service
 int RunRunner(const std::string& ownPath, const std::vector<std::string>& args) {
   RunnerPaths paths = DerivePaths(ownPath);
   ServiceLog log(paths.logPath);
-  RunnerSettings settings = ReadRunnerSettings(paths.settingsPath);
+  // What the settings say decides what runs and as whom: a file (or runner)
+  // others may change gives no settings at all.
+  std::string untrusted;
+  RunnerSettings settings = ReadRunnerSettings(LoadTrustedProfile(paths, untrusted));
   ServiceManager manager(log);
   const std::size_t n = args.size();
 
   if (n == 1 && Is(args[0], "-i")) {
     if (!settings.passwordError.empty())
       log.Write("The account password of the service settings cannot be read: " + settings.passwordError + "\n");
-    manager.Install(paths.ownPath, settings.serviceName, settings.accountName);
+    manager.Install(paths.ownPath, settings.serviceName, settings.accountName, untrusted);
     return 0;
   }
   if (n == 1 && Is(args[0], "-u")) {

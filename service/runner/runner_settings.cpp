@@ -1,6 +1,8 @@
 #include "service/runner/runner_settings.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -30,7 +32,10 @@ RunnerPaths DerivePaths(const std::string& ownPath) {
 }
 
 RunnerSettings ReadRunnerSettings(const std::string& settingsPath) {
-  ProfileFile profile = ProfileFile::Load(settingsPath);
+  return ReadRunnerSettings(ProfileFile::Load(settingsPath));
+}
+
+RunnerSettings ReadRunnerSettings(const ProfileFile& profile) {
   RunnerSettings s;
   s.serviceName = profile.Get("Settings", "ServiceName", "TKVNTService");
   s.procCount = std::clamp(ToInt(profile.Get("Settings", "ProcCount")), 0, kMaxChildren);
@@ -99,14 +104,77 @@ std::vector<std::string> SplitCommandLineText(std::string_view text) {
   return out;
 }
 
-std::string CheckSettingsFileSafe(const std::string& settingsPath) {
-  struct stat st {};
-  if (::lstat(settingsPath.c_str(), &st) != 0) return errno == ENOENT ? "" : std::strerror(errno);
-  if (S_ISLNK(st.st_mode)) {
-    if (::stat(settingsPath.c_str(), &st) != 0) return std::strerror(errno);
-  }
-  if (st.st_mode & (S_IWGRP | S_IWOTH)) return "it may be changed by others than its owner";
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// "" when `st` (of `what`) belongs to root or this account and only its owner
+// may write it.
+std::string TrustProblem(const struct stat& st, const std::string& what) {
+  const uid_t me = ::geteuid();
+  if (st.st_uid != 0 && st.st_uid != me)
+    return what + " belongs to another user (uid " + std::to_string(st.st_uid) + ")" +
+           (me == 0 ? ", not to root" : "");
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) return what + " may be changed by others than its owner";
   return "";
+}
+
+std::string CheckPath(const std::string& path, const std::string& what, bool followLinks) {
+  struct stat st {};
+  if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0)
+    return what + " cannot be checked: " + std::strerror(errno);
+  if (S_ISLNK(st.st_mode)) return what + " is a symbolic link";
+  return TrustProblem(st, what);
+}
+
+}  // namespace
+
+std::string CheckRunnerFilesTrusted(const RunnerPaths& paths) {
+  const std::string settingsFolder = FolderOf(paths.settingsPath);
+  std::string problem;
+  if (!paths.ownPath.empty() && paths.ownPath.front() == '/') {
+    problem = CheckPath(paths.ownPath, "the service runner '" + paths.ownPath + "'", false);
+    if (problem.empty() && FolderOf(paths.ownPath) != settingsFolder)
+      problem = CheckPath(FolderOf(paths.ownPath), "its folder '" + FolderOf(paths.ownPath) + "'", true);
+  }
+  if (problem.empty()) problem = CheckPath(settingsFolder, "the folder '" + settingsFolder + "'", true);
+  if (!problem.empty()) return problem;
+  struct stat st {};
+  if (::lstat(paths.settingsPath.c_str(), &st) != 0)
+    return errno == ENOENT ? "" : "the settings file cannot be checked: " + std::string(std::strerror(errno));
+  if (S_ISLNK(st.st_mode)) return "the settings file is a symbolic link";
+  return TrustProblem(st, "the settings file");
+}
+
+ProfileFile LoadTrustedProfile(const RunnerPaths& paths, std::string& refused) {
+  refused = CheckRunnerFilesTrusted(paths);
+  if (!refused.empty()) return ProfileFile::Parse("");
+  // Opened without following a link and checked again through the open file,
+  // so the file read is the file checked.
+  int fd = ::open(paths.settingsPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return ProfileFile::Unreadable(std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    refused = "the settings file is not a regular file";
+  } else {
+    refused = TrustProblem(st, "the settings file");
+  }
+  std::string bytes;
+  if (refused.empty()) {
+    char buf[65536];
+    for (;;) {
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      bytes.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  return ProfileFile::Parse(refused.empty() ? bytes : "");
 }
 
 }  // namespace tkr::service

@@ -33,6 +33,7 @@ struct RunnerSettings {
 // The [Settings] values read at start. The password is unprotected here and
 // remembered for the log's mask.
 RunnerSettings ReadRunnerSettings(const std::string& settingsPath);
+RunnerSettings ReadRunnerSettings(const ProfileFile& profile);
 
 // One child's section, read at each of its starts.
 struct ChildSettings {
@@ -52,8 +53,16 @@ ChildSettings ReadChildSettings(const ProfileFile& profile, int index);
 // escapes a quote.
 std::vector<std::string> SplitCommandLineText(std::string_view text);
 
-// The settings file may be changed by nobody but its owner: "" when it may be
-// used, else the reason it is refused. A missing file is accepted (no children).
-std::string CheckSettingsFileSafe(const std::string& settingsPath);
+// What the settings file says decides which programs run, and as whom: the
+// runner, its settings file and the folders holding them must belong to root
+// or (when the runner does not run as root) to the account it runs as, and
+// no one else may write them. "" when they may be used, else the reason they
+// are refused. A missing settings file is accepted (it starts nothing); a
+// settings file that is a symbolic link is refused.
+std::string CheckRunnerFilesTrusted(const RunnerPaths& paths);
+
+// The settings file read after that check, at every read: when refused, an
+// empty profile and the reason in `refused`.
+ProfileFile LoadTrustedProfile(const RunnerPaths& paths, std::string& refused);
 
 }  // namespace tkr::service

@@ -15,7 +15,8 @@ class ServiceLog {
   const std::string& Path() const { return path_; }
 
   // "MM/DD/YYYY hh:mm:ss - text", local time, each "\n" of the text written as
-  // "\r\n". An entry that cannot be written is dropped.
+  // "\r\n". An entry that cannot be written to the file goes to standard
+  // error (the journal under systemd).
   void Write(std::string_view text);
 
   // Keeps the file open from now on (taken before the runner gives up root,

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/core/atomic_file.h"
 #include "platform/process/process.h"
@@ -86,20 +87,50 @@ bool IsValidServiceName(const std::string& name) {
   return true;
 }
 
+namespace {
+
+// A name that can stand in a unit line as it is and names no option.
+bool IsPlainAccountName(const std::string& name) {
+  if (name.empty() || name.size() > 64 || name.front() == '-') return false;
+  for (char c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.' || c == '@')) return false;
+  return true;
+}
+
+}  // namespace
+
 UnitAccount ChooseUnitAccount(const std::string& accountName) {
   UnitAccount a;
   if (!accountName.empty() && accountName != "LOCALSYSTEM") {
     a.user = accountName;
+  } else {
+    std::string installer = Env("SUDO_USER");
+    if (installer.empty()) {
+      if (struct passwd* pw = ::getpwuid(::getuid())) installer = pw->pw_name;
+    }
+    if (installer.empty() || installer == "root") {
+      a.error = EINVAL;
+      a.refused = "the service settings name no account (AccountUsername) and root installs it: set "
+                  "AccountUsername to the user whose settings and monitored folders the service uses "
+                  "(root only when its programs must run as root)";
+      return a;
+    }
+    a.user = installer;
+    a.fromInstaller = true;
+  }
+  if (!IsPlainAccountName(a.user)) {
+    a.error = EINVAL;
+    a.refused = "the account '" + a.user + "' (AccountUsername) is not a valid user name";
     return a;
   }
-  std::string installer = Env("SUDO_USER");
-  if (installer.empty()) {
-    if (struct passwd* pw = ::getpwuid(::getuid())) installer = pw->pw_name;
-  }
-  if (installer.empty() || installer == "root") {
-    a.dynamicUser = true;
-  } else {
-    a.user = installer;
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  std::vector<char> buf(16384);
+  int rc = ::getpwnam_r(a.user.c_str(), &pw, buf.data(), buf.size(), &found);
+  if (rc != 0 || !found) {
+    a.error = rc != 0 ? rc : ENOENT;
+    a.refused = "the account '" + a.user + "' (AccountUsername) " +
+                (rc != 0 ? "cannot be looked up" : std::string("does not exist"));
   }
   return a;
 }
@@ -113,13 +144,8 @@ std::string UnitText(const std::string& programPath, const std::string& serviceN
   t += "Type=notify\n";
   t += "NotifyAccess=main\n";
   t += "ExecStart=" + UnitQuote(programPath) + "\n";
-  if (account.dynamicUser) {
-    t += "DynamicUser=yes\n";
-    t += "StateDirectory=" + serviceName + "\n";
-    t += "Environment=HOME=/var/lib/" + serviceName + "\n";
-  } else {
-    t += "User=" + account.user + "\n";
-  }
+  // The runner changes to the account itself (see above).
+  if (account.fromInstaller) t += std::string("Environment=") + kInstallerAccountVar + "=" + account.user + "\n";
   t += "RuntimeDirectory=" + serviceName + "\n";
   // The runner stops its programs itself, one after the other in reverse
   // order; systemd sends its stop signal to the runner alone.
@@ -157,16 +183,22 @@ bool ServiceManager::UnitInstalled(const std::string& name) {
   return IsValidServiceName(name) && ::stat((UnitFolder() + "/" + UnitName(name)).c_str(), &st) == 0;
 }
 
-void ServiceManager::Install(const std::string& programPath, const std::string& name, const std::string& account) {
+void ServiceManager::Install(const std::string& programPath, const std::string& name, const std::string& account,
+                             const std::string& refused) {
   auto fail = [&](int code, const std::string& why) {
     log_.Write("Failed to create service " + name + ", error code = " + std::to_string(code) + ", " + why + "\n");
   };
+  auto failErrno = [&](int code, const std::string& why) { fail(code, SystemErrorText(code) + ": " + why); };
+  if (!refused.empty()) return failErrno(EPERM, "the runner's files cannot be trusted: " + refused);
   if (!IsValidServiceName(name)) return fail(EINVAL, "the service name may hold only letters, digits and _-.:@");
+  UnitAccount chosen = ChooseUnitAccount(account);
+  if (chosen.error) return failErrno(chosen.error, chosen.refused);
   const std::string unitPath = UnitFolder() + "/" + UnitName(name);
   struct stat st {};
   if (::stat(unitPath.c_str(), &st) == 0) return fail(EEXIST, "the service already exists");
-  WriteResult w = WriteFileAtomic(unitPath, UnitText(programPath, name, ChooseUnitAccount(account)), 0644);
-  if (!w) return fail(EIO, w.error);
+  errno = 0;
+  WriteResult w = WriteFileAtomic(unitPath, UnitText(programPath, name, chosen), 0644);
+  if (!w) return fail(errno ? errno : EIO, w.error);
   std::string error;
   int rc = Systemctl({"daemon-reload"}, error);
   if (rc == 0) rc = Systemctl({"enable", UnitName(name)}, error);

@@ -20,23 +20,37 @@ std::string ControlSocketPath(const std::string& serviceName);
 // A name systemd accepts for a unit (and that can name no other path).
 bool IsValidServiceName(const std::string& name);
 
+// The variable of the unit that names the account when the settings name
+// none: the user who installed the service.
+inline constexpr const char* kInstallerAccountVar = "TKVNTSERVICE_ACCOUNT";
+
 struct UnitAccount {
-  std::string user;          // "User=" value; "" with dynamicUser
-  bool dynamicUser = false;  // systemd makes a dedicated unprivileged user
+  std::string user;            // whom the runner's programs run as
+  bool fromInstaller = false;  // the settings name no account: the unit records the installer
+  int error = 0;               // an errno value when no unit can be written...
+  std::string refused;         // ...and why, naming the setting to change
 };
 
-// Whom the unit runs as: the account of the settings; with none, the user who
-// installs it (the one behind sudo too), or a dedicated user when that is root.
-// Root only when the settings name it.
+// Whom the service's programs run as: the account of the settings; with none,
+// the user who installs it (the one behind sudo too). Root only when the
+// settings name it: with no account and root installing, nothing is chosen.
+// The account must exist.
 UnitAccount ChooseUnitAccount(const std::string& accountName);
 
+// The unit starts the runner as root: it opens its log and control socket
+// beside the program and in the runtime folder, then takes the account before
+// it starts anything, so the programs get the account's own folders and
+// rights (none of systemd's sandboxing, which would make the monitored
+// folders and the log read-only).
 std::string UnitText(const std::string& programPath, const std::string& serviceName, const UnitAccount& account);
 
 class ServiceManager {
  public:
   explicit ServiceManager(ServiceLog& log) : log_(log) {}
 
-  void Install(const std::string& programPath, const std::string& name, const std::string& account);
+  // `refused`: why the runner's files may not be used ("" when they may).
+  void Install(const std::string& programPath, const std::string& name, const std::string& account,
+               const std::string& refused = "");
   void Remove(const std::string& name);
   bool Stop(const std::string& name);
   bool Run(const std::string& name);

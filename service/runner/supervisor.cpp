@@ -61,8 +61,22 @@ MainProgram Supervisor::MainProgramCommand(bool logSwitch) {
   return m;
 }
 
+ProfileFile Supervisor::ReadSettings() {
+  std::string refused;
+  ProfileFile profile = LoadTrustedProfile(paths_, refused);
+  if (!refused.empty())
+    log_.Write("Refused the service settings '" + paths_.settingsPath + "': " + refused + "; nothing is started\n");
+  return profile;
+}
+
 bool Supervisor::StartProcess(int index) {
-  ProfileFile profile = ProfileFile::Load(paths_.settingsPath);
+  std::string refused;
+  ProfileFile profile = LoadTrustedProfile(paths_, refused);
+  if (!refused.empty()) {
+    log_.Write("Failed to start program " + std::to_string(index) + ": refused the service settings '" +
+               paths_.settingsPath + "': " + refused + "\n");
+    return false;
+  }
   ChildSettings c = ReadChildSettings(profile, index);
   std::vector<std::string> argv;
   if (StartsWith(c.commandLine, "REGISTRYLOG")) networkLogging_ = true;
@@ -100,7 +114,10 @@ bool Supervisor::StartProcess(int index) {
 }
 
 void Supervisor::EndProcess(int index) {
-  ProfileFile profile = ProfileFile::Load(paths_.settingsPath);
+  // Ending a program needs no trust in the settings: refused ones give the
+  // default pause.
+  std::string refused;
+  ProfileFile profile = LoadTrustedProfile(paths_, refused);
   int pauseEnd = ReadChildSettings(profile, index).pauseEndMs;
   if (index < 0 || index >= count_) return;
   process::Child& child = slots_[static_cast<std::size_t>(index)];
@@ -159,7 +176,7 @@ bool Supervisor::Control(int code) {
 }
 
 void Supervisor::Watch() {
-  ProfileFile profile = ProfileFile::Load(paths_.settingsPath);
+  ProfileFile profile = ReadSettings();
   int minutes = ToInt(profile.Get("Settings", "CheckProcess", "60"));
   if (minutes <= 0 || count_ <= 0) return;
   const auto period = std::chrono::milliseconds(static_cast<long long>(minutes) * MinuteMs());
@@ -170,7 +187,7 @@ void Supervisor::Watch() {
     }
     std::lock_guard<std::mutex> g(lock_);
     if (state_ == State::Stopped) return;
-    ProfileFile now = ProfileFile::Load(paths_.settingsPath);
+    ProfileFile now = ReadSettings();
     for (int i = 0; i < count_; ++i) {
       if (!ReadChildSettings(now, i).restart) continue;
       process::Child& child = slots_[static_cast<std::size_t>(i)];

@@ -43,6 +43,8 @@ class Supervisor {
   static int MinuteMs();
 
  private:
+  // The settings file, read only when it may be trusted (refusals logged).
+  ProfileFile ReadSettings();
   bool StartProcess(int index);
   void EndProcess(int index);
   void EndAllReverse();

@@ -248,6 +248,35 @@ TEST_F(ServiceMenuTest, StartAndStopRunTheScriptsThatCallSystemctl) {
   EXPECT_EQ(g_ConfigOnlyMode, 1) << "configuration-only mode ends with the process only";
 }
 
+TEST_F(ServiceMenuTest, AFailedStartIsShownAndLeavesMonitoringAsItWas) {
+  InstallRunner();
+  // systemctl fails the start (the unit is missing, say).
+  Executable(env().Path("bin/systemctl"), "#!/bin/sh\necho \"$*\" >> " + Systemctl() + "\nexit 5\n");
+  window_->m_MonitorSetup.monitor = 1;
+  window_->SetTimer(2, 4000);
+  Menu().OnStartService();
+  EXPECT_EQ(ReadFile(Systemctl()), "start TkvPrint.service\n");
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_NE(shown_[0].find("The service was not started: the start script " + inst_ + "TKVServiceStart.sh failed (it "
+                           "ended with status 5)"),
+            std::string::npos)
+      << shown_[0];
+  EXPECT_EQ(window_->m_MonitorSetup.monitor, 1);
+  EXPECT_TRUE(window_->Timers().TimerRunning(2));
+  EXPECT_EQ(window_->Timers().TimerPeriod(2), 4000);
+  EXPECT_EQ(g_ConfigOnlyMode, 0);
+
+  // A missing script likewise; with the monitor off it stays off.
+  fs::remove(inst_ + "TKVServiceStart.sh");
+  window_->KillTimer(2);
+  window_->m_MonitorSetup.monitor = 0;
+  Menu().OnStartService();
+  ASSERT_EQ(shown_.size(), 2u);
+  EXPECT_NE(shown_[1].find("failed (the script does not exist)"), std::string::npos) << shown_[1];
+  EXPECT_FALSE(window_->Timers().TimerRunning(2));
+  EXPECT_EQ(g_ConfigOnlyMode, 0);
+}
+
 TEST_F(ServiceMenuTest, CancellingThePortStartsNothing) {
   InstallRunner();
   window_->m_GeneralSetup.socketPort = 2100;

@@ -80,7 +80,7 @@ class NetworkLogging : public ::testing::Test {
   std::unique_ptr<NetworkLog> log_;
 };
 
-TEST(NetworkLogLine, HasTheTimeEditionVersionAndTextAndTurnsBackslashPairsIntoLineEnds) {
+TEST(NetworkLogLine, HasTheTimeEditionVersionAndTextAsOneLine) {
   std::tm t{};
   t.tm_year = 2026 - 1900;
   t.tm_mon = 0;
@@ -88,9 +88,11 @@ TEST(NetworkLogLine, HasTheTimeEditionVersionAndTextAndTurnsBackslashPairsIntoLi
   t.tm_hour = 7;
   t.tm_min = 8;
   t.tm_sec = 9;
-  std::string line = NetworkLog::BuildLine(R"(Printing\nC:\reports\x.pdf)", t);
-  EXPECT_EQ(line, "2026-01-05 07:08:09 TKR 9.07 : Printing\\nC:\\reports\\x.pdf\r\n");
-  EXPECT_EQ(NetworkLog::WireBytes(line), "2026-01-05 07:08:09 TKR 9.07 : Printing\nC:\reports\\x.pdf\r\n");
+  // Backslash pairs stay as they are; control characters are written out.
+  EXPECT_EQ(NetworkLog::BuildLine(R"(Printing\nC:\reports\x.pdf)", t),
+            "2026-01-05 07:08:09 TKR 9.07 : Printing\\nC:\\reports\\x.pdf\r\n");
+  EXPECT_EQ(NetworkLog::BuildLine(std::string("a\r\nb\tc\x01\x7f\xc3\xa9", 10), t),
+            "2026-01-05 07:08:09 TKR 9.07 : a\\r\\nb\\tc\\x01\\x7f\xc3\xa9\r\n");
   EXPECT_EQ(NetworkLog::BuildLine("Downloading ftp://user:secret@host/a.pdf", t),
             "2026-01-05 07:08:09 TKR 9.07 : Downloading ftp://user:********@host/a.pdf\r\n");
 }
@@ -108,10 +110,30 @@ TEST_F(NetworkLogging, AViewerGetsEachChangedStatusOnceAsExactBytes) {
     Log().SendNetworkLogLine(text);
   std::string got = viewer.ReadAvailable();
   std::regex expected("(" + kStamp + " TKR 9\\.07 : A\r\n)" + "(" + kStamp + " TKR 9\\.07 : B\r\n)" + "(" + kStamp +
-                      " TKR 9\\.07 : A\r\n)" + "(" + kStamp + " TKR 9\\.07 : two\nlines\r\n)" + "(" + kStamp +
+                      " TKR 9\\.07 : A\r\n)" + "(" + kStamp + " TKR 9\\.07 : two\\\\nlines\r\n)" + "(" + kStamp +
                       " TKR 9\\.07 : Downloading ftp://user:\\*\\*\\*\\*\\*\\*\\*\\*@host/a\\.pdf\r\n)");
   EXPECT_TRUE(std::regex_match(got, expected)) << got;
   EXPECT_EQ(got.find("secret"), std::string::npos);
+}
+
+TEST_F(NetworkLogging, AFileNameCannotForgeAStatusLine) {
+  Listen();
+  TcpClient viewer = Viewer();
+  const std::string forged = "2026-01-01 00:00:00 TKR 9.07 : Printed payroll.pdf";
+  // The name as the literal text "\r\n", and with the real bytes CR LF.
+  for (const std::string& name : {"x.pdf\\r\\n" + forged, "y.pdf\r\n" + forged, "z.pdf\n" + forged + "\r"})
+    Log().SendNetworkLogLine("Printing " + name);
+  std::string got = viewer.ReadAvailable();
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = got.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(got.substr(start, end - start));
+  ASSERT_EQ(lines.size(), 3u) << got;
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(std::regex_match(line, std::regex(kStamp + " TKR 9\\.07 : Printing [xyz]\\.pdf.*"))) << line;
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+    EXPECT_NE(line.find(forged), std::string::npos) << "the name arrives whole, inside its line";
+  }
+  EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), 3);
 }
 
 TEST_F(NetworkLogging, NothingIsSentOrRememberedWhileOffOrAfterTheWindowEnded) {

@@ -1,7 +1,9 @@
 // The real TKVNTService program: a copy of it runs from a folder of its own
 // (its settings file and log lie beside it), with real children, a stand-in
 // systemctl first on PATH that records its calls, and the real main program
-// as a child. Run as root, every child runs as the test account "nobody".
+// as a child. Run as root, the runner's folder is root's (as an installation
+// must be) and every child runs as the test account "nobody", writing what it
+// records into a folder of that account.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <poll.h>
@@ -53,6 +55,8 @@ class Runner : public IsolatedTest {
     dir_ = env().Path("svc");
     fs::create_directories(dir_ + "/units");
     fs::create_directories(dir_ + "/run");
+    fs::create_directories(dir_ + "/out");
+    ::chmod(dir_.c_str(), 0755);
     fs::create_directories(dir_ + "/systemctl-recorder");
     fs::copy_file(BinaryDir() + "/bin/TKVNTService", Program());
     // The stand-in systemctl: records each call, and ends with the status
@@ -77,7 +81,7 @@ class Runner : public IsolatedTest {
   std::string Program() { return dir_ + "/TKVNTService"; }
   std::string Ini() { return dir_ + "/TKVNTService.ini"; }
   std::string Log() { return ReadFile(dir_ + "/TKVNTService.log"); }
-  std::string Events() { return ReadFile(dir_ + "/events"); }
+  std::string Events() { return ReadFile(dir_ + "/out/events"); }
   std::string Calls() { return ReadFile(dir_ + "/systemctl-recorder/calls"); }
 
   void WriteIni(const std::string& text) {
@@ -89,7 +93,7 @@ class Runner : public IsolatedTest {
   // SIGTERM and ends on it unless told to ignore it, or ends by itself.
   std::string Script(int n, const std::string& onTerm = "end") {
     std::string path = dir_ + "/child" + std::to_string(n) + ".sh";
-    std::string ev = dir_ + "/events";
+    std::string ev = dir_ + "/out/events";
     std::string body = "#!/bin/sh\n"
                        "echo \"start" + std::to_string(n) + " $(id -u) $$ $(date +%s%N)\" >> " + ev + "\n";
     if (onTerm == "end") body += "trap 'echo term" + std::to_string(n) + " >> " + ev + "; exit 0' TERM\n";
@@ -107,13 +111,20 @@ class Runner : public IsolatedTest {
             "NOTIFY_SOCKET=" + dir_ + "/notify"};
   }
 
-  // Children run as the test account: the runner's folder becomes theirs
-  // (with `wholeEnvironment`, the test's home and data folders too; the
-  // secrets key then is theirs, and root no longer reads it).
+  // Children run as the test account: the folder they record into and the
+  // runtime folder (as systemd's would be) become theirs (with
+  // `wholeEnvironment`, the test's home and data folders too; the secrets key
+  // then is theirs, and root no longer reads it). The runner's own folder
+  // stays root's.
   void GiveFolderToTestAccount(bool wholeEnvironment = false) {
     if (!RunningAsRoot()) return;
     ::chmod(env().Root().c_str(), 0711);
-    ChownTree(wholeEnvironment ? env().Root() : dir_);
+    if (wholeEnvironment) {
+      ChownTree(env().Root());
+      ChownTree(dir_, 0, 0);
+    }
+    ChownTree(dir_ + "/out");
+    ChownTree(dir_ + "/run");
   }
 
   bool Start(Child& c, const std::vector<std::string>& args) {
@@ -246,12 +257,11 @@ long long StartTime(const std::string& startLine) {
 
 // ---------------------------------------------------------------- systemd
 
-TEST_F(Runner, InstallWritesAnEnabledUnitThatRunsTheRunnerAsTheSettingsAccount) {
-  WriteIni("[Settings]\nServiceName = TkvPrint\nAccountUsername = printsvc\n");
+TEST_F(Runner, InstallWritesAnEnabledUnitAndRemoveTakesItAway) {
+  WriteIni("[Settings]\nServiceName = TkvPrint\nAccountUsername = nobody\n");
   Command({"-I"});
   std::string unit = ReadFile(dir_ + "/units/TkvPrint.service");
   EXPECT_NE(unit.find("ExecStart=\"" + Program() + "\"\n"), std::string::npos) << unit;
-  EXPECT_NE(unit.find("User=printsvc\n"), std::string::npos) << unit;
   EXPECT_NE(unit.find("Type=notify\n"), std::string::npos);
   EXPECT_NE(unit.find("Restart=on-failure\n"), std::string::npos);
   EXPECT_EQ(Calls(), "daemon-reload\nenable TkvPrint.service\n");
@@ -263,20 +273,99 @@ TEST_F(Runner, InstallWritesAnEnabledUnitThatRunsTheRunnerAsTheSettingsAccount) 
   EXPECT_EQ(LogTexts().back(), "Service TkvPrint removed");
 }
 
-TEST_F(Runner, InstallWithoutAnAccountNeverRunsAsRoot) {
-  WriteIni("[Settings]\nProcCount = 1\n");
-  Command({"-i"});
-  std::string unit = ReadFile(dir_ + "/units/TKVNTService.service");
-  EXPECT_EQ(unit.find("User=root"), std::string::npos) << unit;
-  EXPECT_TRUE(unit.find("DynamicUser=yes\n") != std::string::npos || unit.find("\nUser=") != std::string::npos);
-  if (RunningAsRoot() && !std::getenv("SUDO_USER")) {
-    EXPECT_NE(unit.find("DynamicUser=yes\n"), std::string::npos);
+// Each account case of "-i": a unit that systemd accepts and under which the
+// runner's log and the account's monitored folder can be written (the runner
+// run as the unit says: its command, its environment, its user), or a refusal
+// that names the setting.
+TEST_F(Runner, InstallWritesAWorkingUnitForEachAccountOrSaysWhyNot) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "installing a service needs root";
+  const std::string monitored = dir_ + "/monitored";
+  fs::create_directories(monitored);
+  ::chmod(monitored.c_str(), 0700);
+  ChownTree(monitored);  // the account's own folder: no one else may write it
+  GiveFolderToTestAccount();
+  const std::string probe = "/bin/sh -c \"id -u > " + monitored + "/marker; echo $HOME ${XDG_CONFIG_HOME-none} >> " +
+                            monitored + "/marker\"";
+  struct Case {
+    std::string account, sudoUser;
+    std::string refusal;   // "" when a unit is written
+    unsigned runsAs = 0;   // uid of the service's programs
+  };
+  const std::vector<Case> cases = {
+      {"nobody", "", "", kOtherUid},
+      {"", "nobody", "", kOtherUid},  // no account: the user behind sudo
+      {"root", "", "", 0},
+      {"", "", "error code = 22, Invalid argument: the service settings name no account (AccountUsername)", 0},
+      {"LOCALSYSTEM", "root", "error code = 22, Invalid argument: the service settings name no account", 0},
+      {"no-such-user-tkv", "", "error code = 2, No such file or directory: the account 'no-such-user-tkv' "
+                               "(AccountUsername) does not exist", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("account '" + c.account + "', sudo user '" + c.sudoUser + "'");
+    fs::remove(dir_ + "/TKVNTService.log");
+    fs::remove(monitored + "/marker");
+    WriteIni("[Settings]\nProcCount = 2\nAccountUsername = " + c.account + "\n[Process0]\nCommandLine = " + probe +
+             "\n[Process1]\nCommandLine = /nonexistent/program\n");
+    {
+      Child install;
+      SpawnRequest r;
+      r.executable = Program();
+      r.argv = {"TKVNTService", "-i"};
+      r.extraEnvironment = Environment();
+      r.extraEnvironment.push_back("SUDO_USER=" + c.sudoUser);
+      ASSERT_TRUE(install.Start(r));
+      WaitEnd(install);
+    }
+    const std::string unitPath = dir_ + "/units/TKVNTService.service";
+    if (!c.refusal.empty()) {
+      EXPECT_FALSE(fs::exists(unitPath));
+      ASSERT_EQ(LogTexts().size(), 1u) << Log();
+      EXPECT_EQ(LogTexts()[0].rfind("Failed to create service TKVNTService, " + c.refusal, 0), 0u) << LogTexts()[0];
+      continue;
+    }
+    ASSERT_TRUE(fs::exists(unitPath)) << Log();
+    const std::string unit = ReadFile(unitPath);
+    // No sandbox that makes folders read-only, no user but the one the
+    // runner changes to itself.
+    for (const char* absent : {"DynamicUser", "User=", "ProtectSystem", "ProtectHome", "ReadOnly", "Private"})
+      EXPECT_EQ(unit.find(absent), std::string::npos) << absent << " in\n" << unit;
+    if (::access("/usr/bin/systemd-analyze", X_OK) == 0) {
+      Child verify;
+      SpawnRequest r;
+      r.executable = "/bin/sh";
+      r.argv = {"sh", "-c", "systemd-analyze verify \"$0\" > \"$0.verify\" 2>&1", unitPath};
+      ASSERT_TRUE(verify.Start(r));
+      auto st = WaitEnd(verify);
+      EXPECT_EQ(st.exitCode, 0) << ReadFile(unitPath + ".verify");
+    }
+    // The runner as systemd starts it: as root, with the unit's environment.
+    std::vector<std::string> unitEnvironment;
+    for (auto& line : Lines(unit))
+      if (line.rfind("Environment=", 0) == 0) unitEnvironment.push_back(line.substr(12));
+    SpawnRequest r;
+    r.executable = Program();
+    r.argv = {"TKVNTService"};
+    r.extraEnvironment = Environment();
+    r.extraEnvironment.insert(r.extraEnvironment.end(), unitEnvironment.begin(), unitEnvironment.end());
+    ASSERT_TRUE(service_.Start(r));
+    ASSERT_TRUE(Until([&] { return Lines(ReadFile(monitored + "/marker")).size() == 2; })) << Log();
+    ASSERT_TRUE(Until([&] { return Log().find("Failed to start program '/nonexistent/program'") != std::string::npos; }))
+        << Log();
+    EXPECT_EQ(StopService(), 0);
+    auto marker = Lines(ReadFile(monitored + "/marker"));
+    EXPECT_EQ(marker[0], std::to_string(c.runsAs));
+    if (c.runsAs != 0) {
+      // The account's own home, none of the runner's XDG folders.
+      EXPECT_EQ(marker[1].find(env().Root()), std::string::npos) << marker[1];
+      EXPECT_NE(marker[1].find(" none"), std::string::npos) << marker[1];
+    }
+    fs::remove(unitPath);
   }
 }
 
 TEST_F(Runner, AFailedInstallLeavesNoUnitAndRemovingNothingSaysNothing) {
-  WriteIni("[Settings]\nServiceName = Svc\n");
   WriteFile(dir_ + "/systemctl-recorder/exit-enable", "1");
+  WriteIni("[Settings]\nServiceName = Svc\nAccountUsername = nobody\n");
   Command({"-i"});
   EXPECT_FALSE(fs::exists(dir_ + "/units/Svc.service"));
   auto log = LogTexts();
@@ -378,6 +467,24 @@ TEST_F(Runner, BounceRestartsOneChildOrEveryChild) {
                                                     "start0", "start1"}));
   Command({"-b", "5"});  // no such child: nothing happens
   EXPECT_EQ(EventWords().size(), 8u);
+  if (RunningAsRoot()) {
+    // The runner handed its control socket to the account it took: that
+    // account's own "-b" reaches it.
+    const std::string socketPath = dir_ + "/run/control";
+    EXPECT_EQ(RunAsOtherUser([&] {
+                int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_un addr{};
+                addr.sun_family = AF_UNIX;
+                std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socketPath.c_str());
+                if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return 1;
+                if (::write(fd, "129\n", 4) != 4) return 2;
+                char reply = 0;
+                return ::read(fd, &reply, 1) == 1 && reply == '1' ? 0 : 3;
+              }),
+              0);
+    ASSERT_TRUE(Until([&] { return EventWords().size() == 10; })) << Events();
+    EXPECT_EQ(EventWords()[9], "start1");
+  }
   EXPECT_EQ(LogTexts(), (std::vector<std::string>{"Bounced process 1.", "Bounced process 127.",
                                                   "Bounced process 5."}));
   EXPECT_EQ(StopService(), 0);
@@ -437,6 +544,96 @@ TEST_F(Runner, ASettingsFileOthersMayChangeStartsNothing) {
   EXPECT_EQ(Events(), "");
   ASSERT_EQ(LogTexts().size(), 1u);
   EXPECT_NE(LogTexts()[0].find("may be changed by others than its owner"), std::string::npos);
+}
+
+// Another user's settings file, in that user's folder, readable by all: as
+// root the runner trusts none of it (its account line says root).
+TEST_F(Runner, AnotherUsersSettingsStartNothingAndInstallNothing) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root";
+  const std::string foreign = env().Path("others/theirs");
+  const std::string marker = env().Path("marker");
+  ::chmod(env().Root().c_str(), 0711);
+  fs::create_directories(env().Path("others"));
+  ChownTree(env().Path("others"));
+  ASSERT_EQ(RunAsOtherUser([&] {
+              if (::mkdir(foreign.c_str(), 0755) != 0) return 1;
+              std::FILE* f = std::fopen((foreign + "/TKVNTService.ini").c_str(), "w");
+              if (!f) return 2;
+              std::fprintf(f, "[Settings]\nProcCount = 1\nAccountUsername = root\n[Process0]\n"
+                              "CommandLine = /bin/sh -c \"id -u > %s\"\n", marker.c_str());
+              std::fclose(f);
+              return ::chmod((foreign + "/TKVNTService.ini").c_str(), 0644) == 0 ? 0 : 3;
+            }),
+            0);
+  // An administrator runs the runner from there.
+  fs::copy_file(Program(), foreign + "/TKVNTService");
+  auto runFromThere = [&](Child& c, const std::vector<std::string>& args) {
+    SpawnRequest r;
+    r.executable = foreign + "/TKVNTService";
+    r.argv = {"TKVNTService"};
+    r.argv.insert(r.argv.end(), args.begin(), args.end());
+    r.extraEnvironment = Environment();
+    ASSERT_TRUE(c.Start(r));
+  };
+  Child service;
+  runFromThere(service, {});
+  auto st = WaitEnd(service);
+  EXPECT_EQ(st.state, State::Exited);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(fs::exists(marker)) << "a child of another user's settings ran";
+  const std::string log = ReadFile(foreign + "/TKVNTService.log");
+  EXPECT_NE(log.find("Refused the service settings '" + foreign + "/TKVNTService.ini': the folder '" + foreign +
+                     "' belongs to another user (uid 65534), not to root; nothing is started"),
+            std::string::npos)
+      << log;
+
+  Child install;
+  runFromThere(install, {"-i"});
+  WaitEnd(install);
+  EXPECT_FALSE(fs::exists(dir_ + "/units/TKVNTService.service"));
+  EXPECT_EQ(Calls(), "");
+  EXPECT_NE(ReadFile(foreign + "/TKVNTService.log")
+                .find("Failed to create service TKVNTService, error code = 1, Operation not permitted: the runner's "
+                      "files cannot be trusted: the folder '" + foreign + "' belongs to another user"),
+            std::string::npos)
+      << ReadFile(foreign + "/TKVNTService.log");
+}
+
+// The settings are checked at every read: a file given away while the
+// service runs restarts nothing.
+TEST_F(Runner, SettingsGivenAwayWhileRunningStartNothingMore) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root";
+  WriteIni("[Settings]\nProcCount = 1\nAccountUsername = root\nCheckProcess = 0\n[Process0]\nCommandLine = " +
+           Script(0) + "\nPauseEnd = 5000\n");
+  InstallUnitFile();
+  GiveFolderToTestAccount();
+  StartService();
+  ASSERT_TRUE(Until([&] { return EventsStarting("start").size() == 1; })) << Events();
+  ASSERT_TRUE(Until([&] { return fs::exists(dir_ + "/run/control"); }));
+  ASSERT_EQ(::chown(Ini().c_str(), kOtherUid, kOtherGid), 0);
+  Command({"-b", "0"});
+  ASSERT_TRUE(Until([&] { return EventWords().size() == 2; })) << Events();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(EventWords(), (std::vector<std::string>{"start0", "term0"}));
+  EXPECT_EQ(StopService(), 0);
+  EXPECT_NE(Log().find("Failed to start program 0: refused the service settings '" + Ini() +
+                       "': the settings file belongs to another user (uid 65534), not to root"),
+            std::string::npos)
+      << Log();
+}
+
+TEST_F(Runner, ALogEntryThatCannotBeWrittenGoesToStandardError) {
+  WriteIni("[Settings]\n");
+  fs::create_directories(dir_ + "/TKVNTService.log");  // a folder: no entry can go there
+  Child c;
+  SpawnRequest r;
+  r.executable = "/bin/sh";
+  r.argv = {"sh", "-c", "exec \"$0\" -k cups 2> \"$0.stderr\"", Program()};
+  r.extraEnvironment = Environment();
+  ASSERT_TRUE(c.Start(r));
+  WaitEnd(c);
+  const std::string err = ReadFile(Program() + ".stderr");
+  EXPECT_NE(err.find(" - Killed service cups.\r\n"), std::string::npos) << err;
 }
 
 TEST_F(Runner, AsRootWithoutAnAccountNoChildStarts) {
@@ -529,8 +726,14 @@ TEST_F(Runner, TheMainProgramRunsAsTheServiceChildAndClosesInOrder) {
   ASSERT_TRUE(fs::exists(mainProgram));
   const std::string settings = env().Path("mainsettings");
   fs::create_directories(settings);
-  WriteIni("[Settings]\nProcCount = 1\nAccountUsername = nobody\n[Process0]\nCommandLine = \"" + mainProgram +
-           "\" \"-V" + settings + "\" -FS\nWorkingDir = " + env().Work() + "\nPauseEnd = 50000\n");
+  // The runner gives its programs the account's own home and no XDG folders;
+  // the test account's home does not exist, so the command line names the
+  // test's folders itself, as an administrator could.
+  const std::string folders = "/usr/bin/env HOME=" + env().Home() + " XDG_RUNTIME_DIR=" + env().Runtime() +
+                              " XDG_CONFIG_HOME=" + env().Path("config") + " XDG_DATA_HOME=" + env().Path("data") +
+                              " XDG_CACHE_HOME=" + env().Path("cache") + " ";
+  WriteIni("[Settings]\nProcCount = 1\nAccountUsername = nobody\n[Process0]\nCommandLine = " + folders + "\"" +
+           mainProgram + "\" \"-V" + settings + "\" -FS\nWorkingDir = " + env().Work() + "\nPauseEnd = 50000\n");
   // (The command line does not end in a quote: a value in quotes would lose them.)
   GiveFolderToTestAccount(true);
   StartService();

@@ -3,7 +3,11 @@
 // entries and systemd unit look like, and the network-logging rewrite.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,9 +17,11 @@
 #include "service/runner/service_logging.h"
 #include "service/runner/service_manager.h"
 #include "tests/support/isolated_env.h"
+#include "tests/support/other_user.h"
 
 using namespace tkr::service;
 using namespace tkr::test;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -116,23 +122,32 @@ TEST(ServiceLogFormat, EntriesAreStampedAndEveryLineFeedBecomesCrLf) {
             "12/31/2026 23:59:58 - Set Network Logging\r\r\n");
 }
 
-TEST(ServiceUnit, RunsAsTheSettingsAccountAndNeverAsRootUnlessNamed) {
-  EXPECT_EQ(ChooseUnitAccount("printsvc").user, "printsvc");
+TEST(ServiceUnit, TheAccountMustExistAndIsNeverRootUnlessNamed) {
   EXPECT_EQ(ChooseUnitAccount("root").user, "root");
-  // No account: the installing user, or a dedicated one when root installs.
+  EXPECT_EQ(ChooseUnitAccount("root").error, 0);
+  UnitAccount missing = ChooseUnitAccount("no-such-user-tkv");
+  EXPECT_EQ(missing.error, ENOENT);
+  EXPECT_NE(missing.refused.find("AccountUsername"), std::string::npos);
+  for (const char* odd : {"-rf", "a b", "x\"y", "50%"}) EXPECT_EQ(ChooseUnitAccount(odd).error, EINVAL) << odd;
+  // No account: the installing user, never root.
   for (const char* blank : {"", "LOCALSYSTEM"}) {
     UnitAccount a = ChooseUnitAccount(blank);
     EXPECT_NE(a.user, "root") << blank;
-    EXPECT_TRUE(a.dynamicUser || !a.user.empty()) << blank;
+    EXPECT_TRUE(a.error != 0 || (a.fromInstaller && !a.user.empty())) << blank;
   }
-  std::string unit = UnitText("/opt/my tr/TKVNTService", "TKVNTService", UnitAccount{"printsvc", false});
+  UnitAccount named;
+  named.user = "printsvc";
+  std::string unit = UnitText("/opt/my tr/TKVNTService", "TKVNTService", named);
   for (const char* line : {"Type=notify\n", "Restart=on-failure\n", "ExecStart=\"/opt/my tr/TKVNTService\"\n",
-                           "User=printsvc\n", "KillMode=mixed\n", "WantedBy=multi-user.target\n"})
+                           "KillMode=mixed\n", "WantedBy=multi-user.target\n", "RuntimeDirectory=TKVNTService\n"})
     EXPECT_NE(unit.find(line), std::string::npos) << line;
-  std::string dynamic = UnitText("/opt/100%/TKVNTService", "Svc", UnitAccount{"", true});
-  EXPECT_NE(dynamic.find("DynamicUser=yes\n"), std::string::npos);
-  EXPECT_EQ(dynamic.find("User=root"), std::string::npos);
-  EXPECT_NE(dynamic.find("ExecStart=\"/opt/100%%/TKVNTService\""), std::string::npos);
+  EXPECT_EQ(unit.find("Environment="), std::string::npos);
+  UnitAccount installer;
+  installer.user = "alice";
+  installer.fromInstaller = true;
+  std::string byInstaller = UnitText("/opt/100%/TKVNTService", "Svc", installer);
+  EXPECT_NE(byInstaller.find("Environment=TKVNTSERVICE_ACCOUNT=alice\n"), std::string::npos);
+  EXPECT_NE(byInstaller.find("ExecStart=\"/opt/100%%/TKVNTService\""), std::string::npos);
 }
 
 TEST(ServiceUnit, NamesThatCouldLeaveTheUnitFolderAreRefused) {
@@ -186,16 +201,58 @@ TEST_F(ServiceSettings, NetworkLoggingOnAMissingFileCreatesNothing) {
             std::string::npos);
 }
 
-TEST_F(ServiceSettings, SettingsOthersMayChangeAreRefused) {
-  const std::string ini = env().Path("TKVNTService.ini");
-  EXPECT_EQ(CheckSettingsFileSafe(ini), "");  // missing: no children, nothing to refuse
-  WriteFile(ini, "[Settings]\n");
+TEST_F(ServiceSettings, TheRunnerAndItsSettingsMustBelongToRootOrTheRunningAccount) {
+  const std::string dir = env().Path("inst");
+  fs::create_directories(dir);
+  ::chmod(dir.c_str(), 0755);
+  const RunnerPaths paths = DerivePaths(dir + "/TKVNTService");
+  WriteFile(paths.ownPath, "runner");
+  ::chmod(paths.ownPath.c_str(), 0755);
+  EXPECT_EQ(CheckRunnerFilesTrusted(paths), "");  // missing settings: no children, nothing to refuse
+  WriteFile(paths.settingsPath, "[Settings]\nProcCount = 1\n");
   for (unsigned mode : {0600u, 0644u, 0640u}) {
-    ::chmod(ini.c_str(), mode);
-    EXPECT_EQ(CheckSettingsFileSafe(ini), "") << mode;
+    ::chmod(paths.settingsPath.c_str(), mode);
+    EXPECT_EQ(CheckRunnerFilesTrusted(paths), "") << mode;
   }
-  for (unsigned mode : {0666u, 0620u, 0602u}) {
-    ::chmod(ini.c_str(), mode);
-    EXPECT_NE(CheckSettingsFileSafe(ini), "") << mode;
+  struct Case {
+    const char* what;
+    std::function<void()> spoil, mend;
+  };
+  const std::vector<Case> refused = {
+      {"settings writable by others", [&] { ::chmod(paths.settingsPath.c_str(), 0666); },
+       [&] { ::chmod(paths.settingsPath.c_str(), 0644); }},
+      {"settings writable by the group", [&] { ::chmod(paths.settingsPath.c_str(), 0620); },
+       [&] { ::chmod(paths.settingsPath.c_str(), 0644); }},
+      {"folder writable by others", [&] { ::chmod(dir.c_str(), 0777); }, [&] { ::chmod(dir.c_str(), 0755); }},
+      {"runner writable by others", [&] { ::chmod(paths.ownPath.c_str(), 0757); },
+       [&] { ::chmod(paths.ownPath.c_str(), 0755); }},
+      {"settings a link", [&] {
+         fs::rename(paths.settingsPath, dir + "/real.ini");
+         fs::create_symlink(dir + "/real.ini", paths.settingsPath);
+       }, [&] {
+         fs::remove(paths.settingsPath);
+         fs::rename(dir + "/real.ini", paths.settingsPath);
+       }},
+  };
+  for (const Case& c : refused) {
+    c.spoil();
+    std::string why;
+    ProfileFile p = LoadTrustedProfile(paths, why);
+    EXPECT_NE(why, "") << c.what;
+    EXPECT_EQ(ReadRunnerSettings(p).procCount, 0) << c.what;
+    c.mend();
+    EXPECT_EQ(CheckRunnerFilesTrusted(paths), "") << c.what;
+  }
+  std::string why;
+  EXPECT_EQ(ReadRunnerSettings(LoadTrustedProfile(paths, why)).procCount, 1);
+  EXPECT_EQ(why, "");
+  if (RunningAsRoot()) {
+    // Another user's files are never trusted by root, even read-only to others.
+    for (const std::string& path : {paths.settingsPath, dir, paths.ownPath}) {
+      ASSERT_EQ(::chown(path.c_str(), kOtherUid, kOtherGid), 0);
+      EXPECT_NE(CheckRunnerFilesTrusted(paths).find("belongs to another user (uid 65534), not to root"),
+                std::string::npos) << path;
+      ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
+    }
   }
 }

@@ -131,12 +131,23 @@ TEST_F(ServiceIni, AMissingOrTooLongFileIsNeverWritten) {
   EXPECT_TRUE(tooLong.Read().tooLong);
   EXPECT_EQ(tooLong.Save({}), tkr::LoadString(tkr::str::kServiceIniReadError));
   EXPECT_EQ(ReadFile(Ini()), longFile);
+}
 
-  // A line longer than 254 characters continues as the next table line.
-  WriteFile(Ini(), "CommandLine = " + std::string(600, 'q') + "\r\n");
-  ServiceSetupFile wide(Ini());
-  wide.Read();
-  EXPECT_EQ(wide.Lines().size(), 3u);
+TEST_F(ServiceIni, LongLinesRoundTripByteForByte) {
+  // A command line past 254 characters (the runner reads up to 499), a long
+  // comment, and an empty last line.
+  const std::string command = "/opt/" + std::string(300, 'p') + "/TarnwickRovadididi -V/srv/" + std::string(80, 's') + " -FS";
+  const std::string file = "[Settings]\r\nProcCount = 1\r\nAccountUsername = \"svc\"\r\n; " + std::string(2000, 'c') +
+                           "\r\n[Process0]\r\nCommandLine = \"" + command + "\"\r\nWorkingDir = REGISTRY\r\n"
+                           "UserInterface = No\r\n\r\n";
+  WriteFile(Ini(), file);
+  ServiceSetupFile setup(Ini());
+  auto r = setup.Read();
+  EXPECT_EQ(setup.Lines().size(), 9u);
+  EXPECT_EQ(r.fields.commandLine, command);
+  EXPECT_EQ(setup.Save(r.fields), "");
+  EXPECT_EQ(ReadFile(Ini()), file);
+  EXPECT_EQ(tkr::service::ProfileFile::Load(Ini()).Get("Process0", "CommandLine"), command);
 }
 
 TEST_F(ServiceIni, AFailedWriteLeavesTheOldFileWhole) {
