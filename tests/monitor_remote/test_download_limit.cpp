@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/settings_folder.h"
+#include "monitor/remote/ftp_item.h"
 #include "monitor/remote/ftp_source.h"
 #include "monitor/remote/http_item.h"
 #include "monitor/remote/local_names.h"
@@ -124,6 +125,16 @@ TEST_F(DownloadLimitTest, EndlessFtpFileEndsAtTheLimitAndIsLogged) {
   EXPECT_TRUE(Holds(errors, "/in/endless.pdf")) << errors;
   EXPECT_TRUE(Holds(errors, kLimitText)) << errors;
   EXPECT_TRUE(Holds(host.Everything(), kLimitText));
+
+  // The same file as a list item.
+  FtpFileEntry entry;
+  Watched item = RunWatched([&] { entry.DownloadFile("ftp://u:secret@" + ftp.HostText() + "/in/endless.pdf", host); },
+                            [&] { ftp.Kill(); });
+  EXPECT_FALSE(item.peerEnded) << item.seconds << " s, " << item.growthKb << " kB";
+  EXPECT_LT(item.growthKb, 64 * 1024);
+  EXPECT_EQ(entry.downloadedFile, "");
+  EXPECT_TRUE(Holds(entry.downloadError, kLimitText)) << entry.downloadError;
+  EXPECT_EQ(EntriesOf(SettingsFile("Temp")), std::vector<std::string>{});
 }
 
 TEST_F(DownloadLimitTest, EndlessWebDocumentAndEndlessErrorPageEnd) {
