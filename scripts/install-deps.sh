@@ -9,7 +9,7 @@ BUILD_PKGS="cmake g++ git qt6-base-dev libcups2-dev libpoppler-cpp-dev libqpdf-d
 PRINT_PKGS="cups cups-client printer-driver-cups-pdf"
 # The run scripts watch processes with ps; the program opens files with xdg-open.
 RUN_PKGS="procps xdg-utils"
-TEST_PKGS="python3 python3-aiosmtpd python3-pyftpdlib dovecot-pop3d openssh-server xvfb qpdf
+TEST_PKGS="python3 python3-aiosmtpd python3-pyftpdlib python3-openssl openssl dovecot-pop3d openssh-server xvfb qpdf
   poppler-utils ghostscript zip unzip clang libclang-rt-14-dev"
 CONVERTER_PKGS="libreoffice-writer-nogui libreoffice-calc-nogui img2pdf libtiff-tools wkhtmltopdf"
 

@@ -147,6 +147,7 @@ const std::vector<Row>& Rows() {
       FlagRow("RUVODEVOZEDARORORUVIDEDIROZAZOZ", &G::multiThreadingDisabled),
       IntRow("ROVADIDIDITHREADS", &G::rovadididiThreads, 8, WriteWhen::Always),
       IntRow("ROVADIDIDITHREADSMON", &G::rovadididiThreadsMon, 4, WriteWhen::Always),
+      IntRow("MAXDOWNLOADMB", &G::maxDownloadMb, 0, WriteWhen::Positive),
   };
   return rows;
 }

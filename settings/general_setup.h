@@ -145,6 +145,9 @@ class GeneralSetup {
   int multiThreadingDisabled = 0;                  // RUVODEVOZEDARORORUVIDEDIROZAZOZ
   int rovadididiThreads = 8;                       // ROVADIDIDITHREADS (1..64)
   int rovadididiThreadsMon = 4;                    // ROVADIDIDITHREADSMON (1..32)
+  // The largest download (a remote file, a web document, a whole mail) in
+  // MB; 0 takes the built-in limit. Written only when set.
+  int maxDownloadMb = 0;                           // MAXDOWNLOADMB
 
   static constexpr int kMaxPrintThreads = 64;
   static constexpr int kMaxMonitorThreads = 32;

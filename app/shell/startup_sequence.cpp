@@ -20,6 +20,7 @@
 #include "core/string_table.h"
 #include "app/support/debug_trace.h"
 #include "app/support/support_trace.h"
+#include "monitor/remote/local_names.h"
 #include "platform/registry/registry_store.h"
 #include "platform/spooler/spooler.h"
 #include "platform/ui/message_box.h"
@@ -244,6 +245,7 @@ void StartupSequence::ReadSettingsRecords() {
   if (!lock.m_Lock.AnswerError().empty()) SupportTrace(lock.m_Lock.AnswerError() + "\r\n");
   general.LoadGeneralSetup();
   if (!general.LastError().empty()) SupportTrace("LoadGeneralSetup: " + general.LastError() + "\r\n");
+  monitor::SetDownloadLimitMb(general.maxDownloadMb);
   LoadNameListSetting();
   if (d.m_pMonitorServices) d.m_pMonitorServices->LoadEmailSetupIni();
   if (d.m_pLogServices) d.m_pLogServices->LoadLogSetup(0);

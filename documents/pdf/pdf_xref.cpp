@@ -531,15 +531,17 @@ void PdfFile::Open(const std::string& fileName, const std::vector<std::string>* 
   try {
     auto* base = new PdfFileStream(file_, static_cast<int64_t>(st.st_size), 0, 0, PdfObject::MakeNull());
     base_.reset(base);
-    // The header may follow other bytes; every offset counts from it.
+    // The header may follow other bytes; every offset counts from it. Files
+    // wrapped by mail or print-job software carry more than the kilobyte
+    // other readers look through, so the search goes further.
     std::string head;
-    for (int i = 0; i < 1023; ++i) {
+    for (int64_t i = 0; i < kHeaderSearchBytes; ++i) {
       int c = base->GetChar();
       if (c == -1) break;
       head.push_back(static_cast<char>(c));
     }
     size_t at = head.find("%PDF-");
-    if (at != std::string::npos && at <= 1017) {
+    if (at != std::string::npos) {
       base->MoveStart(static_cast<int64_t>(at));
     } else {
       base->Reset();

@@ -154,6 +154,9 @@ FILE* OpenRegularFileForReading(const std::string& fileName, int& err);
 
 class PdfFile {
  public:
+  // How far into the file the "%PDF-" header is looked for.
+  static constexpr int64_t kHeaderSearchBytes = 64 * 1024;
+
   PdfFile() = default;
   PdfFile(const PdfFile&) = delete;
   PdfFile& operator=(const PdfFile&) = delete;

@@ -82,10 +82,16 @@ std::string Fetch(const FtpItemAddress& a, SourceHost& host, const std::function
                                         got.curlCode == CURLE_COULDNT_RESOLVE_HOST ||
                                         got.hostKey != net::HostKeyProblem::kNone ||
                                         got.curlCode == CURLE_USE_SSL_FAILED);
+  if (error == DownloadTooLargeText()) {
+    logs.LogFtpError(a.host, remote, shownLocal, "file " + error);
+    return "The download of " + remote + " was ended: the file is " + error;
+  }
   if (got.stopped) {
     logs.LogFtpError(a.host, remote, shownLocal, "download stopped");
     return "The download of " + remote + " was stopped";
   }
+  if (std::string refusal = net::HostKeyRefusal(got); !refusal.empty())
+    logs.LogFtpError(a.host, remote, shownLocal, refusal);
   if (a.sftp) {
     if (got.curlCode == CURLE_LOGIN_DENIED)
       return a.keyFile.empty() ? "SFTP Login/Password error" : "SFTP ERROR with AuthenticatePk";

@@ -65,6 +65,10 @@ void FtpSourceScan::Run(const FtpSourceSettings& s) {
   if (!check) {
     if (sftp) {
       Trace("SFTP ERROR Connect to sftp: " + s.host + ", error: " + check.error + "\r\n");
+      // The only trace of a refused key a user reads is the error log: it
+      // names the key, so that it can be checked before it is trusted.
+      if (std::string refusal = net::HostKeyRefusal(check); !refusal.empty())
+        logs_.LogFtpError(s.host, s.remoteFolder, "", refusal);
       statusText_ = check.curlCode == CURLE_LOGIN_DENIED
                         ? (s.keyFile.empty() ? "Unable to Authenticate to sftp: " + s.host
                                              : std::string("Error with PEM Authentication"))
@@ -154,7 +158,9 @@ std::string FtpSourceScan::FetchFile(const FtpSourceSettings& s, const std::stri
       finalPath);
   if (!error.empty()) {
     std::string logged = "ftp error getting file";
-    if (!fetched.ok && (fetched.curlCode == CURLE_COULDNT_CONNECT || fetched.curlCode == CURLE_LOGIN_DENIED ||
+    if (error == DownloadTooLargeText())
+      logged = "file " + error;
+    else if (!fetched.ok && (fetched.curlCode == CURLE_COULDNT_CONNECT || fetched.curlCode == CURLE_LOGIN_DENIED ||
                         fetched.curlCode == CURLE_COULDNT_RESOLVE_HOST))
       logged = "Could not connect to ftp server";
     else if (!fetched.ok && fetched.curlCode == CURLE_REMOTE_FILE_NOT_FOUND)

@@ -1,5 +1,7 @@
 #include "monitor/remote/http_item.h"
 
+#include <curl/curl.h>
+
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -30,8 +32,10 @@ std::string HttpListItem::DownloadHttpFile(const std::string& url, SourceHost& h
   std::error_code ec;
   std::filesystem::create_directories(temp, ec);
   lastDownloadCode = 200;
+  lastError.clear();
   if (!AddressAccepted(url)) {
     lastDownloadCode = 0;
+    lastError = kAddressWarning;
     return {};
   }
   archive::ConfinedName name = LocalNameFor(LocalName(url), false);
@@ -52,6 +56,14 @@ std::string HttpListItem::DownloadHttpFile(const std::string& url, SourceHost& h
       host.Trace(secrets::MaskSecrets("*** HTTP downloading file '" + url + "' to '" + path + "'\r\n"));
       return path;
     }
+    if (error == DownloadTooLargeText()) {
+      // An endless or oversized body: the transfer was ended at the limit.
+      lastDownloadCode = CURLE_FILESIZE_EXCEEDED;
+      lastError = "The download of " + secrets::MaskSecrets(url) + " was ended: it is " + error;
+      host.Trace(lastError + "\r\n");
+      return {};
+    }
+    lastError = error;
     if (got.stopped) {
       lastDownloadCode = 0;
       host.Trace(secrets::MaskSecrets("*** HTTP download stopped: " + url + "\r\n"));

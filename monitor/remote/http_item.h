@@ -22,6 +22,8 @@ struct HttpListItem {
   // 200 while a download runs or after success; else the HTTP status, or the
   // transfer's error number; 0 after a stop request.
   long lastDownloadCode = 200;
+  // Why the last download failed, in the program's words ("" after success).
+  std::string lastError;
   // How many attempts a reset connection gets, and the pause between them.
   int maxRetries = 5;
   int retryPauseMs = 5000;

@@ -1,5 +1,7 @@
 #include "monitor/remote/local_names.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -44,6 +46,24 @@ std::string OutputProblemText(archive::OutputProblem problem, const std::string&
   return "the file cannot be written";
 }
 
+namespace {
+std::atomic<uint64_t> g_downloadLimit{kDefaultDownloadLimitMb * 1024 * 1024};
+}  // namespace
+
+void SetDownloadLimitMb(long long megabytes) {
+  // Beyond what 64 bits of bytes hold, the limit is simply the largest.
+  constexpr long long kLargest = static_cast<long long>(UINT64_MAX / (1024 * 1024));
+  uint64_t mb = megabytes <= 0 ? kDefaultDownloadLimitMb : static_cast<uint64_t>(std::min(megabytes, kLargest));
+  g_downloadLimit = mb * 1024 * 1024;
+}
+
+uint64_t DownloadLimitBytes() { return g_downloadLimit.load(); }
+
+std::string DownloadTooLargeText() {
+  return "larger than the download limit of " + std::to_string(DownloadLimitBytes() / (1024 * 1024)) +
+         " MB (MAXDOWNLOADMB)";
+}
+
 std::string DownloadInto(const std::string& target, const archive::ConfinedName& name, bool uniqueNames,
                          const std::function<std::string(const std::function<bool(const char*, size_t)>& sink)>& fetch,
                          std::string& finalPath) {
@@ -54,13 +74,22 @@ std::string DownloadInto(const std::string& target, const archive::ConfinedName&
       file.Open(target, name, uniqueNames ? archive::ExistingFile::kUnique : archive::ExistingFile::kReplace);
   if (opened != archive::OutputProblem::kNone) return OutputProblemText(opened, target);
   bool writeFailed = false;
+  bool tooLarge = false;
+  const uint64_t limit = DownloadLimitBytes();
+  uint64_t written = 0;
   std::string error = fetch([&](const char* data, size_t size) {
+    written += size;
+    if (written > limit) {
+      tooLarge = true;
+      return false;
+    }
     if (!file.Write(data, size)) {
       writeFailed = true;
       return false;
     }
     return true;
   });
+  if (tooLarge) return DownloadTooLargeText();
   if (writeFailed) return OutputProblemText(archive::OutputProblem::kWriteFailed, target);
   if (!error.empty()) return error;  // the file is discarded with `file`
   file.SetMode(0644);

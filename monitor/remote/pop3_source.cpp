@@ -1,7 +1,14 @@
 #include "monitor/remote/pop3_source.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
+#include "core/settings_folder.h"
 #include "monitor/remote/jobx_file.h"
 #include "monitor/remote/local_names.h"
 #include "platform/mail/mime_message.h"
@@ -42,6 +49,58 @@ std::string SaveFile(const std::string& target, const std::string& name, const s
       finalPath);
 }
 
+// A fetched mail waits in a file of its own, without a name, in the settings
+// folder's "Temp" folder (beside the other downloads), or the system's
+// temporary folder when that one cannot take it, so that a large mail is
+// never held in memory whole.
+class MailSpool {
+ public:
+  MailSpool() {
+    std::string temp = SettingsFile("Temp");
+    std::error_code ec;
+    std::filesystem::create_directories(temp, ec);
+    const char* tmpdir = std::getenv("TMPDIR");
+    for (const std::string& folder : {temp, std::string(tmpdir && *tmpdir ? tmpdir : "/tmp")}) {
+      fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+      if (fd_ < 0 && errno == EOPNOTSUPP) {
+        // A file system without unnamed files: a private name, gone at once.
+        std::string pattern = folder + "/.mail-XXXXXX";
+        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd_ >= 0) ::unlink(pattern.c_str());
+      }
+      if (fd_ >= 0) return;
+    }
+    error_ = std::string("no work file can be created in ") + temp + ": " + std::strerror(errno);
+  }
+  ~MailSpool() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  MailSpool(const MailSpool&) = delete;
+  MailSpool& operator=(const MailSpool&) = delete;
+
+  bool Ok() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }
+  const std::string& Error() const { return error_; }
+
+  bool Write(const char* data, size_t size) {
+    while (size > 0) {
+      ssize_t n = ::write(fd_, data, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = std::string("the mail cannot be written to its work file: ") + std::strerror(n < 0 ? errno : ENOSPC);
+        return false;
+      }
+      data += n;
+      size -= static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+  std::string error_;
+};
+
 std::string BodyFileText(const mail::ParsedMail& m, const std::string& text) {
   return "From: " + TrimRight(m.from) + "\n" + "Sent: " + DateText(m) + "\n" + "To: " + TrimRight(m.firstTo) + "\n" +
          "Subject: " + TrimRight(m.subject) + "\n" + "\n" + TrimRight(text) + "\n";
@@ -69,7 +128,8 @@ void Pop3Download::Run(const Pop3SourceSettings& s, bool jobxSource) {
 
   net::Pop3Session session({Pop3Server(s.server), s.login, s.password});
   std::vector<int> numbers;
-  net::Outcome listed = session.List(numbers);
+  std::vector<uint64_t> sizes;
+  net::Outcome listed = session.List(numbers, {}, &sizes);
   if (!listed) {
     Trace("pop3 Connection error: " + listed.error + "\r\n");
     host_.SetStatusText(secrets::MaskSecrets("Connection failed: " + s.address));
@@ -93,14 +153,54 @@ void Pop3Download::Run(const Pop3SourceSettings& s, bool jobxSource) {
     if (host_.StopRequested() || (!jobxSource && !host_.MonitoringOn())) break;
     Trace("DownloadPOP3Email - Downloading email: " + std::to_string(i) + "\r\n");
     host_.SetStatusText("Downloading email: " + std::to_string(i));
-    std::string raw;
-    net::Outcome got = session.Retrieve(numbers[static_cast<size_t>(i)], raw);
+    const uint64_t limit = DownloadLimitBytes();
+    auto tooLarge = [&] {
+      std::string line = "POP3 mail " + std::to_string(numbers[static_cast<size_t>(i)]) + " of " + s.address +
+                         " was not fetched: it is " + DownloadTooLargeText() + "; the mail stays on the server";
+      Trace(line + "\r\n");
+      host_.WriteAppLog(secrets::MaskSecrets(line));
+    };
+    // A mail the server itself says is too large is left alone, and the
+    // next ones are still fetched.
+    if (static_cast<size_t>(i) < sizes.size() && sizes[static_cast<size_t>(i)] > limit) {
+      tooLarge();
+      continue;
+    }
+    MailSpool spool;
+    if (!spool.Ok()) {
+      Trace("pop3 error: " + spool.Error() + "\r\n");
+      break;
+    }
+    uint64_t received = 0;
+    bool overLimit = false, spoolFailed = false;
+    net::Outcome got = session.Retrieve(numbers[static_cast<size_t>(i)], [&](const char* data, size_t n) {
+      received += n;
+      if (received > limit) {
+        overLimit = true;
+        return false;
+      }
+      if (!spool.Write(data, n)) {
+        spoolFailed = true;
+        return false;
+      }
+      return true;
+    });
+    if (overLimit) {
+      // A server that sends more than it announced, or without end: the
+      // transfer was cut, and with it the session.
+      tooLarge();
+      break;
+    }
+    if (spoolFailed) {
+      Trace("pop3 error: " + spool.Error() + "\r\n");
+      break;
+    }
     if (!got) {
       Trace("pop3 error: " + got.error + "\r\n");
       break;  // the session is broken: what was marked so far is removed at its end
     }
     mail::ParsedMail m;
-    if (!mail::ParseMail(raw, m)) {
+    if (!mail::ParseMailFile(spool.Fd(), m)) {
       Trace("pop3 mail " + std::to_string(i) + " could not be read; it stays on the server\r\n");
       continue;
     }

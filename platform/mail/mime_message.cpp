@@ -1,5 +1,7 @@
 #include "platform/mail/mime_message.h"
 
+#include <unistd.h>
+
 #include <gmime/gmime.h>
 
 #include <mutex>
@@ -67,12 +69,9 @@ void Collect(GMimeObject*, GMimeObject* part, gpointer user) {
   if (attachment) mail->attachments.push_back({fileName ? fileName : "", DecodedContent(leaf)});
 }
 
-}  // namespace
-
-bool ParseMail(const std::string& raw, ParsedMail& mail) {
-  EnsureGMime();
+// Takes the stream over.
+bool ParseMailStream(GMimeStream* stream, ParsedMail& mail) {
   mail = {};
-  GMimeStream* stream = g_mime_stream_mem_new_with_buffer(raw.data(), raw.size());
   GMimeParser* parser = g_mime_parser_new_with_stream(stream);
   GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
   g_object_unref(parser);
@@ -90,6 +89,22 @@ bool ParseMail(const std::string& raw, ParsedMail& mail) {
   g_mime_message_foreach(message, Collect, &mail);
   g_object_unref(message);
   return true;
+}
+
+}  // namespace
+
+bool ParseMail(const std::string& raw, ParsedMail& mail) {
+  EnsureGMime();
+  return ParseMailStream(g_mime_stream_mem_new_with_buffer(raw.data(), raw.size()), mail);
+}
+
+bool ParseMailFile(int fd, ParsedMail& mail) {
+  EnsureGMime();
+  int own = ::dup(fd);
+  if (own < 0) return false;
+  ::lseek(own, 0, SEEK_SET);
+  // The stream owns (and closes) its copy of the descriptor.
+  return ParseMailStream(g_mime_stream_fs_new(own), mail);
 }
 
 bool BuildMail(const OutgoingMail& mail, std::string& message, std::string& error) {

@@ -26,6 +26,9 @@ struct ParsedMail {
 
 // False when the bytes are no mail at all.
 bool ParseMail(const std::string& raw, ParsedMail& mail);
+// The same for a mail spooled to a file, read from its start through `fd`
+// (the caller keeps its descriptor): the mail's text is not held in memory.
+bool ParseMailFile(int fd, ParsedMail& mail);
 
 struct OutgoingMail {
   std::string from;

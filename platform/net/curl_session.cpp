@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/secrets/secrets.h"
@@ -38,6 +39,9 @@ CurlSession::CurlSession() {
   curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, 120L);
   curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+  // A site with a certificate authority of its own names its certificate
+  // file the way curl's own tool reads it; the system's store otherwise.
+  if (const char* ca = std::getenv("CURL_CA_BUNDLE"); ca && *ca) curl_easy_setopt(easy_, CURLOPT_CAINFO, ca);
   curl_easy_setopt(easy_, CURLOPT_VERBOSE, 0L);
 }
 

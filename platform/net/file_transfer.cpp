@@ -167,7 +167,8 @@ Outcome FileTransferClient::Explain(Outcome out, const std::string& what) const 
                           "); the connection was refused. If the server's key was replaced on purpose, remove its old "
                           "line from known_hosts."
                     : "The host key of " + host + " is not known (" + out.hostKeyFingerprint +
-                          "); the connection was refused. Trust the key in the source dialog's test first.";
+                          "); the connection was refused. To trust it, add the server's key to known_hosts in "
+                          "the settings folder (see the README).";
     return out;
   }
   std::string detail = impl_->session.LastErrorText(static_cast<CURLcode>(out.curlCode));
@@ -333,6 +334,12 @@ std::string HostKeyFingerprint(const std::string& base64Key) {
   b64.resize(static_cast<size_t>(m));
   while (!b64.empty() && b64.back() == '=') b64.pop_back();
   return "SHA256:" + b64;
+}
+
+std::string HostKeyRefusal(const Outcome& out) {
+  if (out.hostKey == HostKeyProblem::kNone) return {};
+  return std::string(out.hostKey == HostKeyProblem::kChanged ? "changed" : "unknown") + " SSH host key " +
+         out.hostKeyFingerprint + " refused";
 }
 
 bool TrustHostKey(const std::string& knownHosts, const std::string& host, int port, const std::string& keyType,

@@ -75,6 +75,10 @@ bool ParseMlsdLine(const std::string& line, RemoteEntry& entry);
 // "SHA256:..." of a base64 host key as known_hosts holds it.
 std::string HostKeyFingerprint(const std::string& base64Key);
 
+// The short reason for an error log when a host key was refused ("unknown
+// SSH host key SHA256:... refused"); "" when the outcome is no such refusal.
+std::string HostKeyRefusal(const Outcome& out);
+
 // Appends "[host]:port type key" (or "host type key" on port 22) to the
 // known_hosts file, so that the key is trusted from then on.
 bool TrustHostKey(const std::string& knownHosts, const std::string& host, int port, const std::string& keyType,

@@ -16,7 +16,9 @@ size_t ToSink(char* data, size_t size, size_t n, void* user) {
   auto* state = static_cast<BodyState*>(user);
   long code = 0;
   curl_easy_getinfo(state->easy, CURLINFO_RESPONSE_CODE, &code);
-  if (code != 200) return size * n;  // an error page is not the document
+  // An error page is not the document: its status is all that counts, and
+  // its body (which may not end) is not read.
+  if (code != 200) return 0;
   return (*state->sink)(data, size * n) ? size * n : 0;
 }
 
@@ -36,8 +38,11 @@ Outcome HttpGet(const HttpRequest& request, const std::function<bool(const char*
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, ToSink);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
   Outcome out = session.Perform(hooks);
-  if (out.ok && out.responseCode != 200) {
+  const bool statusEnded = !out.ok && out.curlCode == CURLE_WRITE_ERROR && out.responseCode != 200 &&
+                           out.responseCode != 0;
+  if (statusEnded || (out.ok && out.responseCode != 200)) {
     out.ok = false;
+    out.curlCode = 0;
     out.error = "The web server answered " + std::to_string(out.responseCode);
   } else if (!out.ok) {
     out.error = out.stopped ? "Download stopped"

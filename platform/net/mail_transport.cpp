@@ -1,5 +1,7 @@
 #include "platform/net/mail_transport.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <sstream>
 
 #include "platform/core/ascii_case.h"
@@ -16,6 +18,11 @@ size_t ToString(char* data, size_t size, size_t n, void* user) {
 }
 
 size_t Discard(char*, size_t size, size_t n, void*) { return size * n; }
+
+size_t ToSink(char* data, size_t size, size_t n, void* user) {
+  auto* sink = static_cast<const std::function<bool(const char*, size_t)>*>(user);
+  return (*sink)(data, size * n) ? size * n : 0;
+}
 
 struct Reader {
   const std::string* text;
@@ -111,8 +118,9 @@ Outcome Pop3Session::Explain(Outcome out, const std::string& what) const {
   return out;
 }
 
-Outcome Pop3Session::List(std::vector<int>& numbers, const TransferHooks& hooks) {
+Outcome Pop3Session::List(std::vector<int>& numbers, const TransferHooks& hooks, std::vector<uint64_t>* sizes) {
   numbers.clear();
+  if (sizes) sizes->clear();
   CURL* h = impl_->session.Handle();
   std::string body;
   curl_easy_setopt(h, CURLOPT_URL, Url(0).c_str());
@@ -129,20 +137,24 @@ Outcome Pop3Session::List(std::vector<int>& numbers, const TransferHooks& hooks)
   std::istringstream in(body);
   std::string line;
   while (std::getline(in, line)) {
-    int n = std::atoi(line.c_str());
-    if (n > 0) numbers.push_back(n);
+    // "number size" per mail.
+    char* end = nullptr;
+    long n = std::strtol(line.c_str(), &end, 10);
+    if (n <= 0 || n > INT32_MAX) continue;
+    numbers.push_back(static_cast<int>(n));
+    if (sizes) sizes->push_back(std::strtoull(end, nullptr, 10));
   }
   return out;
 }
 
-Outcome Pop3Session::Retrieve(int number, std::string& message, const TransferHooks& hooks) {
-  message.clear();
+Outcome Pop3Session::Retrieve(int number, const std::function<bool(const char*, size_t)>& sink,
+                              const TransferHooks& hooks) {
   CURL* h = impl_->session.Handle();
   curl_easy_setopt(h, CURLOPT_URL, Url(number).c_str());
   curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
   curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, ToString);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &message);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, ToSink);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
   return Explain(impl_->session.Perform(hooks), "Fetching mail " + std::to_string(number));
 }
 

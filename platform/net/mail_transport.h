@@ -5,6 +5,8 @@
 // marked on the server as they are made and take effect only when the
 // session ends normally (QUIT, sent when the object is destroyed), so mails
 // of a session that breaks off stay in the mailbox.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,9 +29,12 @@ class Pop3Session {
   Pop3Session(const Pop3Session&) = delete;
   Pop3Session& operator=(const Pop3Session&) = delete;
 
-  // The message numbers of the mailbox, in order.
-  Outcome List(std::vector<int>& numbers, const TransferHooks& hooks = {});
-  Outcome Retrieve(int number, std::string& message, const TransferHooks& hooks = {});
+  // The message numbers of the mailbox, in order, and with `sizes` the size
+  // the server gives for each (in octets, as the server counts them).
+  Outcome List(std::vector<int>& numbers, const TransferHooks& hooks = {}, std::vector<uint64_t>* sizes = nullptr);
+  // Streams the whole message to `sink`, which returns false to end the
+  // transfer (the session cannot be used after such an end).
+  Outcome Retrieve(int number, const std::function<bool(const char*, size_t)>& sink, const TransferHooks& hooks = {});
   Outcome Delete(int number, const TransferHooks& hooks = {});
 
  private:

@@ -146,6 +146,12 @@ TEST_F(PdfReaderTest, BytesBeforeTheHeaderWithEitherKindOfOffsets) {
       {"blanks-header-offsets", blanks, false, 1, false, 1},
       {"junk-header-offsets-xref-stream", junk13, false, 12, true, 12},
       {"long-junk-file-offsets", std::string(700, 'J') + "\n", true, 5, false, 5},
+      // A kilobyte and more before the header (a mail or print-job wrapper),
+      // beyond where readers look for it: poppler rebuilds the small table,
+      // but not the cross-reference stream of the long wrapper.
+      {"kilobyte-junk-file-offsets", std::string(1023, 'J') + "\n", true, 7, false, 7},
+      {"kilobyte-junk-header-offsets", std::string(1023, 'J') + "\n", false, 7, false, 7},
+      {"long-wrapper-header-offsets", std::string(20000, 'W') + "\n", false, 3, true, 0},
       // poppler counts none here: with the offsets wrong for it, its repair looks
       // for a trailer dictionary, and this file has a cross-reference stream instead.
       {"junk-file-offsets-xref-stream", junk13, true, 12, true, 0},
@@ -173,6 +179,15 @@ TEST_F(PdfReaderTest, BytesBeforeTheHeaderWithEitherKindOfOffsets) {
   std::string updated = Put("junk-file-offsets-updated.pdf", w.Bytes());
   EXPECT_EQ(test::PopplerCount(updated), 2);
   EXPECT_EQ(OwnCount(updated), 2);
+
+  // A file written by another program (qpdf, with an object-stream
+  // cross-reference) behind a kilobyte of junk: its offsets count from the header.
+  std::string plain = Put("plain-for-junk.pdf", MakePdf(Shape(4)));
+  std::string written = env().Path("written.pdf");
+  ASSERT_TRUE(test::RunQpdf({"--object-streams=generate", plain, written}));
+  std::string wrapped = Put("wrapped.pdf", std::string(1024, '\x01') + test::ReadFile(written));
+  EXPECT_EQ(OwnCount(wrapped), 4);
+  EXPECT_EQ(RowCount(wrapped), 4);
 }
 
 // The own reader (behind the second counter) opens no encrypted file; the

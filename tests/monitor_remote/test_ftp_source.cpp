@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "core/settings_folder.h"
 #include "monitor/remote/ftp_source.h"
+#include "platform/net/file_transfer.h"
 #include "tests/monitor_remote/recording_host.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/loopback_servers.h"
@@ -203,6 +205,17 @@ TEST_F(SftpSourceTest, KeyLoginDownloadsAndAnUnknownHostIsRefused) {
   EXPECT_TRUE(FilesBelow(Target()).empty());
   EXPECT_EQ(lastStatus, "Unable to connect to sftp: " + ssh.HostText());
   EXPECT_NE(host.Everything().find("is not known"), std::string::npos) << host.Everything();
+  // The refusal reaches ftp-error.log with the key's fingerprint, and says
+  // where a key is trusted.
+  std::istringstream line(ssh.KnownHostsLine());
+  std::string name, type, key;
+  line >> name >> type >> key;
+  const std::string fingerprint = net::HostKeyFingerprint(key);
+  ASSERT_TRUE(fingerprint.starts_with("SHA256:"));
+  EXPECT_NE(test::ReadFile(env().Settings() + "ftp-error.log").find("unknown SSH host key " + fingerprint + " refused"),
+            std::string::npos)
+      << test::ReadFile(env().Settings() + "ftp-error.log");
+  EXPECT_NE(host.Everything().find("known_hosts in the settings folder"), std::string::npos);
 
   WriteFile(env().Settings() + "known_hosts", ssh.KnownHostsLine());
   Scan(s);

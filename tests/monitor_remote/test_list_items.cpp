@@ -178,6 +178,7 @@ TEST_F(ListItemTest, SftpItemChecksTheHostKeyAndTakesPathsFromTheLoginFolder) {
   entry.DownloadFile(address, host);
   EXPECT_TRUE(entry.downloadError.starts_with("SFTP Connect error: ")) << entry.downloadError;
   EXPECT_NE(entry.downloadError.find("is not known"), std::string::npos);
+  EXPECT_NE(test::ReadFile(env().Settings() + "ftp-error.log").find("unknown SSH host key SHA256:"), std::string::npos);
   test::WriteFile(env().Settings() + "known_hosts", ssh.KnownHostsLine());
   entry.DownloadFile(address, host);
   EXPECT_EQ(entry.downloadError, "");

@@ -24,12 +24,18 @@ TEST_F(MailTransportTest, Pop3DeletionsTakeEffectOnlyWhenTheSessionEnds) {
   {
     Pop3Session session(login);
     std::vector<int> numbers;
-    Outcome out = session.List(numbers);
+    std::vector<uint64_t> sizes;
+    Outcome out = session.List(numbers, {}, &sizes);
     ASSERT_TRUE(out) << out.error << pop.Log();
     ASSERT_EQ(numbers.size(), 3u);
+    ASSERT_EQ(sizes.size(), 3u);
     std::string raw;
-    ASSERT_TRUE(session.Retrieve(numbers[0], raw));
+    ASSERT_TRUE(session.Retrieve(numbers[0], [&](const char* data, size_t n) {
+      raw.append(data, n);
+      return true;
+    }));
     EXPECT_NE(raw.find("Subject: m"), std::string::npos);
+    EXPECT_GE(sizes[0], raw.size() / 2) << "the listed sizes are read";
     ASSERT_TRUE(session.Delete(numbers[0]));
     EXPECT_EQ(pop.MailCount(), 3);
   }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -57,7 +58,7 @@ void OpenAncestors(const std::string& folder) {
 }
 
 const char* kFtpScript = R"PY(
-import sys, os
+import sys, os, time
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.filesystems import AbstractedFS
@@ -65,19 +66,57 @@ from pyftpdlib.servers import FTPServer
 portfile, root, user, pw, mode = sys.argv[1:6]
 auth = DummyAuthorizer()
 auth.add_user(user, pw, root, perm="elradfmwMT")
-class Handler(FTPHandler):
+Base = FTPHandler
+if mode == "tls":
+    from pyftpdlib.handlers import TLS_FTPHandler
+    Base = TLS_FTPHandler
+    Base.certfile, Base.keyfile = sys.argv[6:8]
+    Base.tls_control_required = True
+    Base.tls_data_required = True
+    from pyftpdlib.handlers import TLS_DTPHandler
+    class SecureData(TLS_DTPHandler):
+        # curl starts TLS on a data connection before it sends the transfer
+        # command; pyftpdlib takes such early bytes for a hang-up.
+        def readable(self):
+            return True if self._ssl_accepting else TLS_DTPHandler.readable(self)
+    Base.dtp_handler = SecureData
+class Endless:
+    # A file without end, paced so that a client that never stops fills
+    # its memory or disk slowly enough to be caught.
+    def __init__(self, name):
+        self.name = name
+        self.closed = False
+    def read(self, n=65536):
+        time.sleep(0.005)
+        return b"%PDF-endless\n" * (65536 // 13)
+    def close(self):
+        self.closed = True
+class Handler(Base):
     auth_failed_timeout = 0
+    use_sendfile = False
+    def ftp_SIZE(self, path):
+        if mode == "endless" and os.path.basename(path).startswith("endless"):
+            self.respond("502 The size of this file is not known.")
+        else:
+            Base.ftp_SIZE(self, path)
     def ftp_PASV(self, line):
         if mode == "nopassive":
             self.respond("502 Passive mode refused.")
         else:
-            FTPHandler.ftp_PASV(self, line)
+            Base.ftp_PASV(self, line)
     def ftp_EPSV(self, line):
         if mode == "nopassive":
             self.respond("502 Passive mode refused.")
         else:
-            FTPHandler.ftp_EPSV(self, line)
+            Base.ftp_EPSV(self, line)
 Handler.authorizer = auth
+class EndlessFS(AbstractedFS):
+    def open(self, filename, mode_):
+        if os.path.basename(filename).startswith("endless") and "r" in mode_:
+            return Endless(filename)
+        return AbstractedFS.open(self, filename, mode_)
+if mode == "endless":
+    Handler.abstracted_fs = EndlessFS
 class EvilFS(AbstractedFS):
     # A hostile server: its listing names files outside the folder listed.
     def format_mlsx(self, basedir, listing, perms, facts, ignore_err=True):
@@ -104,6 +143,12 @@ import sys, os, time, signal
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult
 folder, port, user, pw, portfile = sys.argv[1:6]
+tls = {}
+if len(sys.argv) > 7:
+    import ssl
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(sys.argv[6], sys.argv[7])
+    tls = dict(tls_context=context, require_starttls=True)
 count = [0]
 class Handler:
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
@@ -123,7 +168,7 @@ def authenticator(server, session, envelope, mechanism, auth_data):
     ok = auth_data.login == user.encode() and auth_data.password == pw.encode()
     return AuthResult(success=ok, handled=False)
 c = Controller(Handler(), hostname="127.0.0.1", port=int(port), authenticator=authenticator,
-               auth_require_tls=False)
+               auth_require_tls=bool(tls), **tls)
 c.start()
 with open(portfile + ".tmp", "w") as f:
     f.write("%s\n" % port)
@@ -147,6 +192,19 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Location", "/a.pdf")
             self.send_header("Content-Length", "0")
             self.end_headers()
+            return
+        if path in ("/endless", "/endless-404"):
+            self.send_response(200 if path == "/endless" else 404)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            try:
+                while True:
+                    self.wfile.write(b"%PDF-endless\n" * (65536 // 13))
+                    self.wfile.flush()
+                    time.sleep(0.005)
+            except Exception:
+                pass
+            self.close_connection = True
             return
         if path == "/slow":
             self.send_response(200)
@@ -178,7 +236,105 @@ os.rename(portfile + ".tmp", portfile)
 server.serve_forever()
 )PY";
 
+const char* kEndlessPop3Script = R"PY(
+import sys, os, time, socketserver
+portfile, logfile, listed = sys.argv[1], sys.argv[2], int(sys.argv[3])
+SMALL = (b"From: a@example.com\r\nTo: b@example.com\r\nSubject: small\r\nMIME-Version: 1.0\r\n"
+         b"Content-Type: multipart/mixed; boundary=XX\r\n\r\n--XX\r\nContent-Type: text/plain\r\n\r\n"
+         b"hello\r\n--XX\r\nContent-Type: application/pdf\r\n"
+         b"Content-Disposition: attachment; filename=small.pdf\r\n\r\n%PDF-1.4 small\r\n--XX--\r\n")
+class Handler(socketserver.StreamRequestHandler):
+    def send(self, text):
+        self.wfile.write(text)
+        self.wfile.flush()
+    def handle(self):
+        self.send(b"+OK ready\r\n")
+        while True:
+            line = self.rfile.readline()
+            if not line:
+                return
+            command = line.decode("latin-1").strip()
+            with open(logfile, "a") as log:
+                log.write(command + "\n")
+            verb = command.split(" ")[0].upper()
+            if verb == "CAPA":
+                self.send(b"+OK\r\nUSER\r\nUIDL\r\n.\r\n")
+            elif verb in ("USER", "PASS", "NOOP", "DELE", "RSET"):
+                self.send(b"+OK\r\n")
+            elif verb == "STAT":
+                self.send(b"+OK 2 %d\r\n" % (listed + len(SMALL)))
+            elif verb == "LIST":
+                self.send(b"+OK 2 messages\r\n1 %d\r\n2 %d\r\n.\r\n" % (listed, len(SMALL)))
+            elif verb == "RETR" and command.endswith(" 2"):
+                self.send(b"+OK\r\n" + SMALL + b".\r\n")
+            elif verb == "RETR":
+                self.send(b"+OK\r\nFrom: a@example.com\r\nSubject: endless\r\n\r\n")
+                try:
+                    while True:
+                        self.wfile.write(b"endless endless endless endless endless\r\n" * 1600)
+                        self.wfile.flush()
+                        time.sleep(0.005)
+                except Exception:
+                    return
+            elif verb == "QUIT":
+                self.send(b"+OK bye\r\n")
+                return
+            else:
+                self.send(b"-ERR unknown\r\n")
+class Server(socketserver.ThreadingTCPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+server = Server(("127.0.0.1", 0), Handler)
+with open(portfile + ".tmp", "w") as f:
+    f.write("%d\n" % server.server_address[1])
+os.rename(portfile + ".tmp", portfile)
+server.serve_forever()
+)PY";
+
 }  // namespace
+
+// --- TLS -----------------------------------------------------------------------
+
+TestCa::TestCa(std::string folder) : folder_(std::move(folder)) {
+  fs::create_directories(folder_);
+  const std::string ec = "ec:" + folder_ + "/params.pem";
+  auto run = [&](const std::vector<std::string>& argv) {
+    ProgramRun r = RunProgram(argv);
+    if (r.exitCode != 0) ADD_FAILURE() << "openssl failed: " << r.err;
+    return r.exitCode == 0;
+  };
+  WriteFile(folder_ + "/server.ext",
+            "subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=critical,CA:FALSE\n"
+            "keyUsage=critical,digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n");
+  ready_ =
+      run({"/usr/bin/openssl", "ecparam", "-name", "prime256v1", "-out", folder_ + "/params.pem"}) &&
+      run({"/usr/bin/openssl", "req", "-x509", "-newkey", ec, "-nodes", "-keyout", folder_ + "/ca.key", "-out",
+           CaFile(), "-days", "2", "-subj", "/CN=Test CA " + fs::path(folder_).filename().string(), "-addext",
+           "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"}) &&
+      run({"/usr/bin/openssl", "req", "-newkey", ec, "-nodes", "-keyout", ServerKey(), "-out",
+           folder_ + "/server.csr", "-subj", "/CN=127.0.0.1"}) &&
+      run({"/usr/bin/openssl", "x509", "-req", "-in", folder_ + "/server.csr", "-CA", CaFile(), "-CAkey",
+           folder_ + "/ca.key", "-CAcreateserial", "-out", ServerCert(), "-days", "2", "-extfile",
+           folder_ + "/server.ext"});
+  // Servers that drop their rights (dovecot) still read them.
+  OpenAncestors(folder_);
+  for (const std::string& f : {CaFile(), ServerCert(), ServerKey()}) ::chmod(f.c_str(), 0644);
+}
+
+CaTrust::CaTrust(const std::string& caFile) {
+  if (const char* old = std::getenv("CURL_CA_BUNDLE")) {
+    had_ = true;
+    old_ = old;
+  }
+  ::setenv("CURL_CA_BUNDLE", caFile.c_str(), 1);
+}
+
+CaTrust::~CaTrust() {
+  if (had_)
+    ::setenv("CURL_CA_BUNDLE", old_.c_str(), 1);
+  else
+    ::unsetenv("CURL_CA_BUNDLE");
+}
 
 bool ServerProcess::Start(const std::vector<std::string>& argv, const std::string& logFile) {
   Stop();
@@ -264,14 +420,27 @@ bool WaitForPort(int port, int seconds) {
 
 FtpTestServer::FtpTestServer(std::string folder, Mode mode, std::string user, std::string password)
     : folder_(std::move(folder)) {
-  fs::create_directories(Root());
-  WriteFile(folder_ + "/ftpd.py", kFtpScript);
-  std::string portFile = folder_ + "/port";
   const char* modeText = mode == Mode::kNoPassive   ? "nopassive"
                          : mode == Mode::kThrottled ? "throttled"
                          : mode == Mode::kEvilNames ? "evil"
+                         : mode == Mode::kEndless   ? "endless"
                                                     : "normal";
-  process_.Start({kPython, folder_ + "/ftpd.py", portFile, Root(), user, password, modeText}, folder_ + "/ftpd.log");
+  Start(modeText, user, password, {});
+}
+
+FtpTestServer::FtpTestServer(std::string folder, const TestCa& ca, std::string user, std::string password)
+    : folder_(std::move(folder)) {
+  Start("tls", user, password, {ca.ServerCert(), ca.ServerKey()});
+}
+
+void FtpTestServer::Start(const std::string& mode, const std::string& user, const std::string& password,
+                          const std::vector<std::string>& tls) {
+  fs::create_directories(Root());
+  WriteFile(folder_ + "/ftpd.py", kFtpScript);
+  std::string portFile = folder_ + "/port";
+  std::vector<std::string> argv{kPython, folder_ + "/ftpd.py", portFile, Root(), user, password, mode};
+  argv.insert(argv.end(), tls.begin(), tls.end());
+  process_.Start(argv, folder_ + "/ftpd.log");
   port_ = WaitForPortFile(portFile);
   if (port_ <= 0) ADD_FAILURE() << "the FTP server did not start: " << Log();
 }
@@ -337,8 +506,8 @@ std::string SshTestServer::LoginFolder() const {
 
 // --- POP3 --------------------------------------------------------------------
 
-Pop3TestServer::Pop3TestServer(std::string folder, std::string user, std::string password)
-    : folder_(std::move(folder)), user_(std::move(user)) {
+Pop3TestServer::Pop3TestServer(std::string folder, std::string user, std::string password, const TestCa* tls)
+    : folder_(std::move(folder)), user_(std::move(user)), tls_(tls != nullptr) {
   for (const char* sub : {"run", "state", "mail"}) fs::create_directories(folder_ + "/" + sub);
   std::string box = folder_ + "/mail/" + user_;
   for (const char* sub : {"new", "cur", "tmp"}) fs::create_directories(box + "/" + sub);
@@ -354,12 +523,16 @@ Pop3TestServer::Pop3TestServer(std::string folder, std::string user, std::string
     std::ostringstream conf;
     conf << "base_dir = " << folder_ << "/run\nstate_dir = " << folder_ << "/state\n"
          << "log_path = " << folder_ << "/dovecot.log\n"
-         << "protocols = pop3\nlisten = 127.0.0.1\nssl = no\ndisable_plaintext_auth = no\n"
+         << "protocols = pop3\nlisten = 127.0.0.1\n"
+         << (tls ? "ssl = required\nssl_cert = <" + tls->ServerCert() + "\nssl_key = <" + tls->ServerKey() +
+                       "\ndisable_plaintext_auth = yes\n"
+                 : std::string("ssl = no\ndisable_plaintext_auth = no\n"))
          << "auth_failure_delay = 0\nmail_location = maildir:" << folder_ << "/mail/%u\n"
          << "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN " << folder_ << "/passwd\n}\n"
          << "userdb {\n  driver = static\n  args = uid=nobody gid=nogroup home=" << folder_ << "/mail/%u\n}\n"
-         << "service pop3-login {\n  inet_listener pop3 {\n    address = 127.0.0.1\n    port = " << port
-         << "\n  }\n  inet_listener pop3s {\n    port = 0\n  }\n}\n"
+         << "service pop3-login {\n  inet_listener pop3 {\n    address = 127.0.0.1\n    port = " << (tls ? 0 : port)
+         << "\n  }\n  inet_listener pop3s {\n    address = 127.0.0.1\n    port = " << (tls ? port : 0)
+         << "\n    ssl = yes\n  }\n}\n"
          << "service imap-login {\n  inet_listener imap {\n    port = 0\n  }\n  inet_listener imaps {\n"
          << "    port = 0\n  }\n}\n"
          << "service submission-login {\n  inet_listener submission {\n    port = 0\n  }\n}\n"
@@ -401,17 +574,21 @@ std::string Pop3TestServer::Log() const { return Slurp(folder_ + "/dovecot.log")
 
 // --- SMTP --------------------------------------------------------------------
 
-SmtpTestServer::SmtpTestServer(std::string folder, std::string user, std::string password)
-    : folder_(std::move(folder)) {
+SmtpTestServer::SmtpTestServer(std::string folder, std::string user, std::string password, const TestCa* tls)
+    : folder_(std::move(folder)), tls_(tls != nullptr) {
   fs::create_directories(folder_ + "/messages");
   WriteFile(folder_ + "/smtpd.py", kSmtpScript);
   for (int attempt = 0; attempt < 3 && port_ == 0; ++attempt) {
     int port = FreeLoopbackPort();
     std::string portFile = folder_ + "/port";
     fs::remove(portFile);
-    process_.Start({kPython, folder_ + "/smtpd.py", folder_ + "/messages", std::to_string(port), user, password,
-                    portFile},
-                   folder_ + "/smtpd.log");
+    std::vector<std::string> argv{kPython, folder_ + "/smtpd.py", folder_ + "/messages", std::to_string(port),
+                                  user, password, portFile};
+    if (tls) {
+      argv.push_back(tls->ServerCert());
+      argv.push_back(tls->ServerKey());
+    }
+    process_.Start(argv, folder_ + "/smtpd.log");
     if (WaitForPortFile(portFile, 20) > 0)
       port_ = port;
     else
@@ -440,6 +617,21 @@ std::vector<SmtpTestServer::Message> SmtpTestServer::Messages() const {
 }
 
 std::string SmtpTestServer::Log() const { return Slurp(folder_ + "/smtpd.log"); }
+
+// --- Endless POP3 --------------------------------------------------------------
+
+EndlessPop3Server::EndlessPop3Server(std::string folder, unsigned long long listedSize)
+    : folder_(std::move(folder)) {
+  fs::create_directories(folder_);
+  WriteFile(folder_ + "/pop3.py", kEndlessPop3Script);
+  std::string portFile = folder_ + "/port";
+  process_.Start({kPython, folder_ + "/pop3.py", portFile, folder_ + "/commands.log", std::to_string(listedSize)},
+                 folder_ + "/pop3.log");
+  port_ = WaitForPortFile(portFile);
+  if (port_ <= 0) ADD_FAILURE() << "the endless POP3 server did not start: " << Slurp(folder_ + "/pop3.log");
+}
+
+std::string EndlessPop3Server::Log() const { return Slurp(folder_ + "/commands.log"); }
 
 // --- HTTP --------------------------------------------------------------------
 
