@@ -270,7 +270,9 @@ void FolderScan::HandleEntry(int profile, bool& firstFile, int fileLimit, const 
   if (!first) Trace("2 CheckForNewFilesInDir found: %s\r\n", path.c_str());
 
   const std::string& fileType = Field(profile, ProfileKey::MONFILETYPE);
-  if (path.find(fileType) == std::string::npos &&
+  // A type is the name's ending: "invoice.ps.bat" is no ".ps" file, and a
+  // folder's name takes no part in it.
+  if (!name.ends_with(fileType) &&
       (!host_.MatchFileNamePattern(fileType, path) || EndsWith(path, ".TRG")))
     return;
   Trace("%scorrect filetype\r\n", two);
