@@ -234,7 +234,7 @@ ShellOutcome ShellLauncher::RunScript(const std::string& file, const ShellReques
                                       const std::function<void()>& whileWaiting) {
   if (request.fromOutside)
     return {kShellAccessDenied, 0,
-            "The script \"" + file + "\" came from a download, an archive or a mail and is never run."};
+            "The script \"" + file + "\" came from a monitored folder, a download, an archive or a mail and is never run."};
   std::string why;
   std::vector<std::string> argv = process::ScriptArgv(file, &why);
   if (argv.empty()) return {kShellAccessDenied, 0, why};
