@@ -83,7 +83,7 @@ struct PrintRunState {
   int ShellExitCode = 0;                 // exit code of the last program run to its end
   unsigned char bThreadMonTKR_overide = 0;  // a locked shell print is switching the default printer
   std::string PdfDocumentTitle;          // lower-cased PDF title the spooler query also looks for
-  unsigned char RowFromOutside = 0;      // the row's file came from a download, an archive or a mail
+  unsigned char RowFromOutside = 0;      // the row's file came from a monitored folder, a download, an archive or a mail
   unsigned char PhotoPrint = 0;          // the row is an image for the photo printing step
   unsigned char FirstDocumentAllowance = 0; // the first document of the pass gets TIMEALLOW once more
   int g_multiUseThreads = 0;                // print worker slots a run may use

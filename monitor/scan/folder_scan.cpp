@@ -205,6 +205,12 @@ bool FolderScan::FollowableFile(const Entry& entry, const std::string& path) {
     Trace("Not a plain file, passed over: %s\r\n", path.c_str());
     return false;
   }
+  // Where another user may swap the folder's entries, the print step never
+  // follows a link, so the scan does not take one either.
+  if (FolderOthersMayWrite(path)) {
+    Trace("Link passed over, others may write its folder: %s\r\n", path.c_str());
+    return false;
+  }
   char* real = ::realpath(path.c_str(), nullptr);
   if (!real) {
     Trace("Link passed over, it leads nowhere or in a loop: %s\r\n", path.c_str());
@@ -264,7 +270,9 @@ void FolderScan::HandleEntry(int profile, bool& firstFile, int fileLimit, const 
   if (!first) Trace("2 CheckForNewFilesInDir found: %s\r\n", path.c_str());
 
   const std::string& fileType = Field(profile, ProfileKey::MONFILETYPE);
-  if (path.find(fileType) == std::string::npos &&
+  // A type is the name's ending: "invoice.ps.bat" is no ".ps" file, and a
+  // folder's name takes no part in it.
+  if (!name.ends_with(fileType) &&
       (!host_.MatchFileNamePattern(fileType, path) || EndsWith(path, ".TRG")))
     return;
   Trace("%scorrect filetype\r\n", two);
@@ -387,6 +395,8 @@ void FolderScan::Accept(int profile, bool& firstFile, const std::string& path, b
   if (addRows) {
     // A per-file trigger is used up only by a file that is taken.
     host_.ConsumeFileTrigger(path, profile);
+    // The print step prints this very file or nothing.
+    RememberScannedFile(path);
     if (!Field(profile, ProfileKey::MONTRIGGERPARAMS).empty()) consumedTriggers_.insert(path);
 
     for (long long copy = 1; copy <= copies; ++copy) {

@@ -127,8 +127,10 @@ bool TriggerFiles::CreateFolderTrigger(const std::string& folder, int profile) {
   std::string path = FolderTriggerPath(folder, o.destTriggerFile, o.destTriggerAbsolute);
   host_.SetStatusText(o.destTriggerAbsolute ? "Creating trigger file: " + o.destTriggerFile
                                             : "Creating trigger file in folder: " + folder);
-  // Non-blocking, so that a FIFO of that name fails instead of hanging the pass.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
+  // Only a new file: whatever stands at the path (a trigger not yet taken, or
+  // a link planted in a folder others may write) is left as it is, and a link
+  // is never followed to create or empty a file elsewhere.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
   bool made = fd >= 0;
   if (made) made = ::close(fd) == 0;
   host_.SetStatusText("");

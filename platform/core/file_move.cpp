@@ -18,6 +18,20 @@ WriteResult Fail(const std::string& what, const std::string& path, int err) {
   return {false, what + " \"" + path + "\": " + std::strerror(err)};
 }
 
+// The process's file-creation mask, read without changing it (umask() would
+// change it for every thread while it is read).
+mode_t CurrentUmask() {
+  FILE* f = std::fopen("/proc/self/status", "re");
+  unsigned mask = 022;
+  if (f) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+    std::fclose(f);
+  }
+  return static_cast<mode_t>(mask & 0777);
+}
+
 void SyncFolderOf(const std::string& path) {
   std::string folder = std::filesystem::path(path).parent_path().string();
   if (folder.empty()) folder = ".";
@@ -30,10 +44,13 @@ void SyncFolderOf(const std::string& path) {
 
 }  // namespace
 
+mode_t CopyMode(mode_t sourceMode) { return sourceMode & 0777 & ~CurrentUmask(); }
+
 WriteResult CopyFileSafely(const std::string& from, const std::string& to) {
   struct stat st {};
-  int in = OpenRegularFile(from, &st);
-  if (in < 0) return Fail("Cannot open", from, errno);
+  std::string why;
+  int in = OpenDocumentFile(from, &st, &why);
+  if (in < 0) return {false, why};
   WriteResult written = ReplaceFileAtomic(
       to,
       [&](int out) -> std::string {
@@ -48,9 +65,14 @@ WriteResult CopyFileSafely(const std::string& from, const std::string& to) {
         }
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         ::futimens(out, times);
+        // The copy belongs to this process's user: a set-user or set-group
+        // bit of someone else's file must not come with it, nor the mode of
+        // a file it replaces.
+        if (::fchmod(out, CopyMode(st.st_mode)) != 0)
+          return std::string("Cannot set the mode of \"") + to + "\": " + std::strerror(errno);
         return "";
       },
-      st.st_mode & 07777);
+      CopyMode(st.st_mode));
   ::close(in);
   return written;
 }

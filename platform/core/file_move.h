@@ -4,14 +4,20 @@
 // bytes go to a hidden temporary name in the target's folder, are synced, and
 // only then renamed over the target. A move within one file system is a
 // plain rename.
+#include <sys/types.h>
+
 #include <string>
 
 #include "platform/core/atomic_file.h"
 
 namespace tkr {
 
+// The mode of a copy of a file of `sourceMode`: its permission bits without
+// the set-id and sticky bits, less the process's umask.
+mode_t CopyMode(mode_t sourceMode);
+
 // Copies `from` to `to`, replacing `to` only once the new copy is whole.
-// Keeps the source's permission bits and modification time.
+// Keeps the source's modification time; the mode is CopyMode's.
 WriteResult CopyFileSafely(const std::string& from, const std::string& to);
 
 // Moves `from` to `to` (replacing an existing `to`), across file systems too:

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 namespace tkr {
 
@@ -19,6 +22,84 @@ int OpenRegularFile(const std::string& path, struct stat* st) {
     ::close(fd);
     errno = err;
     return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace tkr
+
+namespace tkr {
+namespace {
+
+struct Identity {
+  dev_t dev;
+  ino_t ino;
+};
+
+std::mutex& ScannedLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::unordered_map<std::string, Identity>& Scanned() {
+  static std::unordered_map<std::string, Identity> files;
+  return files;
+}
+
+}  // namespace
+
+bool OwnedByUsAlone(const struct stat& st) {
+  return (st.st_uid == ::geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool FolderOthersMayWrite(const std::string& path) {
+  std::string::size_type slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st {};
+  return ::stat(folder.c_str(), &st) != 0 || !OwnedByUsAlone(st);
+}
+
+void RememberScannedFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return;
+  std::lock_guard<std::mutex> hold(ScannedLock());
+  Scanned()[path] = {st.st_dev, st.st_ino};
+}
+
+void ForgetScannedFile(const std::string& path) {
+  std::lock_guard<std::mutex> hold(ScannedLock());
+  Scanned().erase(path);
+}
+
+int OpenDocumentFile(const std::string& path, struct stat* st, std::string* why) {
+  auto fail = [&](int err, const std::string& reason) {
+    if (why) *why = reason;
+    errno = err;
+    return -1;
+  };
+  struct stat own {};
+  struct stat& s = st ? *st : own;
+  const bool shared = FolderOthersMayWrite(path);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (shared ? O_NOFOLLOW : 0));
+  if (fd < 0) {
+    int err = errno;
+    if (err == ELOOP && shared)
+      return fail(err, "\"" + path + "\" is a link in a folder that others may write; it is not followed.");
+    return fail(err, "Cannot open \"" + path + "\": " + std::strerror(err));
+  }
+  if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode)) {
+    int err = S_ISDIR(s.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    return fail(err, "\"" + path + "\" is not a plain file.");
+  }
+  {
+    std::lock_guard<std::mutex> hold(ScannedLock());
+    auto it = Scanned().find(path);
+    if (it != Scanned().end() && (it->second.dev != s.st_dev || it->second.ino != s.st_ino)) {
+      ::close(fd);
+      return fail(ESTALE, "\"" + path + "\" was replaced after it was found; the file found is gone.");
+    }
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;

@@ -11,8 +11,14 @@ namespace tkr::process {
 // meant for an argument vector and are never parsed again.
 std::vector<std::string> SplitCommandLine(std::string_view text);
 
+// Why a script file may not be trusted to run, or "" when it may: the file
+// and the folder that holds it (links resolved) must belong to the running
+// user or root, and neither may be writable by group or others.
+std::string ScriptTrustProblem(const std::string& file);
+
 // The argument vector that runs a script or program file (without its own
-// arguments). Only a regular file with its execute bit set is run: an
+// arguments). Only a trusted (ScriptTrustProblem) regular file with its
+// execute bit set is run: an
 // executable binary or a file with a "#!" line runs by itself (the line
 // chooses the interpreter), any other file runs with /bin/sh, as execvp
 // would run it. Empty, with the reason in `why`, when the file may not run.

@@ -39,17 +39,25 @@ int RawPrinter::PrintExtPS(std::string& printerName, const std::string& path, co
   // The print server reads the file by its path; make sure it is a regular
   // file this process can read, so a FIFO or device cannot stall the send
   // and a missing file is not sent as an empty job that counts as printed.
+  // It is also still the file that was found: not a link another user put in
+  // its place, not another file where a scan saw this one.
   struct stat st{};
-  int fd = OpenRegularFile(path, &st);
-  if (fd < 0) return fail(kRawFileUnreadable, "Can't read file \"" + path + "\": " + std::strerror(errno));
-  ::close(fd);
+  std::string why;
+  int fd = OpenDocumentFile(path, &st, &why);
+  if (fd < 0) return fail(kRawFileUnreadable, why);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
   // The print server takes no empty document; say so in our own words.
   if (st.st_size == 0)
     return fail(kRawNotStarted, "The file \"" + path + "\" is empty: nothing was sent to the printer.");
 
-  std::string why;
+  // Where another user may swap the folder's entries, the server reads the
+  // file opened here, never the path again.
+  const std::string source = FolderOthersMayWrite(path) ? "/proc/self/fd/" + std::to_string(fd) : path;
   // "raw": the server passes the bytes to the printer without its filters.
-  int job = spooler_.SubmitFile(printerName, path, RawDocumentName(path, inputs), {{"raw", "true"}}, why);
+  int job = spooler_.SubmitFile(printerName, source, RawDocumentName(path, inputs), {{"raw", "true"}}, why);
   if (job <= 0) return fail(kRawNotStarted, "Can't send to printer \"" + printerName + "\": " + why);
   trace("PrintExtPS: " + path + ", Done: 0");
   return kRawSent;

@@ -184,6 +184,12 @@ ShellOutcome ShellLauncher::Execute(const ShellRequest& request, const std::func
     if (::stat(absolute.c_str(), &st) != 0) return {kShellFileNotFound, 0, "The file \"" + file + "\" was not found."};
     if (::access(absolute.c_str(), R_OK) != 0)
       return {kShellAccessDenied, 0, "The file \"" + file + "\" cannot be read."};
+    // The file must still be the one that was found: not a link another
+    // user put in its place, not another file where a scan saw this one.
+    std::string why;
+    int fd = OpenDocumentFile(absolute, nullptr, &why);
+    if (fd < 0) return {kShellAccessDenied, 0, why};
+    ::close(fd);
   }
   if (command.empty())
     return {kShellNoAssociation, 0, "No program is set up to " + verb + " files of the type of \"" + file + "\"."};
@@ -212,12 +218,15 @@ ShellOutcome ShellLauncher::Execute(const ShellRequest& request, const std::func
 
 ShellOutcome ShellLauncher::Submit(const std::string& file, const std::string& printer) {
   if (printer.empty()) return {kShellFailed, 0, "There is no printer to print \"" + file + "\" to."};
-  int fd = OpenRegularFile(file);
-  if (fd < 0) return {kShellAccessDenied, 0, "The file \"" + file + "\" cannot be read: " + std::strerror(errno)};
-  ::close(fd);
   std::string why;
-  if (spooler_.SubmitFile(printer, file, paths::FileNamePart(file), {}, why) <= 0)
-    return {kShellFailed, 0, "The printer \"" + printer + "\" did not take \"" + file + "\": " + why};
+  int fd = OpenDocumentFile(file, nullptr, &why);
+  if (fd < 0) return {kShellAccessDenied, 0, why};
+  // Where another user may swap the folder's entries, the print server reads
+  // the file opened and checked here, never the path again.
+  const std::string source = FolderOthersMayWrite(file) ? "/proc/self/fd/" + std::to_string(fd) : file;
+  const int job = spooler_.SubmitFile(printer, source, paths::FileNamePart(file), {}, why);
+  ::close(fd);
+  if (job <= 0) return {kShellFailed, 0, "The printer \"" + printer + "\" did not take \"" + file + "\": " + why};
   return {kShellStarted, 0, {}};
 }
 
@@ -225,7 +234,7 @@ ShellOutcome ShellLauncher::RunScript(const std::string& file, const ShellReques
                                       const std::function<void()>& whileWaiting) {
   if (request.fromOutside)
     return {kShellAccessDenied, 0,
-            "The script \"" + file + "\" came from a download, an archive or a mail and is never run."};
+            "The script \"" + file + "\" came from a monitored folder, a download, an archive or a mail and is never run."};
   std::string why;
   std::vector<std::string> argv = process::ScriptArgv(file, &why);
   if (argv.empty()) return {kShellAccessDenied, 0, why};

@@ -14,8 +14,10 @@
 //             named by its file title
 //   @script   run the file itself, only when it is a regular file with its
 //             execute bit set (its "#!" line chooses the interpreter, a file
-//             without one runs with /bin/sh) and never when it came from a
-//             download, an archive or a mail
+//             without one runs with /bin/sh), it and its folder belong to
+//             this user or root and no one else may write them, and never
+//             when it came from a monitored folder, a download, an archive
+//             or a mail
 // In a program's tokens "%1" is the file, "%p" the printer and a token "%*"
 // the request's arguments. Arguments are passed as they are: they are never
 // split or parsed again.
@@ -74,7 +76,7 @@ struct ShellRequest {
   std::vector<std::string> arguments;  // the parameters, one argument each
   std::string folder;      // working folder of a started program; empty: ours
   bool wait = false;       // run the program to its end
-  bool fromOutside = false;  // the file came from a download, an archive or a mail
+  bool fromOutside = false;  // the file came from a monitored folder, a download, an archive or a mail
 };
 
 struct ShellOutcome {

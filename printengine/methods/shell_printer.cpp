@@ -76,7 +76,9 @@ std::string ShellPrinter::RewriteHtmlPrintCommand(std::string command, const std
 
 int ShellPrinter::ShellExecute(const std::string& verb, const std::string& file,
                                const std::vector<std::string>& parameters) {
-  ShellRequest request{verb, file, parameters, {}, false, RowFromOutside()};
+  // Only the row's own document can have come from outside; a program named
+  // by the settings (the monitor's command, the PDF reader) is the user's.
+  ShellRequest request{verb, file, parameters, {}, false, file == state_.printFilename && RowFromOutside()};
   ShellOutcome outcome = launcher_.Execute(request);
   lastError_ = outcome.result > 32 ? std::string() : outcome.error;
   if (!lastError_.empty()) host_.Trace("Shell " + verb + " failed (" + std::to_string(outcome.result) + "): " + lastError_);

@@ -96,12 +96,25 @@ std::string NowText(const char* format) {
   return text;
 }
 
+// The part of a path on disk after its last "/". A Linux file name is bytes:
+// a "\" in it is part of the name, never a separator.
+std::string NameOnDisk(const std::string& path) {
+  std::string::size_type slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The part of a path on disk up to and including its last "/".
+std::string FolderOnDisk(const std::string& path) {
+  std::string::size_type slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 // The source's path below the From Directory, so that subfolders below it
 // stay in the name; the bare file name when the source does not lie there.
 std::string TitleBelow(const std::string& source, const std::string& fromDirectory) {
   if (!fromDirectory.empty() && source.size() > fromDirectory.size() && StartsWith(source, fromDirectory.c_str()))
     return source.substr(fromDirectory.size());
-  return paths::FileNamePart(source);
+  return NameOnDisk(source);
 }
 
 // The Move To folder as an absolute folder ending in "/": a relative one lies
@@ -178,7 +191,7 @@ std::string FileMover::ExpandMoveToPlaceholders(const std::string& target, const
     modified = DayText(st.st_mtim.tv_sec);
     ::close(fd);
   }
-  const std::string name = paths::FileNamePart(source);
+  const std::string name = NameOnDisk(source);
 
   std::string text = target;
   static const std::string kFirst = "[FILETITLEFIRST";
@@ -232,7 +245,9 @@ void FileMover::CheckForFileOnMove(const std::string& sourceText, const std::str
     return;
   }
 
-  const std::string source = paths::ToSlashes(sourceText);
+  // The file's path is taken as it is on disk; only the settings (Move To,
+  // From Directory) may be written the Windows way.
+  const std::string& source = sourceText;
   const bool isDelete = StartsWith(moveTo, "tkrdelete");
   const bool merged = IsMergedFile(source);
   const bool lastBatchCopy = batchCopy + 1 >= settings_.printCopies;
@@ -248,7 +263,7 @@ void FileMover::CheckForFileOnMove(const std::string& sourceText, const std::str
     return;
   }
   if (run_.ConvertedToPdf && isDelete && !run_.printFilename.empty() &&
-      paths::ToSlashes(run_.printFilename) != source) {
+      run_.printFilename != source) {
     ::unlink(run_.printFilename.c_str());
     if (!run_.m_monitor) return;
   }
@@ -305,6 +320,7 @@ void FileMover::DeleteSource(const std::string& source, const std::string& moveT
     ui::PumpMessages();
   }
 
+  if (deleted) ForgetScannedFile(source);
   if (!deleted) {
     Trace("%s\r\n", why.c_str());
     ReportFailure("Delete Error", source, moveTo + fileTitle, "Delete Error", LoadString(str::kMoveDeleteErrorCaption),
@@ -336,6 +352,7 @@ bool FileMover::TryMove(const std::string& source, const std::string& destinatio
     done = r.ok;
     if (done) {
       run_.MovedToPath = destination;
+      if (!copy) ForgetScannedFile(source);
     } else {
       lastError_ = err;
       lastErrorText_ = r.error;
@@ -360,15 +377,18 @@ void FileMover::OverwritePath(const std::string& source, const std::string& move
   const bool wqx = run_.WqxJobLoaded != 0;
   if (((commandLineFolder || wqx) && title.find('/') != std::string::npos) ||
       (!commandLineFolder && !wqx && !run_.m_monitor) || StartsWith(title, "/"))
-    title = paths::FileNamePart(title);
+    title = NameOnDisk(title);
 
-  std::string target = CollapseDoubleBackslashes(ExpandMoveToPlaceholders(folder + title, source), 2);
+  // Placeholders and separators are read in the Move To text only, never in
+  // the file's own name.
+  const std::string target =
+      ExpandMoveToPlaceholders(CollapseDoubleBackslashes(folder, 2), source) + title;
   if (LeadsOutOfFolder(target)) {
     lastErrorText_ = LoadString(str::kMoveRefusedParent) + target;
     Trace("%s\r\n", lastErrorText_.c_str());
   } else {
     std::error_code ec;
-    std::string targetFolder = paths::FolderPart(target);
+    std::string targetFolder = FolderOnDisk(target);
     if (!targetFolder.empty()) fs::create_directories(targetFolder, ec);
 
     for (int round = 0; round < settings_.pauseMove * 10 && !g_bStop; ++round) Wait(std::chrono::milliseconds(100));
@@ -390,11 +410,11 @@ void FileMover::KeepOldVersionsPath(const std::string& source, const std::string
                                     const std::string& fromDirectory) {
   const bool copy = IsCopyText(moveTo);
   std::string folder = TargetFolder(copy ? moveTo.substr(5) : moveTo);
-  folder = CollapseDoubleBackslashes(ExpandMoveToPlaceholders(folder, source), 2);
+  folder = ExpandMoveToPlaceholders(CollapseDoubleBackslashes(folder, 2), source);
 
   std::string title = TitleBelow(source, fromDirectory);
-  if (StartsWith(title, "/")) title = paths::FileNamePart(title);
-  const std::string target = CollapseDoubleBackslashes(folder + title, 2);
+  if (StartsWith(title, "/")) title = NameOnDisk(title);
+  const std::string target = folder + title;
   auto fail = [&](const std::string& destination) {
     ReportFailure("Rename Error", source, moveTo + title, "Rename Error " + lastErrorText_,
                   LoadString(str::kMoveRenameErrorCaption),
@@ -408,7 +428,7 @@ void FileMover::KeepOldVersionsPath(const std::string& source, const std::string
     return;
   }
   std::error_code ec;
-  fs::create_directories(paths::FolderPart(target), ec);
+  fs::create_directories(FolderOnDisk(target), ec);
 
   // "name.ext" keeps its old versions as "name_v1.ext", "name_v2.ext"...
   std::string::size_type slash = title.rfind('/');
@@ -419,7 +439,7 @@ void FileMover::KeepOldVersionsPath(const std::string& source, const std::string
   auto versionName = [&](int v) {
     char number[16];
     std::snprintf(number, sizeof number, "_v%d", v);
-    return CollapseDoubleBackslashes(folder + name + number + extension, 2);
+    return folder + name + number + extension;
   };
   int v = 1;
   while (v < kVersionLimit && Exists(versionName(v))) ++v;

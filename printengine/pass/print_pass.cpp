@@ -495,6 +495,9 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
   st.RowErrorText.clear();
   st.OriginalHttpItem.clear();
   st.OriginalFtpItem.clear();
+  // A row with a From Directory was found in a monitored folder, where
+  // others (and mail downloads) may put files: it is never run as a script.
+  st.RowFromOutside = !Cell(row, col::kFromDirectory).empty();
   st.AnswerPrintDialogs = 1;
   st.OfficePasswordSeen = 0;
   st.PrintWindowClosedCode = 0;

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "monitor/profiles/monitor_profiles.h"
 #include "tests/app/probe_support.h"
 #include "tests/support/isolated_env.h"
+#include "tests/support/other_user.h"
 #include "tests/support/private_cups.h"
 #include "tests/support/wait_until.h"
 
@@ -322,6 +324,138 @@ TEST_F(MonitorEntry, AFileThatFailsToPrintGoesToTheErrorFolderOrStaysWithItsErro
   EXPECT_EQ(cups_.Listener().JobCount(), 2u);
   EXPECT_EQ(jobs["a.ps"], 1);
   EXPECT_EQ(jobs["b.ps"], 1);
+
+  StopInOrder(program);
+}
+
+// ---------------------------------------------------------------- files from another user
+
+// Writes a file as the other user, with its mode set after the write (so a
+// set-id bit survives the umask).
+int DropAsOtherUser(const std::string& path, const std::string& bytes, mode_t mode = 0644) {
+  return RunAsOtherUser([&] {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return 1;
+    if (::close(fd) != 0) return 2;
+    return ::chmod(path.c_str(), mode) == 0 ? 0 : 3;
+  });
+}
+
+struct Kept {
+  std::string bytes;
+  mode_t mode;
+  uid_t owner;
+};
+
+Kept StateOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {"<gone>", 0, 0};
+  return {ReadFile(path), st.st_mode & 07777, st.st_uid};
+}
+
+// Another user drops hostile files into folders the service watches: names
+// with backslashes that would lead out of the folder, scripts, a set-user-id
+// program for a "copy:" folder, a name that only holds the profile's type in
+// its middle, and a destination trigger planted as a link. The service (this
+// test's user, root in CI) moves nothing from outside the folders, runs no
+// script, makes no set-id copy, overwrites nothing, takes no file of the
+// wrong type, and still ends with every process at the close.
+TEST_F(MonitorEntry, HostileFilesFromAnotherUserNeitherRunNorEscapeNorOverwrite) {
+  ::chmod(env().Root().c_str(), 0711);  // the other user reaches its folders
+  const std::string drop = Folder("drop"), copyIn = Folder("copyin"), typed = Folder("typed"), own = Folder("own"),
+                    trig = Folder("trig");
+  const std::string printed = Folder("printed"), failed = Folder("failed"), copies = Folder("copies");
+  for (const std::string& folder : {drop, copyIn, typed, trig}) ChownTree(folder);
+  const std::string victims = Folder("victim");
+  const std::map<std::string, std::string> victimFiles = {{"moveme.txt", "victim text\n"},
+                                                          {"moveme.ps", Document("victim ps")},
+                                                          {"trigger.conf", "trigger victim bytes\n"}};
+  std::map<std::string, Kept> before;
+  for (const auto& [name, bytes] : victimFiles) {
+    WriteFile(victims + "/" + name, bytes);
+    ::chmod((victims + "/" + name).c_str(), 0600);
+    before[name] = StateOf(victims + "/" + name);
+  }
+  auto marker = [&](const std::string& name) { return env().Path("marker-" + name); };
+  auto script = [&](const std::string& name) { return "#!/bin/sh\necho ran > '" + marker(name) + "'\n"; };
+
+  ProfileValues dropProfile = Profile(drop, printed);
+  dropProfile[ProfileKey::MONMOVETODIRERROR] = failed;
+  ProfileValues copyProfile = Profile(copyIn, "copy:" + copies, true);
+  ProfileValues typedProfile = Profile(typed, printed);
+  typedProfile[ProfileKey::MONFILETYPE] = ".ps";
+  ProfileValues ownProfile = Profile(own, printed);
+  ownProfile[ProfileKey::MONMOVETODIRERROR] = failed;
+  ProfileValues trigProfile = Profile(trig, printed);
+  trigProfile[ProfileKey::MONTRIGGER] = "1";
+  trigProfile[ProfileKey::MONTRIGGERPARAMS] = "1|print |0|1|copy |0|0";
+  WriteSetup({dropProfile, copyProfile, typedProfile, ownProfile, trigProfile});
+
+  const std::string textName = "a.ps\\..\\..\\victim\\moveme.txt", psName = "b.ps\\..\\..\\victim\\moveme.ps";
+  ASSERT_EQ(RunAsOtherUser([&] {
+              return ::mkdir((drop + "/a.ps").c_str(), 0755) == 0 && ::mkdir((drop + "/b.ps").c_str(), 0755) == 0 &&
+                             ::symlink((victims + "/trigger.conf").c_str(), (trig + "/copy").c_str()) == 0
+                         ? 0
+                         : 1;
+            }),
+            0);
+  ASSERT_EQ(DropAsOtherUser(drop + "/" + textName, "dropped text\n"), 0);
+  ASSERT_EQ(DropAsOtherUser(drop + "/" + psName, Document("dropped ps")), 0);
+  ASSERT_EQ(DropAsOtherUser(drop + "/run.bat", script("dropped"), 0755), 0);
+  ASSERT_EQ(DropAsOtherUser(copyIn + "/tool.ps", Document("tool"), 06755), 0);
+  ASSERT_EQ(DropAsOtherUser(typed + "/invoice.ps.bat", script("typed"), 0755), 0);
+  ASSERT_EQ(DropAsOtherUser(typed + "/invoice.ps", Document("invoice")), 0);
+  ASSERT_EQ(DropAsOtherUser(trig + "/t.ps", Document("t")), 0);
+  ASSERT_EQ(DropAsOtherUser(trig + "/print", ""), 0);
+  // The service's own script in the service's own folder: it came from a
+  // monitored folder all the same.
+  WriteFile(own + "/job.bat", script("own"));
+  ::chmod((own + "/job.bat").c_str(), 0755);
+
+  Child program;
+  ASSERT_NO_FATAL_FAILURE(StartProgram(program));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return fs::exists(printed + "/" + textName) && fs::exists(printed + "/" + psName) &&
+               fs::exists(copies + "/tool.ps") && fs::exists(printed + "/invoice.ps") && fs::exists(printed + "/t.ps") &&
+               fs::exists(failed + "/run.bat") && fs::exists(failed + "/job.bat");
+      },
+      kPrintLimit))
+      << "printed: " << NamesIn(printed).size() << ", failed: " << NamesIn(failed).size() << "\n"
+      << Log("error.log");
+  std::this_thread::sleep_for(6s);  // more passes over what is left
+
+  for (const auto& [name, was] : before) {
+    Kept now = StateOf(victims + "/" + name);
+    EXPECT_EQ(now.bytes, was.bytes) << name;
+    EXPECT_EQ(now.mode, was.mode) << name;
+    EXPECT_EQ(now.owner, was.owner) << name;
+  }
+  EXPECT_EQ(NamesIn(victims).size(), victimFiles.size());
+  EXPECT_EQ(ReadFile(printed + "/" + textName), "dropped text\n");
+  EXPECT_EQ(ReadFile(printed + "/" + psName), Document("dropped ps"));
+  EXPECT_FALSE(fs::exists(printed + "/moveme.txt"));
+  EXPECT_FALSE(fs::exists(printed + "/moveme.ps"));
+  for (const char* name : {"dropped", "typed", "own"}) EXPECT_FALSE(fs::exists(marker(name))) << name;
+  struct stat st {};
+  ASSERT_EQ(::stat((copies + "/tool.ps").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07000, 0u) << std::oct << st.st_mode;
+  EXPECT_EQ(ReadFile(copies + "/tool.ps"), Document("tool"));
+  EXPECT_TRUE(fs::exists(typed + "/invoice.ps.bat")) << "a file of another type was taken";
+  EXPECT_FALSE(fs::exists(printed + "/invoice.ps.bat"));
+  EXPECT_FALSE(fs::exists(failed + "/invoice.ps.bat"));
+  EXPECT_EQ(ReadLink(trig + "/copy"), victims + "/trigger.conf");
+
+  std::map<std::string, std::string> documents = {{"dropped ps", Document("dropped ps")},
+                                                  {"tool", Document("tool")},
+                                                  {"invoice", Document("invoice")},
+                                                  {"t", Document("t")}};
+  auto jobs = JobsPerDocument(documents);
+  for (const auto& [name, bytes] : documents) EXPECT_EQ(jobs[name], 1) << name;
+  for (const auto& job : cups_.Listener().Jobs()) {
+    EXPECT_EQ(job.find("victim"), std::string::npos) << job.substr(0, 80);
+    EXPECT_EQ(job.find("echo ran"), std::string::npos) << job.substr(0, 80);
+  }
 
   StopInOrder(program);
 }

@@ -79,6 +79,9 @@ const std::vector<ScanCase>& Cases() {
   static const std::vector<ScanCase> cases = {
       {"type filter and Thumbs.db", {{"b.txt", 1}, {"a.pdf", 1}, {"Thumbs.db", 1}},
        {{ProfileKey::MONFILETYPE, ".pdf"}}, {"a.pdf"}, 1},
+      {"a type is the name's ending, not a part of the path",
+       {{"invoice.ps.bat", 1}, {"invoice.ps", 1}, {"a.ps/moveme.txt", 1}, {"ps/x.psd", 1}},
+       {{ProfileKey::MONFILETYPE, ".ps"}, {ProfileKey::INCLUDESUBDIRS, "1"}}, {"invoice.ps"}, 1},
       {"name order, letters without case", {{"c.pdf", 1}, {"B.pdf", 1}, {"a.pdf", 1}}, {}, {"a.pdf", "B.pdf", "c.pdf"}, 3},
       {"a pattern type never takes a .TRG file", {{"a.pdf", 1}, {"a.pdf.TRG", 1}},
        {{ProfileKey::MONFILETYPE, "*"}}, {"a.pdf"}, 1},

@@ -11,6 +11,7 @@
 #include "monitor/triggers/trigger_files.h"
 #include "tests/monitor_remote/recording_host.h"
 #include "tests/support/isolated_env.h"
+#include "tests/support/other_user.h"
 
 namespace tkr::monitor {
 namespace {
@@ -152,10 +153,10 @@ TEST_F(TriggerFilesTest, DestinationTriggerIsMadeAfterARunAndHoldsTheNextPassUnt
   fs::remove(In("copy"));  // the downstream program took it
   EXPECT_TRUE(triggers.CheckFolderTrigger(folder, 0).released);
 
-  // An existing trigger is truncated; an absolute one lands where it says.
+  // An existing file is never emptied; an absolute trigger lands where it says.
   test::WriteFile(In("copy"), "old");
-  EXPECT_TRUE(triggers.CreateFolderTrigger(folder, 0));
-  EXPECT_EQ(fs::file_size(In("copy")), 0u);
+  EXPECT_FALSE(triggers.CreateFolderTrigger(folder, 0));
+  EXPECT_EQ(test::ReadFile(In("copy")), "old");
   fs::create_directories(env().Path("out"));
   Params(0, "0|print |0|1|" + env().Path("out/done") + " |1|0");
   EXPECT_TRUE(triggers.CreateFolderTrigger(folder, 0));
@@ -168,6 +169,34 @@ TEST_F(TriggerFilesTest, DestinationTriggerIsMadeAfterARunAndHoldsTheNextPassUnt
     EXPECT_FALSE(triggers.CreateFolderTrigger(folder, 0)) << params;
   }
   EXPECT_FALSE(Exists(env().Path("missing")));
+}
+
+// Another user plants the destination trigger's name as links in a folder
+// it may write: one to a file of ours, one to a path where nothing is yet.
+// Neither link is followed: the file keeps its bytes and nothing is made.
+TEST_F(TriggerFilesTest, APlantedDestinationTriggerLinkIsNeverFollowed) {
+  ::chmod(env().Root().c_str(), 0711);  // the other user reaches its folder
+  const std::string victim = env().Path("victim.conf"), absent = env().Path("made-through-link");
+  test::WriteFile(victim, "keep these bytes");
+  ::chmod(victim.c_str(), 0600);
+  test::ChownTree(folder);
+  ASSERT_EQ(test::RunAsOtherUser([&] {
+              return ::symlink(victim.c_str(), In("copy").c_str()) == 0 &&
+                             ::symlink(absent.c_str(), In("done").c_str()) == 0
+                         ? 0
+                         : 1;
+            }),
+            0);
+  for (const std::string& params : {std::string("1|print |0|1|copy |0|0"), std::string("1|print |0|1|done |0|0"),
+                                    "1|print |0|1|" + In("copy") + " |1|0"}) {
+    Params(0, params);
+    EXPECT_FALSE(triggers.CreateFolderTrigger(folder, 0)) << params;
+  }
+  EXPECT_EQ(test::ReadFile(victim), "keep these bytes");
+  struct stat st {};
+  ASSERT_EQ(::stat(victim.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_FALSE(fs::exists(absent));
 }
 
 TEST_F(TriggerFilesTest, MonitoredFolderWithAnEnvironmentReferenceFindsItsTrigger) {

@@ -7,6 +7,7 @@
 
 #include "platform/core/file_move.h"
 #include "tests/support/isolated_env.h"
+#include "tests/support/other_user.h"
 
 using tkr::test::IsolatedTest;
 namespace fs = std::filesystem;
@@ -57,4 +58,44 @@ TEST_F(FileMove, CopyLeavesSource) {
   ASSERT_TRUE(tkr::CopyFileSafely(from, env().Path("b.pdf")));
   EXPECT_EQ(tkr::test::ReadFile(from), "doc");
   EXPECT_EQ(tkr::test::ReadFile(env().Path("b.pdf")), "doc");
+}
+
+// A file another user dropped, set-user-id and set-group-id: a copy made by
+// this process (root in CI) is this process's file and must carry neither
+// bit, nor the mode of a set-id file it replaces; it takes the umask.
+TEST_F(FileMove, CopiesOfAnotherUsersSetIdFileDropTheSetIdBitsAndTakeTheUmask) {
+  ::chmod(env().Root().c_str(), 0711);  // the other user reaches its folder
+  const std::string drop = env().Path("drop");
+  fs::create_directories(drop);
+  fs::create_directories(env().Path("out"));
+  tkr::test::ChownTree(drop);
+  ::chmod(drop.c_str(), 0777);
+  const std::string local = drop + "/tool.ps";
+  const std::string shm = "/dev/shm/tkr_setid_" + std::to_string(getpid());
+  ASSERT_EQ(tkr::test::RunAsOtherUser([&] {
+              for (const std::string& path : {local, shm}) {
+                int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0755);
+                if (fd < 0 || ::write(fd, "#!/bin/sh\n", 10) != 10) return 1;
+                ::close(fd);
+                if (::chmod(path.c_str(), 06755) != 0) return 2;
+              }
+              return 0;
+            }),
+            0);
+  const mode_t old = ::umask(027);
+  const std::string copied = env().Path("out/copied.ps"), moved = env().Path("out/moved.ps");
+  tkr::test::WriteFile(copied, "an old set-id copy");
+  ::chmod(copied.c_str(), 04777);
+  auto copy = tkr::CopyFileSafely(local, copied);
+  auto move = tkr::MoveFileSafely(shm, moved);  // another file system: copied, then removed
+  ::umask(old);
+  ::unlink(shm.c_str());
+  ASSERT_TRUE(copy) << copy.error;
+  ASSERT_TRUE(move) << move.error;
+  for (const std::string& path : {copied, moved}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 07777, 0750u) << path;
+    EXPECT_EQ(tkr::test::ReadFile(path), "#!/bin/sh\n") << path;
+  }
 }

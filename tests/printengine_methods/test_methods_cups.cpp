@@ -3,14 +3,21 @@
 // how a refused or vanished queue fails the row.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/mode_flags.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/filelist_services.h"
+#include "platform/core/regular_file.h"
 #include "platform/spooler/spooler.h"
 #include "printengine/methods/print_method_chooser.h"
 #include "printengine/methods/raw_print.h"
@@ -19,6 +26,7 @@
 #include "settings/general_setup.h"
 #include "tests/printengine_methods/method_fakes.h"
 #include "tests/support/isolated_env.h"
+#include "tests/support/other_user.h"
 #include "tests/support/private_cups.h"
 #include "tests/support/wait_until.h"
 
@@ -184,6 +192,63 @@ TEST_F(MethodsCupsTest, OddFileNamesPrintAsThemselves) {
   for (const char* name : {"it's \"quoted\".txt", "$(touch ran).txt", "-n.txt"})
     EXPECT_NE(std::find(jobNames.begin(), jobNames.end(), name), jobNames.end()) << name;
   EXPECT_NE(access((env().Work() + "/ran").c_str(), F_OK), 0);
+}
+
+// Another user's folder: a file is found there (and, in the process that
+// scanned it, remembered), then that user swaps it for a link to a file only
+// root may read, or for another file, before the row prints. The row prints
+// the file found or fails; the link's target never reaches the printer. The
+// PostScript rows are sent by the program itself, the text rows through the
+// print server's own submission.
+TEST_F(MethodsCupsTest, AFileSwappedAfterItWasFoundNeverPrintsWhatTookItsPlace) {
+  ::chmod(env().Root().c_str(), 0711);  // the other user reaches its folder
+  const std::string drop = env().Path("drop"), secret = env().Path("secret.ps");
+  std::filesystem::create_directories(drop);
+  ChownTree(drop);
+  WriteFile(secret, "%!PS\n% ROOT ONLY SECRET\nshowpage\n");
+  ::chmod(secret.c_str(), 0600);
+  enum class Swap { kNone, kLink, kOtherFile };
+  struct Case {
+    const char* name;
+    bool scanned;  // the scan of this process saw it (else: a print worker)
+    Swap swap;
+  } cases[] = {
+      {"untouched.ps", true, Swap::kNone},        {"untouched.txt", false, Swap::kNone},
+      {"link-scanned.ps", true, Swap::kLink},     {"link-scanned.txt", true, Swap::kLink},
+      {"link-worker.ps", false, Swap::kLink},     {"link-worker.txt", false, Swap::kLink},
+      {"other-scanned.ps", true, Swap::kOtherFile}, {"other-scanned.txt", true, Swap::kOtherFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = drop + "/" + c.name;
+    auto write = [](const std::string& to, const std::string& bytes) {
+      int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return 1;
+      return ::close(fd);
+    };
+    ASSERT_EQ(RunAsOtherUser([&] { return write(path, "%!PS\n% found " + std::string(c.name) + "\nshowpage\n"); }), 0);
+    if (c.scanned) RememberScannedFile(path);
+    ASSERT_EQ(RunAsOtherUser([&] {
+                if (c.swap == Swap::kLink) return ::unlink(path.c_str()) == 0 && ::symlink(secret.c_str(), path.c_str()) == 0 ? 0 : 1;
+                if (c.swap == Swap::kOtherFile)
+                  return write(path + ".new", "%!PS\n% swapped\nshowpage\n") == 0 &&
+                                 ::rename((path + ".new").c_str(), path.c_str()) == 0
+                             ? 0
+                             : 1;
+                return 0;
+              }),
+              0);
+    PrintRow(path);
+    ForgetScannedFile(path);
+    const bool failed = g_bError != 0 || state.printResult <= 32;
+    EXPECT_EQ(failed, c.swap != Swap::kNone) << state.RowErrorText;
+  }
+  ASSERT_TRUE(cups.Listener().WaitForJobs(2, std::chrono::seconds(120)));
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // room for a job that should not come
+  std::vector<std::string> arrived = cups.Listener().Jobs();
+  std::sort(arrived.begin(), arrived.end());
+  EXPECT_EQ(arrived, (std::vector<std::string>{"%!PS\n% found untouched.ps\nshowpage\n",
+                                               "%!PS\n% found untouched.txt\nshowpage\n"}));
 }
 
 }  // namespace

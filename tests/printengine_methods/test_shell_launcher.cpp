@@ -1,6 +1,7 @@
 // The association table and the launcher of the shell verbs: what runs, with
 // which arguments, and what is refused. Real programs, real files.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "printengine/methods/shell_launcher.h"
 #include "tests/printengine_methods/method_fakes.h"
 #include "tests/support/isolated_env.h"
+#include "tests/support/other_user.h"
 #include "tests/support/wait_until.h"
 
 namespace tkr::test {
@@ -175,6 +177,43 @@ TEST_F(ShellLauncherTest, ScriptsRunOnlyWhenExecutableAndOwnAndNeverFromOutside)
   EXPECT_NE(outside.error.find("download, an archive or a mail"), std::string::npos);
   EXPECT_TRUE(RecordedArgs(record).empty()) << "a refused script ran";
 
+}
+
+// A script runs only when it and its folder are this user's (or root's) and
+// no one else may write them: one another user dropped in its own folder,
+// ours in a folder anyone may write, and ours that anyone may change never
+// run; a marker each would write never appears.
+TEST_F(ShellLauncherTest, ScriptsThatAnotherUserCouldHaveWrittenNeverRun) {
+  ::chmod(env().Root().c_str(), 0711);  // the other user reaches its folder
+  const std::string drop = env().Path("drop"), shared = env().Path("shared");
+  mkdir(drop.c_str(), 0755);
+  mkdir(shared.c_str(), 0755);
+  chmod(shared.c_str(), 01777);
+  ChownTree(drop);
+  auto body = [&](const std::string& marker) { return "#!/bin/sh\necho ran > '" + env().Path(marker) + "'\n"; };
+  ASSERT_EQ(RunAsOtherUser([&] {
+              int fd = ::open((drop + "/evil.bat").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0755);
+              const std::string text = body("marker-dropped");
+              if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return 1;
+              return ::close(fd);
+            }),
+            0);
+  WriteFile(shared + "/ours.bat", body("marker-shared"));
+  chmod((shared + "/ours.bat").c_str(), 0755);
+  WriteFile(bin + "/writable.bat", body("marker-writable"));
+  chmod((bin + "/writable.bat").c_str(), 0777);
+  WriteFile(bin + "/fine.bat", body("marker-fine"));
+  chmod((bin + "/fine.bat").c_str(), 0755);
+
+  for (const std::string& script : {drop + "/evil.bat", shared + "/ours.bat", bin + "/writable.bat"}) {
+    ShellOutcome out = Run("open", script);
+    EXPECT_EQ(out.result, kShellAccessDenied) << script;
+    EXPECT_NE(out.error.find("no one else may write them"), std::string::npos) << out.error;
+  }
+  ASSERT_GT(Run("open", bin + "/fine.bat").result, 32);
+  EXPECT_TRUE(access(env().Path("marker-fine").c_str(), F_OK) == 0);
+  for (const char* marker : {"marker-dropped", "marker-shared", "marker-writable"})
+    EXPECT_NE(access(env().Path(marker).c_str(), F_OK), 0) << marker;
 }
 
 TEST_F(ShellLauncherTest, WaitedProgramsGiveTheirExitCodeAndAreEndedAtTheLimit) {

@@ -18,6 +18,7 @@
 #include "settings/general_setup.h"
 #include "tests/printengine_moves/recording_mover_host.h"
 #include "tests/support/isolated_env.h"
+#include "tests/support/other_user.h"
 
 namespace {
 
@@ -220,6 +221,58 @@ TEST_F(FileMoverTest, KeepOldVersionsNamesThemInTurnForMovesAndCopies) {
   EXPECT_EQ(ReadFile(out + "README"), "new");
   EXPECT_EQ(ReadFile(out + "README_v1"), "old");
   EXPECT_EQ(host.moveLog.size(), 4u);
+  EXPECT_TRUE(host.errorLog.empty());
+}
+
+// Another user's folder "a.ps" and file "a.ps\..\..\victim\moveme.txt": on
+// Linux the "\" are bytes of one name, so the file that moves is the dropped
+// one, under its own name, and the victim outside the folder keeps its bytes,
+// owner and mode, whichever way the file leaves.
+TEST_F(FileMoverTest, BackslashesInADroppedNameNeverReachOutsideTheFolder) {
+  struct Way {
+    const char* name;
+    bool keepOldVersions;
+    const char* prefix;
+  };
+  ::chmod(env().Root().c_str(), 0711);  // the other user reaches its folder
+  for (const Way& way : {Way{"move", false, ""}, Way{"copy", false, "copy:"}, Way{"move, keep old", true, ""},
+                         Way{"copy, keep old", true, "copy:"}}) {
+    SCOPED_TRACE(way.name);
+    fs::remove_all(env().Path("in"));
+    fs::remove_all(env().Path("out"));
+    fs::remove_all(env().Path("victim"));
+    fs::create_directories(env().Path("in"));
+    tkr::test::ChownTree(env().Path("in"));
+    const std::string victim = env().Path("victim/moveme.txt");
+    WriteFile(victim, "victim bytes");
+    ::chmod(victim.c_str(), 0640);
+    const std::string name = "a.ps\\..\\..\\victim\\moveme.txt";
+    const std::string source = env().Path("in/") + name;
+    ASSERT_EQ(tkr::test::RunAsOtherUser([&] {
+                if (::mkdir(env().Path("in/a.ps").c_str(), 0755) != 0) return 1;
+                int fd = ::open(source.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                if (fd < 0 || ::write(fd, "attacker", 8) != 8) return 2;
+                return ::close(fd);
+              }),
+              0);
+
+    run.m_monitor = way.keepOldVersions ? 1 : 0;
+    host.monitorRenameOld = way.keepOldVersions;
+    host.moveLog.clear();
+    Move(source, way.prefix + env().Path("out/"));
+
+    struct stat st {};
+    ASSERT_EQ(::stat(victim.c_str(), &st), 0);
+    EXPECT_EQ(ReadFile(victim), "victim bytes");
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(ReadFile(env().Path("out/") + name), "attacker");
+    EXPECT_EQ(fs::exists(source), *way.prefix != 0);
+    EXPECT_FALSE(fs::exists(env().Path("out/victim")));
+    EXPECT_FALSE(fs::exists(env().Path("out/a.ps")));
+    ASSERT_EQ(host.moveLog.size(), 1u);
+    EXPECT_EQ(host.moveLog[0].source, source);
+  }
   EXPECT_TRUE(host.errorLog.empty());
 }
 
