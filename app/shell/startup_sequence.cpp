@@ -244,6 +244,7 @@ void StartupSequence::ReadSettingsRecords() {
   if (!lock.m_Lock.AnswerError().empty()) SupportTrace(lock.m_Lock.AnswerError() + "\r\n");
   general.LoadGeneralSetup();
   if (!general.LastError().empty()) SupportTrace("LoadGeneralSetup: " + general.LastError() + "\r\n");
+  d.m_PrinterSettings.changeDelayTenths = general.printChangeDelayAllowance;
   LoadNameListSetting();
   if (d.m_pMonitorServices) d.m_pMonitorServices->LoadEmailSetupIni();
   if (d.m_pLogServices) d.m_pLogServices->LoadLogSetup(0);
