@@ -30,6 +30,9 @@ PrintSetupDialog::PrintSetupDialog(spooler::Spooler& spooler, const PrintSetupSe
   copies_->setValue(preset.copies);
   paper_ = new QComboBox(this);
   for (const PaperChoice& p : PaperChoices()) paper_->addItem(QString::fromLatin1(p.label), p.code);
+  // A paper no code stands for stays what it is unless the user picks another.
+  if (paper_->findData(preset.paperSize) < 0)
+    paper_->insertItem(0, QStringLiteral("The printer's own paper"), preset.paperSize);
   Select(paper_, preset.paperSize);
   orientation_ = new QComboBox(this);
   orientation_->addItem(QStringLiteral("Portrait"), 1);

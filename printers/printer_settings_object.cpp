@@ -69,7 +69,28 @@ void PrinterSettingsObject::CopyDefaultMfcPrinter2() {
 
 void PrinterSettingsObject::WriteDefaults(const std::string& name, const Block& devMode) {
   if (devMode.empty() || name.empty()) return;
-  spooler_.WriteDestinationDefaults(name, spooler::DevModeToOptions(devMode));
+  // Only what differs from the destination's present settings is written:
+  // what the program did not change (a paper it has no code for, options
+  // the user set elsewhere) stays as it was, and a value the destination
+  // shows anyway is not pinned into the user's options.
+  const spooler::Options wanted = spooler::DevModeToOptions(devMode);
+  for (int round = 0; round < 2; ++round) {
+    Block current, names;
+    DestinationBlocks(spooler_, name, current, names, false);
+    spooler::Options changes = spooler::DevModeChanges(devMode, current);
+    if (round == 1) {
+      // Dropping the user's value left the server's, which differs: name it.
+      spooler::Options named;
+      for (const auto& [option, value] : changes)
+        for (const auto& [o, v] : wanted)
+          if (value.empty() && o == option) named.emplace_back(o, v);
+      changes = std::move(named);
+    }
+    if (changes.empty() || !spooler_.WriteDestinationDefaults(name, changes)) return;
+    bool dropped = false;
+    for (const auto& change : changes) dropped = dropped || change.second.empty();
+    if (!dropped) return;
+  }
 }
 
 std::string PrinterSettingsObject::ChoosePrinter(const PrinterChooser& chooser, bool makeDefault) {
@@ -104,17 +125,29 @@ int PrinterSettingsObject::SetDefaultPrinter(const std::string& given) {
     status_ = kStatusDefaultFailed;
     return 1;
   }
-  if (!spooler_.SetDefaultDestination(name)) {
-    status_ = kStatusDefaultFailed;
-    Trace("Error setting the default printer: " + name);
-    return 1;
+  // Switching to the printer that is the default already changes nothing and
+  // waits for nothing. Once CUPS has answered the switch is in force, so the
+  // only wait is the one the user asked for (PRINTCHANGEDELAYALLOWANCE), for
+  // slow programs started next.
+  std::string before = spooler_.GetDefaultDestination();
+  if (before != name) {
+    if (!spooler_.SetDefaultDestination(name)) {
+      status_ = kStatusDefaultFailed;
+      Trace("Error setting the default printer: " + name);
+      return 1;
+    }
+    std::string now = spooler_.GetDefaultDestination();
+    if (now != name) {
+      status_ = kStatusDefaultFailed;
+      Trace("Error setting the default printer: " + name + ", the default printer is still '" + now + "'");
+      return 1;
+    }
+    for (int i = 0; i < extraWait; ++i) {
+      if (pause) pause(std::chrono::milliseconds(100));
+      PumpMessages();
+    }
   }
   printerName_ = name;
-  // Spoolers and other programs need a moment to take the change.
-  for (int i = 0; i < extraWait + 5; ++i) {
-    if (pause) pause(std::chrono::milliseconds(100));
-    PumpMessages();
-  }
   Trace("SetDefaultPrinter worked OK - " + name);
   if (trace) {
     std::string kept = printerName_;

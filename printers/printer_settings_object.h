@@ -87,7 +87,7 @@ class PrinterSettingsObject {
 
   // Fields the callers read and set.
   bool noDefault = false;
-  int extraWait = 0;  // tenths of a second added to the pause after a switch
+  int extraWait = 0;  // tenths of a second to wait after a switch that changed the default
   int Status() const { return status_; }
   int RememberedOrientation() const { return rememberedOrientation_; }
   const std::string& LastLoadedFile() const { return lastLoadedFile_; }

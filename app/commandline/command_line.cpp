@@ -351,6 +351,8 @@ bool CommandLineRun::PrinterOption(const std::string& value) {
     std::string line = "Can't change default printer - check printer name '" + printer + "'";
     Trace(line + "\r\n");
     d_.m_LogWriters.WriteAppLog(line);
+    // Nothing was printed: the exit code tells a script so.
+    d_.m_nExitResult = -1;
     d_.OnButtonCloseWait(restoreDefaultPrinter_);
     return false;
   }

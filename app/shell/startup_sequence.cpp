@@ -246,6 +246,7 @@ void StartupSequence::ReadSettingsRecords() {
   general.LoadGeneralSetup();
   if (!general.LastError().empty()) SupportTrace("LoadGeneralSetup: " + general.LastError() + "\r\n");
   monitor::SetDownloadLimitMb(general.maxDownloadMb);
+  d.m_PrinterSettings.changeDelayTenths = general.printChangeDelayAllowance;
   LoadNameListSetting();
   if (d.m_pMonitorServices) d.m_pMonitorServices->LoadEmailSetupIni();
   if (d.m_pLogServices) d.m_pLogServices->LoadLogSetup(0);

@@ -22,6 +22,9 @@
 #include "app/shell/services.h"
 #include "app/support/support_trace.h"
 #include "core/string_table.h"
+#include "filelist/color_list_ctrl.h"
+#include "filelist/file_rows.h"
+#include "filelist/filelist_services.h"
 #include "platform/core/paths.h"
 #include "platform/ipc/instance_channel.h"
 #include "platform/process/process.h"
@@ -67,6 +70,17 @@ int WorkerExitCode(int windowResult) {
     code = static_cast<long long>(windowResult) + 1000;
   }
   return static_cast<int>(std::clamp<long long>(code, INT_MIN, INT_MAX));
+}
+
+int MainExitCode(int windowResult, const ColorListCtrl* list) {
+  if (windowResult != kExitClean || !list) return windowResult;
+  // A pass sets its rows "Ready" before it prints them, so what is left
+  // here is how this run's rows ended.
+  for (int row = 0; row < list->GetItemCount(); ++row) {
+    const std::string status = list->GetItemText(row, col::kStatus);
+    if (status.rfind("Error", 0) == 0 || status == rowtext::kNoFile) return kExitRowsFailed;
+  }
+  return windowResult;
 }
 
 TarnwickApp::TarnwickApp() : m_nExitCode(1) {}
@@ -344,7 +358,7 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
   m_strHelpFile = MainDialog::kHelpFile;
 
   int result = m_pMainWnd->RunModal();
-  m_nExitCode = result;
+  m_nExitCode = worker ? result : MainExitCode(result, m_pMainWnd->m_pFileList);
   if (g_PrintWorkerMode) m_nExitCode = WorkerExitCode(result);
 
   delete m_pMainWnd;

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -136,6 +138,44 @@ int JobOptions(const std::string& destination, const Options& given, cups_option
   return n;
 }
 
+// libcups takes the user's default from LPDEST, else from PRINTER unless it
+// is "lp", before lpoptions. Where one of them is set, the lpoptions default
+// is not the one this session prints on: the variables are changed instead,
+// so that this process and the programs it starts see the new default, and
+// the user's lpoptions are left alone (a restore would otherwise write the
+// variable's printer into them). Only variables already set are changed, so
+// the environment never grows under other threads.
+bool EnvironmentNamesDefault() {
+  const char* printer = std::getenv("PRINTER");
+  return std::getenv("LPDEST") || (printer && std::string(printer) != "lp");
+}
+
+bool SetDefaultInEnvironment(const std::string& name) {
+  if (!EnvironmentNamesDefault()) return false;
+  if (std::getenv("LPDEST")) ::setenv("LPDEST", name.c_str(), 1);
+  const char* printer = std::getenv("PRINTER");
+  if (printer && std::string(printer) != "lp") ::setenv("PRINTER", name.c_str(), 1);
+  return true;
+}
+
+// Writing a list writes its default too. While a variable names the default
+// libcups marks that one in the list, so the list gets the default the user's
+// lpoptions hold (libcups does not report it then) before it is written.
+void KeepUserOptionsDefault(int count, cups_dest_t* dests) {
+  if (!EnvironmentNamesDefault()) return;
+  std::string kept;
+  if (const char* home = std::getenv("HOME")) {
+    std::ifstream in(std::string(home) + "/.cups/lpoptions");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("Default ", 0) == 0) kept = line.substr(8, line.find(' ', 8) - 8);
+  }
+  for (int i = 0; i < count; ++i) {
+    std::string name = dests[i].name;
+    if (dests[i].instance) name += std::string("/") + dests[i].instance;
+    dests[i].is_default = !kept.empty() && name == kept;
+  }
+}
+
 std::string LastError() {
   const char* s = cupsLastErrorString();
   return s && *s ? s : "the print server did not answer";
@@ -202,6 +242,10 @@ class Cups final : public Spooler {
     DestList list;
     cups_dest_t* target = list.Find(name);
     if (!target) return false;
+    if (SetDefaultInEnvironment(name)) {
+      ForgetDestinationFacts();
+      return true;
+    }
     for (int i = 0; i < list.count; ++i) list.dests[i].is_default = 0;
     target->is_default = 1;
     const bool written = cupsSetDests2(CUPS_HTTP_DEFAULT, list.count, list.dests) == 0;
@@ -221,10 +265,11 @@ class Cups final : public Spooler {
     DestList list;
     cups_dest_t* dest = list.Find(name);
     if (!dest) return false;
-    for (const std::string& mapped : MappedOptionNames())
-      dest->num_options = cupsRemoveOption(mapped.c_str(), dest->num_options, &dest->options);
+    KeepUserOptionsDefault(list.count, list.dests);
     for (const auto& [option, value] : options)
-      dest->num_options = cupsAddOption(option.c_str(), value.c_str(), dest->num_options, &dest->options);
+      dest->num_options = value.empty()
+                              ? cupsRemoveOption(option.c_str(), dest->num_options, &dest->options)
+                              : cupsAddOption(option.c_str(), value.c_str(), dest->num_options, &dest->options);
     const bool written = cupsSetDests2(CUPS_HTTP_DEFAULT, list.count, list.dests) == 0;
     ForgetDestinationFacts();
     return written;

@@ -124,7 +124,7 @@ Block MakeDevMode(const std::string& deviceName, const Options& options, const S
   SetDevModeField(b, kDmColor, color == "monochrome" || color == "process-monochrome" ? 1 : 2);
 
   int paper = MediaToPaperSize(Find(options, "media"));
-  SetDevModeField(b, kDmPaperSize, paper ? paper : 9);
+  SetDevModeField(b, kDmPaperSize, paper);
 
   std::string scale = Find(options, "scaling");
   int percent = scale.empty() ? 100 : std::atoi(scale.c_str());
@@ -162,10 +162,32 @@ Options DevModeToOptions(const Block& devMode) {
   return out;
 }
 
-const std::vector<std::string>& MappedOptionNames() {
-  static const std::vector<std::string> kNames = {"copies", "sides",   "orientation-requested", "print-color-mode",
-                                                  "media",  "scaling", "media-source",          "InputSlot"};
-  return kNames;
+Options DevModeChanges(const Block& wanted, const Block& current) {
+  Options out;
+  if (wanted.size() < kDevModeSize) return out;
+  const Options want = DevModeToOptions(wanted);
+  const Options now = DevModeToOptions(current);
+  const Options bare = DevModeToOptions(MakeDevMode({}, {}, {}));
+  const std::uint32_t fields = ReadU32(wanted, kDmFields);
+  const std::pair<std::uint32_t, const char*> kFieldOptions[] = {
+      {kDmFieldCopies, "copies"},          {kDmFieldDuplex, "sides"}, {kDmFieldOrientation, "orientation-requested"},
+      {kDmFieldColor, "print-color-mode"}, {kDmFieldScale, "scaling"}, {kDmFieldPaperSize, "media"}};
+  for (const auto& [bit, option] : kFieldOptions) {
+    if (!(fields & bit)) continue;
+    const std::string value = Find(want, option);
+    // A scale of 0 names nothing; an unknown paper does (the destination's own).
+    if (value.empty() && bit != kDmFieldPaperSize) continue;
+    if (value == Find(now, option)) continue;
+    out.emplace_back(option, value == Find(bare, option) ? std::string() : value);
+  }
+  if (fields & kDmFieldDefaultSource) {
+    const SourceChoice to = DevModeSource(wanted), from = DevModeSource(current);
+    if (to.option != from.option || to.value != from.value) {
+      if (!from.option.empty() && from.option != to.option) out.emplace_back(from.option, "");
+      if (!to.option.empty()) out.emplace_back(to.option, to.value);
+    }
+  }
+  return out;
 }
 
 // The private bytes: "TKRC", then "option=value", then a zero byte.

@@ -69,6 +69,8 @@ bool DevNamesFits(const Block& devNames);
 // The device's DEVMODE as a driver makes it from the destination's option
 // values (copies, sides, orientation-requested, print-color-mode, media,
 // scaling) and its paper source (bin number, with the option that selects it).
+// A paper the destination names without a code here (or does not name) gets
+// paper size 0: no code stands for it, and none may be written in its place.
 struct SourceChoice {
   int number = 0;
   std::string option;  // "media-source" or "InputSlot"
@@ -80,9 +82,12 @@ Block MakeDevMode(const std::string& deviceName, const Options& destinationOptio
 // (copies, sides, orientation-requested, print-color-mode, media, scaling) and
 // the paper source option carried in the private bytes.
 Options DevModeToOptions(const Block& devMode);
-// The options DevModeToOptions can produce (a destination's old values of
-// them are replaced as a whole).
-const std::vector<std::string>& MappedOptionNames();
+// What to write into a destination's user defaults so that it gives `wanted`
+// where it gives `current` now: the options of the fields `wanted` names whose
+// values differ, nothing else. An empty value drops the user's own value of
+// that option: `wanted` holds what a destination that names none of it shows
+// (one copy, one-sided, portrait, colour, 100 %, its own paper and source).
+Options DevModeChanges(const Block& wanted, const Block& current);
 // The paper source option kept in the private bytes (empty when none).
 SourceChoice DevModeSource(const Block& devMode);
 void SetDevModeSource(Block& devMode, const SourceChoice& source);

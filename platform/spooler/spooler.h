@@ -53,13 +53,16 @@ class Spooler {
   // The user's default destination (lpoptions, then the server's); empty when none.
   virtual std::string GetDefaultDestination() = 0;
   // Makes a destination the user's default; false when it does not exist or
-  // the user's settings cannot be written.
+  // the user's settings cannot be written. Where LPDEST or PRINTER names the
+  // default (they come before lpoptions), they are what changes: in this
+  // process, so for it and every program it starts.
   virtual bool SetDefaultDestination(const std::string& name) = 0;
 
   // The destination's option values as a job would get them: the server's
   // defaults overlaid with the user's own. Empty when there is no such destination.
   virtual Options DestinationOptions(const std::string& name) = 0;
-  // Replaces the user's own values of the mapped options for that destination.
+  // Sets these options in the user's own defaults for that destination and
+  // keeps every other; an option with an empty value is dropped from them.
   virtual bool WriteDestinationDefaults(const std::string& name, const Options& options) = 0;
 
   virtual std::vector<Bin> Bins(const std::string& name) = 0;

@@ -160,4 +160,55 @@ TEST_F(PrintEntry, UnknownPrinterClosesInOrderAndPrintsNothing) {
       << SettingsText("tkv.log");
 }
 
+// What the program ends with tells a script how the run went: 1 clean, 2
+// rows failed, 255 (-1) the printer of the run could not be had; in the
+// default mode with print workers and in one process alike. An ordinary run
+// leaves the user's CUPS options without settings it never changed, and only
+// ".bat" and ".vbs" rows run as scripts.
+TEST_F(PrintEntry, TheExitCodeTellsHowTheRunEnded) {
+  PrivateCups cups(env());
+  ASSERT_TRUE(cups.Start());
+  ASSERT_TRUE(cups.AddRawQueue());
+  const std::string docs = Folder("docs");
+  WriteFile(docs + "/note.ps", "%!PS\nshowpage\n");
+  WriteFile(docs + "/odd.xyz", "no program prints this type\n");
+  auto script = [&](const std::string& name) {
+    const std::string path = docs + "/" + name;
+    WriteFile(path, "#!/bin/sh\ntouch '" + env().Path(name + ".ran") + "'\n");
+    fs::permissions(path, fs::perms::owner_all);
+    return path;
+  };
+  const std::string bat = script("run me.bat"), sh = script("run me.sh");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int exitCode;
+    std::vector<std::string> ran, notRan;
+  };
+  const Case cases[] = {
+      {"clean run", {"-F", "-Prawq", docs + "/note.ps", "-p", "-q"}, 1, {}, {}},
+      {"missing printer", {"-F", "-Pnosuchq", docs + "/note.ps", "-p", "-q"}, 255, {}, {}},
+      {"a row that cannot print", {"-F", "-Prawq", docs + "/note.ps", docs + "/odd.xyz", "-p", "-q"}, 2, {}, {}},
+      {"script rows", {"-F", "-Prawq", bat, sh, "-p", "-q"}, 2, {"run me.bat"}, {"run me.sh"}},
+  };
+  const std::string settings = env().Root() + "/config/TarnwickRovadididi/";
+  fs::create_directories(settings);
+  for (const char* mode : {"", "RUVODEVOZEDARORORUVIDEDIROZAZOZ\r\n"}) {
+    WriteFile(settings + "general_setup.ini", mode);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (*mode ? " in one process" : " with print workers"));
+      for (const std::string& name : c.ran) fs::remove(env().Path(name + ".ran"));
+      auto run = RunMain(c.args);
+      ASSERT_FALSE(run.timedOut) << "the program did not end by itself";
+      EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+      for (const std::string& name : c.ran) EXPECT_TRUE(fs::exists(env().Path(name + ".ran"))) << name;
+      for (const std::string& name : c.notRan) EXPECT_FALSE(fs::exists(env().Path(name + ".ran"))) << name;
+    }
+  }
+  const std::string lpoptions = env().Home() + "/.cups/lpoptions";
+  const std::string options = fs::exists(lpoptions) ? ReadFile(lpoptions) : std::string();
+  for (const char* pinned : {"orientation-requested", "scaling", "sides", "media", "copies"})
+    EXPECT_EQ(options.find(pinned), std::string::npos) << pinned << " in " << options;
+}
+
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace tkr::test {
 
-class FakeSpooler final : public spooler::Spooler {
+class FakeSpooler : public spooler::Spooler {
  public:
   struct Printer {
     std::string port;
@@ -43,7 +43,8 @@ class FakeSpooler final : public spooler::Spooler {
   }
   bool PrinterExists(const std::string& name) override { return printers.count(name) != 0; }
   std::string PortOf(const std::string& name) override { return PrinterExists(name) ? printers[name].port : ""; }
-  std::string GetDefaultDestination() override { return defaultName; }
+  // As CUPS: a default that is no destination (any more) is none.
+  std::string GetDefaultDestination() override { return PrinterExists(defaultName) ? defaultName : ""; }
   bool SetDefaultDestination(const std::string& name) override {
     if (!PrinterExists(name)) return false;
     defaultName = name;
@@ -55,7 +56,11 @@ class FakeSpooler final : public spooler::Spooler {
   }
   bool WriteDestinationDefaults(const std::string& name, const spooler::Options& options) override {
     if (!PrinterExists(name)) return false;
-    printers[name].options = options;
+    spooler::Options& kept = printers[name].options;
+    for (const auto& [option, value] : options) {
+      std::erase_if(kept, [&](const auto& o) { return o.first == option; });
+      if (!value.empty()) kept.emplace_back(option, value);
+    }
     ++defaultWrites;
     return true;
   }

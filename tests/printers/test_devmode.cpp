@@ -41,6 +41,53 @@ TEST(DevMode, FieldsMapToCupsOptionsAndBack) {
   }
 }
 
+// A paper with no code here (B5) or none named is paper 0, which names no
+// media: nothing may put A4 in its place.
+TEST(DevMode, APaperWithoutACodeNamesNoMedia) {
+  for (const Options& options : {Options{{"media", "iso_b5_176x250mm"}}, Options{}}) {
+    Block dm = MakeDevMode("b5q", options, {});
+    EXPECT_EQ(DevModeField(dm, kDmPaperSize), 0);
+    EXPECT_EQ(OptionOf(DevModeToOptions(dm), "media"), "(none)");
+  }
+}
+
+// What a write into the user's options holds: only the fields the wanted
+// DEVMODE names whose values differ from the destination's present ones; ""
+// drops the user's own value where the wanted one is what no option gives.
+TEST(DevMode, ChangesNameOnlyWhatDiffers) {
+  const Block b5 = MakeDevMode("q", {{"media", "iso_b5_176x250mm"}}, {});
+  auto with = [](Block dm, DevModeOffset field, int value) {
+    SetDevModeField(dm, field, value);
+    return dm;
+  };
+  struct Case {
+    const char* what;
+    Block wanted, current;
+    Options changes;
+  };
+  const Case cases[] = {
+      {"nothing changed", b5, b5, {}},
+      {"copies on a B5 paper", with(b5, kDmCopies, 2), b5, {{"copies", "2"}}},
+      {"back to one copy", b5, with(b5, kDmCopies, 4), {{"copies", ""}}},
+      {"landscape", with(b5, kDmOrientation, 2), b5, {{"orientation-requested", "4"}}},
+      {"A4 chosen over B5", with(b5, kDmPaperSize, 9), b5, {{"media", "iso_a4_210x297mm"}}},
+      {"the printer's own paper again", b5, with(b5, kDmPaperSize, 9), {{"media", ""}}},
+      {"a field the DEVMODE does not name", [&] {
+         Block dm = with(b5, kDmCopies, 3);
+         WriteU32(dm, kDmFields, kDmFieldOrientation);
+         return dm;
+       }(), b5, {}},
+      {"a bin", MakeDevMode("q", {}, {2, "InputSlot", "Tray2"}), MakeDevMode("q", {}, {1, "InputSlot", "Tray1"}),
+       {{"InputSlot", "Tray2"}}},
+      {"no bin any more", MakeDevMode("q", {}, {}), MakeDevMode("q", {}, {1, "media-source", "tray-1"}),
+       {{"media-source", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(DevModeChanges(c.wanted, c.current), c.changes);
+  }
+}
+
 TEST(DevMode, LayoutSourceAndBoundsFollowTheWindowsBlock) {
   Block dm = MakeDevMode("A printer name longer than thirty-one bytes", {}, {2, "media-source", "tray-2"});
   EXPECT_EQ(ReadU16(dm, kDmSize), 156);

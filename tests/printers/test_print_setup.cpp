@@ -86,5 +86,26 @@ TEST_F(PrintSetupTest, OkInTheDialogMakesTheChoiceTheDefaultWithItsSettings) {
   EXPECT_EQ(fake_.defaultName, "lab");
 }
 
+// A paper the dialog has no entry for (B5) is offered as the printer's own
+// and stays in the printer's options when the user changes something else.
+TEST_F(PrintSetupTest, OkKeepsAPaperTheDialogHasNoEntryFor) {
+  fake_.printers["office"].options = {{"media", "iso_b5_176x250mm"}};
+  PrinterSettingsObject ps(app_);
+  ps.pause = [](std::chrono::milliseconds) {};
+  ps.pumpOne = [] {};
+  ps.CopyDefaultMfcPrinter2();
+  QTimer::singleShot(0, [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) {
+        d->findChild<QSpinBox*>()->setValue(3);
+        d->accept();
+      }
+  });
+  EXPECT_EQ(ps.ChoosePrinter(DialogChooser(nullptr, fake_), false), "office");
+  EXPECT_EQ(fake_.Option("office", "copies"), "3");
+  EXPECT_EQ(fake_.Option("office", "media"), "iso_b5_176x250mm");
+  EXPECT_EQ(fake_.Option("office", "orientation-requested"), "");
+}
+
 }  // namespace
 }  // namespace tkr::test

@@ -86,7 +86,9 @@ TEST_F(PrinterSettingsTest, WithoutAnyPrinterEveryCallGivesItsNoPrinterResult) {
   EXPECT_TRUE(ps->DevMode().empty());
 }
 
-TEST_F(PrinterSettingsTest, DefaultPrinterSwitchCutsDotPrinterAndWaits) {
+// A switch waits only the time the user added (PRINTCHANGEDELAYALLOWANCE),
+// and only when the default changed: CUPS has taken it when it answers.
+TEST_F(PrinterSettingsTest, DefaultPrinterSwitchCutsDotPrinterAndWaitsOnlyWhenItChanges) {
   AddOffice();
   fake_.Add("my.office");
   fake_.Add(".printer");
@@ -94,25 +96,51 @@ TEST_F(PrinterSettingsTest, DefaultPrinterSwitchCutsDotPrinterAndWaits) {
     std::string given, used;
     int extraWait;
     long pausedMs;
+    int switches;  // how often the spooler's default was written
   };
-  for (const Case& c : {Case{"office.printer", "office", 0, 500}, Case{"my.office.printer", "my.office", 10, 1500},
-                        Case{"my.office", "my.office", 0, 500}, Case{".printer", ".printer", 2, 700}}) {
+  for (const Case& c : {Case{"office.printer", "office", 10, 0, 0},  // the default already
+                        Case{"my.office.printer", "my.office", 0, 0, 1},
+                        Case{"my.office", "my.office", 10, 0, 0}, Case{".printer", ".printer", 2, 200, 1},
+                        Case{"office", "office", 10, 1000, 1}}) {
     SCOPED_TRACE(c.given);
     auto ps = Object();
     ps->extraWait = c.extraWait;
     pausedMs_ = 0;
+    const int switchesBefore = fake_.defaultSwitches;
     EXPECT_EQ(ps->SetDefaultPrinter(c.given), 0);
     EXPECT_EQ(fake_.defaultName, c.used);
     EXPECT_EQ(ps->DefaultPrinterName(), c.used);
     EXPECT_EQ(ps->GetPrinterName(), c.used);
     EXPECT_EQ(ps->Status(), 1);
     EXPECT_EQ(pausedMs_, c.pausedMs);
+    EXPECT_EQ(fake_.defaultSwitches - switchesBefore, c.switches);
   }
   auto ps = Object();
+  ps->extraWait = 10;
+  pausedMs_ = 0;
   EXPECT_EQ(ps->SetDefaultPrinter("gone.printer"), 1);
   EXPECT_EQ(ps->Status(), -1);
   EXPECT_EQ(ps->DefaultPrinterName(), "gone");
-  EXPECT_EQ(fake_.defaultName, ".printer");
+  EXPECT_EQ(fake_.defaultName, "office");
+  EXPECT_EQ(pausedMs_, 0);
+}
+
+// A spooler that takes the switch but whose default stays where it was (an
+// environment variable that names the default, say) gets no success.
+TEST_F(PrinterSettingsTest, DefaultThatDoesNotMoveIsReportedAsAFailedSwitch) {
+  struct StuckSpooler : FakeSpooler {
+    bool SetDefaultDestination(const std::string& name) override { return PrinterExists(name); }
+  } stuck;
+  stuck.Add("office");
+  stuck.Add("lab");
+  stuck.defaultName = "office";
+  printers::ApplicationPrinter app(stuck);
+  PrinterSettingsObject ps(app);
+  ps.pause = [this](std::chrono::milliseconds ms) { pausedMs_ += ms.count(); };
+  ps.pumpOne = [] {};
+  EXPECT_EQ(ps.SetDefaultPrinter("lab"), 1);
+  EXPECT_EQ(ps.Status(), -1);
+  EXPECT_EQ(pausedMs_, 0);
 }
 
 TEST_F(PrinterSettingsTest, LongDefaultNameIsReportedWholeFromTheDevModeAlone) {
@@ -208,8 +236,10 @@ TEST_F(PrinterSettingsTest, OrientationEightRemembersAndNineRestores) {
   EXPECT_EQ(ps->SetPaperOrientation(8), 0);
   EXPECT_EQ(ps->RememberedOrientation(), 2);
   EXPECT_EQ(fake_.defaultWrites, 0);  // 8 changes nothing else
+  // Portrait is what a printer naming no orientation gives: the user's
+  // landscape is dropped rather than portrait pinned over it.
   ps->SetPaperOrientation(1);
-  EXPECT_EQ(fake_.Option("office", "orientation-requested"), "3");
+  EXPECT_EQ(fake_.Option("office", "orientation-requested"), "");
   ps->SetPaperOrientation(9);
   EXPECT_EQ(fake_.Option("office", "orientation-requested"), "4");
 }
@@ -392,7 +422,7 @@ TEST_F(PrinterSettingsTest, MainWindowOperationsCarryTheWindowsRecord) {
   fake_.defaultName = "lab";
   EXPECT_EQ(services.LoadPrinterSettings(prs), 0);
   EXPECT_EQ(fake_.defaultName, "office");
-  EXPECT_EQ(pausedMs_, 800);  // (3 + 5) pauses of 100 ms
+  EXPECT_EQ(pausedMs_, 300);  // the 3 tenths of the record, nothing more
 
   fake_.printers.erase("office");
   EXPECT_EQ(services.LoadPrinterSettings(prs), 0);

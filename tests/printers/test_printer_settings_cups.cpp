@@ -4,6 +4,8 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -11,6 +13,7 @@
 #include "printers/printer_settings_object.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/private_cups.h"
+#include "tests/support/run_program.h"
 
 namespace tkr::test {
 namespace {
@@ -35,6 +38,10 @@ std::string JobAttribute(int jobId, const char* name) {
   return out;
 }
 
+// Drops every option the settings object may write from the user's options.
+const spooler::Options kNoUserOptions = {{"copies", ""}, {"sides", ""},   {"orientation-requested", ""},
+                                         {"print-color-mode", ""}, {"media", ""}, {"scaling", ""}};
+
 class PrinterSettingsCupsTest : public IsolatedTest {
  protected:
   void SetUp() override {
@@ -54,6 +61,20 @@ class PrinterSettingsCupsTest : public IsolatedTest {
     int id = spooler::CupsSpooler().SubmitBytes("stopq", "job bytes", "settings check", {}, error);
     EXPECT_GT(id, 0) << error;
     return id;
+  }
+
+  // The user's lpoptions line of one destination ("" when it has none).
+  std::string UserOptionsOf(const std::string& name) {
+    const std::string text = ReadFile(env().Home() + "/.cups/lpoptions");
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(at, end - at);
+      for (const char* kind : {"Dest ", "Default "})
+        if (line.rfind(std::string(kind) + name + " ", 0) == 0 || line == std::string(kind) + name) return line;
+      at = end + 1;
+    }
+    return "";
   }
 
   PrivateCups cups_{env()};
@@ -119,7 +140,7 @@ TEST_F(PrinterSettingsCupsTest, EachSetterReachesTheJobsOptions) {
          p.SetPaperOrientation(2);
          p.SetPaperOrientation(9);
        },
-       "orientation-requested", "portrait"},
+       "orientation-requested", ""},  // portrait: the printer's own, no option needed
       // Each setter starts from the application's printer as first taken:
       // the copies of the first call do not survive the second.
       {"copies then duplex keeps no copies",
@@ -138,7 +159,7 @@ TEST_F(PrinterSettingsCupsTest, EachSetterReachesTheJobsOptions) {
   spooler::Spooler& sp = spooler::CupsSpooler();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(sp.WriteDestinationDefaults("stopq", {}));
+    ASSERT_TRUE(sp.WriteDestinationDefaults("stopq", kNoUserOptions));
     printers::ApplicationPrinter app(sp);
     auto ps = Object(app);
     ASSERT_EQ(ps->SetDefaultPrinter("stopq"), 0);
@@ -222,6 +243,103 @@ TEST_F(PrinterSettingsCupsTest, JobsAreListedAndTheirPriorityChanged) {
   EXPECT_EQ(cups_.Listener().Jobs()[1], "a file job\n");
   EXPECT_EQ(sp.SubmitBytes("nosuch", "x", "x", {}, error), 0);
   EXPECT_FALSE(error.empty());
+}
+
+// A queue whose paper has no code here (B5) keeps it through a copies change
+// and through the restore of the settings saved before it, and an ordinary
+// run pins nothing the program did not change into the user's options.
+TEST_F(PrinterSettingsCupsTest, APaperWithoutACodeSurvivesAndNothingIsPinned) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> setUp;  // a CUPS tool run that makes B5 the queue's paper
+    bool userOption;                 // B5 is in the user's own options
+  };
+  const Case cases[] = {
+      {"the queue's own default", {"lpadmin", "-p", "b5q", "-o", "media-default=iso_b5_176x250mm"}, false},
+      {"the user's lpoptions", {"lpoptions", "-p", "b5q", "-o", "media=iso_b5_176x250mm"}, true},
+  };
+  spooler::Spooler& sp = spooler::CupsSpooler();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(cups_.AddStoppedQueue("b5q"));
+    ToolResult made = cups_.RunTool(c.setUp);
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    printers::ApplicationPrinter app(sp);
+    auto ps = Object(app);
+    ASSERT_EQ(ps->SetDefaultPrinter("b5q"), 0);
+    ps->CopyDefaultMfcPrinter2();
+    const std::string saved = env().Path("DefaultPrinter.prs");
+    ASSERT_EQ(ps->SavePrinterSettings(saved), 0);
+    const std::string before = UserOptionsOf("b5q");
+
+    ps->SetCopies(2);
+    std::string error;
+    int id = sp.SubmitBytes("b5q", "job", "b5 check", {}, error);
+    ASSERT_GT(id, 0) << error;
+    EXPECT_EQ(JobAttribute(id, "copies"), "2");
+    const std::string media = JobAttribute(id, "media");
+    if (c.userOption) {
+      EXPECT_EQ(media, "iso_b5_176x250mm");
+    } else {
+      EXPECT_TRUE(media.empty() || media == "iso_b5_176x250mm") << media;
+    }
+    const std::string line = UserOptionsOf("b5q");
+    EXPECT_NE(line.find("copies=2"), std::string::npos) << line;
+    for (const char* pinned : {"orientation-requested", "scaling", "sides", "print-color-mode", "iso_a4"})
+      EXPECT_EQ(line.find(pinned), std::string::npos) << pinned << " in " << line;
+
+    // The end of a run gives the saved settings back: the user's options are
+    // as they were before it.
+    ASSERT_EQ(ps->LoadPrinterSettings(saved), 0);
+    EXPECT_EQ(UserOptionsOf("b5q"), before);
+    ToolResult removed = cups_.RunTool({"lpadmin", "-x", "b5q"});
+    ASSERT_EQ(removed.exitCode, 0) << removed.output;
+    std::filesystem::remove(env().Home() + "/.cups/lpoptions");
+  }
+}
+
+// LPDEST and PRINTER come before lpoptions: where one is set, the switch
+// changes it (in this process), the settings follow the new default, and the
+// user's lpoptions default is left alone.
+TEST_F(PrinterSettingsCupsTest, AnEnvironmentDefaultFollowsTheSwitchAndIsReportedTruthfully) {
+  struct Case {
+    const char* variable;
+    const char* value;  // before the switch
+    bool governs;       // libcups takes the default from it
+  };
+  const Case cases[] = {{"PRINTER", "rawq", true}, {"LPDEST", "rawq", true}, {"PRINTER", "lp", false}};
+  spooler::Spooler& sp = spooler::CupsSpooler();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+    std::filesystem::remove(env().Home() + "/.cups/lpoptions");
+    ASSERT_TRUE(sp.WriteDestinationDefaults("stopq", kNoUserOptions));
+    ::setenv(c.variable, c.value, 1);
+    {
+      printers::ApplicationPrinter app(sp);
+      auto ps = Object(app);
+      EXPECT_EQ(ps->SetDefaultPrinter("stopq"), 0);
+      EXPECT_EQ(ps->Status(), 1);
+      EXPECT_EQ(ps->GetDefaultPrinterName(), "stopq");
+      // A program started now (with this environment) has it as its default.
+      ProgramRun lpstat = RunProgram({"lpstat", "-d"});
+      EXPECT_NE(lpstat.out.find("stopq"), std::string::npos) << lpstat.out << lpstat.err;
+      // The settings go to the printer that is now the default.
+      ps->SetCopies(3);
+      EXPECT_EQ(JobAttribute(Job(), "copies"), "3");
+      if (c.governs) {
+        EXPECT_STREQ(std::getenv(c.variable), "stopq");
+        EXPECT_EQ(UserOptionsOf("stopq").rfind("Default", 0), std::string::npos) << UserOptionsOf("stopq");
+        // And back: the variable holds the first printer again.
+        EXPECT_EQ(ps->SetDefaultPrinter("rawq"), 0);
+        EXPECT_STREQ(std::getenv(c.variable), "rawq");
+      } else {
+        EXPECT_STREQ(std::getenv(c.variable), c.value);
+      }
+      EXPECT_EQ(ps->SetDefaultPrinter("nosuch"), 1);
+      EXPECT_EQ(ps->Status(), -1);
+    }
+    ::unsetenv(c.variable);
+  }
 }
 
 }  // namespace
