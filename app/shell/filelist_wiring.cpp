@@ -312,7 +312,7 @@ void PreparePrintList(MainDialog& d) {
   for (int row = 0; row < list.GetItemCount();) {
     if (!(monitoring && list.GetItemText(row, col::kSelected) == "No")) {
       std::string status = list.GetItemText(row, col::kStatus);
-      if (status != "Portfolio" && status != "Ready") list.SetItemText(row, col::kStatus, "Ready");
+      if (status != "Portfolio" && !IsReadyStatus(status)) list.SetItemText(row, col::kStatus, "Ready");
     }
     std::string name = list.GetItemText(row, col::kFilename);
     if (name.find("/TKRMerged_") != std::string::npos || name.find("\\TKRMerged_") != std::string::npos) {

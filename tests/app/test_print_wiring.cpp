@@ -104,6 +104,15 @@ TEST_F(PrintWiring, TheProgramsEngineRunsAPassOverTheWindowsList) {
   dlg.m_pPrintEngineServices->ManualPrint();
   EXPECT_EQ(list.GetItemText(row, col::kStatus), "No File.");
   EXPECT_EQ(dlg.m_pSpoolAnimation, nullptr);
+
+  // The Print button readies the list first: the merged file of an earlier
+  // print-as-one run leaves it instead of being printed again.
+  int merged = list.InsertItem(1, "Yes");
+  list.SetItemText(merged, col::kFilename, env().Work() + "/TKRMerged_7.pdf");
+  list.SetItemText(merged, col::kStatus, "Done");
+  dlg.m_pPrintEngineServices->ManualPrint();
+  ASSERT_EQ(list.GetItemCount(), 1);
+  EXPECT_EQ(list.GetItemText(0, col::kFilename), env().Work() + "/gone.pdf");
 }
 
 // The window's engine asks the PDF print setting in force whether a PDF
