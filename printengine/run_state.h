@@ -50,6 +50,14 @@ struct PrintRunState {
   unsigned char DefaultSettingsRestored = 0;
   int CopyNumber = 0;
   int PrintableRowCount = 0;
+  // What the window's rate and end-time timers read: rows finished in the
+  // current copy of the list (each repeat counts; 0 at the start of each
+  // copy), and RowsDone as the last rate sample saw it (0 when a pass starts).
+  int RowsDone = 0;
+  int RowsDoneMark = 0;
+  // The current row's print step has ended: the window's print-window check
+  // stops. Cleared when a row starts printing.
+  unsigned char PrintStepDone = 0;
   int FileCounter = 0;
   int RepeatCount = 0;
   std::string LastSeparatorFolder;

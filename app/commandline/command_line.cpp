@@ -13,6 +13,7 @@
 #include "app/shell/argument_table.h"
 #include "app/shell/debug_start.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/monitor_wiring.h"
 #include "app/support/support_trace.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
@@ -57,6 +58,9 @@ void SetField(std::array<char, 256>& field, const std::string& text) {
   std::copy(cut.begin(), cut.end(), field.begin());
 }
 
+// The notification mail of a finished command-line print ("-E").
+constexpr int kCommandLineMailEvent = 5;
+
 bool StartsWithCopy(const std::string& target) {
   return target.rfind("copy:", 0) == 0 || target.rfind("Copy:", 0) == 0 || target.rfind("COPY:", 0) == 0;
 }
@@ -96,6 +100,7 @@ class CommandLineRun {
   bool notSelected_ = false;
   bool restoreDefaultPrinter_ = false;
   bool printed_ = false;
+  bool notified_ = false;  // "-n" reports once per run
   int savedOrientation_ = -9;
   int priority_ = 0;
   int printDirect_ = 0;
@@ -210,7 +215,7 @@ bool CommandLineRun::Option(const Token& t, const std::string& token) {
       break;
     case 'E':
       d_.SetStatusText("Sending email.");
-      NotInProgram("the notification mail");
+      SendWindowNotificationMail(d_, kCommandLineMailEvent, cmdline::CleanText(v), "");
       d_.SetStatusText("");
       break;
     case 'e':
@@ -248,6 +253,8 @@ bool CommandLineRun::Option(const Token& t, const std::string& token) {
     case 'p': Print(); break;
     case 'Q':
       d_.m_GeneralSetup.closeAcrobat = 1;
+      // The run's report comes before the window closes (nothing runs after).
+      NotifyPrinted();
       d_.OnButtonCloseWait(restoreDefaultPrinter_);
       return false;
     case 'q':
@@ -255,6 +262,7 @@ bool CommandLineRun::Option(const Token& t, const std::string& token) {
       if (d_.m_nMonitorWorkerProfile >= 0) {
         d_.m_bCloseAfterMonitorPass = 1;
       } else {
+        NotifyPrinted();
         d_.OnButtonCloseWait(restoreDefaultPrinter_);
         // Nothing of a closed window's command line runs after its close.
         return false;
@@ -439,7 +447,7 @@ void CommandLineRun::MoveCurrentFile(const std::string& value) {
     } else {
       d_.SetStatusText("Moving file to: " + destination);
       r = MoveFileSafely(currentFile_, destination);
-      if (r.ok) d_.m_strLastMoveTarget = destination;
+      if (r.ok) d_.m_PrintRun.MovedToPath = destination;
     }
     moved = r.ok;
     Trace("Command Line Move file status " + std::to_string(moved ? 1 : 0) + "\r\n");
@@ -451,7 +459,8 @@ void CommandLineRun::MoveCurrentFile(const std::string& value) {
 }
 
 void CommandLineRun::NotifyPrinted() {
-  if (!d_.m_bNotifyPrinted || !printed_) return;
+  if (!d_.m_bNotifyPrinted || !printed_ || notified_) return;
+  notified_ = true;
   int rows = d_.m_pPrintEngineServices ? d_.m_pPrintEngineServices->CountPrintableRows() : 0;
   std::string printer = d_.m_pPrinterServices ? d_.m_pPrinterServices->GetPrinterName() : std::string();
   char text[512];
@@ -476,31 +485,6 @@ void AddFilesByPattern(MainDialog& d, const std::string& pattern, bool notSelect
   c.balancedPrinters = FieldText(d.m_szBalancedOption);
   c.profiling = d.m_strCommandLineProfiling;
   for (const std::string& file : files) list->InsertItemsIntoList(file, notSelected ? 0 : 1, c);
-}
-
-void PreparePrintList(MainDialog& d) {
-  ColorListCtrl& list = *d.m_pFileList;
-  list.SetRedraw(false);
-  const bool monitoring = d.m_MonitorSetup.monitor != 0;
-  for (int row = 0; row < list.GetItemCount();) {
-    if (!(monitoring && list.GetItemText(row, col::kSelected) == "No")) {
-      std::string status = list.GetItemText(row, col::kStatus);
-      if (status != "Portfolio" && status != "Ready") list.SetItemText(row, col::kStatus, "Ready");
-    }
-    std::string name = list.GetItemText(row, col::kFilename);
-    if (name.find("/TKRMerged_") != std::string::npos || name.find("\\TKRMerged_") != std::string::npos) {
-      list.DeleteItem(row);  // the row that takes its place is looked at next
-      continue;
-    }
-    if (d.m_pPrintAsOne && !d.m_pPrintAsOne->isChecked() &&
-        name.find("appendallpdfs.control") != std::string::npos) {
-      d.m_nPrintAsOne = 1;
-      d.m_pPrintAsOne->setChecked(true);
-      d.RefreshControls();
-    }
-    ++row;
-  }
-  list.SetRedraw(true);
 }
 
 void RunSortCommand(FileListServices& list, int number) {

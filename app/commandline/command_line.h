@@ -27,11 +27,6 @@ void RunCommandLine(MainDialog& d);
 // command line.
 void AddFilesByPattern(MainDialog& d, const std::string& pattern, bool notSelected);
 
-// Readies the list for a manual print: rows become "Ready", merged files of
-// an earlier print-as-one run leave the list, and a print-as-one directive
-// switches that mode on.
-void PreparePrintList(MainDialog& d);
-
 // Runs the list's sort command numbered 1 to 8 ("Sort on FileTitle" ...
 // "Sort on Modified Time"); any other number sorts nothing.
 void RunSortCommand(FileListServices& list, int number);

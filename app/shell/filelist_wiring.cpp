@@ -16,7 +16,9 @@
 #include "app/support/support_trace.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
+#include "filelist/color_list_ctrl.h"
 #include "filelist/file_list_service.h"
+#include "filelist/file_rows.h"
 #include "filelist/list_sort.h"
 #include "filelist/row_colors.h"
 #include "platform/ui/message_pump.h"
@@ -168,7 +170,12 @@ std::unique_ptr<FileListServices> Build(MainDialog& d) {
   env.settings = [&d] { return SettingsOf(d); };
   env.nextInsertPosition = []() -> int& { return g_atEnd; };
   env.replaceRow = [&d] { return d.m_nReplaceRow; };
-  env.setItemCount = [&d](int n) { d.m_nTotalItems = n; };
+  // "Total Items" follows the list at once, whoever added the rows (the
+  // command line, a drop, a hand-over from another start).
+  env.setItemCount = [&d](int n) {
+    d.m_nTotalItems = n;
+    if (d.m_pTotalItemsEdit) d.m_pTotalItemsEdit->setText(QString::number(n));
+  };
   env.unavailable = [&d](const std::string& text) { d.SetStatusText(text); };
   env.hooks.monitorRunning = [&d] { return MonitorRuns(d); };
   env.hooks.schedulerRunning = [&d] { return d.m_bSchedulerActive != 0; };
@@ -296,6 +303,32 @@ void InstallSortMenu(MainDialog& window) {
                         Pair{"Sort on Email To", 33163, sortcode::kEmailTo},
                         Pair{"Sort on Email Subject", 33165, sortcode::kEmailSubject}})
     addPair(msg, p);
+}
+
+void PreparePrintList(MainDialog& d) {
+  ColorListCtrl& list = *d.m_pFileList;
+  list.SetRedraw(false);
+  const bool monitoring = d.m_MonitorSetup.monitor != 0;
+  for (int row = 0; row < list.GetItemCount();) {
+    if (!(monitoring && list.GetItemText(row, col::kSelected) == "No")) {
+      std::string status = list.GetItemText(row, col::kStatus);
+      if (status != "Portfolio" && !IsReadyStatus(status)) list.SetItemText(row, col::kStatus, "Ready");
+    }
+    std::string name = list.GetItemText(row, col::kFilename);
+    if (name.find("/TKRMerged_") != std::string::npos || name.find("\\TKRMerged_") != std::string::npos) {
+      list.DeleteItem(row);  // the row that takes its place is looked at next
+      continue;
+    }
+    if (d.m_pPrintAsOne && !d.m_pPrintAsOne->isChecked() &&
+        name.find("appendallpdfs.control") != std::string::npos) {
+      d.m_PrintRun.printAsOne = 1;
+      d.m_nPrintAsOne = 1;
+      d.m_pPrintAsOne->setChecked(true);
+      d.RefreshControls();
+    }
+    ++row;
+  }
+  list.SetRedraw(true);
 }
 
 }  // namespace tkr

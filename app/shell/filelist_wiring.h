@@ -17,6 +17,11 @@ void InstallWindowMenu(MainDialog& window);
 // The "&Sort" menu of the main window.
 void InstallSortMenu(MainDialog& window);
 
+// Readies the window's list for a manual print (the Print button runs it
+// first): rows become "Ready", merged files of an earlier print-as-one run
+// leave the list, and a print-as-one directive switches that mode on.
+void PreparePrintList(MainDialog& window);
+
 // How the window's rows are coloured: messages run while a row is painted,
 // and a failed row stops the run while "onerrorstop.control" is in force.
 RowColorHooks WindowRowColorHooks(MainDialog& window);

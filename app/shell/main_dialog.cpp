@@ -31,6 +31,7 @@
 #include "app/shell/startup_sequence.h"
 #include "app/shell/timer_dispatch.h"
 #include "app/support/support_trace.h"
+#include "filelist/file_rows.h"
 #include "core/string_table.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ipc/instance_channel.h"
@@ -274,7 +275,7 @@ void MainDialog::OnButtonCloseWait(bool restoreDefaultPrinter) {
   for (int row = 0; row < m_pFileList->rowCount() && steps > 0; --steps) {
     ui::PumpMessages();
     QTableWidgetItem* status = m_pFileList->item(row, col::kStatus);
-    if (!status || status->text() != "Ready") ++row;
+    if (!status || !IsReadyStatus(status->text().toStdString())) ++row;
   }
   if (restoreDefaultPrinter && m_pPrinterServices) {
     std::string path = SettingsFile("tmp_default.prs");

@@ -39,6 +39,7 @@
 #include "logs/socket_address_list.h"
 #include "monitor/monitor_services.h"
 #include "printengine/print_engine_services.h"
+#include "printengine/run_state.h"
 #include "printers/printer_services.h"
 #include "settings/general_setup.h"
 
@@ -315,16 +316,11 @@ class MainDialog : public QDialog {
   bool m_bDontCheckClearSeparator = false;
   bool m_bMigrateOnClose = false;
   // print pass
-  std::string m_strCurrentFile;
-  std::string m_strCurrentExt;
-  int m_nRowsToPrint = 0;
-  int m_nRowsDone = 0;
-  int m_nRowsDoneMark = 0;
-  int m_nCopyNumber = 1;  // the copy of the list being printed, from 1
-  bool m_bSpoolConfirmed = false;
-  bool m_bPrintStepDone = false;
-  int m_nWindowCheckResult = 0;
-  std::string m_strLastMoveTarget;
+  // The state of the window's print runs: the print engine works on it and
+  // the main loop's ticks read it in place (rows to print and done, the
+  // current file and its extension, spool confirmation, print step done, the
+  // window check's result, where the last printed file went).
+  PrintRunState m_PrintRun;
   std::string m_strMergedSuffix;
   int g_multiThreadingDisableTemporary = 0;
   // "onerrorstop.control" is in force: a row coloured as failed stops the run.

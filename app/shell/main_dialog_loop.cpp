@@ -20,10 +20,11 @@ MainDialogLoopHost::MainDialogLoopHost(MainDialog& window) : window_(window) {}
 
 MainLoopView MainDialogLoopHost::View() {
   MainDialog& w = window_;
-  return MainLoopView{w.m_nRowsToPrint,       w.m_nRowsDone,         w.m_nRowsDoneMark,
-                      w.m_nCopyNumber,        w.m_strCurrentFile,    w.m_strCurrentExt,
-                      w.m_strLastMoveTarget,  w.m_bSpoolConfirmed,   w.m_bPrintStepDone,
-                      w.m_nWindowCheckResult, w.m_nMonitorSeconds,   w.m_nCurrentMonitorProfile,
+  PrintRunState& run = w.m_PrintRun;
+  return MainLoopView{run.PrintableRowCount,  run.RowsDone,       run.RowsDoneMark,
+                      run.CopyNumber,         run.CurrentPrintFile, run.RowExtension,
+                      run.MovedToPath,        run.g_didspool,     run.PrintStepDone,
+                      run.PrintWindowClosedCode, w.m_nMonitorSeconds, w.m_nCurrentMonitorProfile,
                       w.m_strMonitorBalancedPrinters, w.m_bSchedulerActive, w.m_GeneralSetup,
                       w.m_MonitorSetup};
 }
@@ -112,6 +113,7 @@ std::optional<int> MainDialogLoopHost::CloseHungWordProcessor() {
 
 std::string MainDialogLoopHost::CurrentPrinterName() {
   if (hooks.currentPrinterName) return hooks.currentPrinterName();
+  if (window_.m_pPrinterServices) return window_.m_pPrinterServices->GetPrinterName();
   Missing("CurrentPrinterName");
   return {};
 }
@@ -166,8 +168,12 @@ void MainDialogLoopHost::OnButtonPrintFromMon(int profile) {
 }
 
 void MainDialogLoopHost::ForgetCurrentRowFile() {
-  if (hooks.forgetCurrentRowFile) hooks.forgetCurrentRowFile();
-  else Missing("ForgetCurrentRowFile");
+  if (hooks.forgetCurrentRowFile) {
+    hooks.forgetCurrentRowFile();
+    return;
+  }
+  window_.m_PrintRun.printFilename.clear();
+  window_.m_PrintRun.HangCheckDocument.clear();
 }
 
 int MainDialogLoopHost::InsertItemsIntoList(const std::string& path, int selected, const InsertColumns& columns) {

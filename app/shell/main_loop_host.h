@@ -15,7 +15,7 @@ namespace tkr {
 
 // The members of the main window that the ticks read and write.
 struct MainLoopView {
-  // Written by the print pass.
+  // Written by the print pass (the window's print run state).
   int& rowsToPrint;               // rows of one copy of the list that the pass prints
   int& rowsDone;                  // documents finished in the current copy (each repeat counts)
   int& rowsDoneMark;              // rowsDone as the previous rate sample saw it
@@ -23,8 +23,8 @@ struct MainLoopView {
   std::string& currentFile;       // full path of the row being printed
   std::string& currentExt;        // its extension, lower case
   std::string& lastMoveTarget;    // where the last printed file was moved or copied
-  bool& spoolConfirmed;           // the row's job was seen in the printer queue
-  bool& printStepDone;            // the row's print step has ended
+  unsigned char& spoolConfirmed;  // the row's job was seen in the printer queue
+  unsigned char& printStepDone;   // the row's print step has ended
   int& windowCheckResult;         // 0 while timer 4 runs, 5 once a window was answered
   // Monitor and scheduler.
   int& monitorSeconds;            // seconds since the monitor countdown was restarted

@@ -546,4 +546,14 @@ monitor::MonitorScripts* WindowMonitorScripts(MainDialog& window) {
   return services ? &services->Scripts() : nullptr;
 }
 
+void SendWindowNotificationMail(MainDialog& window, int event, const std::string& text,
+                                const std::string& attachment) {
+  // The options are read afresh: the options dialog may have changed them
+  // since the window started. No recipients: nothing is sent.
+  EmailSetup setup;
+  monitor::LoadEmailSetupIni(setup);
+  WindowSourceHost host(window);
+  monitor::NotificationMailer(setup, host).SendNotificationMail(event, text, attachment);
+}
+
 }  // namespace tkr

@@ -4,6 +4,8 @@
 // with its folder scan, triggers, scripts and remote sources, the print run
 // it hands its rows to, and the window's monitor tick with its monitor
 // worker slots.
+#include <string>
+
 namespace tkr {
 
 class MainDialog;
@@ -24,5 +26,11 @@ void JoinMonitorTick(MainDialog& window);
 // The scripts of the window's monitored folders (the print run's per-file
 // scripts); null when the monitor services are not this program's own.
 monitor::MonitorScripts* WindowMonitorScripts(MainDialog& window);
+
+// One notification mail of the event type (the e-mail options' types) to
+// every recipient of the e-mail options, with the window as the mailer's
+// host (its status line, trace and application log).
+void SendWindowNotificationMail(MainDialog& window, int event, const std::string& text,
+                                const std::string& attachment);
 
 }  // namespace tkr

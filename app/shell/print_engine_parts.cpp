@@ -182,7 +182,7 @@ void PrintEngineParts::SpoolWaitAndResult(int row, int printResult, int copy, in
     tail.batchCopy = copy;
     tail.rowCopy = repeat;
     tail.rowCopies = run_.RepeatCount > 0 ? run_.RepeatCount : 1;
-    tail.monitorThreads = d_.m_GeneralSetup.rovadididiThreadsMon;
+    tail.monitorThreads = d_.m_MonitorSetup.monitorThreads;  // MONITORTHREADS, a monitor setting
     SpoolWaitResult result = spoolWait_->Run(tail);
     if (result.outcome != SpoolWaitResult::Retry || attempt == 1) return;
     run_.retry = 1;
@@ -425,7 +425,12 @@ bool PrintEngineParts::SkipPressed() { return buttons_.skipPressed && buttons_.s
 void PrintEngineParts::ClearSkip() {
   if (buttons_.clearSkip) buttons_.clearSkip();
 }
-bool PrintEngineParts::TakeWindowWatcherDone() { return false; }
+// The main loop's print-window check leaves its code 5 in the run state.
+bool PrintEngineParts::TakeWindowWatcherDone() {
+  if (run_.PrintWindowClosedCode != 5) return false;
+  run_.PrintWindowClosedCode = 0;
+  return true;
+}
 bool PrintEngineParts::TraceOn() { return SupportTraceOn(); }
 
 void PrintEngineParts::SendNetworkLogLine(const std::string& text) {
@@ -466,7 +471,8 @@ void PrintEngineParts::CheckForFileOnMove(const std::string& source, const std::
   mover_->CheckForFileOnMove(source, moveTo, title, fromDirectory, row, batchCopy, rowCopy);
 }
 
-bool PrintEngineParts::pdfPrintSettingsInForce() { return false; }
+// The PDF print setting DONTUSEINTPRINTINGPDF of the settings in force.
+bool PrintEngineParts::pdfPrintSettingsInForce() { return d_.m_PdfPrintSettings.dontUseInternalPrinting != 0; }
 
 bool PrintEngineParts::FindFileInAcrobatWindows(const std::string& title) {
   return tkr::FindFileInAcrobatWindows(title, false, [] {
@@ -521,8 +527,6 @@ bool PrintEngineParts::MoveFolderFromCommandLine() { return g_PrintWorkerMode !=
 std::string PrintEngineParts::SchedulerScanDir() { return std::string(); }
 bool PrintEngineParts::SchedulerRenameOld() { return false; }
 bool PrintEngineParts::MonitorRenameOld() { return d_.m_MonitorSetup.renameOld; }
-int PrintEngineParts::MonitorWorkerCount() { return d_.m_GeneralSetup.rovadididiThreadsMon; }
-int PrintEngineParts::MonitorWorkerSlotsUsed() { return 0; }
 
 void PrintEngineParts::RemoveListRow(int row) {
   ColorListCtrl& list = *d_.m_pFileList;

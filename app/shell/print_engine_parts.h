@@ -173,8 +173,6 @@ class PrintEngineParts final : public PrintMethodHost,
   std::string SchedulerScanDir() override;
   bool SchedulerRenameOld() override;
   bool MonitorRenameOld() override;
-  int MonitorWorkerCount() override;
-  int MonitorWorkerSlotsUsed() override;
   void RemoveListRow(int row) override;
   int MonitorTransferDelay(int profile) override;
 

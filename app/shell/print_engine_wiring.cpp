@@ -154,7 +154,7 @@ class PendingPassSteps final : public PrintPassSteps {
     Missing("PrintasOneFile");
     return false;
   }
-  void PreparePrintList() override { Missing("PreparePrintList"); }
+  void PreparePrintList() override { tkr::PreparePrintList(d_); }
   // Separators.
   void ApplySeparatorOptions() override { Missing("ApplySeparatorOptions"); }
   int SeparatorWorkingValue(const std::string&) override { return 0; }
@@ -339,8 +339,9 @@ class PendingEngineParts final : public PrintEngineServices {
 
 // The parts the engine works on, made before the engine itself.
 struct WindowPassParts {
-  explicit WindowPassParts(MainDialog& d) : host(d, state), steps(d) {}
-  PrintRunState state;
+  explicit WindowPassParts(MainDialog& d) : state(d.m_PrintRun), host(d, state), steps(d) {}
+  // The window's own: its main loop reads the run as the engine writes it.
+  PrintRunState& state;
   WindowPassHost host;
   PendingPassSteps steps;
   PendingEngineParts others;

@@ -214,7 +214,11 @@ bool FileMover::RecycleFile(const std::string& path) { return static_cast<bool>(
 bool FileMover::MayMoveInThisProcess() const {
   if (g_PrintWorkerMode) return true;
   if (g_multiThreadingDisable || run_.g_multiThreadingDisableTemporary) return true;
-  return !g_MonitorWorkerMode && host_.MonitorWorkerSlotsUsed() == 1 && host_.MonitorWorkerCount() == 1;
+  // The process that printed the row moves it: a row a print worker took is
+  // that worker's to move, whatever the monitor worker settings say; one no
+  // worker took (a PDF the main process printed through the shell) no one
+  // else would ever move.
+  return !run_.RowHandedToWorker;
 }
 
 bool FileMover::ShouldKeepTrying(bool done) const { return !done && !g_bStop && !run_.RowSkipped; }

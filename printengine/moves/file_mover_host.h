@@ -37,10 +37,6 @@ class FileMoverHost {
   virtual bool SchedulerRenameOld() = 0;
   // The Directory Monitoring window's "Rename Old" choice (MONITOR_RENAME_OLD).
   virtual bool MonitorRenameOld() = 0;
-  // The monitor worker count setting (MONITORTHREADS) and the number of
-  // monitor worker slots in use (g_multiUseMonThreads).
-  virtual int MonitorWorkerCount() = 0;
-  virtual int MonitorWorkerSlotsUsed() = 0;
   // Removes a row of the main list (the merged file of "print as one") and
   // refreshes the row count.
   virtual void RemoveListRow(int row) = 0;

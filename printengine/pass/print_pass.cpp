@@ -222,6 +222,9 @@ void PrintPass::OnButtonPrint3() {
 void PrintPass::LeavePass() {
   PrintPassHost& host = parts_.host;
   for (unsigned id : {kWindowAnswering, kWindowAnsweringFast, kHangCheck, kRateCount1, kRateCount2}) host.KillTimer(id);
+  // No row is being printed any more: the window's checks have nothing to watch.
+  parts_.state.CurrentPrintFile.clear();
+  parts_.state.PrintStepDone = 1;
   if (progress_) CloseProgress();
   if (!parts_.state.DefaultSettingsCopy.empty()) {
     RemoveQuietly(parts_.state.DefaultSettingsCopy);
@@ -278,6 +281,9 @@ PrintPass::End PrintPass::SetUp() {
     steps.WriteSnapshotList();
   }
   host.SetStatusText("Starting");
+  st.RowsDone = 0;
+  st.RowsDoneMark = 0;
+  st.PrintStepDone = 0;
   host.SetTimer(kRateCount1, 6000);
   host.SetTimer(kRateCount2, 6000);
   if (g.decreasePrintPriority && !st.m_monitor) {
@@ -372,6 +378,7 @@ PrintPass::End PrintPass::RunCopy(int copy) {
   PrintPassHost& host = parts_.host;
 
   st.CopyNumber = copy + 1;
+  st.RowsDone = 0;
   host.KillTimer(kMonitorTick);
   host.StartMonitorCountdown(-1);
   if (parts_.list.GetItemCount() == 0) {
@@ -518,6 +525,7 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
   }
 
   // 4, 5. window answering and the hang check
+  st.PrintStepDone = 0;
   host.SetTimer(kWindowAnswering, 200);
   host.SetTimer(kWindowAnsweringFast, 100);
   if (st.m_monitor) {
@@ -609,10 +617,10 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
   host.SendNetworkLogLine("CheckForCommandFile OK");
 
   // 19. the progress counter
+  const bool counted = IsSelectedText(Cell(row, col::kSelected)) && !IsDirectiveOrScriptName(st.printFilename) &&
+                       !IsMergedFileName(st.printFilename);
   if (progress_) {
-    if (IsSelectedText(Cell(row, col::kSelected)) && !IsDirectiveOrScriptName(st.printFilename) &&
-        !IsMergedFileName(st.printFilename))
-      ++st.FileCounter;
+    if (counted) ++st.FileCounter;
     progress_->counter = SpoolProgress::CounterText(st.FileCounter, st.PrintableRowCount, st.CopyNumber, g.printCopies);
     host.RefreshProgressWindow();
   }
@@ -641,6 +649,7 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
   st.addonParams = Cell(row, col::kAddonParameters);
   if (!g.useInternalPdf) st.processingParams = Cell(row, col::kProcessingParameters);
   st.HangCheckDocument = st.printFilename;
+  st.CurrentPrintFile = st.printFilename;
   if (progress_) {
     progress_->printer = CurrentPrinter();
     host.RefreshProgressWindow();
@@ -714,6 +723,7 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
                   int printResult = steps.PreProcessDocument(row);
                   printResult = steps.PrintRowByMethod(row, printResult);
                   steps.SpoolWaitAndResult(row, printResult, copy, repeat);
+                  st.PrintStepDone = 1;
                   break;
                 }
               }
@@ -767,6 +777,7 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
   }
 
   // 28. clean-up
+  if (counted) ++st.RowsDone;
   if (g.closeAcrobatEveryFile) steps.CloseAcrobat();
   if (st.PrintsToInkwarden) WaitForInkwarden();
   steps.ResetInkwardenTargetName();

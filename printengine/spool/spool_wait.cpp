@@ -196,14 +196,17 @@ SpoolWaitResult SpoolWait::StartPath(SpoolWaitRow& row, bool didspool, bool exem
 
   const bool single = g_multiThreadingDisable != 0;
   const bool temporary = run_.g_multiThreadingDisableTemporary != 0;
+  // A row no worker took was printed by this process, in any mode: no one
+  // else will ever report it, so it ends here as in single-process mode.
+  const bool printedHere = single || !run_.RowHandedToWorker;
   if (jobState == JobDeleting) SetStatus("Deleted");
-  if (single && jobState == JobPrinted) SetStatus("Done");
+  if (printedHere && jobState == JobPrinted) SetStatus("Done");
   if (jobState == JobPrinting) SetStatus("Printing");
-  if (single && jobState == JobFound) SetStatus("Done");
+  if (printedHere && jobState == JobFound) SetStatus("Done");
   if (!single && !temporary && row.monitorThreads == 1 && !g_PrintWorkerMode && !g_MonitorWorkerMode &&
       (jobState == JobFound || jobState == JobNotFound) && didspool)
     SetStatus("Done");
-  if ((single || temporary) &&
+  if ((printedHere || temporary) &&
       (jobState == JobPrinted || jobState == JobPrinting || jobState == JobFound || jobState == JobNotFound) && didspool)
     SetStatus("Done");
 
@@ -237,13 +240,13 @@ SpoolWaitResult SpoolWait::StartPath(SpoolWaitRow& row, bool didspool, bool exem
   if (failed) return result;  // never "Done", never moved as printed
 
   if (jobState == JobNotFound && didspool) {
-    if (single) SetStatus("Done");
+    if (printedHere) SetStatus("Done");
     host_.SetActionText("");
     host_.SetStatusLine("");
   }
   if (Cell(col::kStatus) == "Done" || jobState == JobPrinting || jobState == JobPrinted) {
     if (jobState == JobPrinting || jobState == JobPrinted) {
-      if (single || (run_.RowExtension == "pdf" && steps_.pdfPrintSettingsInForce())) SetStatus("Done");
+      if (printedHere || (run_.RowExtension == "pdf" && steps_.pdfPrintSettingsInForce())) SetStatus("Done");
       host_.SetActionText("");
       host_.SetStatusLine("");
     }

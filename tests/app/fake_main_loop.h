@@ -20,8 +20,8 @@ struct FakeWindow {
   std::string currentFile;
   std::string currentExt;
   std::string lastMoveTarget;
-  bool spoolConfirmed = false;
-  bool printStepDone = false;
+  unsigned char spoolConfirmed = 0;
+  unsigned char printStepDone = 0;
   int windowCheckResult = -1;
   int monitorSeconds = 0;
   int currentMonitorProfile = 0;

@@ -14,14 +14,21 @@
 #include <thread>
 
 #include "app/commandline/command_line.h"
+#include "app/commandline/install.h"
+#include "app/commandline/registry_handover.h"
+#include "app/shell/main_dialog_loop.h"
+#include "platform/registry/registry_store.h"
 #include "app/shell/argument_table.h"
+#include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/services.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"
+#include "monitor/remote/email_options.h"
 #include "tests/app/recording_services.h"
 #include "tests/support/isolated_env.h"
+#include "tests/support/loopback_servers.h"
 
 using namespace tkr;
 namespace fs = std::filesystem;
@@ -239,6 +246,42 @@ TEST_F(CommandLine, NotifySaysWhatWasSentOnlyAfterAPrint) {
   EXPECT_TRUE(boxes.empty());
   Run({"-n", "a.pdf", "-p"});
   EXPECT_EQ(boxes, std::vector<std::string>{"[Tarnwick Rovadididi] Sent: 0 files to printer: goodq"});
+
+  // "-q" closes the window: the report comes first, and only once.
+  boxes.clear();
+  bool endedAtReport = true;
+  ui::SetResponder([&](const ui::MessageRequest& r) {
+    boxes.push_back(r.text);
+    endedAtReport = dlg_->Ended();
+    return ui::Answer::Ok;
+  });
+  Run({"-n", "a.pdf", "-p", "-q"});
+  EXPECT_EQ(boxes, std::vector<std::string>{"Sent: 0 files to printer: goodq"});
+  EXPECT_FALSE(endedAtReport);
+  EXPECT_TRUE(dlg_->Ended());
+}
+
+// "-E" sends the command-line mail to every recipient of the e-mail options,
+// through a real SMTP server.
+TEST_F(CommandLine, MailOptionSendsItsTextToTheRecipients) {
+  test::SmtpTestServer smtp(env().Path("smtp"));
+  ASSERT_TRUE(smtp.Ready());
+  EmailSetup mail;
+  mail.smtpServer = smtp.HostText();
+  mail.userName = "smtpuser";
+  mail.password = "secret";
+  mail.fromAddress = "tarnwick@example.com";
+  mail.recipients = {"ops@example.com", "desk@example.com"};
+  ASSERT_TRUE(monitor::SaveEmailSetupIni(mail));
+
+  Run({"-E\"Batch 7 printed\""});
+  auto mails = smtp.Messages();
+  ASSERT_EQ(mails.size(), 2u);
+  for (const auto& m : mails) {
+    EXPECT_NE(m.data.find("Batch 7 printed"), std::string::npos) << m.data;
+    EXPECT_EQ(m.data.find("\"Batch"), std::string::npos) << m.data;
+  }
+  EXPECT_EQ(dlg_->m_strStatusText, "");
 }
 
 TEST_F(CommandLine, KnownPrinterIsChosenBeforeThePrint) {
@@ -310,7 +353,7 @@ TEST_F(CommandLine, MoveReplacesAnExistingTargetAcrossFileSystemsWithoutAGap) {
   EXPECT_EQ(gaps, 0);
   EXPECT_TRUE(test::ReadFile(target) == bytes) << "the target does not hold the moved file";
   EXPECT_FALSE(fs::exists(source));
-  EXPECT_EQ(dlg_->m_strLastMoveTarget, target);
+  EXPECT_EQ(dlg_->m_PrintRun.MovedToPath, target);
   fs::remove(source);
 }
 
@@ -326,7 +369,7 @@ TEST_F(CommandLine, MoveOfAMissingFileGivesUpAndLeavesNothing) {
   Run({"missing.pdf", "-m" + env().Work() + "/t/missing.pdf"});
   EXPECT_FALSE(fs::exists(env().Work() + "/t/missing.pdf"));
   EXPECT_EQ(slept_, std::chrono::milliseconds(250 * 200));  // every try made
-  EXPECT_EQ(dlg_->m_strLastMoveTarget, "");
+  EXPECT_EQ(dlg_->m_PrintRun.MovedToPath, "");
 }
 
 // ---------------------------------------------------------------- the print list
@@ -342,6 +385,52 @@ TEST_F(CommandLine, PreparePrintListReadiesRowsAndDropsMergedFiles) {
   EXPECT_EQ(list.GetItemText(1, col::kFilename), "b.pdf");
   EXPECT_EQ(list.GetItemText(1, col::kStatus), "Portfolio");
   EXPECT_TRUE(dlg_->m_pPrintAsOne->isChecked());
+}
+
+// ---------------------------------------------------------------- the window's row count
+
+class TotalItems : public test::IsolatedTest {
+ protected:
+  void TearDown() override {
+    test::UninstallServices();
+    FreeArgumentTable();
+    g_SettingsPath.clear();
+  }
+};
+
+// "Total Items" shows the list's row count as soon as rows arrive, whoever
+// added them: the command line, a drop, a path handed over by another start.
+TEST_F(TotalItems, FollowsTheRowsWhoeverAddedThem) {
+  test::UninstallServices();
+  InstallFileListServices();
+  InstallCommandLine();
+  g_SettingsPath = env().Settings();
+  fs::create_directories(env().Settings());
+  const std::string docs = env().Work() + "/docs/";
+  fs::create_directories(docs);
+  for (const char* name : {"a.txt", "b c.txt", "d.txt", "e.txt"}) test::WriteFile(docs + name, "text\n");
+  MainDialog dlg;
+  auto shown = [&] { return dlg.m_pTotalItemsEdit->text().toStdString(); };
+
+  AllocateArgumentTable();
+  AppendArgument("TarnwickRovadididi ");
+  AppendArgument(docs + "a.txt ");
+  AppendArgument("\"" + docs + "b c.txt\" ");
+  RunCommandLine(dlg);
+  EXPECT_EQ(dlg.m_pFileList->rowCount(), 2);
+  EXPECT_EQ(shown(), "2");
+
+  dlg.OnDropFiles({docs + "d.txt"});
+  EXPECT_EQ(shown(), "3");
+
+  // Another start hands its file over ("-f"); the main loop's poll takes it.
+  {
+    registry::RegistryStore store;
+    ASSERT_TRUE(handover::SendFiles(store, {"TarnwickRovadididi ", "-f ", docs + "e.txt "}, docs).ok);
+  }
+  EXPECT_EQ(dlg.LoopHost().ReadRegistryFiles(), 1);
+  EXPECT_EQ(dlg.m_pFileList->rowCount(), 4);
+  EXPECT_EQ(shown(), "4");
 }
 
 }  // namespace

@@ -211,4 +211,37 @@ TEST_F(PrintEntry, TheExitCodeTellsHowTheRunEnded) {
     EXPECT_EQ(options.find(pinned), std::string::npos) << pinned << " in " << options;
 }
 
+// The default mode: the PostScript row goes to a print worker, the PDF row
+// the main process prints itself. Each is moved by the process that printed
+// it, and each move writes its move.log line.
+TEST_F(PrintEntry, EachRowIsMovedByTheProcessThatPrintedItWithItsMoveLogLine) {
+  PrivateCups cups(env());
+  ASSERT_TRUE(cups.Start());
+  ASSERT_TRUE(cups.AddRawQueue());
+  const std::string docs = Folder("docs");
+  const std::string done = Folder("done");
+  const std::string pdf = ReadFile(SourceDir() + "/samples/batch/01-welcome.pdf");
+  const std::string ps = "%!PS-Adobe-3.0\n%%Pages: 1\n/Helvetica findfont 12 scalefont setfont\n"
+                         "72 720 moveto (moved) show showpage\n%%EOF\n";
+  const std::vector<std::pair<std::string, std::string>> files = {{"a b.pdf", pdf}, {"-n $(touch x).ps", ps}};
+  for (const auto& [name, bytes] : files) WriteFile(docs + "/" + name, bytes);
+
+  auto run = RunMain({"-F", "-Prawq", "-M" + done, docs + "/" + files[0].first, docs + "/" + files[1].first, "-p",
+                      "-q"});
+  ASSERT_FALSE(run.timedOut) << "the program did not end by itself";
+  EXPECT_TRUE(run.started) << run.err;
+
+  ASSERT_TRUE(cups.Listener().WaitForJobs(files.size()));
+  const std::string moveLog = SettingsText("move.log"), printLog = SettingsText("print.log");
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(fs::exists(docs + "/" + name));
+    EXPECT_EQ(fs::exists(done + "/" + name) ? ReadFile(done + "/" + name) : std::string(), bytes);
+    EXPECT_EQ(Count(moveLog, docs + "/" + name + " "), 1) << moveLog;
+    EXPECT_EQ(Count(printLog, docs + "/" + name + " "), 1) << printLog;
+  }
+  EXPECT_EQ(cups.Listener().Jobs().size(), files.size());
+  EXPECT_FALSE(fs::exists(Folder("elsewhere") + "/x"));
+}
+
 }  // namespace

@@ -7,9 +7,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
 
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/main_dialog_loop.h"
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/print_engine_wiring.h"
 #include "app/shell/services.h"
@@ -98,6 +104,15 @@ TEST_F(PrintWiring, TheProgramsEngineRunsAPassOverTheWindowsList) {
   dlg.m_pPrintEngineServices->ManualPrint();
   EXPECT_EQ(list.GetItemText(row, col::kStatus), "No File.");
   EXPECT_EQ(dlg.m_pSpoolAnimation, nullptr);
+
+  // The Print button readies the list first: the merged file of an earlier
+  // print-as-one run leaves it instead of being printed again.
+  int merged = list.InsertItem(1, "Yes");
+  list.SetItemText(merged, col::kFilename, env().Work() + "/TKRMerged_7.pdf");
+  list.SetItemText(merged, col::kStatus, "Done");
+  dlg.m_pPrintEngineServices->ManualPrint();
+  ASSERT_EQ(list.GetItemCount(), 1);
+  EXPECT_EQ(list.GetItemText(0, col::kFilename), env().Work() + "/gone.pdf");
 }
 
 // The window's engine asks the PDF print setting in force whether a PDF
@@ -179,6 +194,123 @@ TEST_F(PrintWiring, TheListPrintsThroughCupsRowByRowAndEachRowEndsWithItsResult)
   ASSERT_EQ(mails.size(), 1u);
   EXPECT_NE(mails[0].data.find("Prints Finished"), std::string::npos) << mails[0].data;
   EXPECT_NE(mails[0].data.find("Status: Print(s) Finished"), std::string::npos) << mails[0].data;
+}
+
+// The window's engine with the real printer settings and file list, printing
+// to a private CUPS scheduler's raw queue, in the default (multi-process)
+// mode, with its logs in the test's settings folder.
+class WindowRun : public PrintWiring {
+ protected:
+  void SetUp() override {
+    PrintWiring::SetUp();
+    ASSERT_TRUE(cups.Start());
+    ASSERT_TRUE(cups.AddRawQueue());
+    ASSERT_TRUE(spooler::SystemSpooler().SetDefaultDestination("rawq"));
+    g_SettingsPath = env().Settings();
+    std::filesystem::create_directories(env().Settings());
+    test::UninstallServices();
+    Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
+      return std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings);
+    };
+    InstallFileListServices();
+    InstallPrintEngineServices();
+    docs = env().Work() + "/docs/";
+    std::filesystem::create_directories(docs);
+  }
+  void TearDown() override {
+    PrintWiring::TearDown();
+    g_SettingsPath.clear();
+  }
+  std::string Log(const std::string& name) {
+    std::string path = env().Settings() + name;
+    return std::filesystem::exists(path) ? test::ReadFile(path) : std::string();
+  }
+  static int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
+
+  test::PrivateCups cups{env()};
+  std::string docs;
+  const std::string pdf = test::ReadFile(test::SourceDir() + "/samples/batch/01-welcome.pdf");
+};
+
+// Default settings mean several print workers; a PDF goes through the shell
+// association, which this process runs itself. Such a row must end "Done" and
+// be moved here with its move.log line: no worker will ever report or move it.
+TEST_F(WindowRun, APdfThisProcessPrintsInMultiProcessModeEndsDoneAndIsMoved) {
+  MainDialog dlg;
+  ASSERT_EQ(dlg.m_GeneralSetup.multiThreadingDisabled, 0);
+  const std::string done = env().Work() + "/done";
+  const std::vector<std::string> names = {"report.pdf", "-odd \"q\" $(touch x).pdf"};
+  InsertColumns columns;
+  columns.moveTo = done;
+  for (const std::string& name : names) {
+    test::WriteFile(docs + name, pdf);
+    ASSERT_GE(dlg.m_pFileListServices->InsertItemsIntoList(docs + name, 1, columns), 0) << name;
+  }
+  ColorListCtrl& list = *dlg.m_pFileList;
+  ASSERT_EQ(list.GetItemCount(), 2);
+
+  dlg.m_pPrintEngineServices->ManualPrint();
+
+  ASSERT_TRUE(cups.Listener().WaitForJobs(names.size()));
+  const std::string moveLog = Log("move.log"), printLog = Log("print.log");
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(list.GetItemText(static_cast<int>(i), col::kStatus), "Done");
+    EXPECT_FALSE(std::filesystem::exists(docs + names[i]));
+    EXPECT_EQ(test::ReadFile(done + "/" + names[i]), pdf);
+    EXPECT_EQ(Count(moveLog, docs + names[i] + " "), 1) << moveLog;
+    EXPECT_EQ(Count(printLog, docs + names[i] + " "), 1) << printLog;
+  }
+  EXPECT_EQ(cups.Listener().Jobs().size(), names.size());
+  EXPECT_FALSE(std::filesystem::exists(env().Work() + "/x"));
+}
+
+// While a run goes on, the main loop sees what the pass does: the row being
+// printed and its type, the printer the spooler timer asks, and after six
+// seconds of rows the rate and end time in the status bar field.
+TEST_F(WindowRun, TheWindowShowsTheRateAndEndTimeOfARunningPass) {
+  MainDialog dlg;
+  dlg.m_GeneralSetup.pause1After = 1;  // a second per row: the run outlasts two rate samples
+  constexpr int kRows = 20;
+  for (int i = 0; i < kRows; ++i) {
+    const std::string name = docs + "page " + std::to_string(i) + ".pdf";
+    test::WriteFile(name, pdf);
+    ASSERT_GE(dlg.m_pFileListServices->InsertItemsIntoList(name, 1, InsertColumns{}), 0);
+  }
+  EXPECT_EQ(dlg.m_pTotalItemsEdit->text().toStdString(), std::to_string(kRows));
+
+  MainLoopView view = dlg.LoopHost().View();
+  std::vector<std::string> statusBar, files, printers;
+  std::set<std::string> extensions;
+  int rowsToPrint = 0;
+  QTimer sampler;
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    statusBar.push_back(dlg.m_pStatusBarField->text().toStdString());
+    if (!view.currentFile.empty()) files.push_back(view.currentFile);
+    extensions.insert(view.currentExt);
+    rowsToPrint = std::max(rowsToPrint, view.rowsToPrint);
+    printers.push_back(dlg.LoopHost().CurrentPrinterName());
+  });
+  sampler.start(200);
+  dlg.m_pPrintEngineServices->ManualPrint();
+  sampler.stop();
+
+  ASSERT_TRUE(cups.Listener().WaitForJobs(kRows));
+  bool rateShown = false;
+  for (const std::string& text : statusBar)
+    if (text.rfind("DPM:", 0) == 0 && text.find("  ETA:") != std::string::npos) rateShown = true;
+  EXPECT_TRUE(rateShown) << ::testing::PrintToString(statusBar);
+  ASSERT_FALSE(files.empty());
+  EXPECT_EQ(files.front().rfind(docs + "page ", 0), 0u) << files.front();
+  EXPECT_TRUE(extensions.count("pdf"));
+  EXPECT_EQ(rowsToPrint, kRows);
+  EXPECT_EQ(printers.front(), "rawq");
+  for (int row = 0; row < kRows; ++row) EXPECT_EQ(dlg.m_pFileList->GetItemText(row, col::kStatus), "Done") << row;
+  EXPECT_TRUE(view.currentFile.empty());  // the run is over: nothing to watch
 }
 
 TEST(SpoolAnimationWindow, ButtonsSetTheRecordsFlagsAndTheTextsShow) {

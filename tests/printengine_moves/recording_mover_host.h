@@ -28,8 +28,6 @@ class RecordingMoverHost : public FileMoverHost, public FileMoverSteps {
   std::string schedulerScanDir;
   bool schedulerRenameOld = false;
   bool monitorRenameOld = false;
-  int monitorWorkerCount = 1;
-  int monitorWorkerSlotsUsed = 0;
   int transferDelay = 0;       // seconds, every profile
   int skipPressedOnCall = -1;  // IsSkipPressed answers true on this call (1-based)
 
@@ -58,8 +56,6 @@ class RecordingMoverHost : public FileMoverHost, public FileMoverSteps {
   std::string SchedulerScanDir() override { return schedulerScanDir; }
   bool SchedulerRenameOld() override { return schedulerRenameOld; }
   bool MonitorRenameOld() override { return monitorRenameOld; }
-  int MonitorWorkerCount() override { return monitorWorkerCount; }
-  int MonitorWorkerSlotsUsed() override { return monitorWorkerSlotsUsed; }
   void RemoveListRow(int row) override { removedRows.push_back(row); }
   int MonitorTransferDelay(int) override { return transferDelay; }
 

@@ -364,7 +364,8 @@ TEST_F(FileMoverTest, FailuresAreReportedAndMissingFilesCountAsDeleted) {
 }
 
 TEST_F(FileMoverTest, OnlyTheProcessThatPrintedTheRowMovesIt) {
-  tkr::g_multiThreadingDisable = 0;  // rows printed by print workers
+  tkr::g_multiThreadingDisable = 0;
+  run.RowHandedToWorker = 1;  // a print worker took the row: it moves the file
   std::string source = Source("a.pdf", "x");
   Move(source, env().Path("out/"));
   EXPECT_TRUE(fs::exists(source));
@@ -373,6 +374,19 @@ TEST_F(FileMoverTest, OnlyTheProcessThatPrintedTheRowMovesIt) {
   run.g_multiThreadingDisableTemporary = 1;  // this row forced into this process
   Move(source, env().Path("out/"));
   EXPECT_FALSE(fs::exists(source));
+
+  // Multi-process mode, a row no worker took (a PDF this process printed
+  // through the shell), whatever the monitor worker settings: moved here,
+  // with its move.log line.
+  run.g_multiThreadingDisableTemporary = 0;
+  run.RowHandedToWorker = 0;
+  run.g_multiUseMonThreads = 4;
+  host.moveLog.clear();
+  std::string own = Source("own.pdf", "y");
+  Move(own, env().Path("out/"));
+  EXPECT_FALSE(fs::exists(own));
+  EXPECT_TRUE(fs::exists(env().Path("out/own.pdf")));
+  EXPECT_EQ(host.moveLog.size(), 1u);
 }
 
 TEST_F(FileMoverTest, SkipEndsTheTriesAndLeavesTheFile) {

@@ -29,6 +29,7 @@ struct Case {
   const char* moveOnError = "";
   bool gError = false, badPdf = false, errorLogOn = false, exempt = false, acrobat = false, retried = false;
   bool workerType = false, pdfInForce = false, temporarySingle = false;
+  bool handed = false;  // a print worker took the row
   int monitorThreads = 0;
   const char* rowError = "";
   const char* queryError = "";
@@ -54,8 +55,14 @@ std::vector<Case> Cases() {
   add({.name = "arrives, spools, prints", .states = {-1, -1, 1, 1, 3}, .moveTo = "/out/", .status = "Done",
        .printLog = 1, .moves = {"/in/a.doc -> /out/"}});
   add({.name = "queued whole on a stopped queue, single", .quick = {3}, .states = {3}, .status = "Done", .printLog = 1});
-  add({.name = "multi process, other type printed: a worker moves it", .states = {1, 2}, .single = false,
-       .moveTo = "/out", .workerType = true, .status = "Spooling", .printLog = 1});
+  add({.name = "multi process, a worker took the row: it reports and moves it", .states = {1, 2}, .single = false,
+       .moveTo = "/out", .workerType = true, .handed = true, .status = "Spooling"});
+  add({.name = "multi process, no worker took the row, found: Done and moved here", .quick = {0}, .states = {0},
+       .single = false, .moveTo = "/out", .monitorThreads = 4, .status = "Done", .printLog = 1,
+       .moves = {"/in/a.doc -> /out/"}});
+  add({.name = "multi process, no worker took the row, printing: not left Printing", .quick = {3}, .states = {3},
+       .single = false, .moveTo = "/out", .monitorThreads = 4, .status = "Done", .printLog = 1,
+       .moves = {"/in/a.doc -> /out/"}});
   add({.name = "multi process, PDF through the shell: Done and moved here", .states = {1, 2}, .single = false,
        .file = "/in/a.pdf", .extension = "pdf", .moveTo = "/out", .pdfInForce = true, .status = "Done",
        .printLog = 1, .moves = {"/in/a.pdf -> /out/"}});
@@ -146,6 +153,7 @@ TEST(SpoolWaitOutcomes, EveryRowEndsAsItsJobAndFlagsSay) {
     run.RowExtension = c.extension;
     run.RowErrorText = c.rowError;
     run.g_multiThreadingDisableTemporary = c.temporarySingle;
+    run.RowHandedToWorker = c.handed;
     ColorListCtrl list;
     list.setColumnCount(col::kColumnCount);
     list.InsertItem(0, "Yes");
