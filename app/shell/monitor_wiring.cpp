@@ -151,7 +151,7 @@ class SlotWorkerQueue final : public MonitorWorkerQueue {
     command.printThreads = MonitorPrintThreads(threads);
     profiles_.Set(profile, ProfileKey::MONPRINTTHREADS, threads);
     const std::string& folder = profiles_.Get(profile, ProfileKey::MONITORPATH);
-    if (slots_.MonitorProcessFile(BuildMonitorWorkerCommandLine(command), profile, folder) < 0)
+    if (slots_.MonitorProcessFile(BuildMonitorWorkerCommand(command), profile, folder) < 0)
       TraceLine("Monitor worker for profile " + std::to_string(profile) + " not started, next tick");
   }
 

@@ -77,6 +77,9 @@ std::string ShellPrinter::RewriteHtmlPrintCommand(std::string command, const std
 int ShellPrinter::ShellExecute(const std::string& verb, const std::string& file,
                                const std::vector<std::string>& parameters) {
   ShellRequest request{verb, file, parameters, {}, false, RowFromOutside()};
+  // A worker prints on the queue it was given, not on whatever the user's
+  // default printer is by then.
+  if (g_PrintWorkerMode) request.printer = host_.CurrentPrinterName();
   ShellOutcome outcome = launcher_.Execute(request);
   lastError_ = outcome.result > 32 ? std::string() : outcome.error;
   if (!lastError_.empty()) host_.Trace("Shell " + verb + " failed (" + std::to_string(outcome.result) + "): " + lastError_);

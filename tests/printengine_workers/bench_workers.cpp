@@ -69,6 +69,8 @@ class QuietHost : public PrintWorkersHost {
  public:
   void Trace(const std::string&) override {}
   std::string RowText(int, int) override { return {}; }
+  std::uint64_t RowKey(int row) override { return static_cast<std::uint64_t>(row) + 1; }
+  int RowOfKey(std::uint64_t key) override { return static_cast<int>(key) - 1; }
   void SetRowStatus(int, const std::string& status) override { last = status; }
   void StopOnErrorCheck(int) override {}
   std::string PrintErrorText(int error) override { return "error " + std::to_string(error); }
@@ -126,7 +128,7 @@ void WorkerStarts(test::PrivateCups& cups, const std::string& docs, int starts) 
     row.file = file;
     const size_t before = cups.Listener().JobCount();
     const auto t0 = Clock::now();
-    if (workers.ProcessFile(BuildWorkerCommandLine(WorkerCommandKind::DirectPrint, {}, row), 0) < 0) {
+    if (workers.ProcessFile(BuildWorkerCommand(WorkerCommandKind::DirectPrint, {}, row), 0) < 0) {
       std::fprintf(stderr, "the worker did not start: %s\n", host.last.c_str());
       std::exit(1);
     }
