@@ -38,7 +38,6 @@
 #include "printengine/workers/print_workers.h"
 #include "printengine/workers/worker_command_line.h"
 #include "app/shell/argument_table.h"
-#include "app/commandline/command_line_text.h"
 #include "printengine/pass/run_helpers.h"
 #include "core/mode_flags.h"
 #include "platform/core/paths.h"
@@ -354,7 +353,8 @@ WorkerCommand PrintEngineParts::DirectPrintCommandLine(int row, const std::strin
 int PrintEngineParts::ProcessFile(const WorkerCommand& command, int row) {
   // The file is the token before the closing "-p -q".
   const std::vector<std::string>& a = command.arguments;
-  std::string file = a.size() >= 3 ? cmdline::WorkerValue(a[a.size() - 3]) : std::string();
+  std::string file = a.size() >= 3 ? a[a.size() - 3] : std::string();
+  if (file.size() >= 2 && file.front() == '"' && file.back() == '"') file = file.substr(1, file.size() - 2);
   return HandToWorker(command, row, file);
 }
 

@@ -42,15 +42,6 @@ WorkerRowValues WorkerRowFromList(ColorListCtrl& list, int row) {
   return v;
 }
 
-std::string WorkerCommand::Text() const {
-  std::string text;
-  for (const std::string& a : arguments) {
-    if (!text.empty()) text += ' ';
-    text += a;
-  }
-  return text;
-}
-
 WorkerCommand BuildWorkerCommand(WorkerCommandKind kind, const WorkerProcessValues& process,
                                  const WorkerRowValues& row) {
   std::vector<std::string> a;

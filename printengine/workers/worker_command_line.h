@@ -54,7 +54,14 @@ WorkerRowValues WorkerRowFromList(ColorListCtrl& list, int row);
 // A worker's argument vector, and its text for the traces.
 struct WorkerCommand {
   std::vector<std::string> arguments;
-  std::string Text() const;
+  std::string Text() const {
+    std::string text;
+    for (const std::string& a : arguments) {
+      if (!text.empty()) text += ' ';
+      text += a;
+    }
+    return text;
+  }
 };
 
 WorkerCommand BuildWorkerCommand(WorkerCommandKind kind, const WorkerProcessValues& process,
