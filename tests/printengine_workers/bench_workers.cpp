@@ -151,7 +151,7 @@ void WorkerStarts(test::PrivateCups& cups, const std::string& docs, int starts) 
 
     // A worker with nothing to print: its start-up and close alone.
     const auto t2 = Clock::now();
-    if (workers.ProcessFile("-THREAD -s -S -W2 -q", 0) < 0) std::exit(1);
+    if (workers.ProcessFile(WorkerCommand{{"-THREAD", "-s", "-S", "-W2", "-q"}}, 0) < 0) std::exit(1);
     workers.WaitUntilPrintWorkersDone();
     bare.push_back(Ms(Clock::now() - t2));
   }
