@@ -88,6 +88,33 @@ int ColorListCtrl::InsertItem(int row, const std::string& text) {
   return row;
 }
 
+namespace {
+constexpr int kRowKeyRole = Qt::UserRole + 41;
+}
+
+std::uint64_t ColorListCtrl::RowKey(int row) {
+  if (row < 0 || row >= rowCount() || columnCount() == 0) return 0;
+  QTableWidgetItem* it = item(row, 0);
+  if (!it) {
+    it = new QTableWidgetItem();
+    setItem(row, 0, it);
+  }
+  const QVariant stored = it->data(kRowKeyRole);
+  if (stored.isValid()) return stored.toULongLong();
+  const std::uint64_t key = ++nextRowKey_;
+  it->setData(kRowKeyRole, QVariant::fromValue<qulonglong>(key));
+  return key;
+}
+
+int ColorListCtrl::RowOfKey(std::uint64_t key) const {
+  if (key == 0) return -1;
+  for (int row = 0; row < rowCount(); ++row) {
+    const QTableWidgetItem* it = item(row, 0);
+    if (it && it->data(kRowKeyRole).isValid() && it->data(kRowKeyRole).toULongLong() == key) return row;
+  }
+  return -1;
+}
+
 std::string ColorListCtrl::GetItemText(int row, int column) const {
   const QTableWidgetItem* it = item(row, column);
   return it ? it->text().toStdString() : std::string();

@@ -6,6 +6,7 @@
 // when it has none). The column numbers of the main list are col:: in
 // filelist/filelist_services.h.
 #include <QTableWidget>
+#include <cstdint>
 #include <string>
 
 #include "filelist/list_formats.h"
@@ -34,6 +35,11 @@ class ColorListCtrl : public QTableWidget {
   bool IsRowSelected(int row) const;
   // The first selected row, or -1.
   int FirstSelectedRow() const;
+  // A key that names the row's entry while it is in the list, wherever rows
+  // are inserted, removed or exchanged; 0 for a row outside the list. The row
+  // that holds a key now, or -1 when that entry has left the list.
+  std::uint64_t RowKey(int row);
+  int RowOfKey(std::uint64_t key) const;
 
   // The format records (setters named as the levels; see ListFormats).
   ListFormats& Formats() { return formats_; }
@@ -54,6 +60,7 @@ class ColorListCtrl : public QTableWidget {
   void RedrawRow(int row);
 
   ListFormats formats_;
+  std::uint64_t nextRowKey_ = 0;
   ListPalette palette_;
 };
 

@@ -5,6 +5,7 @@
 // app/shell/services.h).
 #include <array>
 #include <string>
+#include <vector>
 
 namespace tkr {
 
@@ -65,7 +66,7 @@ class PrintEngineServices {
   virtual void StopMonitorWorkers() = 0;
   virtual int MonitorIsThreadAvailable2(int profile, int lastProfile) = 0;
   virtual bool MonitorItemMayStart(int profile) = 0;
-  virtual void MonitorProcessFile(const std::string& commandLine, int profile) = 0;
+  virtual void MonitorProcessFile(const std::vector<std::string>& arguments, int profile) = 0;
 };
 
 }  // namespace tkr

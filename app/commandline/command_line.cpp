@@ -145,10 +145,13 @@ void CommandLineRun::Run() {
 }
 
 void CommandLineRun::FileToken(const std::string& token) {
-  std::string name = cmdline::FileTokenName(token);
+  // A worker's file is one file, named whatever its bytes say: never a
+  // pattern or a job list to expand.
+  const bool worker = g_PrintWorkerMode != 0;
+  std::string name = worker ? cmdline::WorkerValue(token) : cmdline::FileTokenName(token);
   currentFile_ = name;
   FileListServices* list = d_.m_pFileListServices.get();
-  if (cmdline::IsJobFileName(name)) {
+  if (!worker && cmdline::IsJobFileName(name)) {
     using IsJobEntry = int(char* name);
     if (d_.m_AddonWQX.Loaded()) {
       if (auto isWqxJob = d_.m_AddonWQX.EntryAs<IsJobEntry>("isWQXJOB")) {
@@ -167,7 +170,7 @@ void CommandLineRun::FileToken(const std::string& token) {
     return;
   }
   if (name.empty()) return;
-  if (cmdline::HasWildcard(name)) {
+  if (!worker && cmdline::HasWildcard(name)) {
     AddFilesByPattern(d_, name, notSelected_);
     return;
   }
@@ -193,6 +196,10 @@ bool CommandLineRun::Option(const Token& t, const std::string& token) {
   const std::string& v = t.value;
   PrinterServices* printers = d_.m_pPrinterServices.get();
   auto number = [&] { return cmdline::ParseNumber(v); };
+  // A worker's values come whole from the process that started it.
+  const bool worker = g_PrintWorkerMode != 0;
+  auto clean = [&] { return worker ? cmdline::WorkerValue(v) : cmdline::CleanText(v); };
+  auto trimmed = [&] { return worker ? cmdline::WorkerValue(v) : cmdline::TrimText(v); };
   auto printerSetting = [&](const char* name, auto call) {
     if (printers) call(*printers);
     else NotInProgram(std::string("the printer settings (") + name + ")");
@@ -200,10 +207,10 @@ bool CommandLineRun::Option(const Token& t, const std::string& token) {
   switch (t.letter) {
     case '$': priority_ = number(); break;
     case '*': pdfPrintOptions_ = cmdline::CleanText(v); break;
-    case '0': moveOnError_ = cmdline::CleanText(v); break;
-    case '@': colorOptions_ = cmdline::CleanText(v); break;
+    case '0': moveOnError_ = clean(); break;
+    case '@': colorOptions_ = clean(); break;
     case 'A': AddonOption(v); break;
-    case 'b': SetField(d_.m_szBalancedOption, cmdline::TrimText(v)); break;
+    case 'b': SetField(d_.m_szBalancedOption, trimmed()); break;
     case 'C': printerSetting("copies", [&](PrinterServices& p) { p.SetCopies(number()); }); break;
     case 'c': copies_ = number(); break;
     case 'D': StartDebugTrace(); break;
@@ -226,7 +233,7 @@ bool CommandLineRun::Option(const Token& t, const std::string& token) {
     case 'h': WaitPumping(static_cast<long long>(number()) * 100, 10ms); break;
     case 'J': printDirect_ = number(); break;
     case 'j': d_.m_bJobFolderAsSource = true; break;
-    case 'k': extraOptions_ = cmdline::CleanText(v); break;
+    case 'k': extraOptions_ = clean(); break;
     case 'L':
       d_.m_LogWriters.CheckAgainstLogs(
           d_.m_pFileList->GetItemCount(), [this](int row) { return d_.m_pFileList->GetItemText(row, col::kFilename); },
@@ -236,7 +243,7 @@ bool CommandLineRun::Option(const Token& t, const std::string& token) {
       if (!d_.m_LogWriters.PrepareLogFile("print.log", true)) d_.m_LogWriters.WriteAppLog("Can't empty print.log");
       break;
     case 'M': {
-      std::string text = cmdline::TrimText(v);
+      std::string text = trimmed();
       d_.m_szMoveToOption = text;
       if (text == "tkrdelete+job" || text == "tkrjobdelete") d_.m_bDeleteJobFile = true;
       break;
@@ -290,9 +297,9 @@ bool CommandLineRun::Option(const Token& t, const std::string& token) {
     case 'W': WindowState(number()); break;
     case 'w': d_.m_GeneralSetup.waitForPrinter = 1; break;
     case 'X': printerSetting("duplex", [&](PrinterServices& p) { p.SetDuplex(number()); }); break;
-    case 'y': d_.m_strCommandLineProfiling = cmdline::CleanText(v); break;
+    case 'y': d_.m_strCommandLineProfiling = clean(); break;
     case 'Z': printerSetting("paper size", [&](PrinterServices& p) { p.SetPaperSize(number()); }); break;
-    case 'z': zipOptions_ = cmdline::CleanText(v); break;
+    case 'z': zipOptions_ = clean(); break;
     case '~': notSelected_ = true; break;
     default: break;  // "F", "i", "V" and every letter not known here
   }
@@ -316,8 +323,9 @@ bool CommandLineRun::PrinterOption(const std::string& value) {
   Trace("-P parameter set: " + value + "\r\n");
   PrinterServices* printers = d_.m_pPrinterServices.get();
   if (g_PrintWorkerMode) {
-    std::string printer = cmdline::TrimText(value);
+    std::string printer = cmdline::WorkerValue(value);
     printerColumn_ = printer;
+    d_.m_strWorkerPrinter = printer;
     if (printer.rfind("MT:", 0) == 0) {
       std::size_t colon = printer.find(':', 4);
       if (colon != std::string::npos) {

@@ -78,6 +78,12 @@ std::string CutToField(std::string text) {
 
 std::string FileTokenName(std::string_view token) { return TrimText(token); }
 
+std::string WorkerValue(std::string_view value) {
+  if (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+  return std::string(value);
+}
+
 bool IsJobFileName(std::string_view name) {
   if (name.size() < 4) return false;
   std::string_view ext = name.substr(name.size() - 4);

@@ -39,6 +39,10 @@ std::string CutToField(std::string text);
 
 // A file token's name: quotes removed, blanks at both ends removed.
 std::string FileTokenName(std::string_view token);
+// A value a print worker got from the process that started it (a file token,
+// or an option's value): the blank that ended the token and the one pair of
+// double quotes around the value are taken off, every byte between is kept.
+std::string WorkerValue(std::string_view value);
 // Names ending in ".job" in any letter case.
 bool IsJobFileName(std::string_view name);
 bool HasWildcard(std::string_view name);

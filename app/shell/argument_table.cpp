@@ -82,13 +82,5 @@ std::vector<std::string> TokensFromArgv(int argc, const char* const* argv) {
   return tokens;
 }
 
-std::vector<std::string> ArgvFromCommandLine(std::string_view commandLine) {
-  std::vector<std::string> argv;
-  for (std::string token : SplitCommandLine(commandLine)) {
-    if (!token.empty() && token.back() == ' ') token.pop_back();
-    argv.push_back(std::move(token));
-  }
-  return argv;
-}
 
 }  // namespace tkr

@@ -53,9 +53,4 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 // empty element is the single-blank token of two blanks in a row).
 std::vector<std::string> TokensFromArgv(int argc, const char* const* argv);
 
-// The argument vector that carries a command-line text to a started copy of
-// the program: its tokens, each without its ending blank, so that the copy's
-// TokensFromArgv gives back the same tokens.
-std::vector<std::string> ArgvFromCommandLine(std::string_view commandLine);
-
 }  // namespace tkr

@@ -349,6 +349,8 @@ class MainDialog : public QDialog {
   int m_nQueueLimit = 0;
   int m_nWorkerThreads = 0;
   std::string m_strCommandLinePrinter;
+  // A print worker: the queue its row prints on ("-P"), whatever the default.
+  std::string m_strWorkerPrinter;
   std::string m_strSettingsFolderOption;
   bool m_bDashN = false;
   // files handed over by later starts ("-f")

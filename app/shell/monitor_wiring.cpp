@@ -153,7 +153,7 @@ class SlotWorkerQueue final : public MonitorWorkerQueue {
     // A copy: while every worker slot is busy the wait below lets window
     // messages run, and a close among them frees the profiles.
     const std::string folder = profiles_.Get(profile, ProfileKey::MONITORPATH);
-    if (slots_.MonitorProcessFile(BuildMonitorWorkerCommandLine(command), profile, folder) < 0)
+    if (slots_.MonitorProcessFile(BuildMonitorWorkerCommand(command), profile, folder) < 0)
       TraceLine("Monitor worker for profile " + std::to_string(profile) + " not started, next tick");
   }
 

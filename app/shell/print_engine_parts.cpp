@@ -38,6 +38,8 @@
 #include "printengine/workers/print_workers.h"
 #include "printengine/workers/worker_command_line.h"
 #include "app/shell/argument_table.h"
+#include "printengine/pass/run_helpers.h"
+#include "core/mode_flags.h"
 #include "platform/core/paths.h"
 #include <chrono>
 #include <thread>
@@ -90,6 +92,8 @@ class WorkerHost final : public PrintWorkersHost {
     ColorListCtrl& list = *d_.m_pFileList;
     return row >= 0 && row < list.GetItemCount() ? list.GetItemText(row, column) : std::string();
   }
+  std::uint64_t RowKey(int row) override { return d_.m_pFileList->RowKey(row); }
+  int RowOfKey(std::uint64_t key) override { return d_.m_pFileList->RowOfKey(key); }
   void SetRowStatus(int row, const std::string& status) override {
     ColorListCtrl& list = *d_.m_pFileList;
     if (row >= 0 && row < list.GetItemCount()) list.SetItemText(row, col::kStatus, status);
@@ -124,12 +128,11 @@ class MonitorWorkerHost final : public MonitorWorkersHost {
 
 }  // namespace
 
-// A worker is a copy of this program; its command line is split the way the
-// program splits its own.
+// A worker is a copy of this program, started with the argument vector its
+// command was built as.
 WorkerLaunch ProgramWorkerLaunch(const std::string& executable) {
   WorkerLaunch launch;
   launch.executable = executable;
-  launch.argumentsOf = [](const std::string& commandLine) { return ArgvFromCommandLine(commandLine); };
   return launch;
 }
 
@@ -211,6 +214,10 @@ void PrintEngineParts::SetTimer(unsigned id, long long periodMs) { d_.SetTimer(i
 void PrintEngineParts::KillTimer(unsigned id) { d_.KillTimer(id); }
 
 std::string PrintEngineParts::CurrentPrinterName() {
+  // A worker prints its row on the queue it was given, which need not be the
+  // user's default printer.
+  if (g_PrintWorkerMode && !d_.m_strWorkerPrinter.empty() && d_.m_strWorkerPrinter.rfind("MT:", 0) != 0)
+    return d_.m_strWorkerPrinter;
   return d_.m_pPrinterServices ? d_.m_pPrinterServices->GetPrinterName() : std::string();
 }
 
@@ -274,28 +281,40 @@ void PrintEngineParts::SetVisViewPrinter(const std::string&) { NotInThisProgram(
 
 // --- PrintMethodSteps: print workers
 
-std::string PrintEngineParts::WorkerCommandLine(int kind, int row, const std::string& file,
-                                                const std::string& addonKind) {
+std::string PrintEngineParts::RowPrinter(int row) {
+  std::string printer = d_.m_pFileList->GetItemText(row, col::kPrinterUsed);
+  return printer.empty() ? CurrentPrinterName() : printer;
+}
+
+WorkerCommand PrintEngineParts::WorkerCommandFor(int kind, int row, const std::string& file,
+                                                 const std::string& addonKind) {
   WorkerProcessValues process;
   process.serviceMode = g_ServiceMode != 0;
   process.debugTrace = SupportTraceOn();
   process.profile = g_MonitorWorkerMode ? d_.m_nMonitorWorkerProfile : -1;
   WorkerRowValues values = WorkerRowFromList(*d_.m_pFileList, row);
+  // The worker prints on the queue this process would have printed the row
+  // on; the user's default printer may be another by the time it starts.
+  values.printerUsed = RowPrinter(row);
   values.addonKind = addonKind;
   values.file = file;
-  return BuildWorkerCommandLine(static_cast<WorkerCommandKind>(kind), process, values);
+  return BuildWorkerCommand(static_cast<WorkerCommandKind>(kind), process, values);
 }
 
-int PrintEngineParts::HandToWorker(const std::string& commandLine, int row, const std::string& file) {
+int PrintEngineParts::HandToWorker(const WorkerCommand& command, int row, const std::string& file) {
   // The row's log facts as they are now: by the time the worker reports, it
   // has moved the file.
   HandedRow handed;
   handed.file = d_.m_pFileList->GetItemText(row, col::kFilename);
   handed.pages = std::atoi(d_.m_pFileList->GetItemText(row, col::kPages).c_str());
-  handed.printer = CurrentPrinterName();
+  handed.printer = RowPrinter(row);
   handed.facts = ReadLoggedFileFacts(handed.file);
   handed.logErrors = d_.m_GeneralSetup.errorLog || run_.m_monitor;
-  int result = workers_->ProcessFile(commandLine, row);
+  // The worker gets as long as the hang check gives a row of its size.
+  int hangTimer = d_.m_GeneralSetup.hangTimer;
+  long long size = 0;
+  const auto limit = std::chrono::milliseconds(PrintTimeout(file, hangTimer, size));
+  int result = workers_->ProcessFile(command, row, limit);
   if (result >= 0) {
     handedToWorkers_.insert(file);
     handedToWorkers_.insert(handed.file);
@@ -315,29 +334,28 @@ void PrintEngineParts::LogWorkerRow(int slot, bool printed, const std::string& e
 }
 
 int PrintEngineParts::DoDirectPrint(int row, const std::string& file) {
-  std::string commandLine = WorkerCommandLine(static_cast<int>(WorkerCommandKind::DirectPrint), row, file, "");
-  Trace("DoDirectPrint ProcessFile: " + commandLine);
-  return HandToWorker(commandLine, row, file) == kNoWorkerStarted ? kNoWorkerStarted : 33;
+  WorkerCommand command = WorkerCommandFor(static_cast<int>(WorkerCommandKind::DirectPrint), row, file, "");
+  Trace("DoDirectPrint ProcessFile: " + command.Text());
+  return HandToWorker(command, row, file) == kNoWorkerStarted ? kNoWorkerStarted : 33;
 }
 
-std::string PrintEngineParts::ProcessFileCreateParams(int row, const std::string& file) {
+WorkerCommand PrintEngineParts::ProcessFileCreateParams(int row, const std::string& file) {
   std::string kind = IsAddon(AddonType::TIFF, file) ? "tiff" : IsAddon(AddonType::IMG, file) ? "img" : "";
-  std::string commandLine = WorkerCommandLine(static_cast<int>(WorkerCommandKind::AddonRow), row, file, kind);
-  Trace("ProcessFileCreateParams: " + commandLine);
-  return commandLine;
+  WorkerCommand command = WorkerCommandFor(static_cast<int>(WorkerCommandKind::AddonRow), row, file, kind);
+  Trace("ProcessFileCreateParams: " + command.Text());
+  return command;
 }
 
-std::string PrintEngineParts::DirectPrintCommandLine(int row, const std::string& file) {
-  return WorkerCommandLine(static_cast<int>(WorkerCommandKind::ShellPrint), row, file, "");
+WorkerCommand PrintEngineParts::DirectPrintCommandLine(int row, const std::string& file) {
+  return WorkerCommandFor(static_cast<int>(WorkerCommandKind::ShellPrint), row, file, "");
 }
 
-int PrintEngineParts::ProcessFile(const std::string& commandLine, int row) {
-  // The file is the command line's last quoted value, before " -p -q".
-  std::string file;
-  std::size_t end = commandLine.rfind("\" -p -q");
-  std::size_t start = end == std::string::npos ? end : commandLine.rfind(" \"", end - 1);
-  if (start != std::string::npos) file = commandLine.substr(start + 2, end - start - 2);
-  return HandToWorker(commandLine, row, file);
+int PrintEngineParts::ProcessFile(const WorkerCommand& command, int row) {
+  // The file is the token before the closing "-p -q".
+  const std::vector<std::string>& a = command.arguments;
+  std::string file = a.size() >= 3 ? a[a.size() - 3] : std::string();
+  if (file.size() >= 2 && file.front() == '"' && file.back() == '"') file = file.substr(1, file.size() - 2);
+  return HandToWorker(command, row, file);
 }
 
 void PrintEngineParts::QueueInitThreads() {

@@ -110,9 +110,9 @@ class PrintEngineParts final : public PrintMethodHost,
   void StopOfficePasswordWatcher() override;
   void SetVisViewPrinter(const std::string& printer) override;
   int DoDirectPrint(int row, const std::string& file) override;
-  std::string ProcessFileCreateParams(int row, const std::string& file) override;
-  std::string DirectPrintCommandLine(int row, const std::string& file) override;
-  int ProcessFile(const std::string& commandLine, int row) override;
+  WorkerCommand ProcessFileCreateParams(int row, const std::string& file) override;
+  WorkerCommand DirectPrintCommandLine(int row, const std::string& file) override;
+  int ProcessFile(const WorkerCommand& command, int row) override;
   void WaitUntilPrintWorkersDone() override;
   int DoShellExecutePDF(const std::string& verb, const std::string& file, const std::vector<std::string>& parameters,
                         int row) override;
@@ -230,8 +230,10 @@ class PrintEngineParts final : public PrintMethodHost,
   std::map<int, HandedRow> handedRows_;
   void LogWorkerRow(int slot, bool printed, const std::string& errorText);
   // The worker command line of a row of the kind given.
-  std::string WorkerCommandLine(int kind, int row, const std::string& file, const std::string& addonKind);
-  int HandToWorker(const std::string& commandLine, int row, const std::string& file);
+  WorkerCommand WorkerCommandFor(int kind, int row, const std::string& file, const std::string& addonKind);
+  // The queue a row prints on: its own printer, else the run's current one.
+  std::string RowPrinter(int row);
+  int HandToWorker(const WorkerCommand& command, int row, const std::string& file);
   std::string printerAtStart_;
   OfficePasswordWatcher officeWatcher_{d_};  // answers Office password prompts while an add-on prints
 };

@@ -332,8 +332,8 @@ class PendingEngineParts final : public PrintEngineServices {
     return parts->MonitorWorkerSlots().MonitorIsThreadAvailable2(profile, lastProfile);
   }
   bool MonitorItemMayStart(int profile) override { return parts->MonitorWorkerSlots().MonitorItemMayStart(profile); }
-  void MonitorProcessFile(const std::string& commandLine, int profile) override {
-    parts->MonitorWorkerSlots().MonitorProcessFile(commandLine, profile);
+  void MonitorProcessFile(const std::vector<std::string>& arguments, int profile) override {
+    parts->MonitorWorkerSlots().MonitorProcessFile(WorkerCommand{arguments}, profile);
   }
 };
 

@@ -14,6 +14,8 @@
 #include "core/mode_flags.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/filelist_wiring.h"
+#include "filelist/color_list_ctrl.h"
+#include "filelist/filelist_services.h"
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/print_engine_wiring.h"
 #include "app/shell/log_services_host.h"
@@ -61,10 +63,10 @@ std::string WithoutClosingQuote(std::string token) {
 
 }  // namespace
 
-int WorkerExitCode(int windowResult) {
+int WorkerExitCode(int windowResult, bool rowPrinted) {
   long long code;
-  if (g_bError) {
-    long long e = g_bErrorCode;
+  if (g_bError || !rowPrinted) {
+    long long e = g_bError ? g_bErrorCode : 29;
     code = e >= 0 ? e + 2000 : 3999 - e;
   } else {
     code = static_cast<long long>(windowResult) + 1000;
@@ -81,6 +83,16 @@ int MainExitCode(int windowResult, const ColorListCtrl* list) {
     if (status.rfind("Error", 0) == 0 || status == rowtext::kNoFile) return kExitRowsFailed;
   }
   return windowResult;
+}
+
+std::string WorkerFailureText(MainDialog& d) {
+  ColorListCtrl* list = d.m_pFileList;
+  const int rows = list ? list->GetItemCount() : 0;
+  if (rows == 0) return "The print worker had no file to print.";
+  const std::string status = list->GetItemText(0, col::kStatus);
+  if (status.rfind("Error - ", 0) == 0 && status.size() > 8) return status.substr(8);
+  if (status.rfind("Error", 0) == 0 || status.rfind("Can't", 0) == 0) return status;
+  return "The row did not print" + (status.empty() ? std::string(".") : " (status \"" + status + "\").");
 }
 
 TarnwickApp::TarnwickApp() : m_nExitCode(1) {}
@@ -359,7 +371,14 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
 
   int result = m_pMainWnd->RunModal();
   m_nExitCode = worker ? result : MainExitCode(result, m_pMainWnd->m_pFileList);
-  if (g_PrintWorkerMode) m_nExitCode = WorkerExitCode(result);
+  if (g_PrintWorkerMode) {
+    // Success only for a row that printed: a worker stopped before its send,
+    // a queue that refused the job or a file that was not there is a failure,
+    // whether or not an error number was set on the way.
+    const bool printed = m_pMainWnd->m_LogWriters.RowsPrinted() > 0;
+    m_nExitCode = WorkerExitCode(result, printed);
+    if (g_bError || !printed) m_strWorkerReport = WorkerFailureText(*m_pMainWnd);
+  }
 
   delete m_pMainWnd;
   m_pMainWnd = nullptr;
@@ -371,11 +390,13 @@ int RunProgram(int argc, char** argv) {
   // The subsystems built into this program, unless a caller put its own first.
   if (!Services().logs) Services().logs = MakeLogServices;
   int code;
+  std::string report;
   {
     TarnwickApp app;
     code = app.Run(argc, argv);
+    report = app.WorkerReportText();
   }
-  process::ReportExitCode(code);
+  process::ReportExitCode(code, report);
   return code;
 }
 

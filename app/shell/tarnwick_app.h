@@ -42,6 +42,8 @@ class TarnwickApp {
   const std::vector<std::string>& RecentFiles() const { return m_RecentFiles; }
 
   int ExitCode() const { return m_nExitCode; }
+  // A print worker's words about its row, sent with its exit code.
+  const std::string& WorkerReportText() const { return m_strWorkerReport; }
   MainDialog* Window() const { return m_pMainWnd; }
   const std::string& HelpFile() const { return m_strHelpFile; }
   const std::string& RegistryKey() const { return m_strRegistryKey; }
@@ -62,6 +64,7 @@ class TarnwickApp {
   void LoadRecentFileList();
 
   int m_nExitCode = 1;
+  std::string m_strWorkerReport;
   std::string m_strRegistryKey;
   std::string m_strHelpFile;
   bool m_bRecentListExists = false;
@@ -76,10 +79,15 @@ class TarnwickApp {
   char* m_qtArgv[4] = {nullptr, nullptr, nullptr, nullptr};
 };
 
-// A print worker's exit code: from the print-error globals when an error
-// happened (e + 2000 for e >= 0, 3999 - e for a negative e), else the
-// window's result + 1000.
-int WorkerExitCode(int windowResult);
+// A print worker's exit code: success (1000 + the window's result) only when
+// its row printed; otherwise its error number from the print-error globals
+// (e + 2000 for e >= 0, 3999 - e for a negative e), or 29 (the device could
+// not be written) when the row failed without one.
+int WorkerExitCode(int windowResult, bool rowPrinted = true);
+
+class MainDialog;
+// What a print worker says about its row when it did not print.
+std::string WorkerFailureText(MainDialog& dialog);
 
 // The main program's exit codes (a print worker's are WorkerExitCode's):
 // a clean run ends with 1 (the window's own result), one whose printer could

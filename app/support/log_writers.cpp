@@ -354,12 +354,16 @@ int LogWriters::OnAppLog0(const std::string& date, const std::string& time, cons
 }
 
 void LogWriters::LogPrintedFile(const std::string& path, int pages, const std::string& printer) {
-  if (g_NoLogs) return;
+  if (g_NoLogs) {
+    ++rowsPrinted_;
+    return;
+  }
   LogPrintedFile(path, pages, printer, ReadLoggedFileFacts(path));
 }
 
 void LogWriters::LogPrintedFile(const std::string& path, int pages, const std::string& printer,
                                 const LoggedFileFacts& facts) {
+  ++rowsPrinted_;
   if (g_NoLogs) return;
   std::string printTime = LogStamp(std::time(nullptr));
   DoLog0(printTime, facts.size, path, facts.created, facts.modified, pages, printer);

@@ -101,6 +101,9 @@ class LogWriters {
   void LogPrintedFile(const std::string& path, int pages, const std::string& printer);
   // With the file's facts read earlier: a file that has since been moved.
   void LogPrintedFile(const std::string& path, int pages, const std::string& printer, const LoggedFileFacts& facts);
+  // Rows reported printed so far, whether or not logs are written (a print
+  // worker writes none, and reports success only for a row counted here).
+  int RowsPrinted() const { return rowsPrinted_; }
   void LogPrintError(const std::string& file, const std::string& secondFile, const std::string& errorText,
                      const std::string& printer);
   // The third and fourth texts are accepted and not written.
@@ -151,6 +154,7 @@ class LogWriters {
 
   // Unset: the process's settings folder of the moment.
   std::optional<std::string> ownFolder_;
+  int rowsPrinted_ = 0;
 };
 
 }  // namespace tkr

@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/core/atomic_file.h"
 
@@ -25,6 +27,7 @@ namespace {
 // taken for an exit code, then the code.
 constexpr char kTag[4] = {'T', 'K', 'R', 'X'};
 constexpr std::size_t kRecordSize = sizeof kTag + sizeof(std::int32_t);
+constexpr std::size_t kMaxExitText = 4000;  // fits the pipe whole, so the write never blocks
 
 int g_channel = -2;  // -2: not looked for yet; -1: none
 
@@ -177,12 +180,14 @@ bool Child::Start(const SpawnRequest& request, std::string* error) {
 Status Child::Finish(int waitStatus) {
   done_ = true;
   Status s;
-  unsigned char buf[kRecordSize];
-  std::size_t got = 0;
-  while (channel_ >= 0 && got < kRecordSize) {
-    ssize_t n = ::read(channel_, buf + got, kRecordSize - got);
+  // The record, then the child's text: the process has ended, so all it
+  // wrote is in the pipe; more than the cap is left unread.
+  std::string record;
+  char chunk[4096];
+  while (channel_ >= 0 && record.size() < kRecordSize + kMaxExitText) {
+    ssize_t n = ::read(channel_, chunk, std::min(sizeof chunk, kRecordSize + kMaxExitText - record.size()));
     if (n > 0) {
-      got += static_cast<std::size_t>(n);
+      record.append(chunk, static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
@@ -191,6 +196,9 @@ Status Child::Finish(int waitStatus) {
   }
   if (channel_ >= 0) ::close(channel_);
   channel_ = -1;
+  const std::size_t got = std::min(record.size(), kRecordSize);
+  unsigned char buf[kRecordSize] = {};
+  std::memcpy(buf, record.data(), got);
 
   if (ended_) {
     s.state = State::Exited;
@@ -200,6 +208,7 @@ Status Child::Finish(int waitStatus) {
     std::memcpy(&code, buf + sizeof kTag, sizeof code);
     s.state = State::Exited;
     s.exitCode = code;
+    s.text = record.substr(kRecordSize);
   } else if (!worker_ && WIFEXITED(waitStatus)) {
     s.state = State::Exited;
     s.exitCode = WEXITSTATUS(waitStatus);
@@ -277,20 +286,23 @@ void AdoptExitCodeChannel() {
   g_channel = static_cast<int>(fd);
 }
 
-bool ReportExitCode(int code) {
+bool ReportExitCode(int code, std::string_view text) {
   AdoptExitCodeChannel();
   if (g_channel < 0) return false;
-  unsigned char buf[kRecordSize];
-  std::memcpy(buf, kTag, sizeof kTag);
+  std::string record(kTag, sizeof kTag);
   std::int32_t c = code;
-  std::memcpy(buf + sizeof kTag, &c, sizeof c);
-  ssize_t n;
-  do {
-    n = ::write(g_channel, buf, sizeof buf);
-  } while (n < 0 && errno == EINTR);
+  record.append(reinterpret_cast<const char*>(&c), sizeof c);
+  record.append(text.substr(0, kMaxExitText));
+  std::size_t sent = 0;
+  while (sent < record.size()) {
+    ssize_t n = ::write(g_channel, record.data() + sent, record.size() - sent);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
   ::close(g_channel);
   g_channel = -1;
-  return n == static_cast<ssize_t>(sizeof buf);
+  return sent >= kRecordSize;
 }
 
 std::string OwnExecutableName() {

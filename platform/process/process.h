@@ -53,6 +53,7 @@ struct Status {
   State state = State::NotStarted;
   int exitCode = 0;     // for Exited the code; for Crashed kCrashedExitCode
   std::string detail;   // for Crashed: how it ended ("killed by signal 9", "exit status 3 ...")
+  std::string text;     // for a worker that reported: the text it sent with its code
 };
 
 class Child {
@@ -98,8 +99,10 @@ class Child {
 // marks the descriptor close-on-exec. Called early by the program entry.
 void AdoptExitCodeChannel();
 
-// Writes `code` whole to the channel, when there is one. True when written.
-bool ReportExitCode(int code);
+// Writes `code` whole to the channel, when there is one, followed by `text`
+// (at most 4000 bytes of it), which the parent reads as Status::text. True
+// when the code was written.
+bool ReportExitCode(int code, std::string_view text = {});
 
 // True when a process whose executable file name (the last component of its
 // program path) equals `exeName` exactly runs as this user or as root (the

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "printengine/workers/worker_command_line.h"
+
 namespace tkr {
 
 // The add-on plug-in modules the print methods try, by type.
@@ -38,11 +40,11 @@ class PrintMethodSteps {
   // 33 when a worker took the raw send, -99 when none could.
   virtual int DoDirectPrint(int row, const std::string& file) = 0;
   // The worker command line of an add-on row.
-  virtual std::string ProcessFileCreateParams(int row, const std::string& file) = 0;
+  virtual WorkerCommand ProcessFileCreateParams(int row, const std::string& file) = 0;
   // The worker command line of a raw row, without its empty add-on marker.
-  virtual std::string DirectPrintCommandLine(int row, const std::string& file) = 0;
+  virtual WorkerCommand DirectPrintCommandLine(int row, const std::string& file) = 0;
   // -99 when no worker could take the row.
-  virtual int ProcessFile(const std::string& commandLine, int row) = 0;
+  virtual int ProcessFile(const WorkerCommand& command, int row) = 0;
   virtual void WaitUntilPrintWorkersDone() = 0;
 
   // --- PDF printing and colour split

@@ -258,8 +258,7 @@ void PrintMethodChooser::PrintImageAddon(AddonType type, int row) {
       state_.g_didspool = 1;
       return;
     }
-    std::string commandLine = steps_.ProcessFileCreateParams(row, state_.printFilename);
-    if (steps_.ProcessFile(commandLine, row) == kNoWorker) {
+    if (steps_.ProcessFile(steps_.ProcessFileCreateParams(row, state_.printFilename), row) == kNoWorker) {
       g_multiThreadingDisable = 1;
       continue;
     }

@@ -198,7 +198,7 @@ ShellOutcome ShellLauncher::Execute(const ShellRequest& request, const std::func
   const std::vector<std::string>& params = request.arguments;
   std::string printer;
   if (verb == "printto") printer = params.empty() ? std::string() : params.front();
-  else if (verb == "print") printer = spooler_.GetDefaultDestination();
+  else if (verb == "print") printer = request.printer.empty() ? spooler_.GetDefaultDestination() : request.printer;
 
   if (tokens.front() == kSpoolerHandler) return Submit(absolute, printer);
   if (tokens.front() == kScriptHandler) return RunScript(absolute, request, whileWaiting);

@@ -77,6 +77,7 @@ struct ShellRequest {
   std::string folder;      // working folder of a started program; empty: ours
   bool wait = false;       // run the program to its end
   bool fromOutside = false;  // the file came from a monitored folder, a download, an archive or a mail
+  std::string printer;       // "print": the queue to print on; empty: the user's default
 };
 
 struct ShellOutcome {

@@ -79,6 +79,9 @@ int ShellPrinter::ShellExecute(const std::string& verb, const std::string& file,
   // Only the row's own document can have come from outside; a program named
   // by the settings (the monitor's command, the PDF reader) is the user's.
   ShellRequest request{verb, file, parameters, {}, false, file == state_.printFilename && RowFromOutside()};
+  // A worker prints on the queue it was given, not on whatever the user's
+  // default printer is by then.
+  if (g_PrintWorkerMode) request.printer = host_.CurrentPrinterName();
   ShellOutcome outcome = launcher_.Execute(request);
   lastError_ = outcome.result > 32 ? std::string() : outcome.error;
   if (!lastError_.empty()) host_.Trace("Shell " + verb + " failed (" + std::to_string(outcome.result) + "): " + lastError_);

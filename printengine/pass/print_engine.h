@@ -63,8 +63,8 @@ class PrintEngine : public PrintEngineServices {
     return others_.MonitorIsThreadAvailable2(profile, lastProfile);
   }
   bool MonitorItemMayStart(int profile) override { return others_.MonitorItemMayStart(profile); }
-  void MonitorProcessFile(const std::string& commandLine, int profile) override {
-    others_.MonitorProcessFile(commandLine, profile);
+  void MonitorProcessFile(const std::vector<std::string>& arguments, int profile) override {
+    others_.MonitorProcessFile(arguments, profile);
   }
 
  private:

@@ -466,7 +466,8 @@ void PrintPass::Pause(int seconds, bool before) {
   }
   host.SetStatusText("Pausing");
   if (before) host.SendNetworkLogLine("Pausing before printing " + std::to_string(seconds) + " seconds");
-  for (int round = 0; round < seconds * 10; ++round) {
+  // A stop (a close request too) ends the pause: the row is then not printed.
+  for (int round = 0; round < seconds * 10 && !g_bStop; ++round) {
     host.Sleep(100);
     host.PumpMessages();
     host.SetStatusText("Pausing: " + std::to_string(seconds - round / 10));
@@ -699,7 +700,7 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
         next = Next::kRemovalTest;
       } else if (rowFailed) {
         next = Next::kEndOfRow;
-      } else if (Due(row) && !StopPressed()) {
+      } else if (Due(row) && !StopPressed() && !g_bStop) {
         if (progress_ && progress_->TakeSkip()) {
           skipRow();
           next = Next::kCleanUp;

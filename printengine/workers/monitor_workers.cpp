@@ -36,12 +36,19 @@ std::uint32_t FinalState(const process::Status& status) {
 
 }  // namespace
 
-std::string BuildMonitorWorkerCommandLine(const MonitorWorkerCommand& c) {
-  std::string line = c.serviceMode ? "-MONITORTHREADS" : "-MONITORTHREAD";
-  line += c.debugTrace ? " -D" : " ";
-  line += " -s -S -W2 -T" + std::to_string(c.printThreads) + " -u" + std::to_string(c.profile) + " -q";
-  return line;
+WorkerCommand BuildMonitorWorkerCommand(const MonitorWorkerCommand& c) {
+  WorkerCommand command;
+  std::vector<std::string>& a = command.arguments;
+  a.push_back(c.serviceMode ? "-MONITORTHREADS" : "-MONITORTHREAD");
+  if (c.debugTrace) a.push_back("-D");
+  for (const char* fixed : {"-s", "-S", "-W2"}) a.push_back(fixed);
+  a.push_back("-T" + std::to_string(c.printThreads));
+  a.push_back("-u" + std::to_string(c.profile));
+  a.push_back("-q");
+  return command;
 }
+
+std::string BuildMonitorWorkerCommandLine(const MonitorWorkerCommand& c) { return BuildMonitorWorkerCommand(c).Text(); }
 
 int MonitorPrintThreads(std::string& value) {
   long long n = Number(value);
@@ -68,14 +75,15 @@ void MonitorWorkers::MonitorQueueInitThreads() {
   }
 }
 
-void MonitorWorkers::MonitorQueueInitUsedThread(int slot, const std::string& commandLine, int profile,
+void MonitorWorkers::MonitorQueueInitUsedThread(int slot, const WorkerCommand& command, int profile,
                                                 const std::string& folder) {
   Slot& s = slots_.at(slot);
   s.state = kRunning;
   s.child = process::Child();
   s.startError.clear();
   s.profile = profile;
-  s.commandLine = commandLine;
+  s.command = command;
+  s.commandLine = command.Text();
   s.folder = folder;
 }
 
@@ -85,7 +93,7 @@ int MonitorWorkers::CreateMonitorProcess(int slot, int profile) {
   s.startError.clear();
   process::SpawnRequest request;
   request.executable = launch_.executable;
-  request.argv = launch_.argumentsOf(s.commandLine);
+  request.argv = s.command.arguments;
   request.kind = process::ChildKind::OwnWorker;
   std::string error;
   if (!request.argv.empty() && s.child.Start(request, &error)) {
@@ -170,13 +178,13 @@ int MonitorWorkers::MonitorIsThreadAvailable() {
   return -1;
 }
 
-int MonitorWorkers::MonitorQueueNextMultiThreadPrint(const std::string& commandLine, int profile,
+int MonitorWorkers::MonitorQueueNextMultiThreadPrint(const WorkerCommand& command, int profile,
                                                       const std::string& folder) {
-  host_.Trace("MonitorQueueNextMultiThreadPrint() nItem: " + std::to_string(profile) + ", params: " + commandLine +
+  host_.Trace("MonitorQueueNextMultiThreadPrint() nItem: " + std::to_string(profile) + ", params: " + command.Text() +
               "\r\n");
   int slot = MonitorIsThreadAvailable();
   if (slot < 0) return -1;
-  MonitorQueueInitUsedThread(slot, commandLine, profile, folder);
+  MonitorQueueInitUsedThread(slot, command, profile, folder);
   CreateMonitorProcess(slot, profile);
   return slot;
 }
@@ -187,10 +195,10 @@ bool MonitorWorkers::MonitorAllSlotsBusy() const {
   return true;
 }
 
-int MonitorWorkers::MonitorProcessFile(const std::string& commandLine, int profile, const std::string& folder) {
-  host_.Trace("MonitorProcessFile(): " + std::to_string(profile) + ", params: " + commandLine + "\r\n");
+int MonitorWorkers::MonitorProcessFile(const WorkerCommand& command, int profile, const std::string& folder) {
+  host_.Trace("MonitorProcessFile(): " + std::to_string(profile) + ", params: " + command.Text() + "\r\n");
   for (;;) {
-    int slot = MonitorQueueNextMultiThreadPrint(commandLine, profile, folder);
+    int slot = MonitorQueueNextMultiThreadPrint(command, profile, folder);
     if (slot >= 0) return slot;
     // No slot although one is free: the busy flags cannot be used.
     if (!MonitorAllSlotsBusy() || host_.StopRequested()) return -1;
@@ -240,7 +248,7 @@ MonitorWorkerStart MonitorWorkers::StartProfileWorker(MonitorWorkerRequest& r) {
   command.debugTrace = r.debugTrace;
   command.printThreads = MonitorPrintThreads(r.printThreads);
   command.profile = r.profile;
-  int slot = MonitorProcessFile(BuildMonitorWorkerCommandLine(command), r.profile, r.folder);
+  int slot = MonitorProcessFile(BuildMonitorWorkerCommand(command), r.profile, r.folder);
   if (slot < 0 || slots_[slot].state != kRunning) return MonitorWorkerStart::NotStarted;
   return MonitorWorkerStart::Started;
 }

@@ -46,6 +46,9 @@ struct MonitorWorkerCommand {
   int printThreads = 8;  // print worker slots the monitor worker uses ("-T")
   int profile = 0;       // "-u"
 };
+// The argument vector, built token by token, never split from a text.
+WorkerCommand BuildMonitorWorkerCommand(const MonitorWorkerCommand& command);
+// Its text, for the traces.
 std::string BuildMonitorWorkerCommandLine(const MonitorWorkerCommand& command);
 
 // A profile's MONPRINTTHREADS as the worker gets it: below 1 it is 8, above
@@ -76,7 +79,8 @@ class MonitorWorkers {
 
   struct Slot {
     process::Child child;
-    std::string commandLine;
+    WorkerCommand command;
+    std::string commandLine;  // the command's text, for the traces
     std::uint32_t state = 0;  // 0 free, 1 running, else the final code (1000 or more)
     std::string startError;
     int profile = -1;
@@ -93,7 +97,7 @@ class MonitorWorkers {
   MonitorWorkerStart StartProfileWorker(MonitorWorkerRequest& request);
 
   void MonitorQueueInitThreads();
-  void MonitorQueueInitUsedThread(int slot, const std::string& commandLine, int profile,
+  void MonitorQueueInitUsedThread(int slot, const WorkerCommand& command, int profile,
                                   const std::string& folder = {});
   // -2 started, -1 failed (the slot is free again).
   int CreateMonitorProcess(int slot, int profile);
@@ -105,12 +109,12 @@ class MonitorWorkers {
   // The lowest free used slot, or -1.
   int MonitorIsThreadAvailable();
   // The slot claimed (started or not), or -1 when none was free.
-  int MonitorQueueNextMultiThreadPrint(const std::string& commandLine, int profile,
+  int MonitorQueueNextMultiThreadPrint(const WorkerCommand& command, int profile,
                                        const std::string& folder = {});
   bool MonitorAllSlotsBusy() const;
   // Waits for a free slot and hands the profile to it; the slot, or -1 when
   // none could be had (a stop request, or the busy flags cannot be used).
-  int MonitorProcessFile(const std::string& commandLine, int profile, const std::string& folder = {});
+  int MonitorProcessFile(const WorkerCommand& command, int profile, const std::string& folder = {});
   // The number of slots still running.
   int MonitorWaitForAllThreadsToFinish();
   void WaitUntilMonitorWorkersDone();

@@ -1,5 +1,6 @@
 #include "printengine/workers/print_workers.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "core/mode_flags.h"
@@ -32,22 +33,27 @@ void PrintWorkers::QueueInitThreads() {
     // only reset once its process is known to have ended.
     if (s.state == kRunning && s.child.Started()) continue;
     s.child = process::Child();
+    s.command = WorkerCommand{};
     s.commandLine.clear();
     s.state = kFree;
     s.startError.clear();
     s.row = -1;
+    s.rowKey = 0;
   }
 }
 
-void PrintWorkers::QueueInitUsedThread(int slot, const std::string& commandLine, int row) {
+void PrintWorkers::QueueInitUsedThread(int slot, const WorkerCommand& command, int row) {
   Slot& s = slots_.at(slot);
   s.state = kRunning;
   s.child = process::Child();
   s.startError.clear();
   s.row = row;
-  s.commandLine = commandLine;
+  s.rowKey = host_.RowKey(row);
+  s.command = command;
+  s.commandLine = command.Text();
+  s.limit = nextLimit_.count() > 0 ? nextLimit_ : kDefaultWorkerLimit;
   host_.Trace("QueueInitUsedThread() threadNo: " + std::to_string(slot) + ", nItem: " + std::to_string(row) +
-              ", params: " + commandLine);
+              ", params: " + s.commandLine);
 }
 
 int PrintWorkers::CreatePrintProcess(int slot) {
@@ -56,10 +62,11 @@ int PrintWorkers::CreatePrintProcess(int slot) {
   s.startError.clear();
   process::SpawnRequest request;
   request.executable = launch_.executable;
-  request.argv = launch_.argumentsOf(s.commandLine);
+  request.argv = s.command.arguments;
   request.kind = process::ChildKind::OwnWorker;
   std::string error;
   if (!request.argv.empty() && s.child.Start(request, &error)) {
+    s.started = std::chrono::steady_clock::now();
     host_.Trace("creating print process, exe: " + launch_.executable + " OK");
     return -2;
   }
@@ -70,11 +77,14 @@ int PrintWorkers::CreatePrintProcess(int slot) {
   return -1;
 }
 
-void PrintWorkers::FinishSlot(int slot, const process::Status& status) {
+void PrintWorkers::FinishSlot(int slot, const process::Status& status, const std::string& why) {
   Slot& s = slots_[slot];
   WorkerOutcome outcome;
-  std::string crashText;
-  if (status.state == process::State::Crashed) {
+  std::string crashText = why;
+  if (!why.empty()) {
+    outcome.kind = WorkerOutcome::Kind::Failed;
+    outcome.error = 1460;  // the timeout period expired
+  } else if (status.state == process::State::Crashed) {
     // Killed, or ended without reporting: never taken for printed.
     outcome.kind = WorkerOutcome::Kind::Failed;
     outcome.error = -1;
@@ -87,10 +97,16 @@ void PrintWorkers::FinishSlot(int slot, const process::Status& status) {
       outcome.kind = WorkerOutcome::Kind::Failed;
       outcome.error = status.exitCode;
     }
+    // The worker's own words for its failure, when it sent them.
+    if (outcome.kind == WorkerOutcome::Kind::Failed) crashText = status.text;
   }
-  const int row = s.row;
+  // The row may have moved, or left the list, since it was handed over.
+  const int row = host_.RowOfKey(s.rowKey);
+  if (row != s.row)
+    host_.Trace("RefreshPrintWorkers(): slot " + std::to_string(slot) + " row " + std::to_string(s.row) + " is now " +
+                std::to_string(row));
   if (outcome.kind == WorkerOutcome::Kind::Printed) {
-    host_.SetRowStatus(row, "Done");
+    if (row >= 0) host_.SetRowStatus(row, "Done");
     s.state = 1000;
     host_.WorkerRowEnded(slot, row, true, std::string());
   } else {
@@ -98,18 +114,34 @@ void PrintWorkers::FinishSlot(int slot, const process::Status& status) {
     if (text.empty() && outcome.error == 2 && !host_.RowText(row, col::kProcessingParameters).empty())
       text = "Problem with processing parameters, command not found.";
     if (text.empty()) text = host_.PrintErrorText(outcome.error);
-    host_.SetRowStatus(row, "Error - " + text);
+    if (row >= 0) host_.SetRowStatus(row, "Error - " + text);
     host_.Trace("RefreshPrintWorkers(): row " + std::to_string(row) + " failed: " + text);
     s.state = outcome.error >= 0 ? 2000u + static_cast<std::uint32_t>(outcome.error)
                                  : 3999u - static_cast<std::uint32_t>(outcome.error);
     if (s.state < 1000) s.state = 2000;
-    host_.StopOnErrorCheck(row);
+    if (row >= 0) host_.StopOnErrorCheck(row);
     host_.WorkerRowEnded(slot, row, false, text);
   }
   s.child = process::Child();
 }
 
+void PrintWorkers::EndOverdueWorkers() {
+  const auto now = std::chrono::steady_clock::now();
+  for (int i = 0; i < kWorkerSlots; ++i) {
+    Slot& s = slots_[i];
+    if (s.state != kRunning || !s.child.Started() || now - s.started < s.limit) continue;
+    if (s.child.Poll().state != process::State::Running) continue;  // ended just now: its own result counts
+    const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(s.limit).count();
+    const std::string why =
+        "The print worker did not finish its row within " + std::to_string(seconds) + " seconds and was ended.";
+    host_.Trace("RefreshPrintWorkers(): slot " + std::to_string(i) + ": " + why);
+    s.child.End(2001);
+    FinishSlot(i, s.child.Poll(), why);
+  }
+}
+
 void PrintWorkers::RefreshPrintWorkers() {
+  EndOverdueWorkers();
   // Every running slot, also those past the ones this run uses: they may
   // still hold an earlier run's workers.
   for (int i = 0; i < kWorkerSlots; ++i) {
@@ -151,15 +183,15 @@ int PrintWorkers::IsThreadAvailable() {
   return -1;
 }
 
-int PrintWorkers::QueueNextMultiThreadPrint(const std::string& commandLine, int row) {
-  host_.Trace("QueueNextMultiThreadPrint: " + commandLine);
+int PrintWorkers::QueueNextMultiThreadPrint(const WorkerCommand& command, int row) {
+  host_.Trace("QueueNextMultiThreadPrint: " + command.Text());
   BusyFlag flag("Tarnwick QueueNextMultiThreadPrint ");
   if (!TakeFlag(flag,
                 "QueueNextMultiThreadPrint Already running, IsThreadAvailable mutex lock error, running so wait."))
     return kNoWorkerStarted;
   int slot = IsThreadAvailable();
   if (slot < 0) return -1;
-  QueueInitUsedThread(slot, commandLine, row);
+  QueueInitUsedThread(slot, command, row);
   if (CreatePrintProcess(slot) == -2) {
     host_.SetRowStatus(row, "Running");
     return slot;
@@ -169,12 +201,13 @@ int PrintWorkers::QueueNextMultiThreadPrint(const std::string& commandLine, int 
   return kNoWorkerStarted;
 }
 
-int PrintWorkers::ProcessFile(const std::string& commandLine, int row) {
+int PrintWorkers::ProcessFile(const WorkerCommand& command, int row, std::chrono::milliseconds limit) {
   BusyFlag flag("Tarnwick ProcessFile");
   if (!TakeFlag(flag, "ProcessFile Already running, IsThreadAvailable mutex lock error, running so wait."))
     return kNoWorkerStarted;
+  nextLimit_ = limit;
   for (;;) {
-    int result = QueueNextMultiThreadPrint(commandLine, row);
+    int result = QueueNextMultiThreadPrint(command, row);
     if (result != -1) return result;
     if (!AllSlotsBusy()) {
       // No slot although one is free: the flags could not be used. The row

@@ -4,12 +4,14 @@
 // its result into the row's Status column, waiting for workers and stopping
 // them. Only processes started here are ever ended.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/process/process.h"
+#include "printengine/workers/worker_command_line.h"
 
 namespace tkr {
 
@@ -21,6 +23,11 @@ class PrintWorkersHost {
   virtual ~PrintWorkersHost() = default;
   virtual void Trace(const std::string& line) = 0;
   virtual std::string RowText(int row, int column) = 0;
+  // A key that names the row for as long as it is in the list, whatever rows
+  // are removed or moved before it; and the row a key names now (-1 when the
+  // row is no longer in the list). A worker's result goes to its own row.
+  virtual std::uint64_t RowKey(int row) = 0;
+  virtual int RowOfKey(std::uint64_t key) = 0;
   virtual void SetRowStatus(int row, const std::string& status) = 0;
   // Colours a failed row and stops the batch when the list asks for that.
   virtual void StopOnErrorCheck(int row) = 0;
@@ -33,12 +40,14 @@ class PrintWorkersHost {
   virtual void SleepMs(int ms) = 0;
 };
 
-// How a worker is started.
+// How a worker is started: the program file, given the worker's argument
+// vector as it was built (token 0 is the mode switch).
 struct WorkerLaunch {
   std::string executable;  // absolute path of the program file
-  // The command line as an argument vector (token 0 is the mode switch).
-  std::function<std::vector<std::string>(const std::string&)> argumentsOf;
 };
+
+// How long a worker may take for its row when the caller names no limit.
+inline constexpr std::chrono::milliseconds kDefaultWorkerLimit = std::chrono::minutes(10);
 
 inline constexpr int kWorkerSlots = 64;
 inline constexpr int kNoWorkerStarted = -99;
@@ -49,21 +58,27 @@ class PrintWorkers {
 
   struct Slot {
     process::Child child;
-    std::string commandLine;
+    WorkerCommand command;
+    std::string commandLine;  // the command's text, for the traces
     std::uint32_t state = 0;  // 0 free, 1 running, else the decoded exit code (1000 or more)
     std::string startError;
-    int row = -1;
+    int row = -1;               // the row's index when it was handed over
+    std::uint64_t rowKey = 0;   // the row itself
+    std::chrono::steady_clock::time_point started{};
+    std::chrono::milliseconds limit = kDefaultWorkerLimit;
   };
 
   void QueueInitThreads();
-  void QueueInitUsedThread(int slot, const std::string& commandLine, int row);
+  void QueueInitUsedThread(int slot, const WorkerCommand& command, int row);
   // -2 started, -1 failed.
   int CreatePrintProcess(int slot);
   void RefreshPrintWorkers();
   int IsThreadAvailable();
-  int QueueNextMultiThreadPrint(const std::string& commandLine, int row);
-  // A slot's number, -1 (no slot), or kNoWorkerStarted.
-  int ProcessFile(const std::string& commandLine, int row);
+  int QueueNextMultiThreadPrint(const WorkerCommand& command, int row);
+  // A slot's number, -1 (no slot), or kNoWorkerStarted. A worker still
+  // running after `limit` (kDefaultWorkerLimit when zero) is ended and its
+  // row fails.
+  int ProcessFile(const WorkerCommand& command, int row, std::chrono::milliseconds limit = {});
   bool IsSlotFree(int slot) const;
   bool AllSlotsBusy() const;
   // The number of used slots still running.
@@ -77,12 +92,15 @@ class PrintWorkers {
  private:
   // Takes the named busy flag, retrying every 5 ms with the window running.
   bool TakeFlag(class BusyFlag& flag, const char* busyTrace);
-  void FinishSlot(int slot, const process::Status& status);
+  // `why` replaces the worker's own report (a worker ended at its limit).
+  void FinishSlot(int slot, const process::Status& status, const std::string& why = {});
+  void EndOverdueWorkers();
 
   PrintRunState& run_;
   PrintWorkersHost& host_;
   WorkerLaunch launch_;
   std::array<Slot, kWorkerSlots> slots_;
+  std::chrono::milliseconds nextLimit_{};
 };
 
 }  // namespace tkr

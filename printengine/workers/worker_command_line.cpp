@@ -42,30 +42,32 @@ WorkerRowValues WorkerRowFromList(ColorListCtrl& list, int row) {
   return v;
 }
 
-std::string BuildWorkerCommandLine(WorkerCommandKind kind, const WorkerProcessValues& process,
-                                   const WorkerRowValues& row) {
-  std::string line = process.serviceMode ? "-THREADS" : "-THREAD";
-  line += " ";
-  line += process.debugTrace ? "-D" : "";
-  line += " -s -S -W2 -u" + std::to_string(process.profile);
-  line += " -P" + Quoted(row.printerUsed);
-  line += " -M" + Quoted(row.moveTo);
+WorkerCommand BuildWorkerCommand(WorkerCommandKind kind, const WorkerProcessValues& process,
+                                 const WorkerRowValues& row) {
+  std::vector<std::string> a;
+  a.push_back(process.serviceMode ? "-THREADS" : "-THREAD");
+  if (process.debugTrace) a.push_back("-D");
+  for (const char* fixed : {"-s", "-S", "-W2"}) a.push_back(fixed);
+  a.push_back("-u" + std::to_string(process.profile));
+  a.push_back("-P" + Quoted(row.printerUsed));
+  a.push_back("-M" + Quoted(row.moveTo));
   std::string addon = row.addonParameters;
   if (kind == WorkerCommandKind::DirectPrint && addon.empty()) addon = "none";
-  line += " -A" + (kind == WorkerCommandKind::AddonRow ? row.addonKind : std::string()) + Quoted(addon);
+  a.push_back("-A" + (kind == WorkerCommandKind::AddonRow ? row.addonKind : std::string()) + Quoted(addon));
   const bool forms = row.processingParameters.rfind("-h", 0) == 0;
-  line += std::string(" -R") + (forms ? "forms" : "pdf") + Quoted(DoubleToSingleQuotes(row.processingParameters));
-  line += " -b" + Quoted(row.balancedPrinters);
-  line += " -$" + std::to_string(row.priority);
-  line += " -J" + std::to_string(row.printDirect);
-  line += " -0" + Quoted(row.moveToOnError);
-  line += " -k" + Quoted(row.extraOptions);
-  line += " -y" + Quoted(row.profiling);
-  line += " -z" + Quoted(row.zipOptions);
-  line += " -@" + Quoted(row.colorOptions);
-  line += " " + Quoted(row.file);
-  line += " -p -q";
-  return line;
+  a.push_back(std::string("-R") + (forms ? "forms" : "pdf") + Quoted(DoubleToSingleQuotes(row.processingParameters)));
+  a.push_back("-b" + Quoted(row.balancedPrinters));
+  a.push_back("-$" + std::to_string(row.priority));
+  a.push_back("-J" + std::to_string(row.printDirect));
+  a.push_back("-0" + Quoted(row.moveToOnError));
+  a.push_back("-k" + Quoted(row.extraOptions));
+  a.push_back("-y" + Quoted(row.profiling));
+  a.push_back("-z" + Quoted(row.zipOptions));
+  a.push_back("-@" + Quoted(row.colorOptions));
+  a.push_back(Quoted(row.file));
+  a.push_back("-p");
+  a.push_back("-q");
+  return WorkerCommand{std::move(a)};
 }
 
 }  // namespace tkr

@@ -1,13 +1,17 @@
 #pragma once
 // The command line that hands one list row to a print worker.
 //
-// The text is split into an argument vector the way the program splits its
-// own command lines (quotes stay in their token, a blank outside quotes ends
-// one); its first token is the worker's mode switch. Every value stands in
-// double quotes, so blanks, "$", a leading "-" or any length reach the worker
-// whole; double quotes inside the processing parameters travel as single
-// quotes and the worker turns them back.
+// It is built as the argument vector the worker is started with, token by
+// token as Windows would split the command line: token 0 is the worker's mode
+// switch, and every value is one token of its own whatever bytes it holds
+// (quotes, blanks, a leading "-", line ends, any length). It is never joined
+// and split again; the joined text only serves the traces. A value stands in
+// double quotes inside its token, so a file token never reads as an option;
+// the worker takes off that one pair and keeps everything between. Double
+// quotes inside the processing parameters travel as single quotes and the
+// worker turns them back.
 #include <string>
+#include <vector>
 
 namespace tkr {
 
@@ -47,8 +51,21 @@ enum class WorkerCommandKind {
 // The row's columns; the add-on kind and the file are the caller's.
 WorkerRowValues WorkerRowFromList(ColorListCtrl& list, int row);
 
-std::string BuildWorkerCommandLine(WorkerCommandKind kind, const WorkerProcessValues& process,
-                                   const WorkerRowValues& row);
+// A worker's argument vector, and its text for the traces.
+struct WorkerCommand {
+  std::vector<std::string> arguments;
+  std::string Text() const {
+    std::string text;
+    for (const std::string& a : arguments) {
+      if (!text.empty()) text += ' ';
+      text += a;
+    }
+    return text;
+  }
+};
+
+WorkerCommand BuildWorkerCommand(WorkerCommandKind kind, const WorkerProcessValues& process,
+                                 const WorkerRowValues& row);
 
 std::string DoubleToSingleQuotes(std::string text);
 std::string SingleToDoubleQuotes(std::string text);

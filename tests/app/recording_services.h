@@ -143,7 +143,7 @@ class RecordingPrintEngine : public PrintEngineServices {
   }
   int MonitorIsThreadAvailable2(int, int) override { return 0; }
   bool MonitorItemMayStart(int) override { return false; }
-  void MonitorProcessFile(const std::string&, int) override {}
+  void MonitorProcessFile(const std::vector<std::string>&, int) override {}
 
  private:
   void Note(const char* what) { log_.push_back(what); }

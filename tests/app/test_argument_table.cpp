@@ -100,6 +100,14 @@ TEST(WorkerExitCode, FormedFromThePrintErrorGlobals) {
     g_bErrorCode = c.code;
     EXPECT_EQ(WorkerExitCode(c.result), c.expected) << int(c.error) << " " << c.code;
   }
+  // A row that did not print is never success: with no error number set on
+  // the way (a queue that refused, a stop before the send) it is error 29.
+  g_bError = 0;
+  g_bErrorCode = 0;
+  EXPECT_EQ(WorkerExitCode(1, false), 2029);
+  g_bError = 1;
+  g_bErrorCode = 5;
+  EXPECT_EQ(WorkerExitCode(1, false), 2005);
   g_bError = 0;
   g_bErrorCode = 0;
 }

@@ -308,8 +308,10 @@ TEST_F(Entry, WorkerExitCodeReachesTheParentWhole) {
     std::string action;
     int code;
   };
-  const std::vector<Case> cases = {{"error:-3", 4002}, {"error:5", 2005}, {"close", 1001},
-                                   {"error:0", 2000},  {"result:-1", 999}};
+  // A worker that printed no row never reports success, whatever its
+  // window's result: with no error number of its own it is error 29.
+  const std::vector<Case> cases = {{"error:-3", 4002}, {"error:5", 2005}, {"close", 2029},
+                                   {"error:0", 2000},  {"result:-1", 2029}};
   int n = 0;
   for (const auto& c : cases) {
     ProbeOptions o;
@@ -504,7 +506,8 @@ TEST_F(Entry, EachRunModeWritesItsStartLine) {
     std::vector<std::string> args = c.args;
     args.push_back("-V" + settings);
     auto lines = RunProbe(args, Out("start" + std::to_string(n++) + ".txt"));
-    EXPECT_EQ(LineStarting(lines, "exit"), "exit " + std::string(c.args[0] == "-THREAD" ? "1001" : "1"));
+    // A worker with no row to print reports that it printed nothing.
+    EXPECT_EQ(LineStarting(lines, "exit"), "exit " + std::string(c.args[0] == "-THREAD" ? "2029" : "1"));
     auto log = AppLogTexts(settings + "/tkv.log");
     if (c.line.empty()) {
       EXPECT_TRUE(log.empty()) << c.args[0];

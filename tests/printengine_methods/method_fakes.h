@@ -63,16 +63,16 @@ class RecordingSteps : public PrintMethodSteps {
     calls.push_back("DoDirectPrint " + std::to_string(row) + " " + file);
     return directPrintResult;
   }
-  std::string ProcessFileCreateParams(int row, const std::string& file) override {
+  WorkerCommand ProcessFileCreateParams(int row, const std::string& file) override {
     calls.push_back("ProcessFileCreateParams " + std::to_string(row) + " " + file);
-    return "addon-command-line";
+    return WorkerCommand{{"addon-command-line"}};
   }
-  std::string DirectPrintCommandLine(int row, const std::string& file) override {
+  WorkerCommand DirectPrintCommandLine(int row, const std::string& file) override {
     calls.push_back("DirectPrintCommandLine " + std::to_string(row) + " " + file);
-    return "direct-command-line";
+    return WorkerCommand{{"direct-command-line"}};
   }
-  int ProcessFile(const std::string& commandLine, int row) override {
-    calls.push_back("ProcessFile " + commandLine + " " + std::to_string(row));
+  int ProcessFile(const WorkerCommand& command, int row) override {
+    calls.push_back("ProcessFile " + command.Text() + " " + std::to_string(row));
     return processFileResult;
   }
   void WaitUntilPrintWorkersDone() override { calls.push_back("WaitUntilPrintWorkersDone"); }

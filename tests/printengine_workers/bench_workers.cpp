@@ -68,6 +68,8 @@ class QuietHost : public PrintWorkersHost {
  public:
   void Trace(const std::string&) override {}
   std::string RowText(int, int) override { return {}; }
+  std::uint64_t RowKey(int row) override { return static_cast<std::uint64_t>(row) + 1; }
+  int RowOfKey(std::uint64_t key) override { return static_cast<int>(key) - 1; }
   void SetRowStatus(int, const std::string& status) override { last = status; }
   void StopOnErrorCheck(int) override {}
   std::string PrintErrorText(int error) override { return "error " + std::to_string(error); }
@@ -125,7 +127,7 @@ void WorkerStarts(test::PrivateCups& cups, const std::string& docs, int starts) 
     row.file = file;
     const size_t before = cups.Listener().JobCount();
     const auto t0 = Clock::now();
-    if (workers.ProcessFile(BuildWorkerCommandLine(WorkerCommandKind::DirectPrint, {}, row), 0) < 0) {
+    if (workers.ProcessFile(BuildWorkerCommand(WorkerCommandKind::DirectPrint, {}, row), 0) < 0) {
       std::fprintf(stderr, "the worker did not start: %s\n", host.last.c_str());
       std::exit(1);
     }
@@ -148,7 +150,7 @@ void WorkerStarts(test::PrivateCups& cups, const std::string& docs, int starts) 
 
     // A worker with nothing to print: its start-up and close alone.
     const auto t2 = Clock::now();
-    if (workers.ProcessFile("-THREAD -s -S -W2 -q", 0) < 0) std::exit(1);
+    if (workers.ProcessFile(WorkerCommand{{"-THREAD", "-s", "-S", "-W2", "-q"}}, 0) < 0) std::exit(1);
     workers.WaitUntilPrintWorkersDone();
     bare.push_back(Ms(Clock::now() - t2));
   }

@@ -28,8 +28,8 @@ struct WorkerReading {
   std::map<char, std::string> options;
 };
 
-WorkerReading ReadAsWorker(const std::string& commandLine) {
-  std::vector<std::string> args = ArgvFromCommandLine(commandLine);
+WorkerReading ReadAsWorker(const WorkerCommand& command) {
+  const std::vector<std::string>& args = command.arguments;
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
   std::vector<std::string> tokens = TokensFromArgv(static_cast<int>(argv.size()), argv.data());
@@ -64,18 +64,18 @@ TEST(MonitorWorkerCommandLine, ReadBackByTheWorker) {
     std::string value = c.printThreads;
     MonitorWorkerCommand command{c.service, c.debug, MonitorPrintThreads(value), c.profile};
     EXPECT_EQ(value, c.storedBack);
-    const std::string line = BuildMonitorWorkerCommandLine(command);
-    WorkerReading r = ReadAsWorker(line);
+    const WorkerCommand built = BuildMonitorWorkerCommand(command);
+    WorkerReading r = ReadAsWorker(built);
     EXPECT_EQ(r.mode, c.mode);
     EXPECT_EQ(r.options['T'], c.t);
     EXPECT_EQ(r.options['u'], std::to_string(c.profile));
     EXPECT_EQ(r.options['W'], "2");
     EXPECT_TRUE(r.options.count('q') && r.options.count('s') && r.options.count('S'));
     EXPECT_EQ(r.options.count('D'), c.debug ? 1u : 0u);
-    EXPECT_EQ(ArgvFromCommandLine(line).at(0), c.mode) << "token 0 is the mode switch";
+    EXPECT_EQ(built.arguments.at(0), c.mode) << "token 0 is the mode switch";
   }
   MonitorWorkerCommand plain{false, false, 8, 3};
-  EXPECT_EQ(BuildMonitorWorkerCommandLine(plain), "-MONITORTHREAD  -s -S -W2 -T8 -u3 -q");
+  EXPECT_EQ(BuildMonitorWorkerCommandLine(plain), "-MONITORTHREAD -s -S -W2 -T8 -u3 -q");
 }
 
 class RecordingHost : public MonitorWorkersHost {

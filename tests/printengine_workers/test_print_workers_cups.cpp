@@ -327,6 +327,12 @@ class RecordingWorkerHost : public PrintWorkersHost {
  public:
   void Trace(const std::string& line) override { traces.push_back(line); }
   std::string RowText(int row, int column) override { return cells[{row, column}]; }
+  // Rows keep their place unless a test moves them.
+  std::uint64_t RowKey(int row) override { return static_cast<std::uint64_t>(row) + 1; }
+  int RowOfKey(std::uint64_t key) override {
+    auto moved = rowMoves.find(static_cast<int>(key) - 1);
+    return moved != rowMoves.end() ? moved->second : static_cast<int>(key) - 1;
+  }
   void SetRowStatus(int row, const std::string& status) override { statuses[row] = status; }
   void StopOnErrorCheck(int row) override { errorChecks.push_back(row); }
   std::string PrintErrorText(int error) override { return "error text " + std::to_string(error); }
@@ -341,16 +347,17 @@ class RecordingWorkerHost : public PrintWorkersHost {
   std::vector<int> errorChecks;
   std::vector<std::string> ended;
   std::vector<std::string> traces;
+  std::map<int, int> rowMoves;  // row at hand-over -> row now (-1: gone)
 };
 
 class WorkerSlots : public PrintWorkersCups {
  protected:
-  std::string RawLine(const std::string& file, const std::string& printer) {
+  WorkerCommand RawLine(const std::string& file, const std::string& printer) {
     WorkerRowValues row;
     row.printerUsed = printer;
     row.printDirect = 1;
     row.file = file;
-    return BuildWorkerCommandLine(WorkerCommandKind::DirectPrint, {}, row);
+    return BuildWorkerCommand(WorkerCommandKind::DirectPrint, {}, row);
   }
   PrintRunState run;
   RecordingWorkerHost host;

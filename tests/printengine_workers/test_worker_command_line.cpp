@@ -1,8 +1,9 @@
-// The worker command line, built from a row's values, split into the
-// argument vector a worker is started with and read back by the worker's own
-// command-line reading: every value arrives whole.
+// The worker's argument vector, built from a row's values and read back by
+// the worker's own command-line reading: every value arrives whole, and no
+// value ever reads as an option, whatever bytes it holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -21,11 +22,12 @@ struct WorkerReading {
   std::string processing;
   std::vector<std::string> files;
   std::vector<std::string> argv;
+  std::vector<char> repeated;  // option letters that came more than once
 };
 
-WorkerReading ReadAsWorker(const std::string& commandLine) {
+WorkerReading ReadAsWorker(const WorkerCommand& command) {
   WorkerReading r;
-  r.argv = ArgvFromCommandLine(commandLine);
+  r.argv = command.arguments;
   std::vector<const char*> argv;
   for (const std::string& a : r.argv) argv.push_back(a.c_str());
   std::vector<std::string> tokens = TokensFromArgv(static_cast<int>(argv.size()), argv.data());
@@ -33,13 +35,13 @@ WorkerReading ReadAsWorker(const std::string& commandLine) {
   for (size_t i = 1; i < tokens.size(); ++i) {
     cmdline::Token t = cmdline::ClassifyToken(tokens[i]);
     if (!t.option) {
-      std::string name = cmdline::FileTokenName(tokens[i]);
+      std::string name = cmdline::WorkerValue(tokens[i]);
       if (!name.empty()) r.files.push_back(name);
       continue;
     }
+    if (r.options.count(t.letter)) r.repeated.push_back(t.letter);
     if (t.letter == 'R') r.processing = cmdline::ParseProcessingOption(tokens[i], true).parameters;
-    r.options[t.letter] = t.letter == 'P' || t.letter == 'M' || t.letter == 'b' ? cmdline::TrimText(t.value)
-                                                                                 : cmdline::CleanText(t.value);
+    r.options[t.letter] = t.letter == 'A' || t.letter == 'R' ? cmdline::CleanText(t.value) : cmdline::WorkerValue(t.value);
   }
   return r;
 }
@@ -64,19 +66,30 @@ TEST(WorkerCommandLine, EveryValueReachesTheWorkerWhole) {
   cases.push_back({"plain", WorkerCommandKind::DirectPrint, Row("/in/a.ps")});
   cases.push_back({"blanks and dollar", WorkerCommandKind::DirectPrint, Row("/in/my $HOME $(id) file.ps")});
   cases.push_back({"leading dash", WorkerCommandKind::ShellPrint, Row("-rf.ps")});
+  // Names that once became options of their own or cut the command line.
+  cases.push_back({"quote", WorkerCommandKind::DirectPrint, Row("/in/q\"uote.ps")});
+  cases.push_back({"quote and -m", WorkerCommandKind::DirectPrint, Row("/in/payload\" -m/etc/victim \"z.ps")});
+  cases.push_back({"quote and -l", WorkerCommandKind::ShellPrint, Row("/in/x\" -l \"y.ps")});
+  cases.push_back({"quote at both ends", WorkerCommandKind::DirectPrint, Row("\"/in/a.ps\"")});
+  cases.push_back({"backslash", WorkerCommandKind::DirectPrint, Row("/in/a\\\" -q \\b.ps")});
+  cases.push_back({"line ends", WorkerCommandKind::DirectPrint, Row("/in/a\n-l\r\n.ps")});
+  cases.push_back({"command substitution", WorkerCommandKind::ShellPrint, Row("/in/$(touch x).ps")});
+  cases.push_back({"blanks at the ends", WorkerCommandKind::DirectPrint, Row(" /in/a.ps ")});
+  cases.push_back({"wildcards", WorkerCommandKind::DirectPrint, Row("/in/*.ps")});
+  cases.push_back({"5000-character path", WorkerCommandKind::DirectPrint, Row("/in/" + std::string(4990, 'y') + "\".ps")});
   cases.push_back({"non-ASCII", WorkerCommandKind::AddonRow, Row("/in/Grüße – 報告.tif")});
   cases.push_back({"4000-character path", WorkerCommandKind::DirectPrint,
                    Row("/in/" + std::string(3990, 'x') + "/z.ps")});
   WorkerRowValues full = Row("/in/full.pdf");
   full.printerUsed = "Printer With Blanks";
-  full.moveTo = "/out/été done";
+  full.moveTo = "/out/été \" -l \"done";
   full.addonKind = "tiff";
   full.addonParameters = "-Q2";
   full.processingParameters = "-x \"quoted value\" it's";
   full.balancedPrinters = "rawq,rawq2";
   full.priority = 7;
   full.printDirect = 1;
-  full.moveToOnError = "/out/errors";
+  full.moveToOnError = "/out/err\"ors -m/x";
   full.extraOptions = "extra $1";
   full.profiling = "prof";
   full.zipOptions = "zip -a";
@@ -90,8 +103,9 @@ TEST(WorkerCommandLine, EveryValueReachesTheWorkerWhole) {
     SCOPED_TRACE(c.what);
     WorkerProcessValues process;
     process.profile = 3;
-    const std::string line = BuildWorkerCommandLine(c.kind, process, c.row);
-    WorkerReading r = ReadAsWorker(line);
+    const WorkerCommand command = BuildWorkerCommand(c.kind, process, c.row);
+    const std::string line = command.Text();
+    WorkerReading r = ReadAsWorker(command);
     EXPECT_EQ(r.argv.front(), "-THREAD");
     EXPECT_EQ(r.mode, "-THREAD ");
     ASSERT_EQ(r.files.size(), 1u) << line.substr(0, 300);
@@ -118,6 +132,10 @@ TEST(WorkerCommandLine, EveryValueReachesTheWorkerWhole) {
     if (c.kind == WorkerCommandKind::DirectPrint && addon.empty()) addon = "none";
     EXPECT_EQ(r.options['A'], addon);
     EXPECT_TRUE(r.options.count('p') && r.options.count('q'));
+    EXPECT_TRUE(r.repeated.empty()) << "an option came twice: " << std::string(r.repeated.begin(), r.repeated.end());
+    EXPECT_EQ(r.options.count('m') + r.options.count('l') + r.options.count('r'), 0u);
+    // The file is one argument of its own.
+    EXPECT_EQ(std::count(r.argv.begin(), r.argv.end(), "\"" + c.row.file + "\""), 1);
   }
 }
 
@@ -125,10 +143,11 @@ TEST(WorkerCommandLine, ModeSwitchAndTraceFollowTheStartingProcess) {
   WorkerProcessValues service;
   service.serviceMode = true;
   service.debugTrace = true;
-  EXPECT_EQ(BuildWorkerCommandLine(WorkerCommandKind::DirectPrint, service, Row("a")).rfind("-THREADS -D -s ", 0), 0u);
-  const std::string plain = BuildWorkerCommandLine(WorkerCommandKind::AddonRow, {}, Row("a"));
-  EXPECT_EQ(plain.rfind("-THREAD  -s -S -W2 -u-1 ", 0), 0u) << plain;
-  EXPECT_NE(plain.find(" -A\"\" "), std::string::npos) << plain;
-  EXPECT_NE(BuildWorkerCommandLine(WorkerCommandKind::DirectPrint, {}, Row("a")).find(" -A\"none\" "),
-            std::string::npos);
+  EXPECT_EQ(BuildWorkerCommand(WorkerCommandKind::DirectPrint, service, Row("a")).Text().rfind("-THREADS -D -s ", 0),
+            0u);
+  const WorkerCommand plain = BuildWorkerCommand(WorkerCommandKind::AddonRow, {}, Row("a"));
+  EXPECT_EQ(plain.Text().rfind("-THREAD -s -S -W2 -u-1 ", 0), 0u) << plain.Text();
+  EXPECT_EQ(std::count(plain.arguments.begin(), plain.arguments.end(), "-A\"\""), 1);
+  const WorkerCommand raw = BuildWorkerCommand(WorkerCommandKind::DirectPrint, {}, Row("a"));
+  EXPECT_EQ(std::count(raw.arguments.begin(), raw.arguments.end(), "-A\"none\""), 1);
 }
