@@ -415,8 +415,11 @@ bool PassAdapter::IsMonitorEntryFlagSet(int profile) {
 
 int PassAdapter::DoScanMonitorDirectory(const monitor::MonitorScanRequest& r) {
   const int limit = static_cast<int>(std::clamp<long long>(r.fileLimit, 0, INT_MAX));
+  auto* list = dynamic_cast<FileListService*>(d_.m_pFileListServices.get());
+  if (list) list->HoldPrintAsOneUpdates(true);
   const int count =
       scan_.DoScanMonitorDirectory(r.profile, r.firstFile, limit, r.folder, r.count, r.addRows, !r.runSources);
+  if (list) list->HoldPrintAsOneUpdates(false);
   // A released pass uses its source trigger up whatever it found: a file
   // that arrives later waits for a new trigger.
   if (r.addRows && !s_.SourceTrigger().triggerFile.empty()) {
