@@ -85,8 +85,18 @@ int FileListService::InsertItemsIntoList(const std::string& path, int selected, 
   inserter.InsertItemsIntoList(path, selected, columns);
   if (env_.nextInsertPosition) env_.nextInsertPosition() = -1;
   if (env_.setItemCount) env_.setItemCount(env_.list->rowCount());
-  if (env_.list->rowCount() > 0) UpdatePrintAsOne();
+  if (env_.list->rowCount() > 0) {
+    if (printAsOneHeld_) printAsOneDue_ = true;
+    else UpdatePrintAsOne();
+  }
   return 1;
+}
+
+void FileListService::HoldPrintAsOneUpdates(bool hold) {
+  printAsOneHeld_ = hold;
+  if (hold || !printAsOneDue_) return;
+  printAsOneDue_ = false;
+  if (env_.list->rowCount() > 0) UpdatePrintAsOne();
 }
 
 int FileListService::GetPageCount(const std::string& path) {

@@ -45,6 +45,10 @@ class FileListService : public FileListServices {
   int GetPageCount(const std::string& path) override;
   void UpdatePrintAsOneOption(int rowCount, int a, int b) override;
   bool UpdatePrintAsOne();
+  // While held, insertions leave the print-as-one choice to the release,
+  // which makes it once: a monitor scan adding many files would otherwise
+  // look at the whole list after each one.
+  void HoldPrintAsOneUpdates(bool hold);
   // The double click on a row: "Yes"/"Ready." <-> "No"/"" of the first selected row.
   void OnListDblClk();
   // "Refresh ALL" of the Window menu: pages, status and colour of every row again.
@@ -108,6 +112,8 @@ class FileListService : public FileListServices {
 
   FileListEnvironment env_;
   InsertState state_;
+  bool printAsOneHeld_ = false;
+  bool printAsOneDue_ = false;
   ListSorter sorter_;
 };
 

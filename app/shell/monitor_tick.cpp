@@ -63,11 +63,18 @@ void MonitorTick::Tick() {
 
   host_.ForgetLastPassOptions();
   if (host_.TakeReloadPending()) {
-    host_.KillMonitorTimer();
-    host_.StartMonitorCountdown(-1);
-    TraceLine("KillTimer(2) 3");
-    host_.Init2();
-    return;
+    if (host_.CanReload()) {
+      host_.KillMonitorTimer();
+      host_.StartMonitorCountdown(-1);
+      TraceLine("KillTimer(2) 3");
+      host_.Init2();
+      return;
+    }
+    // Stopping the tick for a reload that cannot happen would end
+    // monitoring for good: the request is reported and the walk goes on.
+    const std::string text = "Reload: the settings are not re-read by this version, monitoring goes on";
+    TraceLine(text);
+    host_.WriteAppLog(text);
   }
   if (!setup_.monitor) {
     host_.KillMonitorTimer();
@@ -172,7 +179,11 @@ bool WindowMonitorTickHost::TakeReloadPending() {
   return true;
 }
 
+bool WindowMonitorTickHost::CanReload() { return static_cast<bool>(d_.LoopHost().hooks.init2); }
+
 void WindowMonitorTickHost::Init2() { d_.LoopHost().Init2(); }
+
+void WindowMonitorTickHost::WriteAppLog(const std::string& text) { d_.m_LogWriters.WriteAppLog(text); }
 
 void WindowMonitorTickHost::ForgetLastPassOptions() {
   d_.m_strMonitorCommand.clear();

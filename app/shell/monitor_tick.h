@@ -32,7 +32,11 @@ class MonitorTickHost {
   virtual bool Closing() = 0;
   // True once when a settings reload waits for a quiet tick; clears the wish.
   virtual bool TakeReloadPending() = 0;
+  // False while this program has no second-stage start to re-read its
+  // settings with.
+  virtual bool CanReload() = 0;
   virtual void Init2() = 0;
+  virtual void WriteAppLog(const std::string& text) = 0;
   // Forgets the command line and the file-name profile of the last pass.
   virtual void ForgetLastPassOptions() = 0;
   virtual void KillMonitorTimer() = 0;
@@ -122,7 +126,9 @@ class WindowMonitorTickHost final : public MonitorTickHost {
 
   bool Closing() override;
   bool TakeReloadPending() override;
+  bool CanReload() override;
   void Init2() override;
+  void WriteAppLog(const std::string& text) override;
   void ForgetLastPassOptions() override;
   void KillMonitorTimer() override;
   void StartMonitorTimer(int monitorSecs) override;

@@ -90,6 +90,10 @@ class WindowSourceHost final : public monitor::SourceHost {
     if (OnOwnThread()) RefreshMonitoring();
     return monitoring_;
   }
+  // After the settings were read: the switch as they set it.
+  void RefreshMonitoring() {
+    if (MainDialog* d = d_.data()) monitoring_ = d->m_MonitorSetup.monitor != 0;
+  }
   // The Directory Monitoring dialog belongs to the settings dialogs, which
   // are not joined to the running program.
   bool MonitorDialogOpen() override { return false; }
@@ -98,14 +102,11 @@ class WindowSourceHost final : public monitor::SourceHost {
     OnWindowThread([=](MainDialog& d) { d.m_LogWriters.LogEmail(savedFile, sender, recipient, subject); });
   }
   void WriteAppLog(const std::string& text) override {
-    OnWindowThread([text](MainDialog& d) { d.m_LogWriters.WriteAppLog(text); });
+    OnWindowThread([text](MainDialog& d) { d.m_LogWriters.WriteAppLogInAnyProcess(text); });
   }
 
  private:
   bool OnOwnThread() const { return QThread::currentThread() == windowThread_; }
-  void RefreshMonitoring() {
-    if (MainDialog* d = d_.data()) monitoring_ = d->m_MonitorSetup.monitor != 0;
-  }
   // The window is looked at only on its own thread; work from another
   // thread is queued to the application and done there while the window
   // is still there.
@@ -224,7 +225,7 @@ class PassAdapter final : public monitor::MonitorPassHost, public monitor::Folde
   bool MatchFileContent(const std::string& path, const std::string& content) override {
     return monitor::MatchFileContent(path, content) == 1;
   }
-  bool CheckLog(const std::string& path, int profile) override { return d_.m_LogWriters.CheckLog(path, profile); }
+  bool CheckLog(const std::string& path, int profile) override;
   bool IsItAFile(const std::string& path) override { return isItAFile(path); }
   int CheckForSharingViolation(const std::string& path, int profile) override;
   void SetMonitorReplicationFile(const std::string& path) override;
@@ -239,6 +240,8 @@ class PassAdapter final : public monitor::MonitorPassHost, public monitor::Folde
   MainDialog& d_;
   WindowMonitorServices& s_;
   monitor::FolderScan scan_;  // one scan for both scans of a pass
+  // print.log and error.log, read once per pass at its first look-up.
+  std::unique_ptr<LoggedFiles> logged_;
 };
 
 class WindowMonitorServices final : public MonitorServices {
@@ -249,6 +252,7 @@ class WindowMonitorServices final : public MonitorServices {
         sources_(std::make_shared<WindowSourceHost>(d)),
         triggers_(file_.Profiles(), *sources_),
         scripts_(file_.Profiles(), *sources_) {
+    file_.SetAppLog([&d](const std::string& text) { d.m_LogWriters.WriteAppLog(text); });
     // The print log is checked per profile as the profile says.
     d.m_LogWriters.profileChecksLog = [this](int profile) {
       return file_.Profiles().Get(profile, ProfileKey::MONCHECK_LOG) == "1";
@@ -260,6 +264,7 @@ class WindowMonitorServices final : public MonitorServices {
   int LoadSetupIni() override {
     int loaded = file_.LoadSetupIni();
     d_.m_LogWriters.globalCheckLog = d_.m_MonitorSetup.checkLog;
+    sources_->RefreshMonitoring();
     if (loaded < 0) {
       TraceLine("LoadSetupIni: " + file_.LastError());
       return 0;
@@ -391,7 +396,7 @@ void PassAdapter::SortList(int code, int first, int last) {
 
 bool PassAdapter::CheckFolderTrigger(const std::string& folder, int profile) {
   monitor::TriggerRelease release = s_.Triggers().CheckFolderTrigger(folder, profile);
-  // The source trigger is used up only when the pass's files go to print.
+  // The source trigger is used up once the pass it released has scanned.
   if (release.released) s_.SourceTrigger() = release;
   return release.released;
 }
@@ -412,7 +417,18 @@ bool PassAdapter::IsMonitorEntryFlagSet(int profile) {
 
 int PassAdapter::DoScanMonitorDirectory(const monitor::MonitorScanRequest& r) {
   const int limit = static_cast<int>(std::clamp<long long>(r.fileLimit, 0, INT_MAX));
-  return scan_.DoScanMonitorDirectory(r.profile, r.firstFile, limit, r.folder, r.count, r.addRows, !r.runSources);
+  auto* list = dynamic_cast<FileListService*>(d_.m_pFileListServices.get());
+  if (list) list->HoldPrintAsOneUpdates(true);
+  const int count =
+      scan_.DoScanMonitorDirectory(r.profile, r.firstFile, limit, r.folder, r.count, r.addRows, !r.runSources);
+  if (list) list->HoldPrintAsOneUpdates(false);
+  // A released pass uses its source trigger up whatever it found: a file
+  // that arrives later waits for a new trigger.
+  if (r.addRows && !s_.SourceTrigger().triggerFile.empty()) {
+    monitor::ConsumeTrigger(s_.SourceTrigger());
+    s_.SourceTrigger() = {};
+  }
+  return count;
 }
 
 int PassAdapter::GetBalancedQueueCount(const std::string& printer) {
@@ -440,15 +456,12 @@ void PassAdapter::PassStateToWindow() {
 }
 
 void PassAdapter::OnButtonPrintFromMon(int profile) {
-  // Triggers are used up only by files that go to print: the rows the pass
-  // hands to the run now.
+  // Per-file triggers are used up only by files that go to print: the rows
+  // the pass hands to the run now.
   std::vector<std::string> printed;
   for (int row = 0, rows = RowCount(); row < rows; ++row)
     if (GetItemText(row, col::kSelected) == "Yes") printed.push_back(GetItemText(row, col::kFilename));
-  if (!printed.empty()) {
-    s_.Pending().ConsumeFor(printed);
-    if (!s_.SourceTrigger().triggerFile.empty()) monitor::ConsumeTrigger(s_.SourceTrigger());
-  }
+  if (!printed.empty()) s_.Pending().ConsumeFor(printed);
   s_.ForgetTriggers();
   PassStateToWindow();
   if (d_.m_pPrintEngineServices) d_.m_pPrintEngineServices->OnButtonPrintFromMon(profile);
@@ -507,6 +520,13 @@ void PassAdapter::ConsumeFileTrigger(const std::string& path, int profile) {
   // Held, not deleted: the row may still be dropped before the print run.
   monitor::TriggerRelease release = s_.Triggers().CheckForTriggerFileTRG(path, profile);
   if (release.released && !release.triggerFile.empty()) s_.Pending().Hold(path, release);
+}
+
+bool PassAdapter::CheckLog(const std::string& path, int profile) {
+  LogWriters& logs = d_.m_LogWriters;
+  if (profile != -1 && logs.profileChecksLog && !logs.profileChecksLog(profile)) return false;
+  if (!logged_) logged_ = std::make_unique<LoggedFiles>(logs.ReadLoggedFiles());
+  return logs.CheckLog(path, profile, *logged_);
 }
 
 int PassAdapter::CheckForSharingViolation(const std::string& path, int profile) {

@@ -404,6 +404,16 @@ void LogWriters::WriteAppLog(const std::string& text) {
   OnAppLog0(LogDate(now), LogTime(now), text);
 }
 
+void LogWriters::WriteAppLogInAnyProcess(const std::string& text) {
+  if (g_NoLogs) return;
+  if (!g_PrintWorkerMode && !g_MonitorWorkerMode) {
+    WriteAppLog(text);
+    return;
+  }
+  std::time_t now = std::time(nullptr);
+  AppendLine(kAppLog, kAppFlag, FormatAppLogLine(LogDate(now), LogTime(now), text), "OnAppLog0", text);
+}
+
 bool LogWriters::CheckLog(const std::string& rawPath, int profile) {
   std::string path = SingleBackslashAfterColon(rawPath);
   if (profile != -1 && profileChecksLog && !profileChecksLog(profile)) return false;
@@ -446,10 +456,81 @@ bool LogWriters::CheckErrorLog(const std::string& rawPath) {
   return false;
 }
 
+LoggedFiles LogWriters::ReadLoggedFiles() {
+  LoggedFiles logged;
+  const PrintLogCheckOptions all;
+  logged.check_ = checkOptions ? *checkOptions : all;
+  const PrintLogCheckOptions& check = logged.check_;
+  InputFile in(LogPath(kPrintLog));
+  if (in) {
+    std::string line;
+    PrintLogEntry entry;
+    while (std::getline(in, line)) {
+      if (!ParsePrintLogLine(line, entry)) continue;
+      LoggedFiles::Printed p;
+      if (check.checkFileName) p.path = std::move(entry.path);
+      p.size = entry.size;
+      if (check.checkCreatedDate) p.created = std::move(entry.created);
+      if (check.checkModifiedDate) p.modified = std::move(entry.modified);
+      if (check.checkFileName) {
+        std::string key = p.path;
+        logged.byPath_.emplace(std::move(key), std::move(p));
+      } else {
+        logged.all_.push_back(std::move(p));
+      }
+    }
+  }
+  if (!globalCheckLog) return logged;
+  InputFile errors(LogPath(kErrorLog));
+  if (!errors) return logged;
+  logged.errorLogRead_ = true;
+  std::string line;
+  while (std::getline(errors, line)) {
+    // A line too short to hold a whole field matches nothing.
+    if (line.size() < 240) continue;
+    std::string field = line.substr(40, 200);
+    if (line[239] != ' ') logged.errorLongFields_.emplace(field, line.substr(240));
+    logged.errorFields_.insert(std::move(field));
+  }
+  return logged;
+}
+
+bool LogWriters::CheckLog(const std::string& rawPath, int profile, const LoggedFiles& logged) {
+  std::string path = SingleBackslashAfterColon(rawPath);
+  if (profile != -1 && profileChecksLog && !profileChecksLog(profile)) return false;
+  LoggedFileFacts facts = ReadLoggedFileFacts(path);
+  const PrintLogCheckOptions& check = logged.check_;
+  auto matches = [&](const LoggedFiles::Printed& p) {
+    return (!check.checkFileSize || p.size == facts.size) &&
+           (!check.checkCreatedDate || p.created == Pad(facts.created, 22)) &&
+           (!check.checkModifiedDate || p.modified == Pad(facts.modified, 22));
+  };
+  if (check.checkFileName) {
+    auto [first, last] = logged.byPath_.equal_range(PathField(path, 160));
+    for (auto it = first; it != last; ++it)
+      if (matches(it->second)) return true;
+  } else {
+    for (const LoggedFiles::Printed& p : logged.all_)
+      if (matches(p)) return true;
+  }
+  if (!globalCheckLog || !logged.errorLogRead_) return false;
+  const std::string want = ErrorLogFileField(path);
+  if (want.size() == 200) return logged.errorFields_.count(want) > 0;
+  // A long path with a blank in its 200th column: rare enough to read the
+  // log for.
+  if (want[199] == ' ') return CheckErrorLog(path);
+  const std::string_view tail = std::string_view(want).substr(200);
+  auto [first, last] = logged.errorLongFields_.equal_range(want.substr(0, 200));
+  for (auto it = first; it != last; ++it)
+    if (it->second.compare(0, tail.size(), tail) == 0) return true;
+  return false;
+}
+
 void LogWriters::CheckAgainstLogs(int rowCount, const std::function<std::string(int row)>& filename,
                                   const std::function<void(int row)>& unselect) {
+  const LoggedFiles logged = ReadLoggedFiles();
   for (int row = 0; row < rowCount; ++row) {
-    if (CheckLog(filename(row), -1)) {
+    if (CheckLog(filename(row), -1, logged)) {
       SupportTrace("Set to not print because of CheckAgainstLogs, err: " + std::to_string(errno) + "\r\n");
       unselect(row);
     }

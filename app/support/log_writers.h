@@ -20,10 +20,38 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "logs/log_services.h"  // PrintLogCheckOptions, the printlogcheck.ini record
 
 namespace tkr {
+
+// print.log and error.log as read once, for a monitor pass or a whole list
+// to be checked against without reading the logs again for every file. The
+// look-ups give the same answers as reading the files would at that moment.
+class LoggedFiles {
+ public:
+  // The print.log fields the check options compare; unchecked ones are
+  // left empty. The path is the padded field as written.
+  struct Printed {
+    std::string path;
+    long long size = 0;
+    std::string created, modified;
+  };
+
+ private:
+  friend class LogWriters;
+  PrintLogCheckOptions check_;
+  std::unordered_multimap<std::string, Printed> byPath_;  // when the file name is checked
+  std::vector<Printed> all_;                              // when it is not
+  bool errorLogRead_ = false;
+  std::unordered_set<std::string> errorFields_;  // the first 200 columns of each file field
+  // Fields filled to their 200th column (a path of 200 characters or more):
+  // the line after those columns, to compare a long path whole.
+  std::unordered_multimap<std::string, std::string> errorLongFields_;
+};
 
 // Time texts of the logs.
 std::string LogStamp(std::time_t t);  // "2026-12-16 07:05:09" (19 characters)
@@ -112,6 +140,9 @@ class LogWriters {
   void LogEmail(const std::string& savedFile, const std::string& sender, const std::string& recipient,
                 const std::string& subject);
   void WriteAppLog(const std::string& text);
+  // An application log line that a worker writes too: what a remote source
+  // or a notification mail failed at would otherwise be lost in a worker.
+  void WriteAppLogInAnyProcess(const std::string& text);
 
   // --- writers: one finished line each; 0 written, -1 dropped ---
   int DoLog0(const std::string& printTime, long long size, const std::string& path, const std::string& created,
@@ -131,6 +162,9 @@ class LogWriters {
   // options select) or error.log does. profile: a monitor profile, or -1.
   bool CheckLog(const std::string& path, int profile);
   bool CheckErrorLog(const std::string& path);
+  // The same against logs read once by ReadLoggedFiles.
+  LoggedFiles ReadLoggedFiles();
+  bool CheckLog(const std::string& path, int profile, const LoggedFiles& logged);
   // "-L": unselects every row whose file the logs already hold.
   void CheckAgainstLogs(int rowCount, const std::function<std::string(int row)>& filename,
                         const std::function<void(int row)>& unselect);

@@ -1,10 +1,15 @@
 #include "monitor/profiles/monitor_setup_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 #include "core/settings_folder.h"
 #include "core/string_table.h"
+#include "platform/core/atomic_file.h"
+#include "platform/core/regular_file.h"
 #include "platform/secrets/secrets.h"
 
 namespace tkr::monitor {
@@ -59,6 +64,21 @@ std::string PrintThreads(const std::string& value) {
 
 const settings::KeptSecret kNothingKept;
 
+// The file's bytes now; empty when there is no file. A file that is there
+// but cannot be read (or is no regular file) reads as a text no save wrote,
+// so it counts as changed.
+std::optional<std::string> DiskBytes(const std::string& path) {
+  int fd = OpenRegularFile(path);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return std::string("\0unreadable", 11);
+  }
+  ::close(fd);
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) return std::string("\0unreadable", 11);
+  return bytes;
+}
+
 }  // namespace
 
 MonitorSetupFile::MonitorSetupFile(MonitorSetup& setup, TraceSink trace)
@@ -110,6 +130,8 @@ int MonitorSetupFile::LoadSetupIni() {
   SetMonitorDefaults();
   const std::string path = SetupFilePath();
   Trace("Loading setup.ini from: " + path + "\r\n");
+  // Taken before the read: an edit landing in between shows as a change.
+  std::optional<std::string> diskBytes = DiskBytes(path);
   settings::SettingsText text = settings::ReadSettingsFile(path, kLineLimit);
   if (!text.Read()) {
     Trace("can't open setup.ini from: " + path + "\r\n");
@@ -117,6 +139,7 @@ int MonitorSetupFile::LoadSetupIni() {
     // A file that is not there yet loses nothing when it is written; one
     // that exists but cannot be read must not be replaced by defaults.
     readState_ = text.status == settings::ReadStatus::Missing ? ReadState::Read : ReadState::Unreadable;
+    if (readState_ == ReadState::Read) RememberInStep(path, std::nullopt);
     return -2;
   }
   int pathLines = 0;
@@ -130,6 +153,7 @@ int MonitorSetupFile::LoadSetupIni() {
       PrintThreads(editor_[static_cast<int>(ProfileKey::MONPRINTTHREADS)]);
   if (migrate) MigrateGlobalLines();
   readState_ = ReadState::Read;
+  RememberInStep(path, std::move(diskBytes));
   lastError_.clear();
   Trace("Loaded setup.ini monitor items: " + std::to_string(pathLines) +
         ", scheduler items: " + std::to_string(setup_.scheduleCount) +
@@ -262,7 +286,13 @@ const settings::KeptSecret& MonitorSetupFile::Kept(int profile, ProfileKey key) 
   return keptSecrets_[profile][PasswordSlot(key)];
 }
 
-settings::SettingsWriter MonitorSetupFile::Write() const {
+void MonitorSetupFile::RememberInStep(const std::string& path, std::optional<std::string> diskBytes) {
+  inStepPath_ = path;
+  inStepDisk_ = std::move(diskBytes);
+  inStepMemory_ = Write(true).Bytes();
+}
+
+settings::SettingsWriter MonitorSetupFile::Write(bool plainSecrets) const {
   settings::SettingsWriter w;
   w.Int("SOUND", setup_.sound);
   w.Int("MONITOR", setup_.monitor);
@@ -278,7 +308,8 @@ settings::SettingsWriter MonitorSetupFile::Write() const {
       const std::string name = std::string(ProfileKeyName(key)) + ";" + std::to_string(p);
       std::string value = profiles_.Get(p, key);
       if (PasswordSlot(key) >= 0) {
-        w.Secret(name, value, Kept(p, key));
+        if (plainSecrets) w.Value(name, value);
+        else w.Secret(name, value, Kept(p, key));
         continue;
       }
       if (key == ProfileKey::ADDONSETTINGS && value.rfind("INT;", 0) == 0) value[3] = ':';
@@ -313,12 +344,30 @@ int MonitorSetupFile::SaveSetupIni() {
     Trace("SaveSetupIni: " + path + ": " + lastError_ + "\r\n");
     return -2;
   }
-  settings::SaveResult saved = settings::SaveSettingsFile(path, Write(), cantOpen);
+  const bool sameFile = path == inStepPath_;
+  if (sameFile && DiskBytes(path) != inStepDisk_) {
+    // Someone changed the file since it was read: it is newer than the
+    // tables, and writing them would undo the change.
+    const bool tablesChanged = Write(true).Bytes() != inStepMemory_;
+    std::string text = "Monitor settings: " + path + " was changed on disk while the program ran; the newer file is kept";
+    if (tablesChanged) text += ", and the changes made in the program since it was read are not saved";
+    Trace("SaveSetupIni: " + text + "\r\n");
+    if (appLog_) appLog_(secrets::MaskSecrets(text));
+    if (!tablesChanged) {
+      lastError_.clear();
+      return 0;
+    }
+    lastError_ = text + ".";
+    return -2;
+  }
+  const settings::SettingsWriter written = Write();
+  settings::SaveResult saved = settings::SaveSettingsFile(path, written, cantOpen);
   if (!saved.Ok()) {
     lastError_ = saved.error;
     Trace("SaveSetupIni: " + cantOpen + " " + saved.error + "\r\n");
     return -2;
   }
+  if (sameFile) RememberInStep(path, written.Bytes());
   lastError_.clear();
   return 0;
 }

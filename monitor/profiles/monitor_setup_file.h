@@ -14,9 +14,13 @@
 //
 // Passwords are written protected; a plain one from an older file is read as
 // it is and protected at the next save. A save replaces the file atomically,
-// and a file that could not be read is never saved over.
+// and a file that could not be read is never saved over. Nor is a file that
+// changed on disk since it was read (a user's hand edit while the program
+// runs): the newer file is kept, and when the tables changed too, the save
+// fails and says so in the application log.
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "monitor/monitor_services.h"
@@ -32,6 +36,7 @@ inline constexpr const char* kOptionalJobPath = "(optional if files don't have f
 class MonitorSetupFile {
  public:
   using TraceSink = std::function<void(const std::string&)>;
+  using AppLogSink = std::function<void(const std::string&)>;
   using EditorFields = std::array<std::string, kProfileKeyCount>;
 
   // `trace` gets the load and save trace lines (it decides whether the debug
@@ -71,6 +76,9 @@ class MonitorSetupFile {
   const EditorFields& Editor() const { return editor_; }
   EditorFields& Editor() { return editor_; }
 
+  // Where a save that keeps a file changed on disk says so (tkv.log).
+  void SetAppLog(AppLogSink appLog) { appLog_ = std::move(appLog); }
+
   // Called after every line read, so the dialog can refresh the option forms
   // it builds from the editor fields.
   void SetLineReadHook(std::function<void()> hook) { lineRead_ = std::move(hook); }
@@ -87,7 +95,11 @@ class MonitorSetupFile {
   void ReadScheduleLine(const std::string& line);
   void ReadPassword(int profile, ProfileKey key, const std::string& stored);
   void MigrateGlobalLines();
-  settings::SettingsWriter Write() const;
+  // `plainSecrets`: passwords as they are in memory, for comparing two
+  // states only (a protected form differs at every write); never saved.
+  settings::SettingsWriter Write(bool plainSecrets = false) const;
+  // What the file and the tables held when they last matched.
+  void RememberInStep(const std::string& path, std::optional<std::string> diskBytes);
   const settings::KeptSecret& Kept(int profile, ProfileKey key) const;
   void Trace(const std::string& line) const;
 
@@ -97,6 +109,12 @@ class MonitorSetupFile {
   EditorFields editor_;
   std::string legacyTransferDelay_;  // an older file's global TRANSFERDELAY
   std::function<void()> lineRead_;
+  AppLogSink appLog_;
+  // The file as last read or written, and the tables' state then, to tell a
+  // file changed on disk and tables changed in memory since.
+  std::string inStepPath_;
+  std::optional<std::string> inStepDisk_;  // empty: the file did not exist
+  std::string inStepMemory_;
   // Whether the tables hold what their file says (a missing file counts:
   // there is nothing to lose by writing it).
   ReadState readState_ = ReadState::NotRead;

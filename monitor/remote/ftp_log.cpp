@@ -106,10 +106,11 @@ void FtpLogs::LogFtpError(const std::string& host, const std::string& remotePath
 int FtpLogs::FTPOnFTPLog0(const std::string& time, long long size, const std::string& localFile,
                           const std::string& created, const std::string& modified, const std::string& server,
                           const std::string& remotePath) {
-  // Paths are written as they are (a look-up must find them again); only an
-  // address password is hidden.
+  // Server and paths are written as they are (a look-up must find them
+  // again): only the password of an address form is hidden, never a remembered
+  // password that happens to be part of a host name.
   std::string line = FormatFtpLogLine(time, size, secrets::MaskAddressPasswords(localFile), created, modified,
-                                      secrets::MaskSecrets(server), secrets::MaskAddressPasswords(remotePath));
+                                      secrets::MaskAddressPasswords(server), secrets::MaskAddressPasswords(remotePath));
   int ret = Append(kLogFlag, FtpLogPath(), line, localFile);
   if (trace) trace(secrets::MaskSecrets("FTPOnFTPLog0: " + localFile + ", ret: " + std::to_string(ret) + "\r\n"));
   return ret;
@@ -120,7 +121,7 @@ int FtpLogs::FTPOnFTPErrorLog0(const std::string& time, long long size, const st
                                const std::string& remotePath, const std::string& errorText) {
   std::string line =
       FormatFtpErrorLogLine(time, size, secrets::MaskAddressPasswords(localFile), created, modified,
-                            secrets::MaskSecrets(server), secrets::MaskAddressPasswords(remotePath),
+                            secrets::MaskAddressPasswords(server), secrets::MaskAddressPasswords(remotePath),
                             secrets::MaskSecrets(errorText));
   int ret = Append(kErrorFlag, FtpErrorLogPath(), line, localFile);
   if (trace) trace(secrets::MaskSecrets("FTPOnFTPErrorLog0: " + localFile + ", ret: " + std::to_string(ret) + "\r\n"));

@@ -29,9 +29,14 @@ SourceRun RunSourceDownload(std::shared_ptr<SourceHost> host, bool jobxSource, s
     host->Trace("source download refused: an earlier download still runs\r\n");
     return SourceRun::kRefused;
   }
+  // The switches are read here, on the caller's thread, where the window
+  // keeps them current: a new process's download thread could otherwise see
+  // them as they stood before the settings were read.
+  const bool go = !host->StopRequested() && (jobxSource || host->MonitoringOn());
+  if (!go) host->Trace("source download skipped: a stop was requested or monitoring is off\r\n");
   auto completion = std::make_shared<Completion>();
-  std::thread([host, jobxSource, work = std::move(work), completion] {
-    if (!host->StopRequested() && (jobxSource || host->MonitoringOn())) work(*host);
+  std::thread([host, go, work = std::move(work), completion] {
+    if (go) work(*host);
     {
       std::lock_guard<std::mutex> lock(completion->mutex);
       completion->finished = true;
@@ -44,8 +49,14 @@ SourceRun RunSourceDownload(std::shared_ptr<SourceHost> host, bool jobxSource, s
     if (host->StopRequested() || (!jobxSource && !host->MonitoringOn())) break;
     host->PumpMessages();
     std::unique_lock<std::mutex> lock(completion->mutex);
-    if (completion->done.wait_for(lock, std::chrono::milliseconds(roundMs), [&] { return completion->finished; }))
+    if (completion->done.wait_for(lock, std::chrono::milliseconds(roundMs), [&] { return completion->finished; })) {
+      lock.unlock();
+      // What the thread handed to the window (log lines, status) is done
+      // before the caller goes on, or a worker that ends after its pass
+      // would drop it.
+      host->PumpMessages();
       return SourceRun::kFinished;
+    }
   }
   std::lock_guard<std::mutex> lock(completion->mutex);
   return completion->finished ? SourceRun::kFinished : SourceRun::kGaveUp;

@@ -6,10 +6,11 @@
 //  - destination trigger ("copy" by default): made empty after each monitor
 //    print run; while it still exists, a profile that uses only it prints
 //    nothing.
-// A trigger that released something is deleted only once what it released
-// has been accepted for printing: a file the scan passes over later on (still
-// being written, content not matched, rows dropped by a threshold or a dual
-// scan) keeps its trigger and is taken with it at a later pass.
+// A per-file trigger is deleted only once its file has been accepted for
+// printing: a file the scan passes over later on (still being written,
+// content not matched, rows dropped by a threshold or a dual scan) keeps its
+// trigger and is taken with it at a later pass. A source trigger is used up
+// by the pass it released, whether or not that pass found files.
 #include <map>
 #include <string>
 #include <string_view>
@@ -72,8 +73,7 @@ class TriggerFiles {
 
   // Before the scan, when the profile's MONTRIGGER is "1" (`folder`: the
   // monitored folder as scanned): released when the pass may go on. A found
-  // source trigger is handed back to be consumed when the pass's files go
-  // to print.
+  // source trigger is handed back to be consumed once the pass has scanned.
   TriggerRelease CheckFolderTrigger(const std::string& folder, int profile);
 
   // After the print run, when MONTRIGGER is "1": creates the destination

@@ -494,32 +494,38 @@ int FileMover::CheckForSharingViolation(const std::string& path, int profile) {
     Trace("CheckForSharingViolation no file exists\r\n");
     return 0;
   }
-  ::close(fd);
-
-  for (int round = 0; round < 10000 && !g_bStop; ++round) ui::PumpMessages();
+  // One look at the window per file keeps it answering; a scan of many
+  // files must not pay for more.
+  ui::PumpMessages();
   const int delay = host_.MonitorTransferDelay(profile);
-  for (int second = 0; second < delay && !g_bStop; ++second)
-    for (int round = 0; round < 10 && !g_bStop; ++round) Wait(std::chrono::milliseconds(100));
-  if (g_bStop) return 0;
-
-  struct stat after {};
-  fd = OpenRegularFile(path, &after);
-  if (fd < 0 || after.st_size != before.st_size) {
-    if (fd >= 0) ::close(fd);
-    Trace("File is still been written to: %s\r\n", path.c_str());
+  if (delay > 0) {
+    ::close(fd);
+    for (int second = 0; second < delay && !g_bStop; ++second)
+      for (int round = 0; round < 10 && !g_bStop; ++round) Wait(std::chrono::milliseconds(100));
+    if (g_bStop) return 0;
+    // The file as it is now: one renamed into place meanwhile counts too.
+    struct stat after {};
+    fd = OpenRegularFile(path, &after);
+    if (fd < 0 || after.st_size != before.st_size) {
+      if (fd >= 0) ::close(fd);
+      Trace("File is still been written to: %s\r\n", path.c_str());
+      return 0;
+    }
+  }
+  if (g_bStop) {
+    ::close(fd);
     return 0;
   }
-  ::close(fd);
   if (settings_.noShareViolationCheck) {
+    ::close(fd);
     Trace("Not checking for Sharing Violation: %s\r\n", path.c_str());
     return 1;
   }
   // Linux lets anyone open a file that is still being written, so the
-  // sharing test also asks whether a writer still holds it open.
-  fd = OpenRegularFile(path);
-  const bool writerHoldsIt = fd >= 0 && CheckOpenWriters(fd) == OpenWriters::kSome;
-  if (fd >= 0) ::close(fd);
-  if (fd < 0 || writerHoldsIt) {
+  // sharing test asks whether a writer still holds it open.
+  const bool writerHoldsIt = CheckOpenWriters(fd) == OpenWriters::kSome;
+  ::close(fd);
+  if (writerHoldsIt) {
     Trace("Sharing Violation: %s\r\n", path.c_str());
     return 0;
   }

@@ -21,6 +21,7 @@
 #include "tests/app/probe_support.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/other_user.h"
+#include "tests/support/loopback_servers.h"
 #include "tests/support/private_cups.h"
 #include "tests/support/wait_until.h"
 
@@ -456,6 +457,91 @@ TEST_F(MonitorEntry, HostileFilesFromAnotherUserNeitherRunNorEscapeNorOverwrite)
     EXPECT_EQ(job.find("victim"), std::string::npos) << job.substr(0, 80);
     EXPECT_EQ(job.find("echo ran"), std::string::npos) << job.substr(0, 80);
   }
+
+  StopInOrder(program);
+}
+
+// ---------------------------------------------------------------- a monitor worker's remote source
+
+// Every monitor worker is a new process whose single pass runs right after
+// its settings were read: its FTP source must fetch on that first pass, every
+// time. Nothing prints (the pass waits for more files than come), which keeps
+// each start short.
+TEST_F(MonitorEntry, AMonitorWorkerFetchesItsRemoteFileOnItsFirstPass) {
+  FtpTestServer ftp(env().Path("ftp"));
+  ASSERT_TRUE(ftp.Ready());
+  const std::string in = Folder("in"), printed = Folder("printed");
+  ProfileValues profile = Profile(in, printed);
+  profile[ProfileKey::MONITORFTPACTIVATE] = "1";
+  profile[ProfileKey::MONITORFTPIP] = ftp.HostText();
+  profile[ProfileKey::MONITORFTPLOGIN] = "u";
+  profile[ProfileKey::MONITORFTPPASSWORD] = "secret";
+  profile[ProfileKey::MONITORFTPDIR] = "/in";
+  profile[ProfileKey::MONITORFTPCHECKLOG] = "1";  // each start fetches only the new file
+  profile[ProfileKey::THRESHOLD] = "-1000";
+  WriteSetup({profile});
+
+  for (int start = 0; start < 50; ++start) {
+    const std::string name = "remote-" + std::to_string(start) + ".ps";
+    WriteFile(ftp.Root() + "/in/" + name, Document(name));
+    tkr::process::SpawnRequest r;
+    r.executable = BinaryDir() + "/bin/TarnwickRovadididi";
+    r.argv = {r.executable, "-MONITORTHREAD", "-s", "-S", "-W2", "-T1", "-u0", "-q"};
+    r.workingFolder = Folder("elsewhere");
+    r.kind = tkr::process::ChildKind::OwnWorker;
+    Child worker;
+    std::string error;
+    ASSERT_TRUE(worker.Start(r, &error)) << error;
+    auto end = WaitWithin(worker, kStartLimitSeconds);
+    ASSERT_EQ(end.state, State::Exited) << end.detail;
+    ASSERT_TRUE(fs::exists(in + "/" + name)) << "start " << start << " fetched nothing\n" << ftp.Log();
+  }
+  EXPECT_EQ(cups_.Listener().JobCount(), 0u);
+}
+
+// ---------------------------------------------------------------- setup.ini edited by hand
+
+// A profile a user adds to setup.ini while the program runs is still there
+// after the close, which keeps the newer file and says so.
+TEST_F(MonitorEntry, AProfileAddedByHandWhileItRunsSurvivesTheClose) {
+  const std::string in = Folder("in"), printed = Folder("printed");
+  WriteSetup({Profile(in, printed)});
+  Child program;
+  ASSERT_NO_FATAL_FAILURE(StartProgram(program));
+
+  // Past its start: the settings are read and the close will save them.
+  ASSERT_TRUE(WaitUntil([&] { return Log("tkv.log").find("Started Tarnwick") != std::string::npos; }, 120s));
+  const std::string setupIni = SettingsFolder() + "setup.ini";
+  const std::string edited = ReadFile(setupIni) + "MONITORPATH;1;" + Folder("added") + "\r\nPRINTER;1;rawq\r\n";
+  WriteFile(setupIni, edited);
+  StopInOrder(program);
+  EXPECT_EQ(ReadFile(setupIni), edited);
+  EXPECT_NE(Log("tkv.log").find("the newer file is kept"), std::string::npos) << Log("tkv.log");
+}
+
+// ---------------------------------------------------------------- a reload request
+
+// The service finds the "reload" marker at its next 30-second look; the
+// monitor tick after that takes the request. Monitoring must go on: a file
+// dropped many intervals later (MONITORSECS is 2, so ten seconds are five
+// missed walks had the tick stopped) is still printed.
+TEST_F(MonitorEntry, AReloadRequestNeverStopsMonitoring) {
+  const std::string in = Folder("in"), printed = Folder("printed");
+  WriteSetup({Profile(in, printed)});
+  Child program;
+  ASSERT_NO_FATAL_FAILURE(StartProgram(program));
+
+  WriteFile(SettingsFolder() + "reload", "");
+  ASSERT_TRUE(WaitUntil([&] { return Log("tkv.log").find("monitoring goes on") != std::string::npos; }, 120s))
+      << Log("tkv.log");
+  EXPECT_FALSE(fs::exists(SettingsFolder() + "reload"));
+  std::this_thread::sleep_for(10s);
+
+  const std::string late = Document("late");
+  WriteFile(in + "/late.ps", late);
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(printed + "/late.ps"); }, kPrintLimit)) << Log("tkv.log");
+  ASSERT_TRUE(cups_.Listener().WaitForJobs(1, 60s));
+  EXPECT_EQ(cups_.Listener().Jobs(), std::vector<std::string>{late});
 
   StopInOrder(program);
 }

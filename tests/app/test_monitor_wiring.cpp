@@ -200,6 +200,20 @@ TEST_F(MonitorWiring, AFolderTriggerHoldsThePassUntilItArrivesAndThePrintRunUses
   EXPECT_TRUE(fs::exists(Out("batch.ps")));
   EXPECT_FALSE(fs::exists(In("print")));
   EXPECT_TRUE(fs::exists(In("copy")));
+
+  // A released pass that finds nothing uses its trigger up too: a file
+  // dropped afterwards waits for a new trigger.
+  test::WriteFile(In("print"), "");
+  Tick();
+  EXPECT_FALSE(fs::exists(In("print")));
+  test::WriteFile(In("late.ps"), kDocument);
+  Tick();
+  EXPECT_FALSE(cups.Listener().WaitForJobs(2, std::chrono::seconds(1)));
+  EXPECT_TRUE(fs::exists(In("late.ps")));
+  test::WriteFile(In("print"), "");
+  Tick();
+  ASSERT_TRUE(cups.Listener().WaitForJobs(2));
+  EXPECT_TRUE(fs::exists(Out("late.ps")));
 }
 
 // The profile's FTP source downloads into the monitored folder before the

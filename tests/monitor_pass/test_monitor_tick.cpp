@@ -26,6 +26,7 @@ class RecordingTickHost : public MonitorTickHost {
 
   bool closing = false;
   bool reloadPending = false;
+  bool canReload = true;
   bool cleanEveryTick = false;
   bool reopenOk = true;
   int singleProcess = 0;
@@ -42,7 +43,9 @@ class RecordingTickHost : public MonitorTickHost {
     reloadPending = false;
     return was;
   }
+  bool CanReload() override { return canReload; }
   void Init2() override { log_.push_back("Init2"); }
+  void WriteAppLog(const std::string& text) override { log_.push_back("applog " + text); }
   void ForgetLastPassOptions() override { log_.push_back("ForgetLastPassOptions"); }
   void KillMonitorTimer() override { log_.push_back("KillMonitorTimer"); }
   void StartMonitorTimer(int secs) override { log_.push_back("StartMonitorTimer " + std::to_string(secs)); }
@@ -258,6 +261,18 @@ TEST_F(MonitorTickTest, APendingReloadIsCarriedOutInsteadOfTheWalk) {
   host_.reloadPending = true;
   tick_.Tick();
   EXPECT_EQ(log_, (std::vector<std::string>{"ForgetLastPassOptions", "KillMonitorTimer", "Countdown -1", "Init2"}));
+}
+
+// Without a way to re-read the settings a reload request must not end
+// monitoring: the tick keeps its timer and walks the profiles as always.
+TEST_F(MonitorTickTest, AReloadThatCannotBeDoneIsReportedAndTheWalkGoesOn) {
+  host_.reloadPending = true;
+  host_.canReload = false;
+  tick_.Tick();
+  EXPECT_FALSE(Logged(log_, "KillMonitorTimer"));
+  EXPECT_FALSE(Logged(log_, "Init2"));
+  EXPECT_TRUE(Logged(log_, "applog Reload: the settings are not re-read by this version, monitoring goes on"));
+  EXPECT_EQ(CountLogged(log_, "Pass"), 3);
 }
 
 TEST_F(MonitorTickTest, MonitoringOffStopsTheTickAfterOneLastWalk) {

@@ -264,6 +264,46 @@ TEST_F(SetupFileTest, NothingIsSavedOverAFileThatWasNotRead) {
   EXPECT_EQ(ReadFile(setup_.settingsFile), "SOUND;1\r\nMONITOR;0\r\nMONITORSECS;60\r\nMONITORTHREADS;4\r\n");
 }
 
+// A user edits the file while the program runs (the README tells them
+// to): the newer file is kept whether or not the tables changed meanwhile,
+// and only a save that would lose something fails. Once read again, both
+// are in step and saves go through.
+TEST_F(SetupFileTest, AFileChangedOnDiskSinceItWasReadIsNeverSavedOver) {
+  const std::string golden = ReadFile(Fixture("setup_golden.ini"));
+  WriteFile(path_, golden);
+  ASSERT_EQ(file_.LoadSetupIni(), 2);
+  std::vector<std::string> appLog;
+  file_.SetAppLog([&](const std::string& line) { appLog.push_back(line); });
+
+  const std::string edited = golden + "MONITORPATH;2;/srv/added by hand\r\n";
+  WriteFile(path_, edited);
+  EXPECT_EQ(file_.SaveSetupIni(), 0) << "nothing of the program's is lost";
+  EXPECT_EQ(ReadFile(path_), edited);
+  ASSERT_EQ(appLog.size(), 1u);
+  EXPECT_NE(appLog[0].find("was changed on disk while the program ran; the newer file is kept"), std::string::npos);
+
+  setup_.monitorSecs = 99;
+  EXPECT_EQ(file_.SaveSetupIni(), -2);
+  EXPECT_EQ(ReadFile(path_), edited);
+  EXPECT_NE(file_.LastError().find("are not saved"), std::string::npos) << file_.LastError();
+  ASSERT_EQ(appLog.size(), 2u);
+
+  ASSERT_EQ(file_.LoadSetupIni(), 3);
+  setup_.monitorSecs = 99;
+  EXPECT_EQ(file_.SaveSetupIni(), 0) << file_.LastError();
+  const std::string saved = ReadFile(path_);
+  EXPECT_NE(saved.find("MONITORSECS;99\r\n"), std::string::npos);
+  EXPECT_NE(saved.find("MONITORPATH;2;/srv/added by hand\r\n"), std::string::npos);
+  // Its own save keeps the two in step: the next save goes through too.
+  setup_.monitorSecs = 98;
+  EXPECT_EQ(file_.SaveSetupIni(), 0) << file_.LastError();
+  // A file removed by hand counts as changed as well.
+  ASSERT_EQ(::unlink(path_.c_str()), 0);
+  EXPECT_EQ(file_.SaveSetupIni(), 0);
+  EXPECT_NE(::access(path_.c_str(), F_OK), 0);
+  EXPECT_EQ(appLog.size(), 3u);
+}
+
 std::string SavedState(const std::string& path, int state) {
   MonitorSetup setup;
   setup.settingsFile = path;

@@ -2,6 +2,7 @@
 // private sshd on loopback.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -9,6 +10,8 @@
 #include "core/settings_folder.h"
 #include "monitor/remote/ftp_source.h"
 #include "platform/net/file_transfer.h"
+#include "monitor/remote/source_download.h"
+#include "platform/secrets/secrets.h"
 #include "tests/monitor_remote/recording_host.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/loopback_servers.h"
@@ -71,6 +74,24 @@ TEST_F(FtpSourceTest, ThresholdCapsEachScanAndCheckLogSkipsWhatWasFetched) {
   Scan(s);
   EXPECT_EQ(FilesBelow(Target()).size(), 6u);
   EXPECT_EQ(FilesBelow(ftp.Root() + "/in").size(), 10u);  // nothing removed
+}
+
+// Another source's password that is part of this source's host name: the
+// log still names the host as it is, so a fetched file is not fetched again.
+TEST_F(FtpSourceTest, AHostNameHoldingARememberedPasswordStillFindsItsLogLines) {
+  FtpTestServer ftp(env().Path("ftp"));
+  ASSERT_TRUE(ftp.Ready());
+  WriteFile(ftp.Root() + "/in/once.pdf", "doc");
+  secrets::RememberSecret("local");
+  FtpSourceSettings s = Settings(ftp, "/in");
+  s.host = "localhost:" + std::to_string(ftp.Port());
+  s.checkLog = true;
+  Scan(s);
+  ASSERT_EQ(FilesBelow(Target()), (std::vector<std::string>{"once.pdf"})) << host.Everything();
+  EXPECT_NE(test::ReadFile(env().Settings() + "ftp.log").find(s.host), std::string::npos);
+  fs::remove(Target() + "/once.pdf");  // printed and moved away
+  Scan(s);
+  EXPECT_TRUE(FilesBelow(Target()).empty()) << "downloaded a second time";
 }
 
 TEST_F(FtpSourceTest, KeepStructureSubFoldersFileTypeAndRemoval) {
@@ -182,6 +203,24 @@ TEST_F(FtpSourceTest, FtpsWithoutTlsFetchesNothingAndNoTextHoldsThePassword) {
   EXPECT_EQ(FilesBelow(Target()).size(), 1u);
   std::string everything = host.Everything() + test::ReadFile(env().Settings() + "ftp.log");
   EXPECT_EQ(everything.find("secret"), std::string::npos) << everything;
+}
+
+// A window keeps the monitoring switch current on its own thread only; a
+// download thread asking before the window looked again sees it as it stood
+// before the settings were read (off, in a new process).
+class WindowLikeHost : public test::RecordingHost {
+ public:
+  bool MonitoringOn() override { return std::this_thread::get_id() == window_; }
+
+ private:
+  std::thread::id window_ = std::this_thread::get_id();
+};
+
+TEST_F(FtpSourceTest, TheDownloadGoesByTheSwitchAsTheCallersThreadSeesIt) {
+  auto shared = std::make_shared<WindowLikeHost>();
+  std::atomic<bool> ran{false};
+  EXPECT_EQ(RunSourceDownload(shared, false, [&ran](SourceHost&) { ran = true; }), SourceRun::kFinished);
+  EXPECT_TRUE(ran.load());
 }
 
 class SftpSourceTest : public FtpSourceTest {};

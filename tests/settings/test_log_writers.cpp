@@ -275,6 +275,10 @@ TEST_F(Logs, SwitchesDecideWhichLogsAreWritten) {
   logs.LogPrintError("/a", "", "e", "p");
   EXPECT_FALSE(fs::exists(folder_ + "tkv.log"));
   EXPECT_TRUE(fs::exists(folder_ + "error.log"));
+  // ... except for what its remote sources and mails failed at.
+  logs.WriteAppLogInAnyProcess("part could not be saved");
+  EXPECT_NE(test::ReadFile(folder_ + "tkv.log").find("part could not be saved"), std::string::npos);
+  fs::remove(folder_ + "tkv.log");
   // The "nologs" file stops the move log too.
   g_MonitorWorkerMode = 0;
   g_NoMoveLog = 1;
@@ -353,6 +357,14 @@ TEST_F(Logs, TwoProcessesAppendingLeaveWholeLines) {
   EXPECT_EQ(perProcess[1], kEach);
 }
 
+// The look-up against the logs as they are now, and against the logs read
+// once for a whole pass: both must give the same answer.
+bool Checked(LogWriters& logs, const std::string& path, int profile) {
+  const bool streamed = logs.CheckLog(path, profile);
+  EXPECT_EQ(logs.CheckLog(path, profile, logs.ReadLoggedFiles()), streamed) << "read once: " << path;
+  return streamed;
+}
+
 TEST_F(Logs, PrintLogCheckFindsWhatWasLogged) {
   LogWriters logs(folder_);
   std::string docs = env().Path("docs/");
@@ -391,7 +403,7 @@ TEST_F(Logs, PrintLogCheckFindsWhatWasLogged) {
       {deepName, true},              {deepName + "x", false},
       {docs + "never.pdf", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(logs.CheckLog(c.path, -1), c.found) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(Checked(logs, c.path, -1), c.found) << c.path;
 
   // With the file-name check off, a file of any name with the same size and
   // times matches.
@@ -404,29 +416,29 @@ TEST_F(Logs, PrintLogCheckFindsWhatWasLogged) {
   options.checkCreatedDate = false;
   struct timespec times[2] = {st.st_atim, st.st_mtim};
   utimensat(AT_FDCWD, twin.c_str(), times, 0);
-  EXPECT_FALSE(logs.CheckLog(twin, -1));
+  EXPECT_FALSE(Checked(logs, twin, -1));
   options.checkFileName = false;
-  EXPECT_TRUE(logs.CheckLog(twin, -1));
+  EXPECT_TRUE(Checked(logs, twin, -1));
   options = {};
   // Switching a date check off still reads a widened line by its layout.
   options.checkCreatedDate = false;
-  EXPECT_TRUE(logs.CheckLog(longName, -1));
-  EXPECT_TRUE(logs.CheckLog(deepName, -1));
+  EXPECT_TRUE(Checked(logs, longName, -1));
+  EXPECT_TRUE(Checked(logs, deepName, -1));
   options = {};
   // A changed size is found when the size check is off.
   options.checkFileSize = false;
   options.checkModifiedDate = false;
   options.checkCreatedDate = false;
-  EXPECT_TRUE(logs.CheckLog(docs + "changed.pdf", -1));
+  EXPECT_TRUE(Checked(logs, docs + "changed.pdf", -1));
   options = {};
 
   // A profile whose MONCHECK_LOG is not "1" never finds anything.
   logs.profileChecksLog = [](int profile) { return profile == 0; };
-  EXPECT_TRUE(logs.CheckLog(docs + "logged.pdf", 0));
-  EXPECT_FALSE(logs.CheckLog(docs + "logged.pdf", 1));
+  EXPECT_TRUE(Checked(logs, docs + "logged.pdf", 0));
+  EXPECT_FALSE(Checked(logs, docs + "logged.pdf", 1));
   // DONT_CHECK_LOG switches the error-log look-up off.
   logs.globalCheckLog = false;
-  EXPECT_FALSE(logs.CheckLog(docs + "errored.pdf", -1));
+  EXPECT_FALSE(Checked(logs, docs + "errored.pdf", -1));
 
   std::vector<std::string> rows = {docs + "logged.pdf", docs + "unlogged.pdf", longName};
   std::vector<std::string> selected = {"Yes", "Yes", "Yes"};
@@ -437,7 +449,7 @@ TEST_F(Logs, PrintLogCheckFindsWhatWasLogged) {
 
   fs::remove(folder_ + "print.log");
   fs::remove(folder_ + "error.log");
-  EXPECT_FALSE(logs.CheckLog(docs + "logged.pdf", -1));
+  EXPECT_FALSE(Checked(logs, docs + "logged.pdf", -1));
 }
 
 // A path of exactly `length` characters under `folder`.
@@ -467,16 +479,24 @@ TEST_F(Logs, ErrorLogFindsOnlyTheWholeLoggedPath) {
     fs::remove(folder_ + "error.log");
     ASSERT_EQ(logs.OnErrorLog0(path + "X", c.secondFile, "Can't Print Error", "Laser", "12/16/26", "07:05:09"), 0);
     EXPECT_FALSE(logs.CheckErrorLog(path));
-    EXPECT_FALSE(logs.CheckLog(path, -1));
+    EXPECT_FALSE(Checked(logs, path, -1));
     EXPECT_TRUE(logs.CheckErrorLog(path + "X"));
 
     fs::remove(folder_ + "error.log");
     ASSERT_EQ(logs.OnErrorLog0(path, c.secondFile, "Can't Print Error", "Laser", "12/16/26", "07:05:09"), 0);
     EXPECT_EQ(Log("error.log").substr(40, c.length + 1), path + " ");
     EXPECT_TRUE(logs.CheckErrorLog(path));
-    EXPECT_TRUE(logs.CheckLog(path, -1));
+    EXPECT_TRUE(Checked(logs, path, -1));
     EXPECT_FALSE(logs.CheckErrorLog(path + "X"));
   }
+  // A long path with a blank in its 200th column.
+  std::string spaced = PathOfLength("/in/", 234);
+  spaced[199] = ' ';
+  fs::remove(folder_ + "error.log");
+  ASSERT_EQ(logs.OnErrorLog0(spaced, "N/A", "Can't Print Error", "Laser", "12/16/26", "07:05:09"), 0);
+  EXPECT_TRUE(Checked(logs, spaced, -1));
+  EXPECT_FALSE(Checked(logs, spaced.substr(0, 200), -1));
+  EXPECT_FALSE(Checked(logs, spaced + "X", -1));
 }
 
 TEST_F(Logs, PrintLogFindsOnlyTheWholeLoggedPath) {
@@ -493,11 +513,11 @@ TEST_F(Logs, PrintLogFindsOnlyTheWholeLoggedPath) {
 
     fs::remove(folder_ + "print.log");
     ASSERT_EQ(logs.DoLog0("2026-12-16 07:05:09", facts.size, path + "X", facts.created, facts.modified, 1, "Laser"), 0);
-    EXPECT_FALSE(logs.CheckLog(path, -1));
+    EXPECT_FALSE(Checked(logs, path, -1));
 
     fs::remove(folder_ + "print.log");
     ASSERT_EQ(logs.DoLog0("2026-12-16 07:05:09", facts.size, path, facts.created, facts.modified, 1, "Laser"), 0);
-    EXPECT_TRUE(logs.CheckLog(path, -1));
+    EXPECT_TRUE(Checked(logs, path, -1));
     fs::remove(path);
   }
   EXPECT_FALSE(fs::exists(folder_ + "error.log"));

@@ -1,12 +1,14 @@
-// A benchmark program, not a test: a folder of N files (100,000 unless
-// given) scanned by the folder scan with a host that only counts, against
+// A benchmark program, not a test, of the scan's frame only: the costly
+// checks (sharing, print log, content) are stubbed, so it says nothing of a
+// real pass (bench_monitor_pass times that). A folder of N files (100,000
+// unless given) scanned by the folder scan with a host that only counts, against
 // `find FOLDER -type f | wc -l` on the same folder. Each is run five times
 // after one warm-up run; the best time of each is printed with the ratio.
 // The scan runs twice: once with every file new (each one taken, which costs
 // the scan one stat of the file for its size), and once with every file
 // already in the print log (the steady state of a folder whose files stay).
 //
-//   bench_scan [FILES]
+//   bench_scan_frame_stubbed [FILES]
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
