@@ -239,7 +239,7 @@ TEST_F(MonitorTickTest, AProfileWhoseWorkerStillRunsWaitsForTheNextTick) {
 
 TEST_F(MonitorTickTest, TheWorkerCommandLineCarriesModeTraceThreadsAndProfile) {
   EXPECT_EQ(MonitorWorkerCommandLine(true, true, 8, 3), "-MONITORTHREADS -D -s -S -W2 -T8 -u3 -q");
-  EXPECT_EQ(MonitorWorkerCommandLine(false, false, 2, 0), "-MONITORTHREAD  -s -S -W2 -T2 -u0 -q");
+  EXPECT_EQ(MonitorWorkerCommandLine(false, false, 2, 0), "-MONITORTHREAD -s -S -W2 -T2 -u0 -q");
   EXPECT_EQ(MonitorWorkerArguments(false, false, 2, 0),
             (std::vector<std::string>{"-MONITORTHREAD", "-s", "-S", "-W2", "-T2", "-u0", "-q"}));
 

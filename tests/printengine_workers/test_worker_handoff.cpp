@@ -147,6 +147,8 @@ class WorkerHandoff : public test::IsolatedTest {
     ASSERT_EQ(cups.RunTool({"cupsreject", "refq"}).exitCode, 0);
     settings = env().Root() + "/config/TarnwickRovadididi/";
     fs::create_directories(settings);
+    // The window's logs go where its workers write theirs.
+    g_SettingsPath = settings;
     docs = env().Work() + "/docs/";
     printed = env().Work() + "/printed/";
     fs::create_directories(docs);
@@ -401,16 +403,18 @@ TEST_F(WorkerHandoff, AStoppedOrKilledWorkerNeverLeavesADoneRowWithoutItsJob) {
     int signal;
     bool afterSend;
     int pauseBefore;
+    int pauseAfter;  // keeps the worker alive after its send, so the signal finds it there
   };
   const std::vector<Case> cases = {
-      {"SIGTERM before the send", SIGTERM, false, 20},
-      {"SIGTERM after the send", SIGTERM, true, 0},
-      {"SIGKILL after the send", SIGKILL, true, 0},
+      {"SIGTERM before the send", SIGTERM, false, 20, 0},
+      {"SIGTERM after the send", SIGTERM, true, 0, 20},
+      {"SIGKILL after the send", SIGKILL, true, 0, 20},
   };
   int number = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    test::WriteFile(settings + "general_setup.ini", "PAUSE1BEFORE;" + std::to_string(c.pauseBefore) + "\r\n");
+    test::WriteFile(settings + "general_setup.ini", "PAUSE1BEFORE;" + std::to_string(c.pauseBefore) +
+                                                        "\r\nPAUSE1AFTER;" + std::to_string(c.pauseAfter) + "\r\n");
     MakeWindow(2);
     const std::string file = docs + "row" + std::to_string(++number) + ".ps";
     test::WriteFile(file, "%!PS\n% " + std::string(c.what) + "\nshowpage\n");
