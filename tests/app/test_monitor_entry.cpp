@@ -495,6 +495,9 @@ TEST_F(MonitorEntry, AMonitorWorkerFetchesItsRemoteFileOnItsFirstPass) {
     auto end = WaitWithin(worker, kStartLimitSeconds);
     ASSERT_EQ(end.state, State::Exited) << end.detail;
     ASSERT_TRUE(fs::exists(in + "/" + name)) << "start " << start << " fetched nothing\n" << ftp.Log();
+    // Each start then finds only its own file: the files of earlier starts
+    // would each cost the next pass its transfer delay.
+    fs::remove(in + "/" + name);
   }
   EXPECT_EQ(cups_.Listener().JobCount(), 0u);
 }
