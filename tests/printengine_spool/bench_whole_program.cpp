@@ -2,7 +2,10 @@
 // files from its command line, against `lp` called once per file, on a CUPS
 // scheduler of its own on 127.0.0.1 with a raw socket queue.
 //
-//   bench_whole_program [FILES] [ROUNDS]     (100 and 3 unless given)
+//   bench_whole_program [FILES] [ROUNDS] [pdf|ps]   (100, 3 and pdf unless given)
+//
+// With "ps" the files are small PostScript files, which the program hands
+// to its print workers; PDF rows are printed by the main process.
 //
 // Each round: `lp -d rawq <file>` for every file, one after the other; then
 // `TarnwickRovadididi -F -Prawq <files> -p -q` with ROVADIDIDITHREADS 1, and
@@ -60,12 +63,15 @@ std::string SmallPdf(const std::string& text) {
   return pdf;
 }
 
+bool g_postScript = false;
+
 std::vector<std::string> MakeFiles(const std::string& folder, int count) {
   std::filesystem::create_directories(folder);
   std::vector<std::string> files;
   for (int i = 0; i < count; ++i) {
-    files.push_back(folder + "/doc" + std::to_string(i) + ".pdf");
-    test::WriteFile(files.back(), SmallPdf("document " + std::to_string(i)));
+    const std::string text = "document " + std::to_string(i);
+    files.push_back(folder + "/doc" + std::to_string(i) + (g_postScript ? ".ps" : ".pdf"));
+    test::WriteFile(files.back(), g_postScript ? "%!PS\n% " + text + "\nshowpage\n" : SmallPdf(text));
   }
   return files;
 }
@@ -118,8 +124,9 @@ double Program(test::PrivateCups& cups, const test::IsolatedEnv& env, const std:
 int main(int argc, char** argv) {
   const int count = argc > 1 ? std::atoi(argv[1]) : 100;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
-  if (count < 1 || rounds < 1) {
-    std::fprintf(stderr, "usage: %s [FILES] [ROUNDS]\n", argv[0]);
+  g_postScript = argc > 3 && std::string(argv[3]) == "ps";
+  if (count < 1 || rounds < 1 || (argc > 3 && !g_postScript && std::string(argv[3]) != "pdf")) {
+    std::fprintf(stderr, "usage: %s [FILES] [ROUNDS] [pdf|ps]\n", argv[0]);
     return 2;
   }
   test::IsolatedEnv env;
@@ -130,8 +137,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the private print server did not start: %s\n", started.message());
     return 1;
   }
-  std::printf("%d small PDF files, %d rounds\n%-6s %10s %14s %8s %14s %8s\n", count, rounds, "round", "lp ms",
-              "1 worker ms", "x lp", "4 workers ms", "x lp");
+  std::printf("%d small %s files, %d rounds\n%-6s %10s %14s %8s %14s %8s\n", count,
+              g_postScript ? "PostScript" : "PDF", rounds, "round", "lp ms", "1 worker ms", "x lp", "4 workers ms",
+              "x lp");
   for (int round = 0; round < rounds; ++round) {
     // New files each time: the program moves nothing here, but a fresh set
     // keeps every run alike.

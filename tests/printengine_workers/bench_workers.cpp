@@ -117,7 +117,7 @@ void WorkerStarts(test::PrivateCups& cups, const std::string& docs, int starts) 
   PrintWorkers workers(run, host, ProgramWorkerLaunch(paths::InstallFolder() + "TarnwickRovadididi"));
   workers.QueueInitThreads();
   Figures worker, here;
-  std::vector<double> bare;
+  std::vector<double> bare, endAfterFirst;
   for (int i = 0; i < starts; ++i) {
     const std::string file = docs + "start" + std::to_string(i) + ".ps";
     WriteFile(file, "%!PS\n% start " + std::to_string(i) + "\nshowpage\n");
@@ -136,6 +136,7 @@ void WorkerStarts(test::PrivateCups& cups, const std::string& docs, int starts) 
     worker.toEnd.push_back(Ms(Clock::now() - t0));
     worker.toFirst.push_back(Ms(job.first - t0));
     worker.toLast.push_back(Ms(job.last - t0));
+    endAfterFirst.push_back(worker.toEnd.back() - worker.toFirst.back());
     if (host.last != "Done") std::fprintf(stderr, "worker %d ended: %s\n", i, host.last.c_str());
 
     // The same kind of file sent by this process, as a row printed here is.
@@ -158,6 +159,8 @@ void WorkerStarts(test::PrivateCups& cups, const std::string& docs, int starts) 
   PrintFigures("worker start to the job's first byte:", worker.toFirst);
   PrintFigures("worker start to the job's last byte:", worker.toLast);
   PrintFigures("worker start to its end:", worker.toEnd);
+  // Seen by polling the slots, at most every 100 ms: an upper bound.
+  PrintFigures("worker end after its job's first byte:", endAfterFirst);
   PrintFigures("same file sent here, to its first byte:", here.toFirst);
   PrintFigures("same file sent here, to its last byte:", here.toLast);
   PrintFigures("worker with nothing to print, to its end:", bare);
