@@ -51,21 +51,11 @@ const char* g_queue = "rawq";
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    std::exit(1);
-  }
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
-
 std::vector<std::string> MakeFiles(const std::string& docs, const std::string& tag, int rows) {
   std::vector<std::string> files;
   for (int i = 0; i < rows; ++i) {
     files.push_back(docs + tag + std::to_string(i) + ".ps");
-    WriteFile(files.back(), "%!PS\n% " + tag + std::to_string(i) + "\nshowpage\n");
+    test::WriteFile(files.back(), "%!PS\n% " + tag + std::to_string(i) + "\nshowpage\n");
   }
   return files;
 }

@@ -54,16 +54,6 @@ namespace {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    std::exit(1);
-  }
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
-
 class QuietHost : public PrintWorkersHost {
  public:
   void Trace(const std::string&) override {}
@@ -120,7 +110,7 @@ void WorkerStarts(test::PrivateCups& cups, const std::string& docs, int starts) 
   std::vector<double> bare, endAfterFirst;
   for (int i = 0; i < starts; ++i) {
     const std::string file = docs + "start" + std::to_string(i) + ".ps";
-    WriteFile(file, "%!PS\n% start " + std::to_string(i) + "\nshowpage\n");
+    test::WriteFile(file, "%!PS\n% start " + std::to_string(i) + "\nshowpage\n");
     WorkerRowValues row;
     row.printerUsed = "rawq";
     row.printDirect = 1;
@@ -141,7 +131,7 @@ void WorkerStarts(test::PrivateCups& cups, const std::string& docs, int starts) 
 
     // The same kind of file sent by this process, as a row printed here is.
     const std::string own = docs + "here" + std::to_string(i) + ".ps";
-    WriteFile(own, "%!PS\n% here " + std::to_string(i) + "\nshowpage\n");
+    test::WriteFile(own, "%!PS\n% here " + std::to_string(i) + "\nshowpage\n");
     const size_t ownBefore = cups.Listener().JobCount();
     const auto t1 = Clock::now();
     cupsPrintFile("rawq", own.c_str(), "here", 0, nullptr);
@@ -174,7 +164,7 @@ double Pass(const std::string& docs, int rows, bool withWorkers, const std::stri
   dlg->m_GeneralSetup.rovadididiThreads = 4;
   for (int i = 0; i < rows; ++i) {
     const std::string name = docs + tag + std::to_string(i) + ".ps";
-    WriteFile(name, "%!PS\n% " + tag + std::to_string(i) + "\nshowpage\n");
+    test::WriteFile(name, "%!PS\n% " + tag + std::to_string(i) + "\nshowpage\n");
     InsertColumns c;
     c.printDirect = "1";
     c.printerUsed = i % 2 ? "rawq2" : "rawq";
