@@ -3,13 +3,12 @@
 // same folder. The pass is the window's own: its file list, print engine and
 // monitor services, with the sharing check and the print-log check on and a
 // print.log of 100,000 lines (of other files) plus an error.log to look in.
-// Only the spooler is a stand-in, taking every job at once.
+// Jobs go to a private CUPS scheduler's raw queue, whose listener stores them.
 //
 // Two figures per folder size:
 //  - the pass up to its print run: a threshold above the folder's count
 //    makes the pass list every file and then wait for more (best of three);
-//  - one whole pass that prints every file to the stand-in spooler and moves
-//    it; what it takes beyond the first figure is the print run. Only with
+//  - one whole pass that prints every file to that queue and moves it; what it takes beyond the first figure is the print run. Only with
 //    --whole: the print run's own waits make it last about a second a file.
 // The pass up to its print run must stay within twice find's time.
 //
@@ -20,7 +19,6 @@
 #include <QApplication>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +42,7 @@
 #include "platform/spooler/spooler.h"
 #include "printers/main_printer_services.h"
 #include "tests/support/isolated_env.h"
+#include "tests/support/private_cups.h"
 
 namespace fs = std::filesystem;
 using namespace tkr;
@@ -53,36 +52,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr const char* kPrinter = "benchq";
-
-// Takes every job at once and reports it finished.
-class InstantSpooler final : public spooler::Spooler {
- public:
-  std::atomic<int> jobs{0};
-  std::vector<spooler::Destination> ListDestinations() override { return {{kPrinter, 3, "file:/dev/null", "", true}}; }
-  bool PrinterExists(const std::string& name) override { return name == kPrinter; }
-  std::string PortOf(const std::string& name) override { return PrinterExists(name) ? "file:/dev/null" : ""; }
-  std::string GetDefaultDestination() override { return kPrinter; }
-  bool SetDefaultDestination(const std::string& name) override { return PrinterExists(name); }
-  spooler::Options DestinationOptions(const std::string&) override { return {}; }
-  bool WriteDestinationDefaults(const std::string&, const spooler::Options&) override { return true; }
-  std::vector<spooler::Bin> Bins(const std::string&) override { return {}; }
-  int SubmitFile(const std::string&, const std::string&, const std::string&, const spooler::Options&,
-                 std::string&) override {
-    return ++jobs;
-  }
-  int SubmitBytes(const std::string&, const std::string&, const std::string&, const spooler::Options&,
-                  std::string&) override {
-    return ++jobs;
-  }
-  std::vector<spooler::JobInfo> ListJobs(const std::string&, bool all) override {
-    if (!all) return {};
-    spooler::JobInfo done;
-    done.id = jobs.load();
-    done.state = 9;
-    return {done};
-  }
-  bool SetJobPriority(const std::string&, int, int) override { return true; }
-};
 
 void MakeFiles(const std::string& folder, int files) {
   fs::create_directories(folder);
@@ -184,7 +153,7 @@ int FilesIn(const std::string& folder) {
 }
 
 // False when the pass up to its print run took more than twice find's time.
-bool Measure(test::IsolatedEnv& env, InstantSpooler& spooler, int files, bool wholePass) {
+bool Measure(test::IsolatedEnv& env, test::PrivateCups& cups, int files, bool wholePass) {
   const std::string watched = env.Work() + "/in-" + std::to_string(files);
   const std::string printed = env.Work() + "/printed-" + std::to_string(files);
   fs::create_directories(printed);
@@ -203,7 +172,8 @@ bool Measure(test::IsolatedEnv& env, InstantSpooler& spooler, int files, bool wh
     upToPrint = BestOf(3, [&] { window->Timers().OnTimer(2); });
     window.reset();
   }
-  const bool untouched = FilesIn(watched) == files && spooler.jobs.load() == 0;
+  const size_t jobsBefore = cups.Listener().JobCount();
+  const bool untouched = FilesIn(watched) == files && jobsBefore == 0;
   const bool within = upToPrint <= 2 * find;
   std::printf("files: %d\n", files);
   std::printf("  find -type f | wc -l:                %8.3f s%s\n", find, findStatus == 0 ? "" : " (find failed)");
@@ -212,7 +182,7 @@ bool Measure(test::IsolatedEnv& env, InstantSpooler& spooler, int files, bool wh
   if (!untouched) std::printf("  ** the listing pass printed or moved files **\n");
   std::fflush(stdout);
 
-  // One whole pass: every file printed to the stand-in and moved.
+  // One whole pass: every file printed and moved.
   WriteSetupIni(setupIni, watched, printed, 0);
   double whole = 0;
   if (wholePass) {
@@ -222,13 +192,13 @@ bool Measure(test::IsolatedEnv& env, InstantSpooler& spooler, int files, bool wh
     whole = Seconds(start);
     window.reset();
   }
-  const int jobs = spooler.jobs.exchange(0);
+  const size_t jobs = cups.Listener().JobCount() - jobsBefore;
   const int moved = FilesIn(printed);
   fs::remove_all(watched);
   fs::remove_all(printed);
 
   if (wholePass)
-    std::printf("  whole pass, printing to the stub:    %8.3f s (print run %.3f s, %.2f ms a file), jobs %d, moved %d\n",
+    std::printf("  whole pass, printing to the queue:   %8.3f s (print run %.3f s, %.2f ms a file), jobs %zu, moved %d\n",
                 whole, whole - upToPrint, 1000 * (whole - upToPrint) / files, jobs, moved);
   std::fflush(stdout);
   return within && untouched && findStatus == 0;
@@ -259,11 +229,14 @@ int main(int argc, char** argv) {
   fs::create_directories(env.Settings());
   fs::create_directories(env.Work());
   WriteLogs(env.Settings());
-  InstantSpooler spooler;
-  spooler::SetSystemSpooler(&spooler);
+  test::PrivateCups cups(env);
+  auto started = cups.Start();
+  if (!started || !cups.AddRawQueue(kPrinter) || !spooler::SystemSpooler().SetDefaultDestination(kPrinter)) {
+    std::fprintf(stderr, "the private print server did not start: %s\n", started.message());
+    return 1;
+  }
 
   bool ok = true;
-  for (int n : sizes) ok = Measure(env, spooler, n, wholeAlways) && ok;
-  spooler::SetSystemSpooler(nullptr);
+  for (int n : sizes) ok = Measure(env, cups, n, wholeAlways) && ok;
   return ok ? 0 : 1;
 }
