@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/shell/addon_module.h"
+#include "app/shell/command_registry.h"
 #include "app/support/log_writers.h"
 #include "app/support/registry_key.h"
 #include "app/support/settings_folder.h"
@@ -402,6 +403,9 @@ class MainDialog : public QDialog {
   std::unique_ptr<DocumentServices> m_pDocumentServices;
   std::unique_ptr<MonitorServices> m_pMonitorServices;
   std::unique_ptr<LogServices> m_pLogServices;
+
+  // The handlers of the menu and key commands, by id (app/shell/command_registry.h).
+  CommandRegistry m_Commands;
 
   // The bridges in load order.
   std::array<AddonModule*, 24> Addons();

@@ -1,0 +1,39 @@
+#pragma once
+// The handlers of the window's commands, by command id.
+//
+// Every command of the menu bar, the list's pop-up menu, the tray menu and the
+// accelerator keys is an id. Subsystems register the handler of each id they
+// carry out; the menus are built from the command table and show an item only
+// when its id has a handler, so a command that is not built yet is never
+// offered.
+#include <functional>
+#include <map>
+
+namespace tkr {
+
+class CommandRegistry {
+ public:
+  using Handler = std::function<void()>;
+
+  // Replaces any earlier handler of `id`; an empty handler removes it.
+  void SetHandler(int id, Handler handler);
+  // Registers one handler for every id of [first, last].
+  void SetRangeHandler(int first, int last, std::function<void(int id)> handler);
+  bool HasHandler(int id) const;
+  // Runs the handler of `id`; false (nothing done) when it has none.
+  bool Run(int id) const;
+
+  // Called after every change, so that built menus can show or hide items.
+  void SetChangedCallback(std::function<void(int id)> callback) { changed_ = std::move(callback); }
+
+ private:
+  struct Range {
+    int last;
+    std::function<void(int)> handler;
+  };
+  std::map<int, Handler> handlers_;
+  std::map<int, Range> ranges_;  // by first id
+  std::function<void(int)> changed_;
+};
+
+}  // namespace tkr
