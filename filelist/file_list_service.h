@@ -54,8 +54,8 @@ class FileListService : public FileListServices {
   // "Refresh ALL" of the Window menu: pages, status and colour of every row again.
   void OnRefreshAll() override;
 
-  void OnSortFileTitle() override { sorter_.SortToggle(sortcode::kTitleLetters); }
-  void OnSortFileTitleNumerical() override { sorter_.SortToggle(sortcode::kTitleLettersThenNumbers); }
+  void OnSortFileTitle() override { sorter_.SortToggle(sortcode::kTitle); }
+  void OnSortFileTitleNumerical() override { sorter_.SortToggle(sortcode::kTitleNumbers); }
   void OnSortOnFilename() override { sorter_.SortToggle(col::kFilename); }
   void OnSortOnSelected() override { sorter_.SortToggle(col::kSelected); }
   void OnSortOnPages() override { sorter_.SortToggle(sortcode::kPages); }

@@ -1,8 +1,5 @@
 #include "app/shell/filelist_wiring.h"
 
-#include <QBoxLayout>
-#include <QMenu>
-#include <QMenuBar>
 #include <memory>
 
 #include "app/shell/addon_module.h"
@@ -212,11 +209,6 @@ std::unique_ptr<FileListServices> Build(MainDialog& d) {
   return std::make_unique<FileListService>(std::move(env));
 }
 
-QMenuBar* MenuBarOf(MainDialog& window) {
-  auto* layout = qobject_cast<QBoxLayout*>(window.layout());
-  return layout ? qobject_cast<QMenuBar*>(layout->menuBar()) : nullptr;
-}
-
 }  // namespace
 
 RowColorHooks WindowRowColorHooks(MainDialog& d) {
@@ -246,63 +238,33 @@ void InstallFileListServices() {
   if (!s.fileList) s.fileList = Build;
 }
 
-void InstallWindowMenu(MainDialog& window) {
-  QMenuBar* bar = MenuBarOf(window);
-  if (!bar) return;
+void InstallSortCommands(MainDialog& window) {
   MainDialog* w = &window;
-  QMenu* menu = bar->addMenu("&Window");
-  QAction* refreshAll = menu->addAction("Refresh ALL", &window, [w] {
+  CommandRegistry& c = window.m_Commands;
+  c.SetHandler(32796, [w] {
     if (w->m_pFileListServices) w->m_pFileListServices->OnRefreshAll();
   });
-  refreshAll->setObjectName("command32796");
-}
-
-void InstallSortMenu(MainDialog& window) {
-  QMenuBar* bar = MenuBarOf(window);
-  if (!bar) return;
-  MainDialog* w = &window;
+  // Each pair: "Ascending" with the first id, "Descending" with the next.
   struct Pair {
-    const char* text;
     int ascendingId;
     int code;
   };
-  // Each pair: "Ascending" with the first id, "Descending" with the next.
-  auto addPair = [w](QMenu* parent, const Pair& p) {
-    QMenu* sub = parent->addMenu(p.text);
-    for (bool descending : {false, true}) {
-      int code = p.code;
-      QAction* a = sub->addAction(descending ? "Descending" : "Ascending", w, [w, code, descending] {
-        if (!w->m_pFileListServices) return;
-        if (descending) w->m_pFileListServices->SortDescending(code);
-        else w->m_pFileListServices->SortAscending(code);
-      });
-      a->setObjectName(QString("command%1").arg(p.ascendingId + (descending ? 1 : 0)));
-    }
-  };
-  QMenu* sort = bar->addMenu("&Sort");
-  QMenu* titles = sort->addMenu("Sort on FileTitle");
-  for (const Pair& p : {Pair{"Sort on FileTitle", 33131, sortcode::kTitle},
-                        Pair{"Sort on FileTitle (Alphabetical/Numerical)", 33133, sortcode::kTitleLettersThenNumbers},
-                        Pair{"Sort on FileTitle (Alphabetical)", 33135, sortcode::kTitleLetters},
-                        Pair{"Sort on FileTitle (Numerical)", 33137, sortcode::kTitleNumbers}})
-    addPair(titles, p);
-  for (const Pair& p : {Pair{"Sort on Filename", 33139, col::kFilename},
-                        Pair{"Sort on File Extension", 33141, sortcode::kExtension},
-                        Pair{"Sort on Selected", 33143, col::kSelected}, Pair{"Sort on Pages", 33145, sortcode::kPages},
-                        Pair{"Sort on Status", 33147, col::kStatus}})
-    addPair(sort, p);
-  QMenu* times = sort->addMenu("Sort on Time");
-  addPair(times, {"Sort on Created Time", 33149, col::kCreatedDate});
-  addPair(times, {"Sort on Modified Time", 33151, col::kModifiedDate});
-  QMenu* msg = sort->addMenu("MSG Addon");
-  for (const Pair& p : {Pair{"Sort on Email Message Delivery Time", 33153, sortcode::kEmailDeliveryTime},
-                        Pair{"Sort on Email Creation Time", 33155, sortcode::kEmailCreationTime},
-                        Pair{"Sort on Email Submit Time", 33157, sortcode::kEmailSubmitTime},
-                        Pair{"Sort on Email Receipt Time", 33159, sortcode::kEmailReceiptTime},
-                        Pair{"Sort on Email From", 33161, sortcode::kEmailFrom},
-                        Pair{"Sort on Email To", 33163, sortcode::kEmailTo},
-                        Pair{"Sort on Email Subject", 33165, sortcode::kEmailSubject}})
-    addPair(msg, p);
+  for (const Pair& p : {Pair{33131, sortcode::kTitle}, Pair{33133, sortcode::kTitleLettersThenNumbers},
+                        Pair{33135, sortcode::kTitleLetters}, Pair{33137, sortcode::kTitleNumbers},
+                        Pair{33139, col::kFilename}, Pair{33141, sortcode::kExtension}, Pair{33143, col::kSelected},
+                        Pair{33145, sortcode::kPages}, Pair{33147, col::kStatus}, Pair{33149, col::kCreatedDate},
+                        Pair{33151, col::kModifiedDate}, Pair{33153, sortcode::kEmailDeliveryTime},
+                        Pair{33155, sortcode::kEmailCreationTime}, Pair{33157, sortcode::kEmailSubmitTime},
+                        Pair{33159, sortcode::kEmailReceiptTime}, Pair{33161, sortcode::kEmailFrom},
+                        Pair{33163, sortcode::kEmailTo}, Pair{33165, sortcode::kEmailSubject}}) {
+    const int code = p.code;
+    c.SetHandler(p.ascendingId, [w, code] {
+      if (w->m_pFileListServices) w->m_pFileListServices->SortAscending(code);
+    });
+    c.SetHandler(p.ascendingId + 1, [w, code] {
+      if (w->m_pFileListServices) w->m_pFileListServices->SortDescending(code);
+    });
+  }
 }
 
 void PreparePrintList(MainDialog& d) {

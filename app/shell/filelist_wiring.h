@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "app/shell/web_addresses.h"
 #include "filelist/row_colors.h"
 
 namespace tkr {
@@ -12,10 +13,9 @@ namespace tkr {
 void InstallFileListServices();
 
 class MainDialog;
-// The "Window" menu of the main window: "Refresh ALL".
-void InstallWindowMenu(MainDialog& window);
-// The "&Sort" menu of the main window.
-void InstallSortMenu(MainDialog& window);
+// Registers the list's commands of the "&Sort" and "Window" menus: the sorts
+// and "Refresh ALL".
+void InstallSortCommands(MainDialog& window);
 
 // Readies the window's list for a manual print (the Print button runs it
 // first): rows become "Ready", merged files of an earlier print-as-one run
@@ -34,8 +34,8 @@ void ColorWindowRow(MainDialog& window, int row);
 inline constexpr const char* kMsgAddonMissingText =
     "MSG Addon not installed or old version, please install first - see: ";
 // The maker's add-on page, and the MSG add-on's own page.
-inline constexpr const char* kAddonPageAddress = "https://www.morrowfen.com/addons/";
-inline constexpr const char* kMsgAddonPageAddress = "https://www.morrowfen.com/addons/msg/";
+inline constexpr const char* kAddonPageAddress = web::kAddons;
+inline constexpr const char* kMsgAddonPageAddress = web::kMsgAddon;
 // Opens a web page the list points the user to; the desktop's "open" action
 // unless one is set (tests set their own, an empty one restores the desktop's).
 void SetWebPageOpener(std::function<void(const std::string& address)> opener);

@@ -30,6 +30,8 @@
 #include "app/shell/services.h"
 #include "app/shell/startup_sequence.h"
 #include "app/shell/timer_dispatch.h"
+#include "app/shell/window_commands.h"
+#include "app/shell/window_menus.h"
 #include "app/support/support_trace.h"
 #include "filelist/file_rows.h"
 #include "core/string_table.h"
@@ -50,9 +52,10 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("MainDialog");
   m_RemoteListing.resize(kRemoteListingSize);
   BuildControls();
-  InstallServiceMenu(*this);
-  InstallSortMenu(*this);
-  InstallWindowMenu(*this);
+  InstallWindowMenus(*this);
+  InstallWindowCommands(*this);
+  InstallServiceCommands(*this);
+  InstallSortCommands(*this);
 
   m_nTotalItems = 0;
   m_nPrintAsOne = 0;
@@ -141,12 +144,6 @@ void MainDialog::BuildControls() {
 
   connect(m_pCloseButton, &QPushButton::clicked, this, [this] { OnButtonClose(); });
   connect(m_pPrintButton, &QPushButton::clicked, this, [this] {
-    if (m_pPrintEngineServices) m_pPrintEngineServices->ManualPrint();
-  });
-  // Ctrl+P (command 32867) prints the list as the Print button does.
-  auto* printShortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+P")), this);
-  printShortcut->setObjectName("accel32867");
-  connect(printShortcut, &QShortcut::activated, this, [this] {
     if (m_pPrintEngineServices) m_pPrintEngineServices->ManualPrint();
   });
 }

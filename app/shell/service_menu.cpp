@@ -2,10 +2,7 @@
 
 #include <unistd.h>
 
-#include <QBoxLayout>
 #include <QCoreApplication>
-#include <QMenu>
-#include <QMenuBar>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -254,45 +251,27 @@ void ServiceMenu::OnPasswordProtect() {
   WindowLock(d_).DoModal();
 }
 
-// ---------------------------------------------------------------- menus
+// ---------------------------------------------------------------- commands
 
-void InstallServiceMenu(MainDialog& window) {
-  auto* layout = qobject_cast<QBoxLayout*>(window.layout());
-  if (!layout) return;
-  auto* bar = qobject_cast<QMenuBar*>(layout->menuBar());
-  if (!bar) {
-    bar = new QMenuBar(&window);
-    bar->setObjectName("menu129");
-    layout->setMenuBar(bar);
-  }
+void InstallServiceCommands(MainDialog& window) {
   MainDialog* w = &window;
-  auto run = [w](void (ServiceMenu::*command)()) {
-    return [w, command] {
+  auto on = [w](int id, void (ServiceMenu::*command)()) {
+    w->m_Commands.SetHandler(id, [w, command] {
       ServiceMenu menu(*w);
       (menu.*command)();
-    };
+    });
   };
-  QMenu* options = bar->addMenu("&Options");
-  options->addMenu("Security Options")
-      ->addAction("Password Protect Settings...", &window, run(&ServiceMenu::OnPasswordProtect));
-  QMenu* action = bar->addMenu("&Action");
-  action->addAction("Open folder containing settings files", &window, run(&ServiceMenu::OnOpenSettingsFolder));
-  action->addAction("Open containing &folder", &window, run(&ServiceMenu::OnOpenContainingFolder));
-
-  QMenu* service = bar->addMenu("&Service");
-  service->setObjectName("menuService");
-  QMenu* setup = service->addMenu("NT Service Setup");
-  setup->addAction("Setup...", &window, run(&ServiceMenu::OnServiceSetup));
-  setup->addAction("Edit NT Service Setup Directly", &window, run(&ServiceMenu::OnEditServiceIni));
-  QMenu* start = service->addMenu("Start NT Service");
-  start->addAction("Start NT Service", &window, run(&ServiceMenu::OnStartService));
-  start->addAction("Start NT Service with advanced network logging", &window,
-                   run(&ServiceMenu::OnStartServiceWithLogging));
-  service->addAction("Stop NT Service", &window, run(&ServiceMenu::OnStopService));
-  service->addAction("View NT Service Log", &window, run(&ServiceMenu::OnViewServiceLog));
-  service->addAction("Run Tarnwick Rovadididi Viewer Client Application (network logging)", &window,
-                     run(&ServiceMenu::OnRunViewerClient));
-  service->addAction("Show Task Manager", &window, run(&ServiceMenu::OnShowTaskManager));
+  on(33096, &ServiceMenu::OnPasswordProtect);
+  on(33089, &ServiceMenu::OnOpenSettingsFolder);
+  on(33094, &ServiceMenu::OnOpenContainingFolder);
+  on(33100, &ServiceMenu::OnServiceSetup);
+  on(33087, &ServiceMenu::OnEditServiceIni);
+  on(33084, &ServiceMenu::OnStartService);
+  on(33098, &ServiceMenu::OnStartServiceWithLogging);
+  on(33085, &ServiceMenu::OnStopService);
+  on(33088, &ServiceMenu::OnViewServiceLog);
+  on(33099, &ServiceMenu::OnRunViewerClient);
+  on(33086, &ServiceMenu::OnShowTaskManager);
 }
 
 }  // namespace tkr

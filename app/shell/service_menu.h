@@ -63,8 +63,8 @@ class ServiceMenu {
 // The text before the last separator ("" when there is none).
 std::string GetFolderOfPath(const std::string& path);
 
-// Adds the service menu, the settings lock's command and the folder commands
-// to the window's menu bar (made when it has none).
-void InstallServiceMenu(MainDialog& window);
+// Registers the service commands, the settings lock's command and the folder
+// commands with the window's command registry.
+void InstallServiceCommands(MainDialog& window);
 
 }  // namespace tkr

@@ -20,6 +20,7 @@
 #include "core/mode_flags.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/timer_dispatch.h"
+#include "app/shell/window_menus.h"
 #include "platform/ui/message_pump.h"
 #include "app/shell/program_texts.h"
 #include "app/shell/services.h"
@@ -132,10 +133,7 @@ void MainDialog::UpdateTrayIcon() {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
     m_pTray = new QSystemTrayIcon(m_hIconTray, this);
     m_pTray->setToolTip("Tarnwick Rovadididi");
-    auto* menu = new QMenu(this);
-    menu->addAction("&Restore", this, [this] { OnTrayRestore(); });
-    menu->addAction("&Exit", this, [this] { OnTrayExit(); });
-    m_pTray->setContextMenu(menu);
+    m_pTray->setContextMenu(TrayMenu(*this));
     connect(m_pTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
       if (why == QSystemTrayIcon::DoubleClick) OnTrayRestore();
     });

@@ -27,6 +27,7 @@
 #include "app/shell/service_dialogs.h"
 #include "app/shell/service_menu.h"
 #include "app/shell/timer_dispatch.h"
+#include "app/shell/window_menus.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"
@@ -379,7 +380,7 @@ TEST_F(ServiceMenuTest, TheMonitorSwitchTurnsMonitoringOnAndOff) {
   EXPECT_EQ(window_->m_pStatusLine->text().toStdString(), "Monitor Stopped");
 }
 
-TEST_F(ServiceMenuTest, TheWindowsMenuReachesTheCommands) {
+TEST_F(ServiceMenuTest, TheWindowsMenusReachTheCommands) {
   auto* layout = qobject_cast<QBoxLayout*>(window_->layout());
   ASSERT_NE(layout, nullptr);
   auto* bar = qobject_cast<QMenuBar*>(layout->menuBar());
@@ -388,6 +389,7 @@ TEST_F(ServiceMenuTest, TheWindowsMenuReachesTheCommands) {
   QAction* password = nullptr;
   std::function<void(QMenu*)> walk = [&](QMenu* menu) {
     for (QAction* a : menu->actions()) {
+      if (!a->isVisible()) continue;
       if (a->menu()) {
         walk(a->menu());
         continue;
@@ -397,6 +399,7 @@ TEST_F(ServiceMenuTest, TheWindowsMenuReachesTheCommands) {
     }
   };
   for (QAction* top : bar->actions()) walk(top->menu());
+  walk(ListPopupMenu(*window_));  // the list's pop-up menu
   for (const char* expected :
        {"Setup...", "Edit NT Service Setup Directly", "Start NT Service", "Start NT Service with advanced network logging",
         "Stop NT Service", "View NT Service Log", "Run Tarnwick Rovadididi Viewer Client Application (network logging)",

@@ -1,0 +1,23 @@
+#pragma once
+// The main window's menus and keys, built from the command table
+// (app/shell/command_table.h) over the window's command registry: the menu
+// bar 129, the list's pop-up menu 131 (at the cursor on a right click), the
+// tray menu 145 and the keys. Actions are named "command<id>", keys
+// "accel<id>"; each runs its command (or the command it stands for) through
+// the registry. An item shows while its command has a handler, whenever the
+// handler is registered.
+class QMenu;
+
+namespace tkr {
+
+class MainDialog;
+
+// Builds the menus and keys once, before the subsystems register their
+// commands.
+void InstallWindowMenus(MainDialog& window);
+
+// The list's pop-up menu and the tray icon's menu (null before the install).
+QMenu* ListPopupMenu(MainDialog& window);
+QMenu* TrayMenu(MainDialog& window);
+
+}  // namespace tkr
