@@ -20,6 +20,7 @@
 #include "filelist/file_rows.h"
 #include "filelist/list_edit.h"
 #include "filelist/list_sort.h"
+#include "filelist/row_colors.h"
 #include "platform/registry/registry_store.h"
 #include "platform/ui/message_pump.h"
 
@@ -46,11 +47,17 @@ void RowsChanged(MainDialog& d) {
   if (d.m_pFileListServices) d.m_pFileListServices->UpdatePrintAsOneOption(n, 0, 0);
 }
 
+// Colours the rows again from their texts, letting window messages run now
+// and then.
 void Recolor(MainDialog& d, TouchedRows touched) {
   if (touched.Empty()) return;
   ColorListCtrl& list = *d.m_pFileList;
+  const RowColorHooks hooks = WindowRowColorHooks(d);
   const int last = std::min(touched.last, list.rowCount() - 1);
-  for (int row = std::max(0, touched.first); row <= last; ++row) ColorWindowRow(d, row);
+  for (int row = std::max(0, touched.first); row <= last; ++row) {
+    ColorRowByState(list, row, list.GetItemText(row, col::kFilename), list.GetItemText(row, col::kStatus), hooks);
+    if (row % 512 == 0) ui::PumpMessages();
+  }
 }
 
 // Runs a bulk change with the list's drawing held, then draws once.
@@ -328,11 +335,7 @@ class ListMouse : public QObject {
     const TouchedRows touched = Held(d_, [&] { return DropSelectedRows(list, target); });
     d_.SetStatusText("Updating icons & status colors");
     Held(d_, [&] {
-      if (!touched.Empty())
-        for (int row = touched.first; row <= touched.last && row < list.rowCount(); ++row) {
-          ColorWindowRow(d_, row);
-          if (row % 256 == 0) ui::PumpMessages();
-        }
+      Recolor(d_, touched);
       return 0;
     });
     RowsChanged(d_);
