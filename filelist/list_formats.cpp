@@ -64,6 +64,15 @@ void ListFormats::InsertRows(int at, int count) {
   rows_.insert(rows_.begin() + at, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
 }
 
+void ListFormats::ReorderRows(int from, const std::vector<int>& order) {
+  const int count = static_cast<int>(order.size());
+  if (from < 0 || from + count > RowCount()) return;
+  std::vector<Row> moved;
+  moved.reserve(order.size());
+  for (int source : order) moved.push_back(std::move(rows_[static_cast<size_t>(source)]));
+  std::move(moved.begin(), moved.end(), rows_.begin() + from);
+}
+
 void ListFormats::RemoveRows(int at, int count) {
   if (at < 0 || count <= 0 || at >= RowCount()) return;
   int end = std::min(at + count, RowCount());

@@ -69,6 +69,8 @@ class ListFormats {
   // Keeping step with the list's rows and columns.
   void InsertRows(int at, int count);
   void RemoveRows(int at, int count);
+  // Row from + i takes the records of row order[i] (each row of the range once).
+  void ReorderRows(int from, const std::vector<int>& order);
   void InsertColumns(int at, int count);
   void RemoveColumns(int at, int count);
   void Clear();

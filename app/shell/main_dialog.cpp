@@ -27,6 +27,7 @@
 #include "app/shell/plugin_exports.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/service_menu.h"
+#include "app/shell/list_edit_commands.h"
 #include "app/shell/services.h"
 #include "app/shell/startup_sequence.h"
 #include "app/shell/timer_dispatch.h"
@@ -56,6 +57,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallWindowCommands(*this);
   InstallServiceCommands(*this);
   InstallSortCommands(*this);
+  InstallListEditCommands(*this);
 
   m_nTotalItems = 0;
   m_nPrintAsOne = 0;

@@ -23,6 +23,7 @@
 #include "app/support/support_trace.h"
 #include "core/mode_flags.h"
 #include "filelist/color_list_ctrl.h"
+#include "filelist/file_name_pattern.h"
 #include "filelist/file_list_service.h"
 #include "filelist/filelist_services.h"
 #include "monitor/monitor_services.h"
@@ -500,16 +501,15 @@ void PassAdapter::RunFtpScan(int p) {
   s.fileType = Field(p, ProfileKey::MONFILETYPE);
   s.sftp = s_.Profiles().Flag(p, ProfileKey::MONITORFTPSFTP);
   s.keyFile = Field(p, ProfileKey::MONITORFTPPEMFILE);
+  s.matchPattern = [](const std::string& remotePath, const std::string& pattern) {
+    return tkr::MatchFileNamePattern(PatternSubject(remotePath), pattern);
+  };
   if (monitor::RunFtpScan(s_.Sources(), std::move(s), false) == monitor::SourceRun::kRefused)
     TraceLine("RunFtpScan: another download still runs, the remote folder waits for the next pass");
 }
 
-bool PassAdapter::MatchFileNamePattern(const std::string&, const std::string&) {
-  // The extended name patterns (date tokens, {regex}) belong to the file
-  // list's pattern matcher, which this program does not have yet: only the
-  // plain containment test takes files.
-  NotInThisProgram("MatchFileNamePattern");
-  return false;
+bool PassAdapter::MatchFileNamePattern(const std::string& pattern, const std::string& path) {
+  return tkr::MatchFileNamePattern(PatternSubject(path), pattern);
 }
 
 bool PassAdapter::FileTriggerPresent(const std::string& path, int profile) {

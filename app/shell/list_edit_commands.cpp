@@ -1,0 +1,403 @@
+#include "app/shell/list_edit_commands.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QFileDialog>
+#include <QMouseEvent>
+#include <QObject>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/shell/filelist_wiring.h"
+#include "app/shell/help_file.h"
+#include "app/shell/list_edit_dialogs.h"
+#include "app/shell/main_dialog.h"
+#include "app/support/support_trace.h"
+#include "core/message_box.h"
+#include "core/mode_flags.h"
+#include "filelist/color_list_ctrl.h"
+#include "filelist/file_rows.h"
+#include "filelist/list_edit.h"
+#include "filelist/list_sort.h"
+#include "filelist/row_colors.h"
+#include "platform/registry/registry_store.h"
+#include "platform/ui/message_pump.h"
+
+namespace tkr {
+
+namespace {
+
+bool IsWorkerProcess() { return g_PrintWorkerMode != 0 || g_MonitorWorkerMode != 0; }
+
+void Message(const std::string& text, const std::string& caption = {}) {
+  ui::ShowMessage(ui::MessageRequest{text, caption, ui::Buttons::Ok, ui::Icon::Information});
+}
+
+bool AskYes(const std::string& text, const std::string& caption) {
+  return ui::ShowMessage(ui::MessageRequest{text, caption, ui::Buttons::YesNo, ui::Icon::Question}, ui::Answer::No) ==
+         ui::Answer::Yes;
+}
+
+// "Total Items:" and the print-as-one offer follow every change of the rows.
+void RowsChanged(MainDialog& d) {
+  const int n = d.m_pFileList->rowCount();
+  d.m_nTotalItems = n;
+  if (d.m_pTotalItemsEdit) d.m_pTotalItemsEdit->setText(QString::number(n));
+  if (d.m_pFileListServices) d.m_pFileListServices->UpdatePrintAsOneOption(n, 0, 0);
+}
+
+// Colours the rows again from their texts, letting window messages run now
+// and then.
+void Recolor(MainDialog& d, TouchedRows touched) {
+  if (touched.Empty()) return;
+  ColorListCtrl& list = *d.m_pFileList;
+  const RowColorHooks hooks = WindowRowColorHooks(d);
+  const int last = std::min(touched.last, list.rowCount() - 1);
+  for (int row = std::max(0, touched.first); row <= last; ++row) {
+    ColorRowByState(list, row, list.GetItemText(row, col::kFilename), list.GetItemText(row, col::kStatus), hooks);
+    if (row % 512 == 0) ui::PumpMessages();
+  }
+}
+
+// Runs a bulk change with the list's drawing held, then draws once.
+template <typename F>
+auto Held(MainDialog& d, F&& change) {
+  ColorListCtrl& list = *d.m_pFileList;
+  const bool was = list.updatesEnabled();
+  list.SetRedraw(false);
+  auto result = change();
+  list.SetRedraw(was);
+  return result;
+}
+
+void Reordered(MainDialog& d, TouchedRows touched) {
+  Held(d, [&] {
+    Recolor(d, touched);
+    return 0;
+  });
+  RowsChanged(d);
+}
+
+// ----------------------------------------------------------------- delete
+
+void OnAcceldelete(MainDialog& d) {
+  ColorListCtrl& list = *d.m_pFileList;
+  if (SupportTraceOn()) {
+    char line[64];
+    std::snprintf(line, sizeof line, "OnAcceldelete(): %ld\r\n", static_cast<long>(SelectedCount(list)));
+    SupportTrace(line);
+  }
+  Held(d, [&] { return DeleteSelectedRows(list); });
+  RowsChanged(d);
+  d.SetStatusText("");
+}
+
+// ----------------------------------------------------------------- Move To folder
+
+void OnSetMoveToDirectory(MainDialog& d) {
+  GeneralSetup& g = d.m_GeneralSetup;
+  FolderEntryDialog dialog("Move To Folder", "Path to move to:", "Always apply move to all", 1136, &d);
+  dialog.folder = g.moveToDlg;
+  dialog.checked = g.alwaysMoveTo != 0;
+  if (dialog.exec() != QDialog::Accepted) return;
+  g.moveToDlg = dialog.folder;
+  g.alwaysMoveTo = dialog.checked ? 1 : 0;
+  ColorListCtrl& list = *d.m_pFileList;
+  const std::vector<int> selected = SelectedRows(list);
+  if (!selected.empty()) {
+    SetRowsText(list, selected, col::kMoveTo, g.moveToDlg);
+  } else if (list.rowCount() > 0 && AskYes("Do you want to apply to all in list?", "MoveTo")) {
+    std::vector<int> all(static_cast<std::size_t>(list.rowCount()));
+    for (int i = 0; i < list.rowCount(); ++i) all[i] = i;
+    Held(d, [&] {
+      SetRowsText(list, all, col::kMoveTo, g.moveToDlg);
+      return 0;
+    });
+    Message("Done");
+  }
+  g.SaveGeneralSetup();
+}
+
+// ----------------------------------------------------------------- re-path
+
+std::string FolderPart(const std::string& name) {
+  const std::size_t cut = name.find_last_of("/\\");
+  return cut == std::string::npos ? std::string() : name.substr(0, cut);
+}
+
+void OnRepathFiles(MainDialog& d) {
+  ColorListCtrl& list = *d.m_pFileList;
+  const std::vector<int> selected = SelectedRows(list);
+  FolderEntryDialog dialog("Re-Path Files in List", "Re-Path Folder:", "Replace first n characters with", 1118, &d);
+  dialog.folder = FolderPart(list.GetItemText(selected.empty() ? 0 : selected.front(), col::kFilename));
+  if (dialog.exec() != QDialog::Accepted || list.rowCount() == 0) return;
+  std::vector<int> rows = selected;
+  if (selected.empty() || !AskYes("Do you want to change selected only ?", "Re-Path")) {
+    rows.resize(static_cast<std::size_t>(list.rowCount()));
+    for (int i = 0; i < list.rowCount(); ++i) rows[i] = i;
+  }
+  const GeneralSetup& g = d.m_GeneralSetup;
+  RepathResult result = Held(d, [&] {
+    RepathResult r = RepathRows(list, rows, dialog.folder, dialog.checked);
+    // The files are others now: their pages are counted again.
+    for (int row : rows) {
+      const std::string name = list.GetItemText(row, col::kFilename);
+      if (g.noPdfPages == 0 && !KeepsPathOnRepath(name) &&
+          (name.find(".pdf") != std::string::npos || name.find(".PDF") != std::string::npos) &&
+          d.m_pFileListServices)
+        list.SetItemText(row, col::kPages, FormatPages(d.m_pFileListServices->GetPageCount(name), g.pageMask != 0));
+    }
+    for (int row = 0; row < list.rowCount(); ++row) list.SetItemText(row, col::kSelected, std::string(rowtext::kYes));
+    return r;
+  });
+  if (!result.tooLong.empty())
+    Message(std::to_string(result.tooLong.size()) +
+                " file name(s) are shorter than the folder and were left unchanged (first: row " +
+                std::to_string(result.tooLong.front() + 1) + ").",
+            "Re-Path");
+  RowsChanged(d);
+}
+
+// ----------------------------------------------------------------- priority
+
+void SetPriority(MainDialog& d, bool allRows) {
+  ColorListCtrl& list = *d.m_pFileList;
+  const std::vector<int> selected = SelectedRows(list);
+  if (!allRows && selected.empty()) return;
+  int initial = selected.empty() ? 0 : std::atoi(list.GetItemText(selected.front(), col::kPriority).c_str());
+  if (initial <= 0) initial = d.m_GeneralSetup.printPriority;
+  if (initial <= 0) initial = 1;
+  NumberEntryDialog dialog("Print Priority", "Set print priority",
+                           "Enter value 1-99, 99 been the highest and 1 been the lowest priority", "Enter value:", &d);
+  dialog.value = std::to_string(initial);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const std::optional<int> priority = ParsePriority(dialog.value);
+  if (!priority) {
+    Message("The print priority \"" + dialog.value + "\" is not a number; enter a whole number from 1 to 99.",
+            "Print Priority");
+    return;
+  }
+  std::vector<int> rows = selected;
+  if (allRows) {
+    rows.resize(static_cast<std::size_t>(list.rowCount()));
+    for (int i = 0; i < list.rowCount(); ++i) rows[i] = i;
+  }
+  Held(d, [&] {
+    SetRowsPriority(list, rows, *priority);
+    return 0;
+  });
+}
+
+// ----------------------------------------------------------------- clean-up and sort
+
+void OnClearAllDone(MainDialog& d) {
+  ColorListCtrl& list = *d.m_pFileList;
+  Held(d, [&] { return DeleteRowsWhere(list, [&](int row) { return list.GetItemText(row, col::kStatus) == "Done"; }); });
+  RowsChanged(d);
+  if (!IsWorkerProcess()) d.update();
+}
+
+void OnCustomAddonSort(MainDialog& d) {
+  if (!d.m_AddonCustom.Loaded()) {
+    Message("Custom addon not installed");
+    std::string why;
+    if (!OpenWithDesktop(kAddonPageAddress, &why) && SupportTraceOn())
+      SupportTrace(std::string("Cannot open ") + kAddonPageAddress + ": " + why + "\r\n");
+    return;
+  }
+  if (!d.m_pFileListServices) return;
+  Held(d, [&] {
+    d.m_pFileListServices->SortAscending(sortcode::kCustomAddon);
+    return 0;
+  });
+}
+
+// ----------------------------------------------------------------- adding rows
+
+InsertColumns ProfileColumns(const MainDialog& d) {
+  InsertColumns c;
+  c.profiling = d.m_strCurrentProfileTitle;
+  return c;
+}
+
+void OnAddSingleFiles(MainDialog& d) {
+  d.UpdateData(true);
+  QFileDialog dialog(&d, "Add File (Don't forget you can use drag and drop)");
+  dialog.setNameFilter("All Files *.* (*)");
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  if (dialog.exec() != QDialog::Accepted || !d.m_pFileListServices) return;
+  const InsertColumns columns = ProfileColumns(d);
+  for (const QString& file : dialog.selectedFiles())
+    d.m_pFileListServices->InsertItemsIntoList(file.toStdString(), 1, columns);
+  RowsChanged(d);
+  d.UpdateData(false);
+}
+
+void OnAddHtmlWeb(MainDialog& d) {
+  HttpAddressEntry dialog(&d);
+  if (dialog.exec() != QDialog::Accepted || dialog.address.empty() || !d.m_pFileListServices) return;
+  InsertColumns columns = ProfileColumns(d);
+  std::string row = dialog.address;
+  if (dialog.download) {
+    row = "DL;" + dialog.address;
+    columns.moveTo = std::string(rowtext::kMoveDelete);
+  }
+  d.m_pFileListServices->InsertItemsIntoList(row, 1, columns);
+  RowsChanged(d);
+}
+
+// ----------------------------------------------------------------- the list's click and drag
+
+// Watches the list's mouse: a click reports the selection; a press on a
+// selected row followed by a move drags the selection; the release drops it.
+class ListMouse : public QObject {
+ public:
+  // Owned by the list's viewport, so it goes before the window is taken apart.
+  explicit ListMouse(MainDialog& d) : QObject(d.m_pFileList->viewport()), d_(d), list_(*d.m_pFileList) {
+    list_.viewport()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    ColorListCtrl& list = list_;
+    switch (event->type()) {
+      case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() != Qt::LeftButton) return false;
+        const int row = list.rowAt(e->position().toPoint().y());
+        pressed_ = false;
+        if (row < 0 || !list.IsRowSelected(row) || e->modifiers() != Qt::NoModifier) return false;
+        // A press on the selection may start a drag: the selection stays.
+        pressed_ = true;
+        pressRow_ = row;
+        pressAt_ = e->position().toPoint();
+        return true;
+      }
+      case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (!pressed_) return false;
+        if (!dragging_ && (e->position().toPoint() - pressAt_).manhattanLength() < QApplication::startDragDistance())
+          return true;
+        if (!dragging_) {
+          dragging_ = true;
+          list.viewport()->grabMouse();
+        }
+        const int row = list.rowAt(e->position().toPoint().y());
+        if (row < 0) {
+          list.viewport()->setCursor(Qt::ArrowCursor);
+          return true;
+        }
+        list.viewport()->setCursor(Qt::DragMoveCursor);
+        const int first = list.FirstSelectedRow();
+        const std::string title = list.GetItemText(row, col::kFileTitle);
+        if (first < row) d_.SetStatusText("Move file below: " + title);
+        else if (first > row) d_.SetStatusText("Move file above: " + title);
+        else d_.SetStatusText("");
+        return true;
+      }
+      case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (!pressed_ || e->button() != Qt::LeftButton) {
+          if (e->button() == Qt::LeftButton) QMetaObject::invokeMethod(this, [this] { Click(); }, Qt::QueuedConnection);
+          return false;
+        }
+        pressed_ = false;
+        const bool wasDragging = dragging_;
+        dragging_ = false;
+        list.viewport()->releaseMouse();
+        list.viewport()->unsetCursor();
+        if (!wasDragging) {
+          // A plain click on a selected row selects that row alone.
+          SelectOnly(list, {pressRow_});
+          Click();
+          return true;
+        }
+        const int target = list.rowAt(e->position().toPoint().y());
+        if (target >= 0) Drop(target);
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+ private:
+  void Click() {
+    d_.UpdateData(true);
+    RowsChanged(d_);
+    d_.SetStatusText(SelectionStatusText(*d_.m_pFileList));
+  }
+
+  void Drop(int target) {
+    ColorListCtrl& list = *d_.m_pFileList;
+    const TouchedRows touched = Held(d_, [&] { return DropSelectedRows(list, target); });
+    d_.SetStatusText("Updating icons & status colors");
+    Held(d_, [&] {
+      Recolor(d_, touched);
+      return 0;
+    });
+    RowsChanged(d_);
+    d_.SetStatusText("");
+  }
+
+  MainDialog& d_;
+  ColorListCtrl& list_;
+  bool pressed_ = false;
+  bool dragging_ = false;
+  int pressRow_ = -1;
+  QPoint pressAt_;
+};
+
+}  // namespace
+
+std::string GetHtmlPrintCommand() {
+  registry::RegistryStore store;
+  if (!store.Ok()) return {};
+  std::string data;
+  bool found = false;
+  for (registry::Hive hive : {registry::Hive::CurrentUser, registry::Hive::LocalMachine}) {
+    const std::vector<registry::RegistryValue> values =
+        store.Values(hive, "Software\\Classes\\htmlfile\\shell\\Print\\command");
+    if (values.empty()) continue;
+    data = values.front().data.substr(0, 254);
+    found = true;
+    break;
+  }
+  if (!found) return {};
+  for (std::size_t at; (at = data.find("%1")) != std::string::npos;) data.erase(at, 2);
+  // The print switch is a word of its own; "/p" inside a path stays.
+  for (std::size_t at = 0; (at = data.find("/p", at)) != std::string::npos;) {
+    const bool word = (at == 0 || data[at - 1] == ' ' || data[at - 1] == '"') &&
+                      (at + 2 == data.size() || data[at + 2] == ' ' || data[at + 2] == '"');
+    if (word) data.erase(at, 2);
+    else at += 2;
+  }
+  for (std::size_t at; (at = data.find('"')) != std::string::npos;) data.erase(at, 1);
+  while (!data.empty() && data.back() == ' ') data.pop_back();
+  return data;
+}
+
+void InstallListEditCommands(MainDialog& window) {
+  MainDialog* d = &window;
+  CommandRegistry& c = window.m_Commands;
+  auto moveUp = [d] { Reordered(*d, MoveFirstSelectedUp(*d->m_pFileList)); };
+  auto moveDown = [d] { Reordered(*d, MoveFirstSelectedDown(*d->m_pFileList)); };
+  for (int id : {32789, 32795, 32787}) c.SetHandler(id, moveUp);
+  for (int id : {32790, 32794}) c.SetHandler(id, moveDown);
+  for (int id : {32782, 32779, 32783}) c.SetHandler(id, [d] { OnAcceldelete(*d); });
+  c.SetHandler(32993, [d] { Reordered(*d, Held(*d, [d] { return MoveSelectionToTop(*d->m_pFileList); })); });
+  c.SetHandler(32992, [d] { Reordered(*d, Held(*d, [d] { return MoveSelectionToBottom(*d->m_pFileList); })); });
+  c.SetHandler(32890, [d] { OnSetMoveToDirectory(*d); });
+  c.SetHandler(32891, [d] { OnRepathFiles(*d); });
+  c.SetHandler(33049, [d] { SetPriority(*d, false); });
+  c.SetHandler(33051, [d] { SetPriority(*d, true); });
+  c.SetHandler(33048, [d] { OnClearAllDone(*d); });
+  c.SetHandler(33052, [d] { OnCustomAddonSort(*d); });
+  c.SetHandler(32874, [d] { OnAddSingleFiles(*d); });
+  c.SetHandler(32875, [d] { OnAddHtmlWeb(*d); });
+  if (window.m_pFileList) new ListMouse(window);
+}
+
+}  // namespace tkr

@@ -1,0 +1,65 @@
+#pragma once
+// The small windows of the list-editing commands: a folder entry (dialogs 179
+// "Move To Folder" and 180 "Re-Path Files in List"), the number window 217,
+// the web address entry 177 and the FTP/SFTP file entry 215. Each keeps its
+// values in plain members; the commands read them after exec().
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <string>
+
+namespace tkr {
+
+// A folder with "&Browse", one check box and "&Save / Apply".
+class FolderEntryDialog : public QDialog {
+ public:
+  FolderEntryDialog(const QString& title, const QString& label, const QString& checkText, int checkId,
+                    QWidget* parent);
+  std::string folder;
+  bool checked = false;
+  int exec() override;
+
+ private:
+  QLineEdit* edit_;
+  QCheckBox* check_;
+};
+
+// Dialog 217: one number typed as text (the caller checks it).
+class NumberEntryDialog : public QDialog {
+ public:
+  NumberEntryDialog(const QString& caption, const QString& heading, const QString& text, const QString& label,
+                    QWidget* parent);
+  std::string value;
+  int exec() override;
+
+ private:
+  QLineEdit* edit_;
+};
+
+// Dialog 177 "HTTP Address to add to list".
+class HttpAddressEntry : public QDialog {
+ public:
+  explicit HttpAddressEntry(QWidget* parent);
+  std::string address;
+  bool download = false;
+  int exec() override;
+
+ private:
+  QLineEdit* edit_;
+  QCheckBox* check_;
+};
+
+// Dialog 215 "FTP File / SFTP File".
+class FtpFileDialog : public QDialog {
+ public:
+  explicit FtpFileDialog(QWidget* parent);
+  std::string server, login, password, remoteFile, keyFile;
+  bool sftp = false;
+  int exec() override;
+
+ private:
+  QLineEdit *server_, *login_, *password_, *remote_, *key_;
+  QCheckBox* sftp_;
+};
+
+}  // namespace tkr
