@@ -28,6 +28,7 @@
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/service_menu.h"
 #include "app/shell/services.h"
+#include "app/shell/setup_commands.h"
 #include "app/shell/startup_sequence.h"
 #include "app/shell/timer_dispatch.h"
 #include "app/support/support_trace.h"
@@ -53,6 +54,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallServiceMenu(*this);
   InstallSortMenu(*this);
   InstallWindowMenu(*this);
+  InstallSetupCommands(*this);
 
   m_nTotalItems = 0;
   m_nPrintAsOne = 0;
