@@ -91,6 +91,20 @@ const std::unordered_map<int, const char*>& Table() {
       {str::kFolderCreateQuestion, "The folder:\n\n%s\n\ndoes not exist. Do you want the folder to be created?"},
       {str::kFolderCannotCreate, "The folder:\n\n%s\n\ncan not be created. Please double check."},
       {str::kCantSaveGeneralSetup, "Can't save to general_setup.ini file."},
+      {str::kCantSaveDefaultAddonSetup, "Can't save to default_addon_setup.ini file."},
+      {str::kCantSaveDefaultProcessingSetup, "Can't save to default_processing_setup.ini file."},
+      {str::kCantSaveMiscSettings, "Can't save to misc.ini file in path:"},
+      {str::kPleaseEnterInteger, "Please enter an integer."},
+      {str::kRawPdfWarning,
+       "This setting is for high end printers that support PDF natively, if you get garbage then your printer "
+       "doesn't support PDF format on it's hardware."},
+      {str::kRawTifWarning,
+       "This setting is for high end printers that support TIFF natively, if you get garbage then your printer "
+       "doesn't support TIFF format on it's hardware."},
+      {str::kDefaultPrinterNextStart,
+       "This setting will take effect the next time this program is started, please quit now and run again if you "
+       "want to save your default printer before printing."},
+      {str::kTypesLimitReached, "25 types limit reached!"},
       {str::kCantSavePdfPrintSettings, "Can't save %s file."},
       {str::kZipBadArchive, "Not a zip archive, or a damaged one: "},
       {str::kZipCrcError, "CRC error (the unpacked data is damaged) in zip archive: "},

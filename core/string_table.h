@@ -76,6 +76,15 @@ enum : int {
   kNoTaskManager = 1415,
   // Settings files
   kCantSaveGeneralSetup = 2000,
+  kCantSaveDefaultAddonSetup = 2001,
+  kCantSaveDefaultProcessingSetup = 2002,
+  kCantSaveMiscSettings = 2003,  // followed by a blank and the settings folder
+  // Option dialogs
+  kPleaseEnterInteger = 2020,
+  kRawPdfWarning = 2021,
+  kRawTifWarning = 2022,
+  kDefaultPrinterNextStart = 2023,
+  kTypesLimitReached = 2024,
   // Service setup (the service runner's settings file)
   kServiceIniReadError = 2010,
   kServiceIniTooLong = 2011,

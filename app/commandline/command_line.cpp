@@ -19,6 +19,7 @@
 #include "core/mode_flags.h"
 #include "core/program.h"
 #include "core/settings_folder.h"
+#include "settings/default_setups.h"
 #include "platform/core/file_move.h"
 #include "platform/ui/message_pump.h"
 
@@ -308,15 +309,24 @@ bool CommandLineRun::Option(const Token& t, const std::string& token) {
 
 void CommandLineRun::AddonOption(const std::string& value) {
   cmdline::AddonOption a = cmdline::ParseAddonOption(value, g_PrintWorkerMode != 0);
-  // The default add-on setup is not in this program: its defaults and the
-  // command-line add-on parameters have nowhere to go.
-  if (!a.defaults.empty() || !a.commandLineParameters.empty()) NotInProgram("the default add-on setup");
+  if (!d_.m_pDefaultAddonSetup) d_.m_pDefaultAddonSetup = std::make_shared<DefaultAddonSetup>();
+  DefaultAddonSetup& setup = *d_.m_pDefaultAddonSetup;
+  for (const auto& [key, params] : a.defaults) {
+    DefaultAddonSetup::Type type = DefaultAddonSetup::TypeOfKey(key);
+    if (type != DefaultAddonSetup::kTypeCount) setup.Text(type) = params;
+  }
+  if (!a.defaults.empty()) setup.commandLineParameters = a.commandLineParameters;
+  if (g_PrintWorkerMode && cmdline::CleanText(value) == "none") setup.commandLineParameters.clear();
   addonColumn_ = a.column;
 }
 
 void CommandLineRun::ProcessingOption(const std::string& token) {
   cmdline::ProcessingOption p = cmdline::ParseProcessingOption(token, g_PrintWorkerMode != 0);
-  if (!p.kind.empty()) NotInProgram("the default processing setup");
+  if (p.kind.empty()) return;
+  if (!d_.m_pDefaultProcessingSetup) d_.m_pDefaultProcessingSetup = std::make_shared<DefaultProcessingSetup>();
+  DefaultProcessingSetup& setup = *d_.m_pDefaultProcessingSetup;
+  (p.kind == "FORMS" ? setup.forms : setup.pdf) = p.parameters;
+  setup.commandLineParameters = p.parameters;
 }
 
 bool CommandLineRun::PrinterOption(const std::string& value) {

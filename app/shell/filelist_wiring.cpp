@@ -6,6 +6,8 @@
 #include "app/shell/help_file.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/office_password_thread.h"
+#include "platform/core/ascii_case.h"
+#include "settings/default_setups.h"
 #include "app/support/shortcut.h"
 #include "core/program.h"
 #include "logs/log_services.h"
@@ -37,6 +39,9 @@ InsertSettings SettingsOf(const MainDialog& d) {
   s.zip.dontExtract = g.extractZip;
   s.zip.dontDelete = g.deleteZipFiles;
   s.pdfOpenPassword = d.m_PdfPrintSettings.openPassword;
+  if (d.m_pDefaultAddonSetup) s.commandLineAddonParameters = d.m_pDefaultAddonSetup->commandLineParameters;
+  if (d.m_pDefaultProcessingSetup)
+    s.commandLineProcessingParameters = d.m_pDefaultProcessingSetup->commandLineParameters;
   return s;
 }
 
@@ -72,10 +77,55 @@ constexpr ClaimingAddon kClaimingAddons[] = {
     {&MainDialog::m_AddonIMG, false, false, false, true},
 };
 
-// The default parameter text of an add-on type. The default add-on setup
-// ("default_addon_setup.ini") is not read by this program yet, so no type has
-// one and a claim leaves column 7 to the command line's "-A".
-std::string DefaultAddonParameters(const AddonModule&) { return {}; }
+// The default parameter text of an add-on type (column 7 of a new row).
+std::string DefaultAddonParameters(const MainDialog& d, const AddonModule& module) {
+  static const std::pair<AddonModule MainDialog::*, DefaultAddonSetup::Type> kTypes[] = {
+      {&MainDialog::m_AddonMSG, DefaultAddonSetup::MSG},
+      {&MainDialog::m_AddonPST, DefaultAddonSetup::PST},
+      {&MainDialog::m_AddonPDF, DefaultAddonSetup::PDF},
+      {&MainDialog::m_AddonIMG, DefaultAddonSetup::IMG},
+      {&MainDialog::m_AddonHTML, DefaultAddonSetup::HTML},
+      {&MainDialog::m_AddonXML, DefaultAddonSetup::XML},
+      {&MainDialog::m_AddonTIFF, DefaultAddonSetup::TIFF},
+      {&MainDialog::m_AddonDOC, DefaultAddonSetup::DOC},
+      {&MainDialog::m_AddonPUB, DefaultAddonSetup::PUB},
+      {&MainDialog::m_AddonEXCEL, DefaultAddonSetup::EXCEL},
+      {&MainDialog::m_AddonFAX, DefaultAddonSetup::FAX},
+      {&MainDialog::m_AddonSolidEdge, DefaultAddonSetup::SOLIDEDGE},
+      {&MainDialog::m_AddoneDrawings, DefaultAddonSetup::EDRAWINGS},
+      {&MainDialog::m_AddonDWGTrueView, DefaultAddonSetup::DWGTRUEVIEW},
+      {&MainDialog::m_AddonEML, DefaultAddonSetup::EML},
+      {&MainDialog::m_AddonDWF, DefaultAddonSetup::DWF},
+      {&MainDialog::m_AddonPPT, DefaultAddonSetup::PPT},
+      {&MainDialog::m_AddonINDD, DefaultAddonSetup::INDD},
+  };
+  if (!d.m_pDefaultAddonSetup) return {};
+  for (const auto& [member, type] : kTypes)
+    if (&(d.*member) == &module) return d.m_pDefaultAddonSetup->Text(type);
+  return {};
+}
+
+bool Claims(AddonModule& module, const std::string& path) {
+  auto* isFileType = module.EntryAs<int(char*)>("IsFileType");
+  AddonTextBuffer name(path);
+  return isFileType && isFileType(name.bytes) != 0;
+}
+
+// The processing add-ons' defaults for a row that is or becomes a PDF (the
+// only rows this is asked for): the forms text when the forms add-on claims
+// the file, then the PDF text when the PDF processing add-on accepts it,
+// which it does for every file converted to PDF; the later one wins.
+std::string ProcessingDefaults(MainDialog& d, const std::string& path) {
+  if (!d.m_pDefaultProcessingSetup) return {};
+  const DefaultProcessingSetup& setup = *d.m_pDefaultProcessingSetup;
+  std::string text;
+  if (!setup.forms.empty() && d.m_AddonProcessingForms.Loaded() && Claims(d.m_AddonProcessingForms, path))
+    text = setup.forms;
+  const bool pdfName = path.size() >= 4 && AsciiLower(path.substr(path.size() - 4)) == ".pdf";
+  if (!setup.pdf.empty() && d.m_AddonProcessingPDF.Loaded() && (!pdfName || Claims(d.m_AddonProcessingPDF, path)))
+    text = setup.pdf;
+  return text;
+}
 
 std::vector<AddonClaim> AddonClaimsOf(MainDialog& d, const std::string& path) {
   std::vector<AddonClaim> claims;
@@ -87,7 +137,7 @@ std::vector<AddonClaim> AddonClaimsOf(MainDialog& d, const std::string& path) {
     AddonTextBuffer name(path);
     if (!isFileType || isFileType(name.bytes) == 0) continue;
     AddonClaim claim;
-    if (!(a.defaultOutsideWorkersOnly && worker)) claim.defaultParameters = DefaultAddonParameters(module);
+    if (!(a.defaultOutsideWorkersOnly && worker)) claim.defaultParameters = DefaultAddonParameters(d, module);
     auto* getPageCount = module.EntryAs<int(char*)>("GetPageCount");
     if (a.countsPages && getPageCount) {
       auto* setParams = a.setsParams ? module.EntryAs<void(const char*)>("SetParams") : nullptr;
@@ -193,6 +243,7 @@ std::unique_ptr<FileListServices> Build(MainDialog& d) {
     if (d.m_pFileListServices) d.m_pFileListServices->DoScanDir(folder, "", 1, 0, 0, 0, 0, 0);
   };
   env.hooks.addonClaims = [&d](const std::string& path) { return AddonClaimsOf(d, path); };
+  env.hooks.processingDefaults = [&d](const std::string& path) { return ProcessingDefaults(d, path); };
   auto watcher = std::make_shared<OfficePasswordWatcher>(d);
   env.hooks.startOfficePasswordWatcher = [watcher] { watcher->Start(); };
   env.hooks.stopOfficePasswordWatcher = [watcher] { watcher->Stop(); };

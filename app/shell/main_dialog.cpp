@@ -29,6 +29,7 @@
 #include "app/shell/service_menu.h"
 #include "app/shell/list_edit_commands.h"
 #include "app/shell/services.h"
+#include "app/shell/setup_commands.h"
 #include "app/shell/startup_sequence.h"
 #include "app/shell/timer_dispatch.h"
 #include "app/shell/window_commands.h"
@@ -58,6 +59,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallServiceCommands(*this);
   InstallSortCommands(*this);
   InstallListEditCommands(*this);
+  InstallSetupCommands(*this);
 
   m_nTotalItems = 0;
   m_nPrintAsOne = 0;

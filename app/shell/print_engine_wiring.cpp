@@ -13,6 +13,7 @@
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/services.h"
+#include "app/shell/small_prompts.h"
 #include "app/shell/spool_animation.h"
 #include "app/support/support_trace.h"
 #include "core/mode_flags.h"
@@ -262,9 +263,14 @@ class PendingPassSteps final : public PrintPassSteps {
   bool JobAttachTypeOn() override { return false; }
   // The start and the end of a run.
   int CopiesPrompt(int copies, bool& dontAskAgain) override {
-    Missing("CopiesPrompt");
     dontAskAgain = false;
-    return copies;
+    // Unattended runs have no one to answer: the copies set stand.
+    if (ui::IsSilent()) return copies;
+    auto prompt = std::make_unique<tkr::CopiesPrompt>(&d_);
+    prompt->m_nCopies = copies;
+    int result = prompt->DoModal();
+    dontAskAgain = result != 0 && prompt->m_bDontDisplayAgain != 0;
+    return result;
   }
   void SendNotificationMail(int event, const std::string& text, const std::string& attachment) override {
     parts->SendNotificationMail(event, text, attachment);

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "settings/default_setups.h"
+#include "settings/misc_settings.h"
 #include "core/mode_flags.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/main_dialog.h"
@@ -139,6 +141,8 @@ int StartupSequence::Run() {
   StartWebLogAddon();
   d.m_LogWriters.WriteAppLog(StartLineText());
   if (!g_NoLogs && !OpenLogs(false)) return -1;
+  if (d.m_pBranding)
+    d.setWindowTitle(QString::fromStdString(d.m_pBranding->ApplyToWindowTitle(d.windowTitle().toStdString())));
 
   LoadMonitoredFolders();
   if (d.m_MonitorSetup.monitorThreads > 1 && general.dontUseIntPrintingPdf) {
@@ -179,6 +183,7 @@ int StartupSequence::Run() {
   if (!g_ConfigOnlyMode && d.m_bSchedulerActive) d.SetTimer(3, 20000);
   StartServiceParts();
   StartMonitorTimer();
+  if (d.m_pMiscSettings) d.m_pMiscSettings->Load();
   if (g_RegistryFileHandover) d.SetTimer(8080, 200);
   ShowPrinterStatus();
 
@@ -250,12 +255,17 @@ void StartupSequence::ReadSettingsRecords() {
   LoadNameListSetting();
   if (d.m_pMonitorServices) d.m_pMonitorServices->LoadEmailSetupIni();
   if (d.m_pLogServices) d.m_pLogServices->LoadLogSetup(0);
+  if (d.m_pBranding) d.m_pBranding->Load();
   d.m_StartupOptionValues.screen = general.screen;
   d.m_StartupOptionValues.noSplash = general.noSplash;
   d.m_StartupOptionValues.loadColPos = general.loadColPos;
   if (d.m_pPrinterServices) {
     d.m_pPrinterServices->LoadSeparatorSetup();
     d.m_bDontCheckClearSeparator = d.m_SeparatorSetup.dontCheckClearSeparator;
+  }
+  if (d.m_pDefaultAddonSetup) d.m_pDefaultAddonSetup->LoadDefaultAddonSetup();
+  if (d.m_pDefaultProcessingSetup) d.m_pDefaultProcessingSetup->LoadDefaultProcessingSetup();
+  if (d.m_pPrinterServices) {
     d.m_pPrinterServices->LoadPrintFileSettings();
     d.m_pPrinterServices->LoadPrintPdfSettings();
   }

@@ -9,21 +9,27 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "app/shell/default_setup_dialogs.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/services.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
+#include "core/settings_folder.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/file_rows.h"
 #include "filelist/filelist_services.h"
 #include "filelist/row_colors.h"
+#include "tests/app/modal_answers.h"
 #include "tests/app/recording_services.h"
 #include "tests/documents_pdf/pdf_fixture.h"
 #include "tests/support/isolated_env.h"
@@ -269,3 +275,40 @@ TEST_F(ListWiring, AFailedRowStopsTheRunOnlyWhileStopOnErrorIsInForce) {
 }
 
 }  // namespace
+
+// A default typed into "Default Addon Parameters" goes to the file and into
+// column 7 of the next row of that type; the command line's "-A" parameters
+// win over it while they are set.
+TEST_F(ListWiring, AnAddonDefaultTypedInItsDialogReachesTheNextRowAdded) {
+  g_SettingsPath = env().Settings();
+  MainDialog dlg;
+  ColorListCtrl& list = *dlg.m_pFileList;
+  test::ModalAnswers answers;
+  answers.Then([](QDialog& d) {
+    auto& dialog = dynamic_cast<DefaultAddonDialog&>(d);
+    QLineEdit* doc = dialog.EditOf(DefaultAddonSetup::DOC);
+    doc->setFocus();
+    QTest::keyClicks(doc, "-dpi300|-duplex");
+    QTest::mouseClick(dialog.findChild<QPushButton*>("button1061"), Qt::LeftButton);
+  });
+  ASSERT_TRUE(dlg.m_Commands.Run(32851));
+  EXPECT_EQ(answers.Seen(), std::vector<std::string>{"Default Addon Parameters"});
+  const std::string file = test::ReadFile(env().Settings() + "default_addon_setup.ini");
+  EXPECT_NE(file.find("TIFF;-i|-g0|"), std::string::npos) << file;
+  EXPECT_NE(file.find("\r\nDOC;-dpi300|-duplex\r\n"), std::string::npos) << file;
+
+  dlg.m_pFileListServices->InsertItemsIntoList(File("letter.doc"), 1, {});
+  dlg.m_pFileListServices->InsertItemsIntoList(File("notes.txt"), 1, {});
+  EXPECT_EQ(list.GetItemText(0, col::kAddonParameters), "-dpi300|-duplex");
+  EXPECT_EQ(list.GetItemText(1, col::kAddonParameters), "");
+
+  dlg.m_pDefaultAddonSetup->commandLineParameters = "-fromcmd";
+  dlg.m_pFileListServices->InsertItemsIntoList(File("memo.doc"), 1, {});
+  EXPECT_EQ(list.GetItemText(2, col::kAddonParameters), "-fromcmd");
+
+  // A reload (the next start) reads the same default back.
+  DefaultAddonSetup again;
+  ASSERT_EQ(again.LoadDefaultAddonSetup(), 0);
+  EXPECT_EQ(again.Text(DefaultAddonSetup::DOC), "-dpi300|-duplex");
+  g_SettingsPath.clear();
+}

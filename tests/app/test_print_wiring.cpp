@@ -7,11 +7,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
@@ -19,6 +21,7 @@
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/print_engine_wiring.h"
 #include "app/shell/services.h"
+#include "app/shell/small_prompts.h"
 #include "app/shell/spool_animation.h"
 #include "core/message_box.h"
 #include "core/settings_folder.h"
@@ -29,6 +32,7 @@
 #include "platform/spooler/spooler.h"
 #include "printers/main_printer_services.h"
 #include "printengine/pass/spool_progress.h"
+#include "tests/app/modal_answers.h"
 #include "tests/app/recording_services.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/private_cups.h"
@@ -335,3 +339,53 @@ TEST(SpoolAnimationWindow, ButtonsSetTheRecordsFlagsAndTheTextsShow) {
 }
 
 }  // namespace
+
+// COPIESPROMPT: the run asks for its copies first. Three prints every row
+// three times; Esc prints nothing and leaves one copy set.
+TEST_F(WindowRun, TheCopiesPromptSetsTheCopiesOfTheWholeRun) {
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"-a \"q\" $(touch x).ps", "%!PS-Adobe-3.0\n/Helvetica findfont 12 scalefont setfont 72 720 moveto (a) show showpage\n"},
+      {"b\\c.txt", "plain text\n"},
+  };
+  for (bool answer : {false, true}) {
+    SCOPED_TRACE(answer ? "answered 3" : "Esc");
+    MainDialog dlg;
+    dlg.m_GeneralSetup.LoadGeneralSetup();
+    dlg.m_GeneralSetup.copiesPrompt = 1;
+    dlg.m_GeneralSetup.printCopies = 1;
+    for (const auto& [name, bytes] : files) {
+      test::WriteFile(docs + name, bytes);
+      ASSERT_GE(dlg.m_pFileListServices->InsertItemsIntoList(docs + name, 1, InsertColumns{}), 0) << name;
+    }
+    test::ModalAnswers answers;
+    answers.Then([answer](QDialog& d) {
+      auto& prompt = dynamic_cast<CopiesPrompt&>(d);
+      EXPECT_EQ(prompt.windowTitle(), "Copies to print");
+      EXPECT_EQ(prompt.m_editCopies->text(), "1");
+      if (!answer) {
+        QTest::keyClick(&d, Qt::Key_Escape);
+        return;
+      }
+      prompt.m_editCopies->selectAll();
+      QTest::keyClicks(prompt.m_editCopies, "3");
+      QTest::mouseClick(d.findChild<QPushButton*>("button1061"), Qt::LeftButton);
+    });
+    const size_t before = cups.Listener().Jobs().size();
+    dlg.m_pPrintEngineServices->ManualPrint();
+    EXPECT_EQ(answers.Seen().size(), 1u);
+    if (!answer) {
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      EXPECT_EQ(cups.Listener().Jobs().size(), before);
+      EXPECT_EQ(dlg.m_GeneralSetup.printCopies, 1);
+      EXPECT_NE(dlg.m_pFileList->GetItemText(0, col::kStatus), "Done");
+      continue;
+    }
+    ASSERT_TRUE(cups.Listener().WaitForJobs(before + 6));
+    std::vector<std::string> jobs = cups.Listener().Jobs();
+    jobs.erase(jobs.begin(), jobs.begin() + static_cast<long>(before));
+    ASSERT_EQ(jobs.size(), 6u);
+    for (const auto& [name, bytes] : files) EXPECT_EQ(std::count(jobs.begin(), jobs.end(), bytes), 3) << name;
+    EXPECT_EQ(dlg.m_GeneralSetup.printCopies, 3);
+  }
+  EXPECT_FALSE(std::filesystem::exists(env().Work() + "/x"));
+}

@@ -1,0 +1,17 @@
+#include "app/shell/setup_commands.h"
+
+#include "app/shell/default_setup_dialogs.h"
+#include "app/shell/general_setup_dialog.h"
+#include "app/shell/main_dialog.h"
+#include "settings/misc_settings.h"
+
+namespace tkr {
+
+void InstallSetupCommands(MainDialog& window) {
+  if (!window.m_pMiscSettings) window.m_pMiscSettings = std::make_shared<MiscSettings>();
+  if (!window.m_pBranding) window.m_pBranding = std::make_shared<Branding>();
+  InstallDefaultSetupCommands(window);
+  InstallGeneralSetupCommand(window);
+}
+
+}  // namespace tkr

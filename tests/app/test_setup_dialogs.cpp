@@ -1,0 +1,362 @@
+// The option dialogs driven as a person would, offscreen: "General Setup
+// Options" (160) with "Don't check spooler for types" (240), and "Default
+// Processing Parameters" (189). Every file they write is read back byte for
+// byte.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTreeWidget>
+#include <string>
+#include <vector>
+
+#include "app/shell/default_setup_dialogs.h"
+#include "app/shell/general_setup_dialog.h"
+#include "app/shell/main_dialog.h"
+#include "core/message_box.h"
+#include "core/mode_flags.h"
+#include "core/settings_folder.h"
+#include "core/string_table.h"
+#include "tests/app/modal_answers.h"
+#include "tests/support/isolated_env.h"
+
+using namespace tkr;
+using namespace tkr::test;
+
+namespace {
+
+std::string Golden(const std::string& name) { return ReadFile(SourceDir() + "/tests/app/data/" + name); }
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+class SetupDialogs : public IsolatedTest {
+ protected:
+  void SetUp() override {
+    g_SettingsPath = env().Settings();
+    ui::SetResponder([this](const ui::MessageRequest& r) {
+      shown_.push_back(r.text);
+      return ui::Answer::Ok;
+    });
+  }
+  void TearDown() override {
+    ui::SetResponder({});
+    g_SettingsPath.clear();
+  }
+  std::string General() { return env().Settings() + "general_setup.ini"; }
+  static void Click(QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(4, w->height() / 2));
+  }
+  static void Press(QDialog& d, const char* name) { Click(d.findChild<QPushButton*>(name)); }
+  static void TypeInto(QLineEdit* e, const QString& text) {
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    QTest::keyClicks(e, text);
+  }
+  // The page list's item for `name`, clicked.
+  static void ClickPage(GeneralSetupDialog& d, const char* name) {
+    QList<QListWidgetItem*> items = d.m_pages->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    QRect r = d.m_pages->visualItemRect(items[0]);
+    QTest::mouseClick(d.m_pages->viewport(), Qt::LeftButton, {}, r.center());
+  }
+  std::vector<std::string> shown_;
+};
+
+}  // namespace
+
+
+TEST_F(SetupDialogs, SaveUnchangedLeavesTheFileIdenticalAndCloseWritesNothing) {
+  const std::string golden = Golden("general_setup_golden.ini");
+  WriteFile(General(), golden);
+  MainDialog window;
+  ModalAnswers answers;
+  // Save/Exit with nothing touched.
+  answers.Then([](QDialog& d) {
+    auto& g = dynamic_cast<GeneralSetupDialog&>(d);
+    EXPECT_EQ(g.m_group->title(), "General");
+    EXPECT_EQ(g.m_slider->value(), 9000);
+    EXPECT_TRUE(g.Check(1145)->isChecked());
+    ClickPage(g, "Printing");
+    EXPECT_EQ(g.Edit(1072)->text(), "2");
+    EXPECT_EQ(g.Edit(1095)->text(), "40");
+    Press(d, "button1061");
+  });
+  ASSERT_TRUE(window.m_Commands.Run(32813));
+  EXPECT_EQ(ReadFile(General()), golden);
+
+  // Close after changes: the file stays, the ticked box acting at once is
+  // held until the next load, the others are dropped.
+  WriteFile(General(), golden);
+  ::chmod(General().c_str(), 0644);
+  answers.Then([](QDialog& d) {
+    auto& g = dynamic_cast<GeneralSetupDialog&>(d);
+    EXPECT_EQ(g.m_group->title(), "Printing") << "a save on a page opens that page next";
+    ClickPage(g, "General");
+    Click(g.Check(1065));  // acts at once
+    Click(g.Check(1066));
+    Press(d, "button1001");
+  });
+  window.m_Commands.Run(32813);
+  EXPECT_EQ(ReadFile(General()), golden);
+  EXPECT_EQ(window.m_GeneralSetup.noPdfPages, 0);
+  EXPECT_EQ(window.m_GeneralSetup.removeItem, 1) << "not taken";
+
+  // Esc is Close as well; the page to open stays as saved.
+  answers.Then([](QDialog& d) {
+    EXPECT_EQ(dynamic_cast<GeneralSetupDialog&>(d).m_group->title(), "Printing");
+    QTest::keyClick(&d, Qt::Key_Escape);
+  });
+  window.m_Commands.Run(32813);
+  EXPECT_EQ(ReadFile(General()), golden);
+  EXPECT_EQ(answers.Unexpected(), 0);
+  EXPECT_TRUE(shown_.empty()) << shown_[0];
+}
+
+TEST_F(SetupDialogs, ATimeBelowTheSliderIsHeldAsItsLowEndAndSavedSo) {
+  WriteFile(General(), "TIMEALLOW;3000\r\n");
+  GeneralSetup setup;
+  std::string page;
+  GeneralSetupDialog d(setup, page);
+  d.OnInitDialog();
+  EXPECT_EQ(d.m_slider->value(), 5000);
+  EXPECT_EQ(setup.timeAllow, 5000) << "held from the opening on";
+  EXPECT_EQ(d.m_slider->minimum(), 5000);
+  EXPECT_EQ(d.m_slider->maximum(), 20000);
+  EXPECT_EQ(d.m_slider->tickInterval(), 1000);
+  d.OnSaveExit();
+  EXPECT_EQ(d.result(), 1);
+  std::string file = ReadFile(General());
+  EXPECT_NE(file.find("\r\nTIMEALLOW;5000\r\n"), std::string::npos) << file;
+}
+
+TEST_F(SetupDialogs, FieldsThatCannotBeStoredAreRefusedNamingThem) {
+  WriteFile(General(), Golden("general_setup_golden.ini"));
+  GeneralSetup setup;
+  std::string page;
+  GeneralSetupDialog d(setup, page);
+  d.OnInitDialog();
+  d.setResult(-1);
+  struct Case {
+    int id;
+    QString text;
+    const char* message;  // part of what is shown
+  } cases[] = {
+      {1075, "3x", "Please enter an integer."},
+      {1075, "", "Please enter an integer."},
+      {1265, "pa;ss", "\"Use open password\" can't hold a \";\""},
+      {1265, "line\nbreak", "\"Use open password\" must be a single line"},
+      {1265, QString(5000, 'p'), "\"Use open password\" is too long"},
+  };
+  for (const Case& c : cases) {
+    shown_.clear();
+    d.Edit(c.id)->setText(c.text);
+    Press(d, "button1061");
+    ASSERT_EQ(shown_.size(), 1u) << c.id;
+    EXPECT_NE(shown_[0].find(c.message), std::string::npos) << shown_[0];
+    EXPECT_EQ(d.result(), -1) << "the dialog stays open";
+    EXPECT_EQ(ReadFile(General()), Golden("general_setup_golden.ini"));
+    d.Edit(1075)->setText("3");
+    d.Edit(1265)->setText("");
+  }
+  // The copies edits take digits only.
+  ClickPage(d, "Printing");
+  TypeInto(d.Edit(1072), "4a;|");
+  EXPECT_EQ(d.Edit(1072)->text(), "4");
+  // A password with the pipe separating tries is fine.
+  d.Edit(1265)->setText("one|two");
+  Press(d, "button1061");
+  EXPECT_EQ(d.result(), 1);
+  EXPECT_EQ(setup.useOpenPassword, "one|two");
+  EXPECT_EQ(setup.printCopies, 4);
+  GeneralSetup reread;
+  reread.LoadGeneralSetup();
+  EXPECT_EQ(reread.useOpenPassword, "one|two");
+  EXPECT_EQ(ReadFile(General()).find("one|two"), std::string::npos) << "stored protected";
+}
+
+TEST_F(SetupDialogs, BoxesThatActAtOnce) {
+  GeneralSetup setup;
+  std::string page;
+  GeneralSetupDialog d(setup, page);
+  d.OnInitDialog();
+  ClickPage(d, "Printing");
+  Click(d.Check(1085));
+  Click(d.Check(1085));
+  ASSERT_EQ(shown_.size(), 2u);
+  EXPECT_EQ(shown_[0], LoadString(str::kRawPdfWarning));
+  EXPECT_FALSE(d.Check(1085)->isChecked());
+  ClickPage(d, "PDF");
+  EXPECT_TRUE(d.Control(1264)->isVisibleTo(&d)) << "the internal PDF group is always shown";
+  Click(d.Check(1260));
+  EXPECT_FALSE(d.Control(1261)->isEnabled());
+  EXPECT_EQ(setup.dontUseIntPrintingPdf, 1);
+  Click(d.Check(1260));
+  EXPECT_TRUE(d.Control(1262)->isEnabled());
+  // The saved default printer goes whichever way the box is clicked.
+  WriteFile(env().Settings() + "DefaultPrinter.prs", "x");
+  ClickPage(d, "General");
+  shown_.clear();
+  Click(d.Check(1086));
+  EXPECT_EQ(shown_, std::vector<std::string>{LoadString(str::kDefaultPrinterNextStart)});
+  EXPECT_FALSE(Exists(env().Settings() + "DefaultPrinter.prs"));
+  // A page name that is none hides every page.
+  d.ShowPage("Elsewhere");
+  for (int id : {1065, 1408, 1416, 1102, 1098, 1191}) EXPECT_FALSE(d.Control(id)->isVisibleTo(&d)) << id;
+  EXPECT_FALSE(d.Control(1191)->isVisibleTo(&d));
+  ClickPage(d, "Advanced");
+  EXPECT_TRUE(d.Control(1102)->isVisibleTo(&d));
+  EXPECT_FALSE(d.Control(1065)->isVisibleTo(&d));
+  // An open password with internal PDF printing clears the zero-count rule.
+  ClickPage(d, "PDF");
+  d.Check(1250)->setChecked(true);
+  d.Edit(1265)->setText("pw");
+  d.OnSaveExit();
+  EXPECT_EQ(setup.dontPrintPdfIfZeroCount, 0);
+}
+
+TEST_F(SetupDialogs, TheSpoolerTypeListAndItsLimits) {
+  GeneralSetup setup;
+  std::string page;
+  GeneralSetupDialog d(setup, page);
+  d.OnInitDialog();
+  ModalAnswers answers;
+  // Types added, a 26th refused, "|" refused naming the field, OK with
+  // only the listed types.
+  answers.Then([this](QDialog& dlg) {
+    auto& t = dynamic_cast<SpoolerCheckTypesDialog&>(dlg);
+    EXPECT_EQ(t.m_list->headerItem()->text(0), "Listed Types");
+    TypeInto(t.m_editType, ".pdf");
+    Press(dlg, "button1023");
+    EXPECT_EQ(t.m_editType->text(), "PDF");
+    for (int i = 0; i < 24; ++i) {
+      TypeInto(t.m_editType, QString("t%1").arg(i));
+      Press(dlg, "button1023");
+    }
+    EXPECT_EQ(t.m_list->topLevelItemCount(), 25);
+    EXPECT_TRUE(shown_.empty());
+    TypeInto(t.m_editType, "x26");
+    Press(dlg, "button1023");
+    EXPECT_EQ(shown_, std::vector<std::string>{"25 types limit reached!"});
+    EXPECT_EQ(t.m_list->topLevelItemCount(), 25);
+    t.m_list->topLevelItem(0)->setSelected(true);
+    t.OnDeleteItems();
+    shown_.clear();
+    TypeInto(t.m_editType, "a|b");
+    Press(dlg, "button1023");
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_NE(shown_[0].find("\"Type\" can't hold a \"|\""), std::string::npos) << shown_[0];
+    EXPECT_EQ(t.m_list->topLevelItemCount(), 24);
+    Click(t.m_checkAll);
+    Click(t.m_checkOnly);
+    EXPECT_FALSE(t.m_checkAll->isChecked()) << "never both";
+    Press(dlg, "button1");
+  });
+  Click(d.Check(1145));
+  EXPECT_TRUE(d.Check(1145)->isChecked());
+  EXPECT_EQ(setup.dontCheckTypesList.substr(0, 8), "0|1|T0|T");
+  EXPECT_EQ(setup.dontCheckTypesOnlyListed, 1);
+
+  // Only listed types with nothing listed: the setting ends unticked.
+  answers.Then([](QDialog& dlg) {
+    auto& t = dynamic_cast<SpoolerCheckTypesDialog&>(dlg);
+    t.m_list->selectAll();
+    t.OnDeleteItems();
+    Press(dlg, "button1");
+  });
+  Click(d.Check(1145));
+  EXPECT_FALSE(d.Check(1145)->isChecked());
+  EXPECT_EQ(setup.dontCheckTypesList, "0|1|");
+
+  // Neither box: unticked. Cancel: the flags go back.
+  answers.Then([](QDialog& dlg) {
+    Click(dynamic_cast<SpoolerCheckTypesDialog&>(dlg).m_checkOnly);
+    Press(dlg, "button1");
+  });
+  Click(d.Check(1145));
+  EXPECT_FALSE(d.Check(1145)->isChecked());
+  answers.Then([](QDialog& dlg) {
+    Click(dynamic_cast<SpoolerCheckTypesDialog&>(dlg).m_checkAll);
+    Press(dlg, "button2");
+  });
+  Click(d.Check(1145));
+  EXPECT_FALSE(d.Check(1145)->isChecked());
+  EXPECT_EQ(setup.dontCheckTypesAll, 0);
+  EXPECT_EQ(answers.Unexpected(), 0);
+}
+
+TEST_F(SetupDialogs, ProcessingDefaultsRefuseWhatTheFileCannotKeep) {
+  MainDialog window;
+  ModalAnswers answers;
+  answers.Then([this](QDialog& d) {
+    auto& p = dynamic_cast<DefaultProcessingDialog&>(d);
+    d.setResult(-1);
+    struct Case {
+      QLineEdit* edit;
+      QString text;
+      const char* message;
+    } cases[] = {
+        {p.m_editForms, "a;b", "\"Forms Processing\" can't hold a \";\""},
+        {p.m_editPdf, "a\nb", "\"PDF Processing\" must be a single line"},
+        {p.m_editPdf, QString(16400, 'x'), "\"PDF Processing\" is too long"},
+    };
+    for (const Case& c : cases) {
+      shown_.clear();
+      c.edit->setText(c.text);
+      Press(d, "button1061");
+      ASSERT_EQ(shown_.size(), 1u);
+      EXPECT_NE(shown_[0].find(c.message), std::string::npos) << shown_[0];
+      EXPECT_FALSE(Exists(env().Settings() + "default_processing_setup.ini"));
+      c.edit->setText("");
+    }
+    TypeInto(p.m_editPdf, "-stamp|top");
+    Press(d, "button1061");
+  });
+  window.m_Commands.Run(32995);
+  EXPECT_EQ(ReadFile(env().Settings() + "default_processing_setup.ini"), "PDF;-stamp|top\r\n");
+  // Esc changes nothing.
+  answers.Then([](QDialog& d) {
+    TypeInto(dynamic_cast<DefaultProcessingDialog&>(d).m_editForms, "-f");
+    QTest::keyClick(&d, Qt::Key_Escape);
+  });
+  window.m_Commands.Run(32995);
+  EXPECT_EQ(ReadFile(env().Settings() + "default_processing_setup.ini"), "PDF;-stamp|top\r\n");
+  EXPECT_EQ(window.m_pDefaultProcessingSetup->forms, "");
+}
+
+TEST_F(SetupDialogs, AnInternalPdfDefaultRoundTripsThroughTheAddonDialog) {
+  MainDialog window;
+  ModalAnswers answers;
+  answers.Then([](QDialog& d) {
+    auto& a = dynamic_cast<DefaultAddonDialog&>(d);
+    EXPECT_EQ(a.EditOf(DefaultAddonSetup::TIFF)->text().size(), 243);
+    TypeInto(a.EditOf(DefaultAddonSetup::PDF), "INT;2-9");
+    Press(d, "button1061");
+  });
+  window.m_Commands.Run(32851);
+  std::string file = ReadFile(env().Settings() + "default_addon_setup.ini");
+  EXPECT_EQ(file.substr(0, 13), "PDF;INT:2-9\r\n") << file;
+  window.m_pDefaultAddonSetup->LoadDefaultAddonSetup();
+  answers.Then([](QDialog& d) {
+    EXPECT_EQ(dynamic_cast<DefaultAddonDialog&>(d).EditOf(DefaultAddonSetup::PDF)->text(), "INT;2-9");
+    TypeInto(dynamic_cast<DefaultAddonDialog&>(d).EditOf(DefaultAddonSetup::MSG), "-a;b");
+    Press(d, "button1061");
+    EXPECT_NE(d.result(), 1) << "refused";
+    d.done(0);
+  });
+  window.m_Commands.Run(32851);
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_NE(shown_[0].find("\"MSG Addon\" can't hold a \";\""), std::string::npos) << shown_[0];
+  EXPECT_EQ(ReadFile(env().Settings() + "default_addon_setup.ini"), file);
+}
