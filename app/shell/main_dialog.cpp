@@ -27,7 +27,9 @@
 #include "app/shell/plugin_exports.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/service_menu.h"
+#include "app/shell/scheduler_dialog.h"
 #include "app/shell/services.h"
+#include "app/shell/settings_set_commands.h"
 #include "app/shell/startup_sequence.h"
 #include "app/shell/timer_dispatch.h"
 #include "app/support/support_trace.h"
@@ -53,6 +55,8 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallServiceMenu(*this);
   InstallSortMenu(*this);
   InstallWindowMenu(*this);
+  InstallSchedulerCommands(*this);
+  InstallSettingsSetCommands(*this);
 
   m_nTotalItems = 0;
   m_nPrintAsOne = 0;
