@@ -143,6 +143,13 @@ const std::unordered_map<int, const char*>& Table() {
       {str::kMoveRefusedParent, "The Move To folder is refused, a name in it leads out of the folder (\"..\"): "},
       {str::kSetupCantOpen, "Can't open"},
       {str::kSetupFileWord, "file"},
+      {str::kErrorCaption, "Error"},
+      {str::kScheduleNoJob, "No Jobfile or Scan Dir, Use must browse for one"},
+      {str::kScheduleScanAndJob, "You can't scan a folder and load a .job file in the same schedule"},
+      {str::kScheduleNoPrinter, "No Printer Name Set, Use must select one"},
+      {str::kBackupComplete, "Backup Complete!\r\n\r\nBackup saved to file:"},
+      {str::kRestoreComplete, "Restore complete!\r\nSettings will be loaded."},
+      {str::kNoProInstall, "No Tarnwick Pro install found to migrate from!"},
   };
   return table;
 }

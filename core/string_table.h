@@ -126,6 +126,14 @@ enum : int {
   // Folder monitoring: the monitor settings file
   kSetupCantOpen = 57710,           // followed by " ", the path, " ", kSetupFileWord and "."
   kSetupFileWord = 57711,
+  // Scheduler editor and the whole settings set
+  kErrorCaption = 57706,
+  kScheduleNoJob = 57745,
+  kScheduleScanAndJob = 57746,
+  kScheduleNoPrinter = 57747,
+  kBackupComplete = 57670,          // followed by " " and the archive
+  kRestoreComplete = 57671,
+  kNoProInstall = 57640,
 };
 }  // namespace str
 

@@ -1,5 +1,7 @@
 #include "app/shell/close_sequence.h"
 
+#include "app/shell/settings_set_commands.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -72,6 +74,9 @@ void CloseSequence::Run() {
     return;
   }
   HandleRunningWorkers();
+  // The settings of the other installation are copied over what was just
+  // saved, and the program starts again on them.
+  if (d.m_bMigrateOnClose) RunMigrationOnClose(d);
   try {
     d.EndDialog(d.m_nExitResult);
   } catch (const std::exception&) {

@@ -30,6 +30,9 @@
 #include "app/shell/list_edit_commands.h"
 #include "app/shell/services.h"
 #include "app/shell/setup_commands.h"
+
+#include "app/shell/scheduler_dialog.h"
+#include "app/shell/settings_set_commands.h"
 #include "app/shell/startup_sequence.h"
 #include "app/shell/timer_dispatch.h"
 #include "app/shell/window_commands.h"
@@ -60,6 +63,8 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallSortCommands(*this);
   InstallListEditCommands(*this);
   InstallSetupCommands(*this);
+  InstallSchedulerCommands(*this);
+  InstallSettingsSetCommands(*this);
 
   m_nTotalItems = 0;
   m_nPrintAsOne = 0;

@@ -1,5 +1,7 @@
 #include "app/shell/main_dialog_loop.h"
 
+#include "app/shell/settings_set_commands.h"
+
 #include "app/shell/debug_start.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/services.h"
@@ -47,6 +49,7 @@ bool MainDialogLoopHost::AskFirstTimeMigration() {
 }
 
 void MainDialogLoopHost::OnMigrateOptions() {
+  if (window_.m_Commands.Run(kMigrateOptionsCommand)) return;
   if (window_.m_pFileListServices) window_.m_pFileListServices->OnMigrateOptions();
   else Missing("OnMigrateOptions");
 }

@@ -1,5 +1,7 @@
 #include "app/shell/startup_sequence.h"
 
+#include "app/support/settings_set.h"
+
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
@@ -229,6 +231,8 @@ void StartupSequence::ChooseSettingsFolder() {
   d.m_strSettingsFolderOption = ReadSettingsFolderOption(tokens);
   d.m_SettingsFolderChoice.GetWritePermissionsSituation();
   g_SettingsPath = d.m_SettingsFolderChoice.Choose(d.m_strSettingsFolderOption);
+  // Restore, reset and migration refuse while another copy uses the folder.
+  HoldSettingsFolder(g_SettingsPath);
 }
 
 void StartupSequence::RegisterProgramPath() {

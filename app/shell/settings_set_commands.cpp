@@ -1,0 +1,324 @@
+#include "app/shell/settings_set_commands.h"
+
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "app/shell/main_dialog.h"
+#include "app/shell/password_dialogs.h"
+#include "app/support/folder_chooser.h"
+#include "app/support/settings_set.h"
+#include "app/support/support_trace.h"
+#include "core/mode_flags.h"
+#include "core/program.h"
+#include "core/settings_folder.h"
+#include "core/string_table.h"
+#include "platform/core/paths.h"
+#include "platform/process/process.h"
+#include "platform/registry/registry_store.h"
+#include "platform/ui/message_box.h"
+#include "printengine/run_state.h"
+
+namespace tkr {
+
+namespace {
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+void ShowError(const std::string& text) {
+  ui::ShowMessage({text, LoadString(str::kErrorCaption), ui::Buttons::Ok, ui::Icon::Error});
+}
+
+std::string SettingsFolderInUse() {
+  if (!g_SettingsPath.empty()) return g_SettingsPath;
+  std::error_code ec;
+  return paths::WithTrailingSeparator(std::filesystem::current_path(ec).string());
+}
+
+SettingsSetHooks DefaultHooks() {
+  SettingsSetHooks h;
+  h.chooseArchive = [](QWidget* parent, const std::string& folder) {
+    return QFileDialog::getOpenFileName(parent, "Open backup .zip file", QString::fromStdString(folder),
+                                        "*.zip (*.zip);;All Files *.* (*)")
+        .toStdString();
+  };
+  h.restart = [](const std::vector<std::string>& argv, std::string& error) {
+    process::Child child;
+    process::SpawnRequest request;
+    request.executable = "/proc/self/exe";
+    request.argv = argv;
+    return child.Start(request, &error);
+  };
+  h.exitProcess = [](int code) { std::_Exit(code); };
+  h.appPath = [](const std::string& entry) {
+    registry::RegistryStore store;
+    return store.Ok() ? registry::ReadAppPathsEntry(store, entry) : std::string();
+  };
+  h.paths = [] { return SettingsSetPaths::Current(); };
+  return h;
+}
+
+// Stops the monitor and scheduler timers; gives back what ran.
+struct StoppedTimers {
+  bool monitor = false;
+  bool scheduler = false;
+};
+
+StoppedTimers StopMonitorAndScheduler(MainDialog& d) {
+  StoppedTimers was;
+  if (d.m_MonitorSetup.monitor) {
+    was.monitor = true;
+    d.KillTimer(2);
+    d.StartMonitorCountdown(-1);
+    if (SupportTraceOn()) SupportTrace("KillTimer(2) 1\r\n");
+  }
+  if (d.m_bSchedulerActive) {
+    was.scheduler = true;
+    d.KillTimer(3);
+  }
+  return was;
+}
+
+void RestartTimers(MainDialog& d, const StoppedTimers& was) {
+  if (was.monitor) {
+    const int seconds = d.m_MonitorSetup.monitorSecs > 0 ? d.m_MonitorSetup.monitorSecs : 1;
+    d.SetTimer(2, static_cast<long long>(seconds) * 1000);
+    d.StartMonitorCountdown(seconds);
+  }
+  if (was.scheduler) d.SetTimer(3, 20000);
+}
+
+bool RefusedWhileInUse(const SettingsFolderAlone& alone) {
+  if (alone.Acquired()) return false;
+  ShowError(SettingsFolderAlone::BusyText());
+  return true;
+}
+
+}  // namespace
+
+SettingsSetHooks& SettingsSetHooksInUse() {
+  static SettingsSetHooks hooks = DefaultHooks();
+  return hooks;
+}
+
+std::vector<std::string> RestartArguments(const std::vector<std::string>& options) {
+  std::error_code ec;
+  std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  if (ec || self.empty()) self = "TarnwickRovadididi";
+  std::vector<std::string> argv{self};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back("-V" + SettingsFolderInUse());
+  return argv;
+}
+
+void BackupSettingsToZip(MainDialog& window) {
+  if (!CheckSettingsLock(window, kLockBackup)) return;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const BackupResult result = BackupSettingsSet(SettingsSetHooksInUse().paths(), local);
+  if (!result.error.empty()) {
+    ShowError(result.error);
+    return;
+  }
+  window.m_LogWriters.WriteAppLog("Backup Tarnwick " + kEditionWord + " " + kVersion + " to file: " + result.archive);
+  ui::ShowMessage(LoadString(str::kBackupComplete) + " " + result.archive);
+}
+
+void RestoreSettingsFromZip(MainDialog& window) {
+  if (!CheckSettingsLock(window, kLockBackup)) return;
+  const StoppedTimers was = StopMonitorAndScheduler(window);
+  SettingsSetHooks& hooks = SettingsSetHooksInUse();
+  const std::string archive =
+      hooks.chooseArchive ? hooks.chooseArchive(&window, g_SettingsPath + "Backup") : std::string();
+  if (archive.empty()) {
+    RestartTimers(window, was);
+    return;
+  }
+  RestoreResult result;
+  {
+    SettingsFolderAlone alone(g_SettingsPath);
+    if (RefusedWhileInUse(alone)) {
+      RestartTimers(window, was);
+      return;
+    }
+    result = RestoreSettingsSet(archive, hooks.paths());
+  }
+  if (!result.error.empty()) {
+    // Nothing was changed: the program goes on as it was.
+    ShowError(result.error);
+    RestartTimers(window, was);
+    return;
+  }
+  for (unsigned id : {599u, 4u, 34u, 44u, 911u, 999u, 1u}) window.KillTimer(id);
+  g_bStop = true;
+  // The close path must not save the records in memory over the restored files.
+  window.g_closing = 1;
+  window.m_PrintPDFThreaded.stop = true;
+  window.m_MonitorSetup.monitor = 0;
+  window.m_LogWriters.WriteAppLog("Restored Tarnwick " + kEditionWord + " " + kVersion + " from file: " + archive);
+  if (window.m_pMonitorServices && window.m_bMonitorSettingsLoaded) window.m_pMonitorServices->FreeMonitorProfiles();
+  std::string message = LoadString(str::kRestoreComplete);
+  for (const auto& skipped : result.skipped) message += "\r\nNot restored: " + skipped;
+  ui::ShowMessage(message);
+  std::string error;
+  if (!hooks.restart || !hooks.restart(RestartArguments({"-F"}), error))
+    ShowError("The program could not be started again (" + error + "); please start it yourself.");
+  if (hooks.exitProcess) hooks.exitProcess(1);
+}
+
+void ResetAllSettings(MainDialog& window) {
+  if (!CheckSettingsLock(window, kLockBackup)) return;
+  ui::MessageRequest question{"Reset ALL settings to default?", "Are you sure?", ui::Buttons::YesNo,
+                              ui::Icon::Question};
+  if (ui::ShowMessage(question, ui::Answer::No) != ui::Answer::Yes) return;
+  {
+    SettingsFolderAlone alone(g_SettingsPath);
+    if (RefusedWhileInUse(alone)) return;
+    ResetSettingsSet(SettingsSetHooksInUse().paths());
+  }
+  window.g_closing = 1;
+  ui::ShowMessage("OK, Done. Please restart program after quit");
+  window.EndDialog(1);
+}
+
+MigrateOptions::MigrateOptions(QWidget* parent) : QDialog(parent) {
+  setObjectName("dialog239");
+  setWindowTitle("Migrate Options");
+  auto* grid = new QGridLayout(this);
+  m_labelPro = new QLabel(this);
+  m_labelPro->setObjectName("static1343");
+  m_labelOwn = new QLabel(this);
+  m_labelOwn->setObjectName("static1342");
+  m_checkExport = new QCheckBox("Export settings to Tarnwick Pro Rovadididi", this);
+  m_checkExport->setObjectName("check1339");
+  m_checkImport = new QCheckBox("Import settings to Tarnwick Pro Rovadididi", this);
+  m_checkImport->setObjectName("check1340");
+  m_editImport = new QLineEdit(this);
+  m_editImport->setObjectName("edit1341");
+  m_checkLogs = new QCheckBox("Include log files", this);
+  m_checkLogs->setObjectName("check1344");
+  auto* browse = new QPushButton("&Browse", this);
+  browse->setObjectName("button1008");
+  auto* run = new QPushButton("OK Run", this);
+  run->setObjectName("button1338");
+  run->setDefault(true);
+  auto* cancel = new QPushButton("Cancel", this);
+  cancel->setObjectName("button2");
+  grid->addWidget(m_labelPro, 0, 0, 1, 3);
+  grid->addWidget(m_labelOwn, 1, 0, 1, 3);
+  grid->addWidget(m_checkExport, 2, 0, 1, 3);
+  grid->addWidget(m_checkImport, 3, 0, 1, 3);
+  grid->addWidget(new QLabel("Import from folder: ", this), 4, 0);
+  grid->addWidget(m_editImport, 4, 1);
+  grid->addWidget(browse, 4, 2);
+  grid->addWidget(new QLabel("(optional)", this), 5, 1);
+  grid->addWidget(m_checkLogs, 6, 0, 1, 3);
+  grid->addWidget(run, 7, 1);
+  grid->addWidget(cancel, 7, 2);
+  connect(browse, &QPushButton::clicked, this, [this] { OnBrowse(); });
+  connect(run, &QPushButton::clicked, this, [this] {
+    m_bExport = m_checkExport->isChecked();
+    m_bImport = m_checkImport->isChecked();
+    m_strImportFolder = m_editImport->text().toStdString();
+    m_bIncludeLogs = m_checkLogs->isChecked();
+    done(2);
+  });
+  connect(cancel, &QPushButton::clicked, this, [this] { done(0); });
+}
+
+std::string MigrateOptions::FindInstallFolder() {
+  const auto& hooks = SettingsSetHooksInUse();
+  const std::string path = hooks.appPath ? hooks.appPath("Tarnwick.exe") : std::string();
+  if (path.empty()) return {};
+  return ReplaceAll(paths::FolderPart(path), "Rovadididi", "Pro");
+}
+
+std::string MigrateOptions::FindOwnInstallFolder() {
+  const auto& hooks = SettingsSetHooksInUse();
+  const std::string path = hooks.appPath ? hooks.appPath("Tarnwick Rovadididi.exe") : std::string();
+  if (path.empty()) return {};
+  return ReplaceAll(paths::FolderPart(path), "Pro", "Rovadididi");
+}
+
+int MigrateOptions::DoModal() {
+  m_checkExport->hide();
+  m_labelOwn->hide();
+  m_bExport = 0;
+  m_bImport = 1;
+  m_strProFolder = FindInstallFolder();
+  m_labelPro->setText(QString::fromStdString("From: " + m_strProFolder));
+  m_strOwnFolder = FindOwnInstallFolder();
+  m_labelOwn->setText(QString::fromStdString("From: " + m_strOwnFolder));
+  if (m_strProFolder.empty()) {
+    ui::ShowMessage(LoadString(str::kNoProInstall));
+    return 0;
+  }
+  m_checkExport->setChecked(m_bExport);
+  m_checkImport->setChecked(m_bImport);
+  m_editImport->setText(QString::fromStdString(m_strImportFolder));
+  m_checkLogs->setChecked(m_bIncludeLogs);
+  return exec() == 2 ? 2 : 0;
+}
+
+void MigrateOptions::OnBrowse() {
+  FolderChooser chooser("From Directory...", "Please choose your directory...", m_editImport->text().toStdString(),
+                        this);
+  if (chooser.DoModal() == 1) m_editImport->setText(QString::fromStdString(chooser.GetFolder()));
+}
+
+void MigrateOptions::OnMigrate(const std::string& settingsFolder) {
+  const std::string to = settingsFolder.empty() ? SettingsFolderInUse() : settingsFolder;
+  {
+    SettingsFolderAlone alone(g_SettingsPath);
+    if (RefusedWhileInUse(alone)) return;
+    if (!m_strImportFolder.empty())
+      CopySettingsFiles(m_strImportFolder, to, m_bIncludeLogs != 0);
+    else if (m_bImport && !m_strProFolder.empty())
+      CopySettingsFiles(m_strProFolder, to, m_bIncludeLogs != 0);
+  }
+  std::string error;
+  auto& hooks = SettingsSetHooksInUse();
+  if (!hooks.restart || !hooks.restart(RestartArguments({"-FS", "-W9"}), error))
+    ShowError("The program could not be started again (" + error + "); please start it yourself.");
+}
+
+void OnMigrateOptions(MainDialog& window) {
+  if (!CheckSettingsLock(window, kLockBackup)) return;
+  window.m_bMigrateOnClose = false;
+  if (!window.m_pMigrateOptions) window.m_pMigrateOptions = std::make_shared<MigrateOptions>(&window);
+  if (window.m_pMigrateOptions->DoModal() != 2) return;
+  {
+    SettingsFolderAlone alone(g_SettingsPath);
+    if (RefusedWhileInUse(alone)) return;
+  }
+  window.m_bMigrateOnClose = true;
+  window.OnButtonClose();
+}
+
+void RunMigrationOnClose(MainDialog& window) {
+  window.m_bMigrateOnClose = false;
+  if (window.m_pMigrateOptions) window.m_pMigrateOptions->OnMigrate(g_SettingsPath);
+}
+
+void InstallSettingsSetCommands(MainDialog& window) {
+  MainDialog* w = &window;
+  window.m_Commands.SetHandler(kBackupSettingsCommand, [w] { BackupSettingsToZip(*w); });
+  window.m_Commands.SetHandler(kRestoreSettingsCommand, [w] { RestoreSettingsFromZip(*w); });
+  window.m_Commands.SetHandler(kMigrateOptionsCommand, [w] { OnMigrateOptions(*w); });
+  window.m_Commands.SetHandler(kResetSettingsCommand, [w] { ResetAllSettings(*w); });
+}
+
+}  // namespace tkr
