@@ -27,6 +27,7 @@
 #include "app/shell/plugin_exports.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/service_menu.h"
+#include "app/shell/monitor_dialog_wiring.h"
 #include "app/shell/services.h"
 #include "app/shell/startup_sequence.h"
 #include "app/shell/timer_dispatch.h"
@@ -53,6 +54,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallServiceMenu(*this);
   InstallSortMenu(*this);
   InstallWindowMenu(*this);
+  InstallMonitorDialogCommands(*this);
 
   m_nTotalItems = 0;
   m_nPrintAsOne = 0;
