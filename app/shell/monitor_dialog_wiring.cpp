@@ -91,7 +91,11 @@ void OnDirectoryMonitorSetup(MainDialog& window) {
     };
     dialog.chooseFile = [&dialog](const monitor::FileAsk& ask) { return ChooseFile(&dialog, ask); };
     dialog.choosePrinter = [&dialog] { return ChoosePrinter(&dialog); };
-    dialog.openFolder = [](const std::string& folder, std::string* why) { return OpenWithDesktop(folder, why); };
+    // The opener reads a leading "-" as an option: such a relative folder
+    // is given from the working folder.
+    dialog.openFolder = [](const std::string& folder, std::string* why) {
+      return OpenWithDesktop(folder.rfind('-', 0) == 0 ? "./" + folder : folder, why);
+    };
     dialog.triggerDialog->openHelp = [] { OpenHelpFile(); };
     result = dialog.DoModal();
   }

@@ -52,6 +52,7 @@ class MonitorSetupRules {
   std::function<void()> takeValues = [] {};
   std::function<void()> showValues = [] {};
   std::function<bool()> anyRowSelected = [] { return true; };
+  const void* hooksOwner = nullptr;  // the dialog that set the hooks
 
   // The option groups of the profile in the editor (the sub-dialog objects).
   TriggerOptionsRecord trigger;

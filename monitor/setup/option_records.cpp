@@ -1,6 +1,7 @@
 #include "monitor/setup/option_records.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <variant>
 #include <vector>
@@ -180,6 +181,8 @@ std::string AcceptDisableTimes(DisableRecord& r) {
 }
 
 ProImport ImportProcessingProfile(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return {};
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
   // Sixteen values: c l S E D X K H M Z I C as numbers, s P T as texts, p a number.

@@ -124,8 +124,8 @@ std::string NormaliseDisableTime(std::string time);
 std::string AcceptDisableTimes(DisableRecord& r);
 
 // A ".pro" processing profile read into its option text
-// ("-c%d|-l%d|...|-p%d"); empty optional with `error` set when the file
-// cannot be read.
+// ("-c%d|-l%d|...|-p%d"); not ok when the file cannot be read. A missing
+// number reads as 0, a missing text as empty.
 struct ProImport {
   bool ok = false;
   std::string options;

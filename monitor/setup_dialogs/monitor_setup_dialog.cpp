@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,6 +112,7 @@ MonitorSetupDialog::MonitorSetupDialog(MonitorSetupRules& r, QWidget* parent) : 
   rules.takeValues = [this] { TakeValues(); };
   rules.showValues = [this] { ShowValues(); };
   rules.anyRowSelected = [this] { return !SelectedRows().empty(); };
+  rules.hooksOwner = this;
   auto fileChooser = [this](const std::string& title) -> std::optional<std::string> {
     if (!chooseFile) return std::nullopt;
     return chooseFile(FileAsk{title, {{"*.*", "*.*"}}, "", false});
@@ -124,6 +126,8 @@ MonitorSetupDialog::MonitorSetupDialog(MonitorSetupRules& r, QWidget* parent) : 
 }
 
 MonitorSetupDialog::~MonitorSetupDialog() {
+  if (rules.hooksOwner != this) return;
+  rules.hooksOwner = nullptr;
   rules.takeValues = [] {};
   rules.showValues = [] {};
   rules.anyRowSelected = [] { return true; };
@@ -389,11 +393,9 @@ void MonitorSetupDialog::Build() {
   };
   shortcut(QKeySequence(Qt::ALT | Qt::Key_A), [this] { OnMoveUp(); });
   shortcut(QKeySequence(Qt::ALT | Qt::Key_Z), [this] { OnMoveDown(); });
-  shortcut(QKeySequence(Qt::Key_Delete), [this] {
-    // Delete in an edit box deletes text, never a profile.
-    QWidget* focus = QApplication::focusWidget();
-    if (focus == list || focus == deleteButton) OnDelete();
-  });
+  // The Delete key deletes profiles only from the list or its button; in an
+  // edit box it deletes text.
+  deleteButton->installEventFilter(this);
 
   // Tool tips (the short texts of the program's string table).
   const std::pair<QWidget*, const char*> tips[] = {
@@ -625,6 +627,10 @@ bool MonitorSetupDialog::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
     }
+  } else if ((watched == list || watched == deleteButton) && event->type() == QEvent::KeyPress &&
+             static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+    OnDelete();
+    return true;
   } else if (watched == list && event->type() == QEvent::KeyRelease) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
