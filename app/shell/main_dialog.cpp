@@ -28,6 +28,8 @@
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/service_menu.h"
 #include "app/shell/list_edit_commands.h"
+
+#include "app/shell/monitor_dialog_wiring.h"
 #include "app/shell/services.h"
 #include "app/shell/setup_commands.h"
 
@@ -65,6 +67,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallSetupCommands(*this);
   InstallSchedulerCommands(*this);
   InstallSettingsSetCommands(*this);
+  InstallMonitorDialogCommands(*this);
 
   m_nTotalItems = 0;
   m_nPrintAsOne = 0;

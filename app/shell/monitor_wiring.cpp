@@ -38,6 +38,7 @@
 #include "monitor/scripts/default_printer.h"
 #include "monitor/scripts/environment_paths.h"
 #include "monitor/scripts/monitor_scripts.h"
+#include "monitor/setup/monitor_setup_rules.h"
 #include "monitor/triggers/disable_window.h"
 #include "monitor/triggers/trigger_files.h"
 #include "platform/spooler/spooler.h"
@@ -95,9 +96,10 @@ class WindowSourceHost final : public monitor::SourceHost {
   void RefreshMonitoring() {
     if (MainDialog* d = d_.data()) monitoring_ = d->m_MonitorSetup.monitor != 0;
   }
-  // The Directory Monitoring dialog belongs to the settings dialogs, which
-  // are not joined to the running program.
-  bool MonitorDialogOpen() override { return false; }
+  // While the Directory Monitoring dialog is open a remote listing stops:
+  // the profiles it works from may change under it.
+  bool MonitorDialogOpen() override { return dialogOpen_; }
+  void SetDialogOpen(bool open) { dialogOpen_ = open; }
   void LogEmail(const std::string& savedFile, const std::string& sender, const std::string& recipient,
                 const std::string& subject) override {
     OnWindowThread([=](MainDialog& d) { d.m_LogWriters.LogEmail(savedFile, sender, recipient, subject); });
@@ -130,6 +132,7 @@ class WindowSourceHost final : public monitor::SourceHost {
   QPointer<MainDialog> d_;
   QThread* windowThread_;
   std::atomic<bool> monitoring_;
+  std::atomic<bool> dialogOpen_{false};
 };
 
 // The monitor workers of the window's tick: the print engine's monitor
@@ -315,6 +318,12 @@ class WindowMonitorServices final : public MonitorServices {
 
   monitor::MonitorProfiles& Profiles() { return file_.Profiles(); }
   monitor::MonitorScripts& Scripts() { return scripts_; }
+  // The Directory Monitoring dialog's rules over this file, made on first use.
+  monitor::MonitorSetupRules& SetupRules() {
+    if (!rules_) rules_ = std::make_unique<monitor::MonitorSetupRules>(file_);
+    return *rules_;
+  }
+  void SetDialogOpen(bool open) { sources_->SetDialogOpen(open); }
 
   // The tick of the window, once installed.
   void JoinTick(WindowMonitorTick& installed) {
@@ -376,6 +385,7 @@ class WindowMonitorServices final : public MonitorServices {
   monitor::TriggerRelease sourceTrigger_;
   monitor::MonitorRunState state_;  // LastSeparatorProfile lasts from pass to pass
   std::unique_ptr<SlotWorkerQueue> queue_;
+  std::unique_ptr<monitor::MonitorSetupRules> rules_;  // after file_: it goes first
 };
 
 // ---------------------------------------------------------------- the pass adapter
@@ -559,6 +569,16 @@ void InstallMonitorServices() {
 void JoinMonitorTick(MainDialog& window) {
   auto* services = dynamic_cast<WindowMonitorServices*>(window.m_pMonitorServices.get());
   if (services && window.MonitorTickOfWindow()) services->JoinTick(*window.MonitorTickOfWindow());
+}
+
+monitor::MonitorSetupRules* WindowMonitorSetupRules(MainDialog& window) {
+  auto* services = dynamic_cast<WindowMonitorServices*>(window.m_pMonitorServices.get());
+  return services ? &services->SetupRules() : nullptr;
+}
+
+void SetMonitorDialogOpen(MainDialog& window, bool open) {
+  if (auto* services = dynamic_cast<WindowMonitorServices*>(window.m_pMonitorServices.get()))
+    services->SetDialogOpen(open);
 }
 
 monitor::MonitorScripts* WindowMonitorScripts(MainDialog& window) {

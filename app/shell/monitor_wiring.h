@@ -11,6 +11,7 @@ namespace tkr {
 class MainDialog;
 namespace monitor {
 class MonitorScripts;
+class MonitorSetupRules;
 }
 
 // Installs the monitor subsystem's operations into the shell's services,
@@ -26,6 +27,14 @@ void JoinMonitorTick(MainDialog& window);
 // The scripts of the window's monitored folders (the print run's per-file
 // scripts); null when the monitor services are not this program's own.
 monitor::MonitorScripts* WindowMonitorScripts(MainDialog& window);
+
+// The Directory Monitoring dialog's rules over the window's monitor settings
+// (made on first use); null when the monitor services are not this
+// program's own.
+monitor::MonitorSetupRules* WindowMonitorSetupRules(MainDialog& window);
+// Marks the Directory Monitoring dialog open or closed for the remote
+// sources, which stop a listing while it is open.
+void SetMonitorDialogOpen(MainDialog& window, bool open);
 
 // One notification mail of the event type (the e-mail options' types) to
 // every recipient of the e-mail options, with the window as the mailer's

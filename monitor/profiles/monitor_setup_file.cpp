@@ -372,6 +372,106 @@ int MonitorSetupFile::SaveSetupIni() {
   return 0;
 }
 
+struct MonitorSetupFile::Snapshot {
+  MonitorSetup setup;
+  MonitorProfiles profiles;
+  EditorFields editor;
+  std::string legacyTransferDelay;
+  std::string inStepPath;
+  std::optional<std::string> inStepDisk;
+  std::string inStepMemory;
+  ReadState readState;
+  std::string lastError;
+  std::vector<std::array<settings::KeptSecret, 2>> keptSecrets;
+};
+
+std::shared_ptr<const MonitorSetupFile::Snapshot> MonitorSetupFile::TakeSnapshot() const {
+  return std::make_shared<const Snapshot>(Snapshot{setup_, profiles_, editor_, legacyTransferDelay_, inStepPath_,
+                                                   inStepDisk_, inStepMemory_, readState_, lastError_,
+                                                   keptSecrets_});
+}
+
+void MonitorSetupFile::RestoreSnapshot(const Snapshot& s) {
+  setup_ = s.setup;
+  profiles_ = s.profiles;
+  editor_ = s.editor;
+  legacyTransferDelay_ = s.legacyTransferDelay;
+  inStepPath_ = s.inStepPath;
+  inStepDisk_ = s.inStepDisk;
+  inStepMemory_ = s.inStepMemory;
+  readState_ = s.readState;
+  lastError_ = s.lastError;
+  keptSecrets_ = s.keptSecrets;
+}
+
+bool MonitorSetupFile::ReorderProfiles(const std::vector<int>& order) {
+  const int count = std::min(setup_.lastProfile, kMaxMonitorProfiles - 1) + 1;
+  if (static_cast<int>(order.size()) != count) return false;
+  std::vector<bool> seen(count, false);
+  for (int o : order) {
+    if (o < 0 || o >= count || seen[o]) return false;
+    seen[o] = true;
+  }
+  MonitorProfiles old = profiles_;
+  auto oldKept = keptSecrets_;
+  keptSecrets_.assign(count, {});
+  for (int i = 0; i < count; ++i) {
+    for (int k = 0; k < kProfileKeyCount; ++k) {
+      const auto key = static_cast<ProfileKey>(k);
+      profiles_.Set(i, key, old.Get(order[i], key));
+    }
+    if (static_cast<std::size_t>(order[i]) < oldKept.size()) keptSecrets_[i] = oldKept[order[i]];
+  }
+  return true;
+}
+
+bool MonitorSetupFile::RemoveProfile(int n) {
+  const int last = std::min(setup_.lastProfile, kMaxMonitorProfiles - 1);
+  if (n < 0 || n > last) return false;
+  for (int j = n; j <= last; ++j) {
+    for (int k = 0; k < kProfileKeyCount; ++k) {
+      const auto key = static_cast<ProfileKey>(k);
+      profiles_.Set(j, key, j < last ? profiles_.Get(j + 1, key) : std::string());
+    }
+  }
+  if (static_cast<std::size_t>(n) < keptSecrets_.size()) keptSecrets_.erase(keptSecrets_.begin() + n);
+  setup_.lastProfile = last - 1;
+  return true;
+}
+
+int MonitorSetupFile::SaveCopyAs(const std::string& path) {
+  const std::string previous = setup_.settingsFile;
+  setup_.settingsFile = path;
+  const int result = SaveSetupIni();
+  setup_.settingsFile = previous;
+  return result;
+}
+
+int MonitorSetupFile::LoadCopy(const std::string& path) {
+  const std::shared_ptr<const Snapshot> before = TakeSnapshot();
+  const std::string previous = setup_.settingsFile;
+  setup_.settingsFile = path;
+  AllocMonitorProfiles();
+  const int loaded = LoadSetupIni();
+  // A missing copy reads as "nothing to lose" for its own file; here it
+  // would replace the user's folders with none.
+  const bool read = loaded >= 0;
+  const std::string error = read ? std::string() : (lastError_.empty() ? "The file cannot be read." : lastError_);
+  if (!read) {
+    RestoreSnapshot(*before);
+    lastError_ = error;
+    return -2;
+  }
+  setup_.settingsFile = previous;
+  // The copy is not the settings file: a later save of "setup.ini" still
+  // checks that file against what was last read from it.
+  inStepPath_ = before->inStepPath;
+  inStepDisk_ = before->inStepDisk;
+  inStepMemory_ = before->inStepMemory;
+  readState_ = ReadState::Read;
+  return loaded;
+}
+
 int MonitorSetupFile::CountEnabledProfiles() const {
   int count = 0;
   for (int p = 0; p <= std::min(setup_.lastProfile, kMaxMonitorProfiles - 1); ++p)

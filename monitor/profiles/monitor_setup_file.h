@@ -20,6 +20,7 @@
 // fails and says so in the application log.
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -85,6 +86,28 @@ class MonitorSetupFile {
 
   // Why the last load or save failed, in the program's words.
   const std::string& LastError() const { return lastError_; }
+
+  // ----- for the Directory Monitoring dialog
+  // Everything the dialog can change: the monitor-wide settings, the
+  // schedule, the tables, the editor and the stored passwords kept by
+  // profile. Restoring one puts all of it back as it was.
+  struct Snapshot;
+  std::shared_ptr<const Snapshot> TakeSnapshot() const;
+  void RestoreSnapshot(const Snapshot& snapshot);
+
+  // Reorders profiles 0..lastProfile: new profile i is old profile order[i].
+  // Every field moves, and so do the stored passwords kept for the profile.
+  // False (nothing changed) unless order is a permutation of 0..lastProfile.
+  bool ReorderProfiles(const std::vector<int>& order);
+  // Removes profile n; the later profiles take the next lower numbers with
+  // their kept passwords, and the last slot is emptied.
+  bool RemoveProfile(int n);
+
+  // A ".mon" copy: written from the tables, or read into fresh tables. The
+  // settings file path is set back afterwards. A load that fails leaves
+  // everything as it was before; the save never touches "setup.ini".
+  int SaveCopyAs(const std::string& path);
+  int LoadCopy(const std::string& path);
 
  private:
   enum class ReadState { NotRead, Read, Unreadable };

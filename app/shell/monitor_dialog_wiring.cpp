@@ -1,0 +1,119 @@
+#include "app/shell/monitor_dialog_wiring.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+
+#include <algorithm>
+
+#include "app/shell/help_file.h"
+#include "app/shell/main_dialog.h"
+#include "app/shell/monitor_tick.h"
+#include "app/shell/monitor_wiring.h"
+#include "app/shell/password_dialogs.h"
+#include "app/shell/timer_dispatch.h"
+#include "app/support/folder_chooser.h"
+#include "app/support/settings_folder.h"
+#include "app/support/settings_lock.h"
+#include "app/support/support_trace.h"
+#include "core/message_box.h"
+#include "core/mode_flags.h"
+#include "core/program.h"
+#include "core/settings_folder.h"
+#include "monitor/setup/monitor_setup_rules.h"
+#include "monitor/setup_dialogs/monitor_setup_dialog.h"
+#include "platform/spooler/spooler.h"
+
+namespace tkr {
+
+namespace {
+
+std::optional<std::string> ChooseFile(QWidget* owner, const monitor::FileAsk& ask) {
+  QStringList filters;
+  for (const auto& [description, pattern] : ask.filters)
+    filters << QString::fromStdString(description == pattern ? pattern : description + " (" + pattern + ")");
+  QFileDialog dialog(owner, QString::fromStdString(ask.title));
+  dialog.setNameFilters(filters);
+  dialog.setDefaultSuffix(QString::fromStdString(ask.defaultExtension));
+  dialog.setAcceptMode(ask.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(ask.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front().toStdString();
+}
+
+std::optional<std::string> ChoosePrinter(QWidget* owner) {
+  QStringList names;
+  int current = 0;
+  for (const spooler::Destination& d : spooler::SystemSpooler().ListDestinations()) {
+    if (d.isDefault) current = static_cast<int>(names.size());
+    names << QString::fromStdString(d.name);
+  }
+  if (names.isEmpty()) {
+    ui::ShowMessage(ui::MessageRequest{"No printer is installed.", ProgramCaption(), ui::Buttons::Ok, ui::Icon::Warning});
+    return std::nullopt;
+  }
+  bool ok = false;
+  QString chosen = QInputDialog::getItem(owner, "Print Setup", "Printer:", names, current, false, &ok);
+  if (!ok) return std::nullopt;
+  return chosen.toStdString();
+}
+
+}  // namespace
+
+void InstallMonitorDialogCommands(MainDialog& window) {
+  window.m_Commands.SetHandler(kCommandDirectoryMonitorSetup, [&window] { OnDirectoryMonitorSetup(window); });
+}
+
+void OnDirectoryMonitorSetup(MainDialog& window) {
+  monitor::MonitorSetupRules* rules = WindowMonitorSetupRules(window);
+  if (!rules) return;
+  // The pass reads the tables the dialog edits: it ends first.
+  if (WindowMonitorTick* tick = window.MonitorTickOfWindow(); tick && tick->tick.PassRunning()) {
+    window.SetStatusText("Directory Monitor Setup opens when the monitor pass that runs now has ended.");
+    return;
+  }
+  if (!CheckSettingsLock(window, kLockMonitor)) return;
+  window.KillTimer(timer_id::kMonitorTick);
+  window.StartMonitorCountdown(-1);
+  if (SupportTraceOn()) SupportTrace("KillTimer(2) 6\r\n");
+  window.m_LogWriters.WriteAppLog("Monitor Setup");
+
+  MonitorSetup& setup = window.m_MonitorSetup;
+  setup.monitorThreads = std::clamp(window.m_GeneralSetup.rovadididiThreadsMon, 1, 32);
+  SetMonitorDialogOpen(window, true);
+  int result = 0;
+  {
+    monitor::MonitorSetupDialog dialog(*rules, &window);
+    dialog.chooseFolder = [&dialog](const std::string& title, const std::string& prompt,
+                                    const std::string& initial) -> std::optional<std::string> {
+      FolderChooser chooser(title, prompt, initial, &dialog);
+      if (chooser.DoModal() != 1) return std::nullopt;
+      return chooser.GetFolder();
+    };
+    dialog.chooseFile = [&dialog](const monitor::FileAsk& ask) { return ChooseFile(&dialog, ask); };
+    dialog.choosePrinter = [&dialog] { return ChoosePrinter(&dialog); };
+    // The opener reads a leading "-" as an option: such a relative folder
+    // is given from the working folder.
+    dialog.openFolder = [](const std::string& folder, std::string* why) {
+      return OpenWithDesktop(folder.rfind('-', 0) == 0 ? "./" + folder : folder, why);
+    };
+    dialog.triggerDialog->openHelp = [] { OpenHelpFile(); };
+    result = dialog.DoModal();
+  }
+  SetLastSettingsPath(g_SettingsPath);
+  SetMonitorDialogOpen(window, false);
+  if (WindowMonitorTick* tick = window.MonitorTickOfWindow()) tick->host.ClearListBackground();
+  setup.monitorThreads = std::clamp(setup.monitorThreads, 1, 32);
+  if (result == 1) {
+    window.m_GeneralSetup.rovadididiThreadsMon = setup.monitorThreads;
+    if (window.m_GeneralSetup.Loaded()) window.m_GeneralSetup.SaveGeneralSetup();
+  }
+  if (!g_ConfigOnlyMode && setup.monitor != 0 && !g_PrintWorkerMode && !g_MonitorWorkerMode) {
+    window.Timers().StartMonitorTimer(setup.monitorSecs);
+    window.StartMonitorCountdown(setup.monitorSecs);
+  }
+  window.UpdateStatusBar();
+  if (setup.monitor == 0) window.SetStatusText("");
+  window.RefreshControls();
+}
+
+}  // namespace tkr
