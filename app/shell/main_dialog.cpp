@@ -26,6 +26,7 @@
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/plugin_exports.h"
 #include "app/shell/filelist_wiring.h"
+#include "app/shell/list_commands.h"
 #include "app/shell/service_menu.h"
 #include "app/shell/services.h"
 #include "app/shell/startup_sequence.h"
@@ -53,6 +54,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallServiceMenu(*this);
   InstallSortMenu(*this);
   InstallWindowMenu(*this);
+  InstallListCommands(*this);
 
   m_nTotalItems = 0;
   m_nPrintAsOne = 0;
