@@ -42,6 +42,22 @@ struct JobListHooks {
   std::function<void()> controlsToMembers;  // before a load or save reads the window
 };
 
+// What snapshots and resuming a run reach of the window.
+struct SnapshotHooks {
+  std::function<std::string()> folder;  // the settings folder, ending "/"
+  std::function<bool()> singleProcess;  // rows print in this process, no print workers
+  std::function<std::string()> printerName;
+  std::function<void()> pumpMessages;
+  std::function<bool()> stopRequested;
+  // A message box, unless no one is there to see it.
+  std::function<void(const std::string& text, const std::string& caption)> message;
+  // True when "Continue printing where you left off?" is to be asked:
+  // SNAPSHOTPROMPTUSER on, no service, no monitor, no scheduler.
+  std::function<bool()> askBeforeResuming;
+  std::function<bool()> continuePrinting;  // the question; true for Yes
+  std::function<void()> startPrinting;     // a click of the Print button, once start-up is over
+};
+
 struct FileListEnvironment {
   ColorListCtrl* list = nullptr;
   FileIconList* icons = nullptr;
@@ -61,6 +77,7 @@ struct FileListEnvironment {
   ScanWindowHooks scanWindow;
   BulkLoadHooks bulkLoad;
   JobListHooks jobs;
+  SnapshotHooks snapshots;
   bool* sortDescending = nullptr;  // the window's sort direction flag
 };
 
@@ -110,9 +127,14 @@ class FileListService : public FileListServices {
   const std::string& CurrentJobPath() const { return jobPath_; }
   void SetJobWindowTitle();
 
+  // Snapshots of a print pass, and resuming one that did not end.
+  void WriteSnapshotList();
+  void WriteSnapshotCheckpoint(int row);
+  void RemoveSnapshotRestoreFiles();
+  int CheckSnapshotAtStart() override;
+
   // Parts of the list subsystem that are not built yet: each tells the user so.
   void LoadJobxFile(const std::string&) override { Unavailable("Loading job files"); }
-  int CheckSnapshotAtStart() override { return 0; }  // no snapshot files are written yet
   void RebuildQuickJobsMenu() override {}
   void RebuildProfilesMenu() override {}
   void RunQuickJob(int) override { Unavailable("Quick jobs"); }
@@ -150,6 +172,8 @@ class FileListService : public FileListServices {
   int LoadJob(JobLoadRequest request);
   void WriteJobFile();
   void InstallJobLoader();
+  void ResumeSnapshot(int row, const std::string& printer, const std::vector<int>* openRows);
+  std::string SnapshotPath(const char* name) const;
   std::unique_ptr<JobFileLoader> jobLoader_;
   std::string jobPath_;
   int loadedRowCount_ = 0;

@@ -223,6 +223,7 @@ std::unique_ptr<FileListServices> Build(MainDialog& d) {
   };
   env.bulkLoad = WindowBulkLoadHooks(d);
   env.jobs = WindowJobListHooks(d);
+  env.snapshots = WindowSnapshotHooks(d);
   env.sortDescending = &d.m_bSortDescending;
   env.sort.monitorRunning = [&d] { return MonitorRuns(d); };
   env.sort.statusText = [&d](const std::string& text) { d.SetStatusText(text); };

@@ -10,6 +10,13 @@
 #include "filelist/filelist_services.h"
 
 #include <QFileDialog>
+#include <QMetaObject>
+#include <QPushButton>
+
+#include "core/mode_flags.h"
+#include "core/settings_folder.h"
+#include "platform/ui/message_pump.h"
+#include "printers/printer_services.h"
 
 namespace tkr {
 
@@ -113,6 +120,36 @@ BulkLoadHooks WindowBulkLoadHooks(MainDialog& d) {
     d.m_nTotalItems = 0;
   };
   h.setScanning = [&d](bool on) { d.m_bScanWindowInUse = on ? 1 : 0; };
+  return h;
+}
+
+SnapshotHooks WindowSnapshotHooks(MainDialog& d) {
+  SnapshotHooks h;
+  h.folder = [] { return g_SettingsPath; };
+  h.singleProcess = [&d] {
+    g_multiThreadingDisable = g_PrintWorkerMode ? 1 : d.m_GeneralSetup.multiThreadingDisabled;
+    return g_multiThreadingDisable != 0;
+  };
+  h.printerName = [&d] { return d.m_pPrinterServices ? d.m_pPrinterServices->GetPrinterName() : std::string(); };
+  h.pumpMessages = [] { ui::PumpMessages(); };
+  h.stopRequested = [] { return g_bStop.load(); };
+  h.message = [](const std::string& text, const std::string& caption) {
+    ui::ShowMessage(ui::MessageRequest{text, caption, ui::Buttons::Ok, ui::Icon::Warning});
+  };
+  h.askBeforeResuming = [&d] {
+    return d.m_GeneralSetup.snapshotPromptUser != 0 && !g_ServiceMode && d.m_MonitorSetup.monitor == 0 &&
+           d.m_bSchedulerActive == 0;
+  };
+  // No one to answer (service, unattended runs): the run goes on.
+  h.continuePrinting = [&d] {
+    d.showNormal();
+    return ui::ShowMessage(ui::MessageRequest{"Continue printing where you left off?", "Continue", ui::Buttons::YesNo,
+                                              ui::Icon::Question},
+                           ui::Answer::Yes) == ui::Answer::Yes;
+  };
+  h.startPrinting = [&d] {
+    if (d.m_pPrintButton) QMetaObject::invokeMethod(d.m_pPrintButton, "click", Qt::QueuedConnection);
+  };
   return h;
 }
 

@@ -33,6 +33,8 @@ struct ListDialogHooks {
 // What the batch-file commands of the window reach.
 struct JobListHooks;
 JobListHooks WindowJobListHooks(MainDialog& window);
+struct SnapshotHooks;
+SnapshotHooks WindowSnapshotHooks(MainDialog& window);
 
 // Filled by the areas that build those parts, before the window is made.
 ListDialogHooks& ListDialogs();
