@@ -100,6 +100,13 @@ int FileInserter::InsertItemsIntoList(const std::string& path, int selected, con
 
   if (path.ends_with("Thumbs.db")) return 1;
   if (hooks_.applyRowOptions) hooks_.applyRowOptions(c.colorOptions, c.separatorOptions, c.pdfPrintOptions);
+  // A folder is never a row: its files are.
+  struct stat st {};
+  if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (hooks_.scanFolder) hooks_.scanFolder(path);
+    else Report("Folders cannot be added here: " + path);
+    return 1;
+  }
   if (ExpandContainer(path, selected, c)) return 1;
   return InsertDocument(path, selected, c);
 }

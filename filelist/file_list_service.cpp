@@ -6,6 +6,7 @@
 #include "platform/core/ascii_case.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/file_rows.h"
+#include "filelist/folder_scan.h"
 #include "filelist/page_count.h"
 #include "filelist/refresh_all.h"
 #include "filelist/row_colors.h"
@@ -62,6 +63,7 @@ FileListService::FileListService(FileListEnvironment env)
   QObject::connect(list->horizontalHeader(), &QHeaderView::sectionClicked, list,
                    [this](int column) { sorter_.SortToggle(column); });
   QObject::connect(list, &QTableWidget::cellDoubleClicked, list, [this](int, int) { OnListDblClk(); });
+  InstallJobLoader();
 }
 
 void FileListService::OnListDblClk() {
@@ -121,6 +123,68 @@ bool FileListService::UpdatePrintAsOne() {
   InsertSettings settings = env_.settings ? env_.settings() : InsertSettings{};
   if (box) box->setChecked(wasTicked || settings.alwaysAppend);
   return true;
+}
+
+void FileListService::DoScanDir(const std::string& folder, const std::string& fileType, int subFolders,
+                                int quickInsert, int firstTemplateRow, int lastTemplateRow, int /*selected*/,
+                                int moveToCode) {
+  ColorListCtrl& list = *env_.list;
+  // Redraw and the print-as-one offer wait for the end of the outermost scan;
+  // window messages run on a clock instead of after every row.
+  const bool outermost = scanDepth_++ == 0;
+  const bool wasHeld = printAsOneHeld_;
+  auto realPump = env_.hooks.pumpMessages;
+  auto clocked = std::make_shared<ClockedPump>(realPump);
+  if (outermost) {
+    list.SetRedraw(false);
+    printAsOneHeld_ = true;
+    env_.hooks.pumpMessages = [clocked] { (*clocked)(); };
+    env_.hooks.processingWindow.pumpMessages = env_.hooks.pumpMessages;
+  }
+
+  FolderScanArguments args;
+  args.folder = folder;
+  args.typeText = fileType;
+  args.subFolders = subFolders != 0;
+  args.quickInsert = quickInsert != 0;
+  args.firstTemplateRow = firstTemplateRow;
+  args.lastTemplateRow = lastTemplateRow;
+  args.moveToCode = moveToCode;
+  FolderScanHooks hooks;
+  const ScanWindowHooks& window = env_.scanWindow;
+  hooks.stopRequested = [&window] { return window.isOpen && window.isOpen() && window.stopPressed && window.stopPressed(); };
+  hooks.showFolder = [&window](const std::string& f) {
+    if (window.isOpen && window.isOpen() && window.showFolder) window.showFolder(f);
+  };
+  hooks.status = env_.hooks.report;
+  hooks.pumpMessages = env_.hooks.pumpMessages;
+  hooks.trace = env_.hooks.trace;
+  hooks.matchFileNamePattern = env_.matchFileNamePattern;
+  hooks.addRow = [this](const std::string& path, const std::string& moveTo) {
+    InsertColumns c;
+    c.moveTo = moveTo;
+    InsertItemsIntoList(path, 1, c);
+  };
+  bool templateWarned = false;
+  hooks.addTemplateRows = [this, &templateWarned](const std::string&, const std::string&, int, int) {
+    if (!templateWarned) Unavailable("Replication");
+    templateWarned = true;
+  };
+  ScanFolder(args, hooks);
+
+  if (outermost) {
+    env_.hooks.pumpMessages = realPump;
+    env_.hooks.processingWindow.pumpMessages = realPump;
+    list.SetRedraw(true);
+    HoldPrintAsOneUpdates(wasHeld);
+  }
+  --scanDepth_;
+}
+
+void FileListService::OnBulkLoadFiles() {
+  RunBulkLoad(env_.bulkLoad, env_.scanWindow, [this](const std::string& folder, const std::string& type, bool subs) {
+    DoScanDir(folder, type, subs ? 1 : 0, 0, 0, 0, 1, 0);
+  });
 }
 
 }  // namespace tkr

@@ -7,8 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "filelist/bulk_load.h"
 #include "filelist/file_inserter.h"
 #include "filelist/filelist_services.h"
+#include "filelist/job_loader.h"
 #include "filelist/list_sort.h"
 
 namespace tkr {
@@ -20,6 +22,41 @@ class FileIconList;
 // one PDF: each is a local PDF or a file converted to PDF.
 bool PrintAsOneQualifies(const ColorListCtrl& list,
                          const std::function<bool(const std::string& ext, const std::string& name)>& convertsToPdf);
+
+enum class JobFileDialog { kLoad, kAppend, kSaveAs };
+
+// What the batch-file commands reach of the window.
+struct JobListHooks {
+  std::function<JobSeparatorValues()> separators;
+  std::function<void(const JobSeparatorValues&)> setSeparators;
+  std::function<void(const std::string& text, const std::string& caption)> message;
+  std::function<void(const std::string& title)> setWindowTitle;
+  std::function<bool()> jobRelative;      // "-j"
+  std::function<bool()> deleteAfterLoad;  // "-M tkrdelete" / "tkrjobdelete"
+  std::function<std::string()> profileText;
+  // The open or save dialog of a batch file; "" when cancelled.
+  std::function<std::string(JobFileDialog)> chooseFile;
+  std::function<void(const std::string& path)> addRecentFile;
+  std::function<std::string(const std::string& address)> download;
+  std::function<std::vector<std::string>(const std::string& pattern)> filesMatching;
+  std::function<void()> controlsToMembers;  // before a load or save reads the window
+};
+
+// What snapshots and resuming a run reach of the window.
+struct SnapshotHooks {
+  std::function<std::string()> folder;  // the settings folder, ending "/"
+  std::function<bool()> singleProcess;  // rows print in this process, no print workers
+  std::function<std::string()> printerName;
+  std::function<void()> pumpMessages;
+  std::function<bool()> stopRequested;
+  // A message box, unless no one is there to see it.
+  std::function<void(const std::string& text, const std::string& caption)> message;
+  // True when "Continue printing where you left off?" is to be asked:
+  // SNAPSHOTPROMPTUSER on, no service, no monitor, no scheduler.
+  std::function<bool()> askBeforeResuming;
+  std::function<bool()> continuePrinting;  // the question; true for Yes
+  std::function<void()> startPrinting;     // a click of the Print button, once start-up is over
+};
 
 struct FileListEnvironment {
   ColorListCtrl* list = nullptr;
@@ -34,6 +71,13 @@ struct FileListEnvironment {
   std::function<void(const std::string&)> unavailable;  // a command of a part not built here
   InsertHooks hooks;
   SortHooks sort;
+  // The file-name pattern test a folder scan applies after the type test.
+  // Empty: the type test alone decides which files are taken.
+  std::function<bool(const std::string& pattern, const std::string& lowerPath)> matchFileNamePattern;
+  ScanWindowHooks scanWindow;
+  BulkLoadHooks bulkLoad;
+  JobListHooks jobs;
+  SnapshotHooks snapshots;
   bool* sortDescending = nullptr;  // the window's sort direction flag
 };
 
@@ -53,6 +97,12 @@ class FileListService : public FileListServices {
   void OnListDblClk();
   // "Refresh ALL" of the Window menu: pages, status and colour of every row again.
   void OnRefreshAll() override;
+  // Adds the files of a folder as selected rows. The numbers after the type
+  // text: sub-folders, rows through the replication template, that
+  // template's first and last row, the caller's selected flag (rows are
+  // always selected) and the move-to code (999: temporary copies).
+  void DoScanDir(const std::string& folder, const std::string& fileType, int subFolders, int quickInsert,
+                 int firstTemplateRow, int lastTemplateRow, int selected, int moveToCode) override;
 
   void OnSortFileTitle() override { sorter_.SortToggle(sortcode::kTitle); }
   void OnSortFileTitleNumerical() override { sorter_.SortToggle(sortcode::kTitleNumbers); }
@@ -67,17 +117,24 @@ class FileListService : public FileListServices {
   ListSorter& Sorter() { return sorter_; }
   InsertState& State() { return state_; }
 
+  // Batch files.
+  void LoadJobFile(const std::string& jobFile, const std::string& baseFolder) override;
+  int LoadJobFileOther(const std::string& path, const std::string& moveTo, const std::string& sourceFolder) override;
+  void OnLoadJobFile() override;
+  void AppendJobFile();
+  void SaveJobFile();
+  void SaveJobFileAs();
+  const std::string& CurrentJobPath() const { return jobPath_; }
+  void SetJobWindowTitle();
+
+  // Snapshots of a print pass, and resuming one that did not end.
+  void WriteSnapshotList();
+  void WriteSnapshotCheckpoint(int row);
+  void RemoveSnapshotRestoreFiles();
+  int CheckSnapshotAtStart() override;
+
   // Parts of the list subsystem that are not built yet: each tells the user so.
-  void LoadJobFile(const std::string&, const std::string&) override { Unavailable("Loading job files"); }
-  int LoadJobFileOther(const std::string&, const std::string&, const std::string&) override {
-    Unavailable("Loading job files");
-    return 0;
-  }
   void LoadJobxFile(const std::string&) override { Unavailable("Loading job files"); }
-  void DoScanDir(const std::string&, const std::string&, int, int, int, int, int, int) override {
-    Unavailable("Adding folders");
-  }
-  int CheckSnapshotAtStart() override { return 0; }  // no snapshot files are written yet
   void RebuildQuickJobsMenu() override {}
   void RebuildProfilesMenu() override {}
   void RunQuickJob(int) override { Unavailable("Quick jobs"); }
@@ -90,10 +147,9 @@ class FileListService : public FileListServices {
   void ParseDashNOption() override {}
   void OnGeneralSetupOptions() override { Unavailable("General setup"); }
   void OnDirectoryMonitorSetup() override { Unavailable("Directory monitor setup"); }
-  void OnBulkLoadFiles() override { Unavailable("Bulk load"); }
+  void OnBulkLoadFiles() override;
   void OnClearAll() override { Unavailable("Clear ALL"); }
   void OnListRClick() override {}
-  void OnLoadJobFile() override { Unavailable("Loading job files"); }
   void OnMigrateOptions() override { Unavailable("Migrating settings"); }
   void OnProfileSetup() override { Unavailable("File-name profiles"); }
   void OnQuickJobsSetup() override { Unavailable("Quick jobs"); }
@@ -112,6 +168,15 @@ class FileListService : public FileListServices {
 
   FileListEnvironment env_;
   InsertState state_;
+  int scanDepth_ = 0;
+  int LoadJob(JobLoadRequest request);
+  void WriteJobFile();
+  void InstallJobLoader();
+  void ResumeSnapshot(int row, const std::string& printer, const std::vector<int>* openRows);
+  std::string SnapshotPath(const char* name) const;
+  std::unique_ptr<JobFileLoader> jobLoader_;
+  std::string jobPath_;
+  int loadedRowCount_ = 0;
   bool printAsOneHeld_ = false;
   bool printAsOneDue_ = false;
   ListSorter sorter_;

@@ -4,6 +4,7 @@
 
 #include "app/shell/addon_module.h"
 #include "app/shell/help_file.h"
+#include "app/shell/list_commands.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/office_password_thread.h"
 #include "platform/core/ascii_case.h"
@@ -250,6 +251,27 @@ std::unique_ptr<FileListServices> Build(MainDialog& d) {
   env.hooks.colors = WindowRowColorHooks(d);
   env.hooks.processingWindow.pumpMessages = env.hooks.pumpMessages;
   env.hooks.processingWindow.folderScanShowing = [&d] { return d.m_bScanWindowInUse != 0; };
+  // The parts other areas build are looked up when used, so they may be
+  // filled after the window is made.
+  env.matchFileNamePattern = [](const std::string& pattern, const std::string& path) {
+    return ListDialogs().matchFileNamePattern && ListDialogs().matchFileNamePattern(pattern, path);
+  };
+  env.scanWindow.open = [](const std::string& f, bool hideHint) {
+    if (ListDialogs().scanWindow.open) ListDialogs().scanWindow.open(f, hideHint);
+  };
+  env.scanWindow.close = [] {
+    if (ListDialogs().scanWindow.close) ListDialogs().scanWindow.close();
+  };
+  env.scanWindow.isOpen = [] { return ListDialogs().scanWindow.isOpen && ListDialogs().scanWindow.isOpen(); };
+  env.scanWindow.stopPressed = [] {
+    return ListDialogs().scanWindow.stopPressed && ListDialogs().scanWindow.stopPressed();
+  };
+  env.scanWindow.showFolder = [](const std::string& f) {
+    if (ListDialogs().scanWindow.showFolder) ListDialogs().scanWindow.showFolder(f);
+  };
+  env.bulkLoad = WindowBulkLoadHooks(d);
+  env.jobs = WindowJobListHooks(d);
+  env.snapshots = WindowSnapshotHooks(d);
   env.sortDescending = &d.m_bSortDescending;
   env.sort.monitorRunning = [&d] { return MonitorRuns(d); };
   env.sort.statusText = [&d](const std::string& text) { d.SetStatusText(text); };

@@ -26,13 +26,12 @@
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/plugin_exports.h"
 #include "app/shell/filelist_wiring.h"
+#include "app/shell/list_commands.h"
 #include "app/shell/service_menu.h"
 #include "app/shell/list_edit_commands.h"
-
 #include "app/shell/monitor_dialog_wiring.h"
 #include "app/shell/services.h"
 #include "app/shell/setup_commands.h"
-
 #include "app/shell/scheduler_dialog.h"
 #include "app/shell/settings_set_commands.h"
 #include "app/shell/startup_sequence.h"
@@ -68,6 +67,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallSchedulerCommands(*this);
   InstallSettingsSetCommands(*this);
   InstallMonitorDialogCommands(*this);
+  InstallListCommands(*this);
 
   m_nTotalItems = 0;
   m_nPrintAsOne = 0;

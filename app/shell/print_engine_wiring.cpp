@@ -1,5 +1,7 @@
 #include "app/shell/print_engine_wiring.h"
 
+#include "filelist/file_list_service.h"
+
 #include "app/shell/filelist_wiring.h"
 
 #include <algorithm>
@@ -165,9 +167,16 @@ class PendingPassSteps final : public PrintPassSteps {
     Missing("PrintSeparatorAfter");
   }
   // Snapshots.
-  void WriteSnapshotList() override { Missing("WriteSnapshotList"); }
-  void WriteSnapshotCheckpoint(int) override { Missing("WriteSnapshotCheckpoint"); }
-  void RemoveSnapshotRestoreFiles() override { Missing("RemoveSnapshotRestoreFiles"); }
+  void WriteSnapshotList() override {
+    if (FileListService* list = ListService()) list->WriteSnapshotList();
+  }
+  void WriteSnapshotCheckpoint(int row) override {
+    if (FileListService* list = ListService()) list->WriteSnapshotCheckpoint(row);
+  }
+  void RemoveSnapshotRestoreFiles() override {
+    if (FileListService* list = ListService()) list->RemoveSnapshotRestoreFiles();
+  }
+  FileListService* ListService() { return dynamic_cast<FileListService*>(d_.m_pFileListServices.get()); }
   // Monitor scripts.
   void RunItemScript(int row, const std::string& params, bool after, const std::string& file) override {
     monitor::MonitorScripts* scripts = WindowMonitorScripts(d_);

@@ -186,12 +186,16 @@ TEST_F(ListWiring, InsertionFollowsShortcutsLogsSizesAndOpensPdfsWithTheSettings
   EXPECT_EQ(list.GetItemText(0, col::kFilename), target);
   EXPECT_NE(std::find(log.begin(), log.end(), "SendNetworkLogLine File: " + target + ", bytes: 5"), log.end());
 
-  // A link to a folder asks for a folder scan, which says it is not there.
+  // A link to a folder scans that folder: its file, and its file link
+  // followed; the link to the folder itself is not entered again.
   std::string folderLink = env().Path("in/folder.lnk");
   ASSERT_EQ(::symlink(env().Path("in").c_str(), folderLink.c_str()), 0);
   dlg.m_pFileListServices->InsertItemsIntoList(folderLink, 1, {});
-  EXPECT_EQ(list.rowCount(), 1);
-  EXPECT_NE(dlg.m_strStatusText.find("Adding folders is not available"), std::string::npos);
+  ASSERT_EQ(list.rowCount(), 3);
+  EXPECT_TRUE(list.GetItemText(1, col::kFilename).ends_with("/target.txt"));
+  EXPECT_EQ(list.GetItemText(2, col::kFilename), target);
+  list.DeleteAllItems();
+  dlg.m_pFileListServices->InsertItemsIntoList(link, 1, {});
 
   test::PdfShape shape;
   shape.pages = 3;

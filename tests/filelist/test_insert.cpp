@@ -85,13 +85,11 @@ TEST_F(Insert, RowsOfEachKindGetTheirColumns) {
       {"http://host/page.htm", "-", 0, "Yes", "Ready.", "0", rowcolor::kPlain},
       {"DL;sftp://host/x.pdf", "-", 0, "Yes", "Ready.", "0", rowcolor::kPlain},
       {"-------Separator-------", "-", 0, "Yes", "Separator", "0", rowcolor::kSeparator},
-      {"@", "-", 1, "No", "No File.", "0", rowcolor::kMissing},  // a folder is not a document
   };
   for (const Case& c : cases) {
     list.DeleteAllItems();
     std::string path = c.name;
     if (path.starts_with("@")) path = env().Path("in") + path.substr(1);
-    if (path == env().Path("in")) ::mkdir(path.c_str(), 0700);
     if (c.bytes != "-") WriteFile(path, c.bytes);
     Add(path, c.selected);
     ASSERT_EQ(list.rowCount(), 1) << c.name;
@@ -586,8 +584,8 @@ TEST_F(ListService, HeaderClicksSortDoubleClicksToggleAndTheBoxFollows) {
   EXPECT_EQ(list.GetItemText(0, col::kStatus), "Ready.");
   EXPECT_FALSE(box.isHidden());
 
-  service->OnLoadJobFile();
-  EXPECT_EQ(told, "Loading job files is not available in this version.");
+  service->OnRepathFiles();
+  EXPECT_EQ(told, "Re-path files is not available in this version.");
 }
 
 }  // namespace

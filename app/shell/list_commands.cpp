@@ -1,0 +1,175 @@
+#include "app/shell/list_commands.h"
+
+#include "app/shell/main_dialog.h"
+#include "app/support/folder_chooser.h"
+#include "core/message_box.h"
+#include "core/program.h"
+#include "core/string_table.h"
+#include "filelist/color_list_ctrl.h"
+#include "filelist/file_list_service.h"
+#include "filelist/filelist_services.h"
+
+#include <QFileDialog>
+#include <QMetaObject>
+#include <QPushButton>
+
+#include "core/mode_flags.h"
+#include "core/settings_folder.h"
+#include "platform/ui/message_pump.h"
+#include "printers/printer_services.h"
+
+namespace tkr {
+
+namespace {
+constexpr int kBulkLoadFiles = 32812;
+constexpr int kLoadBatchFile = 57601;
+constexpr int kAppendBatchFile = 32784;
+constexpr int kSaveBatchFile = 32773;
+constexpr int kSaveBatchFileAs = 32774;
+
+std::string ChooseJobFile(MainDialog& d, JobFileDialog kind) {
+  const QString all = "Job Files (*.job *.jobx);;All Files (*.*)";
+  const QString jobs = "Job Files (*.job);;All Files (*.*)";
+  QString chosen;
+  if (kind == JobFileDialog::kSaveAs) {
+    QFileDialog dialog(&d, "Save Job Parameters File", QString(), jobs);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix("job");
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) chosen = dialog.selectedFiles().front();
+  } else {
+    chosen = QFileDialog::getOpenFileName(&d, "Open Job File", QString(), kind == JobFileDialog::kLoad ? all : jobs);
+  }
+  return chosen.toStdString();
+}
+
+FileListService* ListOf(MainDialog& d) { return dynamic_cast<FileListService*>(d.m_pFileListServices.get()); }
+}  // namespace
+
+JobListHooks WindowJobListHooks(MainDialog& d) {
+  JobListHooks h;
+  h.separators = [&d] {
+    const SeparatorSetup& s = d.m_SeparatorSetup;
+    return JobSeparatorValues{s.separatorBefore, s.separatorBeforeSettings, s.separatorAfter,
+                              s.separatorAfterSettings};
+  };
+  h.setSeparators = [&d](const JobSeparatorValues& v) {
+    SeparatorSetup& s = d.m_SeparatorSetup;
+    s.separatorBefore = v[0];
+    s.separatorBeforeSettings = v[1];
+    s.separatorAfter = v[2];
+    s.separatorAfterSettings = v[3];
+  };
+  h.message = [](const std::string& text, const std::string& caption) {
+    ui::ShowMessage(ui::MessageRequest{text, caption, ui::Buttons::Ok, ui::Icon::Information});
+  };
+  h.setWindowTitle = [&d](const std::string& title) { d.setWindowTitle(QString::fromStdString(title)); };
+  h.jobRelative = [&d] { return d.m_bJobFolderAsSource; };
+  h.deleteAfterLoad = [&d] { return d.m_bDeleteJobFile; };
+  h.profileText = [&d] { return d.m_strCommandLineProfiling; };
+  h.chooseFile = [&d](JobFileDialog kind) { return ChooseJobFile(d, kind); };
+  h.addRecentFile = [&d](const std::string& path) {
+    if (ListDialogs().addRecentFile) ListDialogs().addRecentFile(d, path);
+  };
+  if (ListDialogs().downloadJobFile)
+    h.download = [&d](const std::string& address) { return ListDialogs().downloadJobFile(d, address); };
+  h.controlsToMembers = [&d] { d.UpdateData(true); };
+  return h;
+}
+
+ListDialogHooks& ListDialogs() {
+  static ListDialogHooks hooks;
+  return hooks;
+}
+
+BulkLoadHooks WindowBulkLoadHooks(MainDialog& d) {
+  BulkLoadHooks h;
+  h.monitorOrSchedulerRunning = [&d] { return d.m_MonitorSetup.monitor != 0 || d.m_bSchedulerActive != 0; };
+  h.stopMonitorAndScheduler = [&d] {
+    d.m_MonitorSetup.monitor = 0;
+    d.m_bSchedulerActive = 0;
+    d.KillTimer(2);
+    d.KillTimer(3);
+    d.StartMonitorCountdown(-1);
+    ui::ShowMessage(ui::MessageRequest{LoadString(str::kDropStopsMonitor), LoadString(str::kDropStopsMonitorCaption),
+                                       ui::Buttons::Ok, ui::Icon::Warning});
+    d.UpdateStatusBar();
+  };
+  if (ListDialogs().askFileType) h.askFileType = [&d] { return ListDialogs().askFileType(d); };
+  h.chooseFolder = [&d](const std::string& start) -> std::optional<std::string> {
+    FolderChooser chooser("Drive or Directory to load...", "Please choose your drive to load documents from...", start,
+                          &d);
+    if (chooser.DoModal() != 1) return std::nullopt;
+    return chooser.GetFolder();
+  };
+  // Without misc.ini support the folder is remembered for this run only.
+  auto remembered = std::make_shared<std::string>();
+  h.lastFolder = [&d, remembered] {
+    return ListDialogs().bulkLoadFolder ? ListDialogs().bulkLoadFolder(d) : *remembered;
+  };
+  h.keepFolder = [&d, remembered](const std::string& folder) {
+    *remembered = folder;
+    return ListDialogs().keepBulkLoadFolder ? ListDialogs().keepBulkLoadFolder(d, folder) : true;
+  };
+  h.noPdfPages = [&d] { return d.m_GeneralSetup.noPdfPages != 0; };
+  h.message = [&d](const std::string& text) {
+    ui::ShowMessage(ui::MessageRequest{text, ProgramCaption(), ui::Buttons::Ok, ui::Icon::Information});
+  };
+  h.status = [&d](const std::string& text) { d.SetStatusText(text); };
+  h.deleteAllRows = [&d] {
+    d.m_pFileList->DeleteAllItems();
+    d.m_nTotalItems = 0;
+  };
+  h.setScanning = [&d](bool on) { d.m_bScanWindowInUse = on ? 1 : 0; };
+  return h;
+}
+
+SnapshotHooks WindowSnapshotHooks(MainDialog& d) {
+  SnapshotHooks h;
+  h.folder = [] { return g_SettingsPath; };
+  h.singleProcess = [&d] {
+    g_multiThreadingDisable = g_PrintWorkerMode ? 1 : d.m_GeneralSetup.multiThreadingDisabled;
+    return g_multiThreadingDisable != 0;
+  };
+  h.printerName = [&d] { return d.m_pPrinterServices ? d.m_pPrinterServices->GetPrinterName() : std::string(); };
+  h.pumpMessages = [] { ui::PumpMessages(); };
+  h.stopRequested = [] { return g_bStop.load(); };
+  h.message = [](const std::string& text, const std::string& caption) {
+    ui::ShowMessage(ui::MessageRequest{text, caption, ui::Buttons::Ok, ui::Icon::Warning});
+  };
+  h.askBeforeResuming = [&d] {
+    return d.m_GeneralSetup.snapshotPromptUser != 0 && !g_ServiceMode && d.m_MonitorSetup.monitor == 0 &&
+           d.m_bSchedulerActive == 0;
+  };
+  // No one to answer (service, unattended runs): the run goes on.
+  h.continuePrinting = [&d] {
+    d.showNormal();
+    return ui::ShowMessage(ui::MessageRequest{"Continue printing where you left off?", "Continue", ui::Buttons::YesNo,
+                                              ui::Icon::Question},
+                           ui::Answer::Yes) == ui::Answer::Yes;
+  };
+  h.startPrinting = [&d] {
+    if (d.m_pPrintButton) QMetaObject::invokeMethod(d.m_pPrintButton, "click", Qt::QueuedConnection);
+  };
+  return h;
+}
+
+void InstallListCommands(MainDialog& window) {
+  MainDialog* w = &window;
+  window.m_Commands.SetHandler(kBulkLoadFiles, [w] {
+    if (w->m_pFileListServices) w->m_pFileListServices->OnBulkLoadFiles();
+  });
+  window.m_Commands.SetHandler(kLoadBatchFile, [w] {
+    if (w->m_pFileListServices) w->m_pFileListServices->OnLoadJobFile();
+  });
+  window.m_Commands.SetHandler(kAppendBatchFile, [w] {
+    if (FileListService* list = ListOf(*w)) list->AppendJobFile();
+  });
+  window.m_Commands.SetHandler(kSaveBatchFile, [w] {
+    if (FileListService* list = ListOf(*w)) list->SaveJobFile();
+  });
+  window.m_Commands.SetHandler(kSaveBatchFileAs, [w] {
+    if (FileListService* list = ListOf(*w)) list->SaveJobFileAs();
+  });
+}
+
+}  // namespace tkr
