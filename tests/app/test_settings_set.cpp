@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/shell/main_dialog.h"
+#include "app/shell/password_dialogs.h"
 #include "app/shell/settings_set_commands.h"
 #include "app/support/settings_lock.h"
 #include "app/support/settings_set.h"
@@ -342,6 +343,28 @@ TEST_F(SettingsSetTest, MigrationCopiesTheOtherSetAndLogsUnderTheirOwnNamesThenR
   second->m_Commands.Run(kMigrateOptionsCommand);
   EXPECT_EQ(shown_.back(), "No Tarnwick Pro install found to migrate from!");
   EXPECT_FALSE(second->m_bMigrateOnClose);
+}
+
+TEST_F(SettingsSetTest, EveryCommandOfTheSetAsksForTheLockOfItsAreaFirst) {
+  const auto original = WriteWholeSet();
+  PasswordProtect& lock = WindowLock(*window_);
+  lock.m_Lock.question = "Colour?";
+  lock.m_Lock.SetAnswer("Green");
+  lock.m_Lock.SetFlag(kLockBackup, true);
+  archive_ = env().Path("never-read.zip");
+  answer_ = ui::Answer::Yes;
+  for (int command : {kBackupSettingsCommand, kRestoreSettingsCommand, kResetSettingsCommand, kMigrateOptionsCommand}) {
+    SCOPED_TRACE(command);
+    ModalAnswers answers;
+    answers.Then([](QDialog& d) { d.done(0); });  // the password prompt, cancelled
+    shown_.clear();
+    ASSERT_TRUE(window_->m_Commands.Run(command));
+    EXPECT_EQ(answers.Seen(), std::vector<std::string>{"Password required!"});
+    EXPECT_TRUE(shown_.empty()) << shown_.front();
+  }
+  EXPECT_FALSE(window_->Ended());
+  EXPECT_FALSE(fs::exists(env().Settings() + "Backup"));
+  ExpectSet(original);
 }
 
 }  // namespace
