@@ -1,7 +1,5 @@
 #include "app/shell/close_sequence.h"
 
-#include "app/shell/settings_set_commands.h"
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include "app/shell/main_dialog.h"
 #include "app/shell/plugin_exports.h"
 #include "app/shell/program_texts.h"
+#include "app/shell/settings_set_commands.h"
 #include "core/string_table.h"
 #include "app/support/debug_trace.h"
 #include "app/support/support_trace.h"

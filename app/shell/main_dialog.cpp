@@ -21,6 +21,7 @@
 #include "app/shell/argument_table.h"
 #include "app/shell/close_sequence.h"
 #include "app/shell/help_file.h"
+#include "app/shell/list_tool_dialogs.h"
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/monitor_tick.h"
 #include "app/shell/monitor_wiring.h"
@@ -68,6 +69,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallSettingsSetCommands(*this);
   InstallMonitorDialogCommands(*this);
   InstallListCommands(*this);
+  InstallListToolCommands(*this);
 
   m_nTotalItems = 0;
   m_nPrintAsOne = 0;

@@ -1,10 +1,9 @@
 #include "app/shell/main_dialog_loop.h"
 
-#include "app/shell/settings_set_commands.h"
-
 #include "app/shell/debug_start.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/services.h"
+#include "app/shell/settings_set_commands.h"
 #include "app/support/support_trace.h"
 
 namespace tkr {

@@ -1,7 +1,5 @@
 #include "app/shell/startup_sequence.h"
 
-#include "app/support/settings_set.h"
-
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
@@ -23,6 +21,7 @@
 #include "app/shell/services.h"
 #include "core/string_table.h"
 #include "app/support/debug_trace.h"
+#include "app/support/settings_set.h"
 #include "app/support/support_trace.h"
 #include "monitor/remote/local_names.h"
 #include "platform/registry/registry_store.h"

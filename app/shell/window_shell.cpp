@@ -18,6 +18,7 @@
 #include <cstdio>
 
 #include "core/mode_flags.h"
+#include "app/shell/list_tool_dialogs.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/timer_dispatch.h"
 #include "app/shell/window_menus.h"
@@ -221,9 +222,8 @@ void MainDialog::OnDropFiles(const std::vector<std::string>& paths) {
         break;
       case DropKind::Folder:
         if (m_pFileListServices) {
-          m_bScanWindowInUse = 1;
+          ScanWindowScope scanning(*this, item.path, m_GeneralSetup.noPdfPages != 0);
           m_pFileListServices->DoScanDir(item.path, "", 1, 0, 0, 0, 1, 0);
-          m_bScanWindowInUse = 0;
         }
         break;
       case DropKind::File:

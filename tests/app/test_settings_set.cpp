@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "app/shell/main_dialog.h"
+#include "app/shell/password_dialogs.h"
 #include "app/shell/settings_set_commands.h"
 #include "app/support/settings_lock.h"
 #include "app/support/settings_set.h"
@@ -270,29 +272,37 @@ TEST_F(SettingsSetTest, HostileArchivesAreRefusedWholeNamingTheEntryAndChangeNot
   ExpectSet(original);
   ExpectOthersUntouched();
 
-  // Refused before any file is chosen or written while another copy of the
-  // program (a "-FS" child) holds the folder.
+  // Refused before any file is written while the program runs as a service
+  // ("-FS") on the same settings folder.
   Python("z = zipfile.ZipFile('" + dir + "fine.zip', 'w', zipfile.ZIP_DEFLATED)\n" + good + "z.close()\n");
   ASSERT_TRUE(HoldSettingsFolder(env().Settings()));
   process::Child child;
-  process::SpawnRequest holder;
-  holder.executable = "/usr/bin/flock";
-  holder.argv = {"/usr/bin/flock", "--shared", env().Settings() + ".settings-in-use", "/bin/sleep", "30"};
-  ASSERT_TRUE(child.Start(holder));
+  process::SpawnRequest service;
+  service.executable = BinaryDir() + "/bin/TarnwickRovadididi";
+  service.argv = {service.executable, "-FS", "-V" + env().Settings()};
+  service.workingFolder = env().Work();
+  std::string why;
+  ASSERT_TRUE(child.Start(service, &why)) << why;
   bool held = false;
-  for (int i = 0; i < 200 && !held; ++i) {
+  for (int i = 0; i < 3000 && !held && child.Poll().state == process::State::Running; ++i) {
     SettingsFolderAlone probe(env().Settings());
     held = !probe.Acquired();
     if (!held) usleep(10000);
   }
-  ASSERT_TRUE(held);
+  ASSERT_TRUE(held) << "the service run never took the settings folder";
   archive_ = dir + "fine.zip";
   ASSERT_TRUE(window_->m_Commands.Run(kRestoreSettingsCommand));
   ExpectSet(original);
   EXPECT_EQ(exitCode_, -1);
   EXPECT_NE(shown_.back().find("uses the settings folder"), std::string::npos) << shown_.back();
-  child.End(0);
+  kill(child.Pid(), SIGTERM);
+  for (int i = 0; i < 3000 && child.Poll().state == process::State::Running; ++i) usleep(10000);
+  if (child.Poll().state == process::State::Running) child.End(0);
   child.Wait();
+  {
+    SettingsFolderAlone probe(env().Settings());
+    EXPECT_TRUE(probe.Acquired()) << "the hold ends with the process";
+  }
   // Alone again: the same archive is restored, and a link named
   // general_setup.ini is replaced as a name, its target left alone.
   const std::string target = env().Path("elsewhere.ini");
@@ -342,6 +352,28 @@ TEST_F(SettingsSetTest, MigrationCopiesTheOtherSetAndLogsUnderTheirOwnNamesThenR
   second->m_Commands.Run(kMigrateOptionsCommand);
   EXPECT_EQ(shown_.back(), "No Tarnwick Pro install found to migrate from!");
   EXPECT_FALSE(second->m_bMigrateOnClose);
+}
+
+TEST_F(SettingsSetTest, EveryCommandOfTheSetAsksForTheLockOfItsAreaFirst) {
+  const auto original = WriteWholeSet();
+  PasswordProtect& lock = WindowLock(*window_);
+  lock.m_Lock.question = "Colour?";
+  lock.m_Lock.SetAnswer("Green");
+  lock.m_Lock.SetFlag(kLockBackup, true);
+  archive_ = env().Path("never-read.zip");
+  answer_ = ui::Answer::Yes;
+  for (int command : {kBackupSettingsCommand, kRestoreSettingsCommand, kResetSettingsCommand, kMigrateOptionsCommand}) {
+    SCOPED_TRACE(command);
+    ModalAnswers answers;
+    answers.Then([](QDialog& d) { d.done(0); });  // the password prompt, cancelled
+    shown_.clear();
+    ASSERT_TRUE(window_->m_Commands.Run(command));
+    EXPECT_EQ(answers.Seen(), std::vector<std::string>{"Password required!"});
+    EXPECT_TRUE(shown_.empty()) << shown_.front();
+  }
+  EXPECT_FALSE(window_->Ended());
+  EXPECT_FALSE(fs::exists(env().Settings() + "Backup"));
+  ExpectSet(original);
 }
 
 }  // namespace

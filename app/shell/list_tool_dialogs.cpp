@@ -1,0 +1,305 @@
+#include "app/shell/list_tool_dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/shell/main_dialog.h"
+#include "app/shell/password_dialogs.h"
+#include "app/support/folder_chooser.h"
+#include "app/support/support_trace.h"
+#include "core/mode_flags.h"
+#include "platform/core/atomic_file.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/message_pump.h"
+
+namespace tkr {
+
+namespace {
+
+bool IsSep(char c) { return c == '/' || c == '\\'; }
+
+std::string WithoutTrailingSeparators(std::string folder) {
+  while (folder.size() > 1 && IsSep(folder.back())) folder.pop_back();
+  return folder;
+}
+
+bool Ask(const std::string& text, const std::string& caption) {
+  return ui::ShowMessage({text, caption, ui::Buttons::YesNo, ui::Icon::Question}, ui::Answer::No) == ui::Answer::Yes;
+}
+
+}  // namespace
+
+std::string RepathStartFolder(const std::string& filename) {
+  const auto at = filename.find_last_of("/\\");
+  return at == std::string::npos ? std::string() : filename.substr(0, at);
+}
+
+std::string RepathFileName(const std::string& oldName, const std::string& folder, bool replaceFirstN) {
+  const std::string base = WithoutTrailingSeparators(folder);
+  if (replaceFirstN) return base + (base.size() < oldName.size() ? oldName.substr(base.size()) : std::string());
+  const auto at = oldName.find_last_of("/\\");
+  const std::string title = at == std::string::npos ? oldName : oldName.substr(at + 1);
+  return (base == "/" ? std::string() : base) + "/" + title;
+}
+
+std::string ReplicationLine(const std::vector<std::string>& columns) {
+  std::string line;
+  for (const auto& text : columns) line += text + " ;";
+  return line + "\r\r\n";
+}
+
+RepathDialog::RepathDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName("dialog180");
+  setWindowTitle("Re-Path Files in List");
+  auto* grid = new QGridLayout(this);
+  m_editFolder = new QLineEdit(this);
+  m_editFolder->setObjectName("edit1106");
+  auto* browse = new QPushButton("&Browse", this);
+  browse->setObjectName("button1107");
+  m_checkReplace = new QCheckBox("Replace first n characters with", this);
+  m_checkReplace->setObjectName("check1118");
+  auto* save = new QPushButton("&Save / Apply", this);
+  save->setObjectName("button1022");
+  auto* cancel = new QPushButton("Cancel", this);
+  cancel->setObjectName("button2");
+  grid->addWidget(new QLabel("Re-Path Folder:", this), 0, 0);
+  grid->addWidget(m_editFolder, 0, 1);
+  grid->addWidget(browse, 0, 2);
+  grid->addWidget(m_checkReplace, 1, 0, 1, 3);
+  grid->addWidget(save, 2, 1);
+  grid->addWidget(cancel, 2, 2);
+  chooseFolder = [](QWidget* owner, const std::string& start) {
+    FolderChooser chooser("Re-Path Directory...", "Please choose your directory to re-path...", start, owner);
+    return chooser.DoModal() == 1 ? chooser.GetFolder() : std::string();
+  };
+  connect(browse, &QPushButton::clicked, this, [this] {
+    const std::string folder = chooseFolder ? chooseFolder(this, m_editFolder->text().toStdString()) : "";
+    if (!folder.empty()) m_editFolder->setText(QString::fromStdString(folder));
+  });
+  connect(save, &QPushButton::clicked, this, [this] {
+    m_strFolder = m_editFolder->text().toStdString();
+    m_bReplaceFirstN = m_checkReplace->isChecked();
+    done(1);
+  });
+  connect(cancel, &QPushButton::clicked, this, [this] { done(0); });
+}
+
+int RepathDialog::DoModal() {
+  m_editFolder->setText(QString::fromStdString(m_strFolder));
+  m_checkReplace->setChecked(m_bReplaceFirstN != 0);
+  return exec() == 1 ? 1 : 0;
+}
+
+ReplicationOptions::ReplicationOptions(QWidget* parent) : QDialog(parent) {
+  setObjectName("dialog181");
+  setWindowTitle("Replication Options");
+  auto* layout = new QVBoxLayout(this);
+  auto* bar = new QMenuBar(this);
+  bar->addMenu("File")->addAction("Save Settings As", this, [this] { OnSaveSettingsAs(); });
+  layout->setMenuBar(bar);
+  layout->addWidget(new QLabel("File type to scan for:", this));
+  m_comboType = new QComboBox(this);
+  m_comboType->setObjectName("combo1059");
+  m_comboType->setEditable(true);
+  m_comboType->addItems({"ALL", "PDF", "DOC", "XLS", "TIF", "TXT", "HTM", "HTML", "JPG", "BMP", "GIF"});
+  layout->addWidget(m_comboType);
+  layout->addWidget(new QLabel("If extension is not in the list, then type the extension you require.", this));
+  m_checkSubDirs = new QCheckBox("Include sub directories", this);
+  m_checkSubDirs->setObjectName("check1088");
+  layout->addWidget(m_checkSubDirs);
+  auto* ok = new QPushButton("OK", this);
+  ok->setObjectName("button1060");
+  layout->addWidget(ok);
+  chooseSaveFile = [](QWidget* owner) {
+    return QFileDialog::getSaveFileName(owner, "Save Replication (.repl) File", QString(),
+                                        "*.repl (*.repl);;All Files *.* (*)")
+        .toStdString();
+  };
+  connect(ok, &QPushButton::clicked, this, [this] {
+    const std::string type = m_comboType->currentText().toStdString();
+    m_strFileType = type == "ALL" ? std::string() : type;
+    m_bSubDirs = m_checkSubDirs->isChecked();
+    done(5);
+  });
+}
+
+int ReplicationOptions::DoModal() {
+  m_strSettingsFile.clear();
+  m_comboType->setCurrentIndex(0);
+  m_checkSubDirs->setChecked(m_bSubDirs != 0);
+  const int result = exec();
+  return result == 5 || result == 8 ? result : 0;
+}
+
+void ReplicationOptions::OnSaveSettingsAs() {
+  const std::string type = m_comboType->currentText().toStdString();
+  m_strFileType = type == "ALL" ? std::string() : type;
+  m_bSubDirs = m_checkSubDirs->isChecked();
+  std::string file = chooseSaveFile ? chooseSaveFile(this) : std::string();
+  if (file.empty()) return;
+  if (file.find('.', file.find_last_of('/') == std::string::npos ? 0 : file.find_last_of('/')) == std::string::npos)
+    file += ".repl";
+  m_strSettingsFile = file;
+  done(8);
+}
+
+ScanningStatus::ScanningStatus(QWidget* parent) : QDialog(parent) {
+  setObjectName("dialog159");
+  setWindowTitle("Scanning");
+  setModal(false);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel("Scanning disk, please wait.", this));
+  m_editStatus = new QLineEdit(this);
+  m_editStatus->setObjectName("edit1074");
+  m_editStatus->setReadOnly(true);
+  m_editStatus->setAlignment(Qt::AlignCenter);
+  layout->addWidget(m_editStatus);
+  m_labelHint = new QLabel("Turning off page count in 'General Options' will improve performance.", this);
+  m_labelHint->setObjectName("static1392");
+  layout->addWidget(m_labelHint);
+  auto* stop = new QPushButton("&Stop", this);
+  stop->setObjectName("button1012");
+  layout->addWidget(stop);
+  connect(stop, &QPushButton::clicked, this, [this] {
+    m_bStop = 1;
+    hide();
+  });
+  m_bStop = 0;
+  show();
+}
+
+void ScanningStatus::SetFolder(const std::string& folder) { m_editStatus->setText(QString::fromStdString(folder)); }
+void ScanningStatus::HideHint() { m_labelHint->hide(); }
+
+ScanWindowScope::ScanWindowScope(MainDialog& window, const std::string& folder, bool hideHint) : window_(window) {
+  auto* status = new ScanningStatus(&window);
+  window.m_pScanningStatus = status;
+  if (hideHint) status->HideHint();
+  status->SetFolder(folder);
+  window.m_bScanWindowInUse = 1;
+}
+
+ScanWindowScope::~ScanWindowScope() {
+  window_.m_bScanWindowInUse = 0;
+  delete window_.m_pScanningStatus;
+  window_.m_pScanningStatus = nullptr;
+}
+
+bool ScanFolderOrStop(MainDialog& window, const std::string& folder) {
+  ScanningStatus* status = window.m_pScanningStatus;
+  if (!status) return false;
+  if (status->StopRequested()) return true;
+  status->SetFolder(folder);
+  ui::PumpMessages();
+  return status->StopRequested();
+}
+
+ListToolHooks& ListToolHooksInUse() {
+  static ListToolHooks hooks = [] {
+    ListToolHooks h;
+    h.runRepath = [](RepathDialog& d) { return d.DoModal(); };
+    h.runReplication = [](ReplicationOptions& d) { return d.DoModal(); };
+    h.chooseScanFolder = [](QWidget* owner) {
+      FolderChooser chooser("Drive or Directory to load...", "Please choose your drive to load documents from...",
+                            "", owner);
+      return chooser.DoModal() == 1 ? chooser.GetFolder() : std::string();
+    };
+    return h;
+  }();
+  return hooks;
+}
+
+void OnRepathFiles(MainDialog& window) {
+  ColorListCtrl* list = window.m_pFileList;
+  if (!list || list->GetItemCount() == 0) return;
+  const int first = std::max(list->FirstSelectedRow(), 0);
+  RepathDialog dialog(&window);
+  dialog.m_strFolder = RepathStartFolder(list->GetItemText(first, col::kFilename));
+  if (ListToolHooksInUse().runRepath(dialog) != 1) return;
+  if (dialog.m_strFolder.empty()) {
+    ui::ShowMessage("Choose the folder to re-path the files to; nothing was changed.");
+    return;
+  }
+  bool selectedOnly = false;
+  if (list->FirstSelectedRow() >= 0) selectedOnly = Ask("Do you want to change selected only ?", "Re-Path");
+  for (int row = 0; row < list->GetItemCount(); ++row) {
+    if (selectedOnly && !list->IsRowSelected(row)) continue;
+    const std::string old = list->GetItemText(row, col::kFilename);
+    list->SetItemText(row, col::kFilename, RepathFileName(old, dialog.m_strFolder, dialog.m_bReplaceFirstN != 0));
+  }
+  for (int row = 0; row < list->GetItemCount(); ++row) list->SetItemText(row, col::kSelected, "Yes");
+}
+
+std::string SaveReplicationFile(MainDialog& window, const std::string& path) {
+  std::string bytes;
+  ColorListCtrl* list = window.m_pFileList;
+  for (int row = 0; list && row < list->GetItemCount(); ++row) {
+    std::vector<std::string> columns;
+    for (int c = 0; c <= col::kPrintDirect; ++c) columns.push_back(list->GetItemText(row, c));
+    bytes += ReplicationLine(columns);
+  }
+  const auto written = WriteFileAtomic(path, bytes, 0600);
+  return written.ok ? std::string() : written.error;
+}
+
+void RunReplication(MainDialog& window) {
+  if (!CheckSettingsLock(window, kLockReplication)) return;
+  ColorListCtrl* list = window.m_pFileList;
+  if (!list || list->GetItemCount() == 0) {
+    ui::ShowMessage("No Items in list to replicate");
+    return;
+  }
+  const int last = [&] {
+    int l = -1;
+    for (int row = 0; row < list->GetItemCount(); ++row)
+      if (list->IsRowSelected(row)) l = row;
+    return l < 0 ? list->GetItemCount() - 1 : l;
+  }();
+  ReplicationOptions dialog(&window);
+  const int result = ListToolHooksInUse().runReplication(dialog);
+  if (result == 8) {
+    const std::string error = SaveReplicationFile(window, dialog.m_strSettingsFile);
+    if (error.empty())
+      ui::ShowMessage({dialog.m_strSettingsFile, "Replication settings saved OK"});
+    else
+      ui::ShowMessage({dialog.m_strSettingsFile + "\n" + error,
+                       "Can't write to replication file: " + dialog.m_strSettingsFile, ui::Buttons::Ok,
+                       ui::Icon::Error});
+    return;
+  }
+  if (result != 5) return;
+  std::string type = dialog.m_strFileType;
+  std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::string folder = ListToolHooksInUse().chooseScanFolder(&window);
+  if (folder.empty()) return;
+  folder = WithoutTrailingSeparators(folder);
+  {
+    ScanWindowScope scope(window, folder, window.m_GeneralSetup.noPdfPages != 0);
+    if (window.m_pFileListServices)
+      window.m_pFileListServices->DoScanDir(folder, "." + type, dialog.m_bSubDirs, 1, 0, last, 0, 0);
+  }
+  window.SetStatusText("");
+  if (SupportTraceOn()) SupportTrace("*** Replication Done\r\n");
+  ui::ShowMessage("Replication Done.");
+  if (Ask("Clear replication template items now ?", "Replication"))
+    for (int row = last; row >= 0; --row) list->DeleteItem(row);
+  ui::PumpMessages();
+  window.m_nTotalItems = list->GetItemCount();
+  window.RefreshControls();
+}
+
+void InstallListToolCommands(MainDialog& window) {
+  MainDialog* w = &window;
+  window.m_Commands.SetHandler(32891, [w] { OnRepathFiles(*w); });
+  window.m_Commands.SetHandler(32894, [w] { RunReplication(*w); });
+}
+
+}  // namespace tkr

@@ -1,0 +1,108 @@
+#pragma once
+// The dialogs of the commands that work on the whole main list: "Re-Path
+// Files in List" (180), "Replication Options" (181) and the modeless
+// "Scanning" window (159) that every folder scan shows and that lets the
+// user stop it.
+#include <QDialog>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace tkr {
+
+class MainDialog;
+
+// --- the rules, without widgets ---
+
+// The folder part of a row's file name ("" when it has none); "\" and "/"
+// both separate.
+std::string RepathStartFolder(const std::string& filename);
+// The new file name of a row: the folder (trailing separators dropped) and the
+// file's own name, or, with `replaceFirstN`, the folder followed by the old
+// name from the folder's length on.
+std::string RepathFileName(const std::string& oldName, const std::string& folder, bool replaceFirstN);
+// One line of a ".repl" file: each text followed by " ;", then the job-file
+// line end.
+std::string ReplicationLine(const std::vector<std::string>& columns);
+
+// --- the dialogs ---
+
+class RepathDialog : public QDialog {
+ public:
+  explicit RepathDialog(QWidget* parent = nullptr);
+  // 1 for "&Save / Apply", 0 for Cancel, Escape or the close box.
+  int DoModal();
+  std::string m_strFolder;
+  int m_bReplaceFirstN = 0;
+  // The folder chooser; "" when cancelled.
+  std::function<std::string(QWidget*, const std::string& start)> chooseFolder;
+
+  QLineEdit* m_editFolder;    // 1106
+  QCheckBox* m_checkReplace;  // 1118
+};
+
+class ReplicationOptions : public QDialog {
+ public:
+  explicit ReplicationOptions(QWidget* parent = nullptr);
+  // 5 for "OK", 8 for "Save Settings As" with a name chosen, 0 otherwise.
+  int DoModal();
+  void OnSaveSettingsAs();
+  std::string m_strFileType;  // "" for "ALL"
+  int m_bSubDirs = 1;
+  std::string m_strSettingsFile;
+  // The save box; "" when cancelled.
+  std::function<std::string(QWidget*)> chooseSaveFile;
+
+  QComboBox* m_comboType;   // 1059
+  QCheckBox* m_checkSubDirs;  // 1088
+};
+
+class ScanningStatus : public QDialog {
+ public:
+  explicit ScanningStatus(QWidget* parent = nullptr);
+  bool StopRequested() const { return m_bStop != 0; }
+  void SetFolder(const std::string& folder);
+  void HideHint();
+
+  unsigned char m_bStop = 0;
+  QLineEdit* m_editStatus;  // 1074
+  QLabel* m_labelHint;      // 1392
+};
+
+// One folder scan's Scanning window: shown and named in the window while the
+// scope lives; the page counters open no window of their own meanwhile.
+class ScanWindowScope {
+ public:
+  ScanWindowScope(MainDialog& window, const std::string& folder, bool hideHint);
+  ~ScanWindowScope();
+  ScanWindowScope(const ScanWindowScope&) = delete;
+  ScanWindowScope& operator=(const ScanWindowScope&) = delete;
+
+ private:
+  MainDialog& window_;
+};
+
+// What the folder scanner asks before each folder: true when the user
+// pressed "&Stop"; otherwise the folder is shown and messages run.
+bool ScanFolderOrStop(MainDialog& window, const std::string& folder);
+
+// The commands' choosers, replaceable by tests.
+struct ListToolHooks {
+  std::function<int(RepathDialog&)> runRepath;             // default: the dialog's DoModal
+  std::function<int(ReplicationOptions&)> runReplication;  // default: the dialog's DoModal
+  std::function<std::string(QWidget*)> chooseScanFolder;   // "" when cancelled
+};
+ListToolHooks& ListToolHooksInUse();
+
+void OnRepathFiles(MainDialog& window);
+void RunReplication(MainDialog& window);
+// Writes the list's rows as a replication file; "" or why it failed.
+std::string SaveReplicationFile(MainDialog& window, const std::string& path);
+void InstallListToolCommands(MainDialog& window);
+
+}  // namespace tkr
