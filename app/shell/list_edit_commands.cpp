@@ -24,6 +24,8 @@
 #include "filelist/list_sort.h"
 #include "filelist/replication.h"
 #include "filelist/row_colors.h"
+#include "monitor/remote/ftp_item.h"
+#include "monitor/remote/item_passwords.h"
 #include "platform/registry/registry_store.h"
 #include "platform/ui/message_pump.h"
 
@@ -248,6 +250,26 @@ void OnAddHtmlWeb(MainDialog& d) {
     columns.moveTo = std::string(rowtext::kMoveDelete);
   }
   d.m_pFileListServices->InsertItemsIntoList(row, 1, columns);
+  RowsChanged(d);
+}
+
+void OnAddFtpFile(MainDialog& d) {
+  FtpFileDialog dialog(&d);
+  if (dialog.exec() != QDialog::Accepted || !d.m_pFileListServices) return;
+  const std::string address =
+      monitor::ItemAddressWithoutPassword(dialog.sftp, dialog.server, dialog.login, dialog.keyFile, dialog.remoteFile);
+  if (!dialog.login.empty()) {
+    const monitor::FtpItemAddress parsed = monitor::ParseFtpItemAddress(address);
+    std::string why;
+    if (!monitor::StoreItemPassword(dialog.sftp, dialog.login, parsed.host, dialog.password, &why)) {
+      Message("The password for " + address + " could not be kept: " + why + "\nThe file was not added.",
+              "FTP File / SFTP File");
+      return;
+    }
+  }
+  InsertColumns columns;
+  columns.moveTo = std::string(rowtext::kMoveDelete);
+  d.m_pFileListServices->InsertItemsIntoList("DL;" + address, 1, columns);
   RowsChanged(d);
 }
 
@@ -479,6 +501,7 @@ void InstallListEditCommands(MainDialog& window) {
   c.SetHandler(33048, [d] { OnClearAllDone(*d); });
   c.SetHandler(33052, [d] { OnCustomAddonSort(*d); });
   c.SetHandler(32874, [d] { OnAddSingleFiles(*d); });
+  c.SetHandler(33044, [d] { OnAddFtpFile(*d); });
   for (int id : {32892, 32893}) c.SetHandler(id, [d] { OnSetReplicationFile(*d); });
   c.SetHandler(32894, [d] { RunReplication(*d); });
   c.SetHandler(32875, [d] { OnAddHtmlWeb(*d); });

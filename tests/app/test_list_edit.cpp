@@ -22,6 +22,7 @@
 #include "filelist/filelist_services.h"
 #include "filelist/list_edit.h"
 #include "filelist/replication.h"
+#include "monitor/remote/item_passwords.h"
 #include <QComboBox>
 #include <QPushButton>
 #include "platform/registry/registry_store.h"
@@ -509,6 +510,28 @@ TEST_F(ListEdit, ReplicationFileIsWrittenWholeWithItsLineEnds) {
   ASSERT_TRUE(Run(32893));
   EXPECT_EQ(Rows(), before);
   EXPECT_EQ(messages.back(), "|No files selected");
+}
+
+
+TEST_F(ListEdit, AnFtpFileRowKeepsItsUserAndTheStoreKeepsThePassword) {
+  test::ModalAnswers answers;
+  answers.Then([](QDialog& d) {
+    d.findChild<QLineEdit*>("editServer")->setText("127.0.0.1:2121");
+    d.findChild<QLineEdit*>("editLogin")->setText("ann");
+    d.findChild<QLineEdit*>("editPassword")->setText("pw;$(touch x)");
+    d.findChild<QLineEdit*>("editRemoteFile")->setText("/in//a.pdf");
+    d.findChild<QLineEdit*>("editKeyFile")->setText("/keys/id.pem");
+    d.findChild<QCheckBox*>("checkSftp")->setChecked(true);
+    d.accept();
+  });
+  ASSERT_TRUE(Run(33044));
+  ASSERT_EQ(answers.Seen(), std::vector<std::string>{"FTP File / SFTP File"});
+  ASSERT_EQ(list->rowCount(), 1);
+  EXPECT_EQ(list->GetItemText(0, col::kFilename), "DL;sftp://pem:/keys/id.pem;ann@127.0.0.1:2121/in/a.pdf");
+  EXPECT_EQ(list->GetItemText(0, col::kMoveTo), "tkrdelete");
+  EXPECT_EQ(list->GetItemText(0, col::kSelected), "Yes");
+  EXPECT_EQ(monitor::LookupItemPassword(true, "ann", "127.0.0.1:2121"), "pw;$(touch x)");
+  EXPECT_FALSE(std::filesystem::exists("x"));
 }
 
 }  // namespace
