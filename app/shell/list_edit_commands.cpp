@@ -273,6 +273,24 @@ void OnAddFtpFile(MainDialog& d) {
   RowsChanged(d);
 }
 
+void OnSetInternalPdfOptions(MainDialog& d) {
+  ColorListCtrl& list = *d.m_pFileList;
+  const std::vector<int> selected = SelectedRows(list);
+  if (selected.empty()) {
+    Message("Nothing selected!, please left click on a pdf file in the list first.");
+    return;
+  }
+  PageRangeDialog dialog(&d);
+  if (std::optional<PageRange> now = ReadPageRange(list.GetItemText(selected.front(), col::kAddonParameters))) {
+    dialog.start = now->start;
+    dialog.end = now->end;
+  }
+  if (dialog.exec() != QDialog::Accepted) return;
+  // The conversion options are not kept by this program, so only PDF rows
+  // take a page range.
+  SetPageRange(list, selected, PageRange{dialog.start, dialog.end}, {});
+}
+
 // ----------------------------------------------------------------- replication
 
 ReplicationHooks ReplicationHooksOf(MainDialog& d) {
@@ -502,6 +520,7 @@ void InstallListEditCommands(MainDialog& window) {
   c.SetHandler(33052, [d] { OnCustomAddonSort(*d); });
   c.SetHandler(32874, [d] { OnAddSingleFiles(*d); });
   c.SetHandler(33044, [d] { OnAddFtpFile(*d); });
+  c.SetHandler(33095, [d] { OnSetInternalPdfOptions(*d); });
   for (int id : {32892, 32893}) c.SetHandler(id, [d] { OnSetReplicationFile(*d); });
   c.SetHandler(32894, [d] { RunReplication(*d); });
   c.SetHandler(32875, [d] { OnAddHtmlWeb(*d); });

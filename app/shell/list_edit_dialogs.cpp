@@ -202,4 +202,27 @@ int ReplicationOptionsDialog::exec() {
   return result;
 }
 
+PageRangeDialog::PageRangeDialog(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Internal PDF Printing Extra Options");
+  auto* layout = new QVBoxLayout(this);
+  auto* form = new QFormLayout;
+  start_ = Edit(this, "editPageStart");
+  end_ = Edit(this, "editPageEnd");
+  form->addRow("Page start:", start_);
+  form->addRow("Page end:", end_);
+  layout->addLayout(form);
+  layout->addWidget(Buttons(this, "Save && Exit"));
+}
+
+int PageRangeDialog::exec() {
+  start_->setText(QString::number(start));
+  end_->setText(QString::number(end));
+  const int result = QDialog::exec();
+  if (result == QDialog::Accepted) {
+    start = start_->text().trimmed().toInt();
+    end = end_->text().trimmed().toInt();
+  }
+  return result;
+}
+
 }  // namespace tkr

@@ -78,4 +78,15 @@ class ReplicationOptionsDialog : public QDialog {
   QCheckBox* check_;
 };
 
+// Dialog 229 "Internal PDF Printing Extra Options": the page range.
+class PageRangeDialog : public QDialog {
+ public:
+  explicit PageRangeDialog(QWidget* parent);
+  int start = 0, end = 99999;
+  int exec() override;
+
+ private:
+  QLineEdit *start_, *end_;
+};
+
 }  // namespace tkr

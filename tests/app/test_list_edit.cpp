@@ -534,4 +534,36 @@ TEST_F(ListEdit, AnFtpFileRowKeepsItsUserAndTheStoreKeepsThePassword) {
   EXPECT_FALSE(std::filesystem::exists("x"));
 }
 
+
+TEST_F(ListEdit, PageRangeGoesToPdfRowsAndTheirNamesKeepTheirCase) {
+  Fill(4);
+  list->SetItemText(0, col::kFilename, "/In/Report $(x).PDF");
+  list->SetItemText(0, col::kAddonParameters, "INT;3-7");
+  list->SetItemText(1, col::kFilename, "/In/Notes.TXT");
+  list->SetItemText(2, col::kFilename, "-Other.pdf");
+  const auto before = Rows();
+  test::ModalAnswers answers;
+  std::string shownStart, shownEnd;
+  answers.Then([&](QDialog& d) {
+    shownStart = d.findChild<QLineEdit*>("editPageStart")->text().toStdString();
+    shownEnd = d.findChild<QLineEdit*>("editPageEnd")->text().toStdString();
+    d.findChild<QLineEdit*>("editPageEnd")->setText("9");
+    d.accept();
+  });
+  Select({0, 1, 2});
+  ASSERT_TRUE(Run(33095));
+  EXPECT_EQ(shownStart, "3");
+  EXPECT_EQ(shownEnd, "7");
+  for (int r = 0; r < 4; ++r) {
+    auto expected = before[r];
+    if (r == 0 || r == 2) expected[col::kAddonParameters] = "INT;3-9";
+    EXPECT_EQ(Row(r), expected) << r;  // names keep their case
+  }
+  EXPECT_EQ(ReadPageRange("INT:5").value().end, 99999);
+  EXPECT_FALSE(ReadPageRange("EXT;1-2").has_value());
+  list->clearSelection();
+  ASSERT_TRUE(Run(33095));
+  EXPECT_EQ(messages.back(), "|Nothing selected!, please left click on a pdf file in the list first.");
+}
+
 }  // namespace
