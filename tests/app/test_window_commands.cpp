@@ -886,3 +886,46 @@ TEST_F(Inkwarden, ASettingsFileFillsTheKnownOptionsAndProtectsThePasswords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowCommands, ARightClickOnTheListShowsThePopUpMenuAtTheCursor) {
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QMenu* popup = ListPopupMenu(*window);
+  ASSERT_NE(popup, nullptr);
+  const QPoint at(20, 20);
+  List().customContextMenuRequested(at);  // what a right click on the list sends
+  ASSERT_TRUE(test::WaitUntil([&] {
+    QCoreApplication::processEvents();
+    return popup->isVisible();
+  }));
+  EXPECT_EQ(popup->pos(), List().viewport()->mapToGlobal(at));
+  popup->hide();
+  // The tray icon's menu: Restore and Exit of the window.
+  QMenu* tray = TrayMenu(*window);
+  EXPECT_EQ(tray->title(), "Tarnwick Pro");
+  EXPECT_TRUE(tray->findChild<QAction*>("command32804")->isVisible());
+  EXPECT_TRUE(tray->findChild<QAction*>("command32805")->isVisible());
+}
+
+TEST_F(WindowCommands, PrinterSetupShowsTheChosenPrinter) {
+  built.printers->printerName = "Office Laser";
+  Choose(32776);
+  EXPECT_EQ(window->m_strPrinterName, "Office Laser");
+  EXPECT_EQ(window->findChild<QLabel*>("static1133")->text().toStdString(), "Printer set to: Office Laser");
+}
+
+TEST_F(WindowCommands, AMissingGettingStartedVideoIsReported) {
+  window->m_Commands.Run(32832);
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "Error playing video|Error playing avi file, please open in install directory with your "
+                          "favorite media player or install one"}));
+  test::WriteFile(env().Work() + "/videos/GettingStarted_SimplePrinting.avi", "avi");
+  messages.clear();
+  window->m_Commands.Run(32832);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(Opened(), env().Work() + "/videos/GettingStarted_SimplePrinting.avi\n--\n");
+}
+
+}  // namespace
