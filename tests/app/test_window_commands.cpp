@@ -28,6 +28,7 @@
 #include "app/shell/command_table.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/main_dialog_loop.h"
 #include "app/shell/services.h"
 #include "app/shell/window_commands.h"
 #include "app/shell/window_menus.h"
@@ -926,6 +927,20 @@ TEST_F(WindowCommands, AMissingGettingStartedVideoIsReported) {
   window->m_Commands.Run(32832);
   EXPECT_TRUE(messages.empty());
   EXPECT_EQ(Opened(), env().Work() + "/videos/GettingStarted_SimplePrinting.avi\n--\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowCommands, EmailOptionsOpenBehindTheLockAndThenCheckTheReports) {
+  int reportChecks = 0;
+  window->LoopHost().hooks.reportTimer = [&] { ++reportChecks; };
+  test::ModalAnswers answers;
+  answers.Then([](QDialog& d) { d.done(0); });
+  Choose(32856);
+  EXPECT_EQ(answers.Seen(), std::vector<std::string>{"Email Options"});
+  EXPECT_EQ(reportChecks, 1);  // whatever the dialog's result
 }
 
 }  // namespace
