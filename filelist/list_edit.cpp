@@ -298,4 +298,28 @@ void SetRowsText(ColorListCtrl& list, const std::vector<int>& rows, int column, 
   for (int row : rows) list.SetItemText(row, column, text);
 }
 
+std::optional<PageRange> ReadPageRange(const std::string& cell) {
+  if (!(cell.starts_with("INT;") || cell.starts_with("INT:"))) return std::nullopt;
+  PageRange range;
+  range.start = std::atoi(cell.c_str() + 4);
+  const std::size_t dash = cell.find('-');
+  if (dash != std::string::npos) range.end = std::atoi(cell.c_str() + dash + 1);
+  return range;
+}
+
+int SetPageRange(ColorListCtrl& list, const std::vector<int>& rows, PageRange range,
+                 const std::function<bool(const std::string& lowerName)>& convertedToPdf) {
+  const std::string text = "INT;" + std::to_string(range.start) + "-" + std::to_string(range.end);
+  int set = 0;
+  for (int row : rows) {
+    std::string lower = list.GetItemText(row, col::kFilename);
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (!lower.ends_with(".pdf") && !(convertedToPdf && convertedToPdf(lower))) continue;
+    list.SetItemText(row, col::kAddonParameters, text);
+    ++set;
+  }
+  return set;
+}
+
 }  // namespace tkr

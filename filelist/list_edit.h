@@ -77,4 +77,16 @@ void SetRowsPriority(ColorListCtrl& list, const std::vector<int>& rows, int prio
 // Writes `text` into column `column` of each row.
 void SetRowsText(ColorListCtrl& list, const std::vector<int>& rows, int column, const std::string& text);
 
+// Internal PDF printing page ranges: "INT;" or "INT:" then start, "-", end
+// (99999 when no end is given); nullopt for another cell.
+struct PageRange {
+  int start = 0, end = 99999;
+};
+std::optional<PageRange> ReadPageRange(const std::string& addonParameters);
+// Writes "INT;start-end" into the Addon Parameters of each row whose name,
+// compared in lower case, ends ".pdf" or is a kind converted to PDF; the
+// Filename itself keeps its case. Returns how many rows took it.
+int SetPageRange(ColorListCtrl& list, const std::vector<int>& rows, PageRange range,
+                 const std::function<bool(const std::string& lowerName)>& convertedToPdf);
+
 }  // namespace tkr

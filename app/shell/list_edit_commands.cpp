@@ -13,6 +13,8 @@
 #include "app/shell/help_file.h"
 #include "app/shell/list_edit_dialogs.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/password_dialogs.h"
+#include "app/support/settings_lock.h"
 #include "app/support/support_trace.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
@@ -20,7 +22,10 @@
 #include "filelist/file_rows.h"
 #include "filelist/list_edit.h"
 #include "filelist/list_sort.h"
+#include "filelist/replication.h"
 #include "filelist/row_colors.h"
+#include "monitor/remote/ftp_item.h"
+#include "monitor/remote/item_passwords.h"
 #include "platform/registry/registry_store.h"
 #include "platform/ui/message_pump.h"
 
@@ -248,6 +253,124 @@ void OnAddHtmlWeb(MainDialog& d) {
   RowsChanged(d);
 }
 
+void OnAddFtpFile(MainDialog& d) {
+  FtpFileDialog dialog(&d);
+  if (dialog.exec() != QDialog::Accepted || !d.m_pFileListServices) return;
+  const std::string address =
+      monitor::ItemAddressWithoutPassword(dialog.sftp, dialog.server, dialog.login, dialog.keyFile, dialog.remoteFile);
+  if (!dialog.login.empty()) {
+    const monitor::FtpItemAddress parsed = monitor::ParseFtpItemAddress(address);
+    std::string why;
+    if (!monitor::StoreItemPassword(dialog.sftp, dialog.login, parsed.host, dialog.password, &why)) {
+      Message("The password for " + address + " could not be kept: " + why + "\nThe file was not added.",
+              "FTP File / SFTP File");
+      return;
+    }
+  }
+  InsertColumns columns;
+  columns.moveTo = std::string(rowtext::kMoveDelete);
+  d.m_pFileListServices->InsertItemsIntoList("DL;" + address, 1, columns);
+  RowsChanged(d);
+}
+
+void OnSetInternalPdfOptions(MainDialog& d) {
+  ColorListCtrl& list = *d.m_pFileList;
+  const std::vector<int> selected = SelectedRows(list);
+  if (selected.empty()) {
+    Message("Nothing selected!, please left click on a pdf file in the list first.");
+    return;
+  }
+  PageRangeDialog dialog(&d);
+  if (std::optional<PageRange> now = ReadPageRange(list.GetItemText(selected.front(), col::kAddonParameters))) {
+    dialog.start = now->start;
+    dialog.end = now->end;
+  }
+  if (dialog.exec() != QDialog::Accepted) return;
+  // The conversion options are not kept by this program, so only PDF rows
+  // take a page range.
+  SetPageRange(list, selected, PageRange{dialog.start, dialog.end}, {});
+}
+
+// ----------------------------------------------------------------- replication
+
+ReplicationHooks ReplicationHooksOf(MainDialog& d) {
+  ReplicationHooks h;
+  h.noPdfPages = d.m_GeneralSetup.noPdfPages != 0;
+  h.pageMask = d.m_GeneralSetup.pageMask != 0;
+  h.pageCount = [&d](const std::string& path) {
+    return d.m_pFileListServices ? d.m_pFileListServices->GetPageCount(path) : -1;
+  };
+  h.icon = [&d](const std::string& name) { return d.m_FileIconList.IconFor(name); };
+  h.recolor = [&d](int row) { ColorWindowRow(d, row); };
+  return h;
+}
+
+void RunReplication(MainDialog& d) {
+  if (!CheckSettingsLock(d, kLockReplication)) return;
+  ColorListCtrl& list = *d.m_pFileList;
+  if (list.rowCount() == 0) {
+    Message("No Items in list to replicate");
+    return;
+  }
+  const int first = 0;
+  const std::vector<int> selected = SelectedRows(list);
+  const int last = selected.empty() ? list.rowCount() - 1 : selected.back();
+  ReplicationOptionsDialog dialog(&d);
+  if (dialog.exec() != QDialog::Accepted) return;
+  if (dialog.saveAs) {
+    QFileDialog chooser(&d, "Save Replication (.repl) File");
+    chooser.setAcceptMode(QFileDialog::AcceptSave);
+    chooser.setDefaultSuffix("repl");
+    chooser.setNameFilter("*.repl");
+    chooser.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return;
+    const std::string path = chooser.selectedFiles().front().toStdString();
+    std::string why;
+    if (!SaveReplicationFile(list, path, &why)) {
+      Message(path + "\n" + why, "Can't write to replication file: " + path);
+      return;
+    }
+    Message(path, "Replication settings saved OK");
+    return;
+  }
+  QFileDialog chooser(&d, "Drive or Directory to load...");
+  chooser.setFileMode(QFileDialog::Directory);
+  chooser.setOption(QFileDialog::ShowDirsOnly, true);
+  chooser.setOption(QFileDialog::DontUseNativeDialog, true);
+  chooser.setLabelText(QFileDialog::LookIn, "Please choose your drive to load documents from...");
+  if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return;
+  std::string folder = chooser.selectedFiles().front().toStdString();
+  while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+
+  d.SetStatusText("Scanning: " + folder);
+  d.m_bScanWindowInUse = 1;
+  const ReplicationHooks hooks = ReplicationHooksOf(d);
+  Held(d, [&] {
+    for (const std::string& file : ReplicationFiles(folder, dialog.type, dialog.subFolders)) {
+      InsertListItem(list, file, 1, first, last, hooks);
+      ui::PumpMessages();
+    }
+    return 0;
+  });
+  d.m_bScanWindowInUse = 0;
+  d.SetStatusText("");
+  if (SupportTraceOn()) SupportTrace("*** Replication Done\r\n");
+  Message("Replication Done.");
+  if (AskYes("Clear replication template items now ?", "Replication")) list.model()->removeRows(first, last - first + 1);
+  RowsChanged(d);
+}
+
+void OnSetReplicationFile(MainDialog& d) {
+  ColorListCtrl& list = *d.m_pFileList;
+  const std::vector<int> selected = SelectedRows(list);
+  if (selected.empty()) {
+    Message("No files selected");
+    return;
+  }
+  SetRowsText(list, selected, col::kFilename, std::string(rowtext::kReplicationName));
+  if (AskYes("Do you want to go into replication options now ?", "Replication Options")) RunReplication(d);
+}
+
 // ----------------------------------------------------------------- the list's click and drag
 
 // Watches the list's mouse: a click reports the selection; a press on a
@@ -396,6 +519,10 @@ void InstallListEditCommands(MainDialog& window) {
   c.SetHandler(33048, [d] { OnClearAllDone(*d); });
   c.SetHandler(33052, [d] { OnCustomAddonSort(*d); });
   c.SetHandler(32874, [d] { OnAddSingleFiles(*d); });
+  c.SetHandler(33044, [d] { OnAddFtpFile(*d); });
+  c.SetHandler(33095, [d] { OnSetInternalPdfOptions(*d); });
+  for (int id : {32892, 32893}) c.SetHandler(id, [d] { OnSetReplicationFile(*d); });
+  c.SetHandler(32894, [d] { RunReplication(*d); });
   c.SetHandler(32875, [d] { OnAddHtmlWeb(*d); });
   if (window.m_pFileList) new ListMouse(window);
 }

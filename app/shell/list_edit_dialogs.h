@@ -4,6 +4,7 @@
 // the web address entry 177 and the FTP/SFTP file entry 215. Each keeps its
 // values in plain members; the commands read them after exec().
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <string>
@@ -60,6 +61,32 @@ class FtpFileDialog : public QDialog {
  private:
   QLineEdit *server_, *login_, *password_, *remote_, *key_;
   QCheckBox* sftp_;
+};
+
+// Dialog 181 "Replication Options": the file type to scan for ("ALL" gives an
+// empty type), sub-folders, OK; "Save Settings As" ends it asking for a file.
+class ReplicationOptionsDialog : public QDialog {
+ public:
+  explicit ReplicationOptionsDialog(QWidget* parent);
+  std::string type;  // lower-cased, empty for "ALL"
+  bool subFolders = false;
+  bool saveAs = false;
+  int exec() override;
+
+ private:
+  QComboBox* combo_;
+  QCheckBox* check_;
+};
+
+// Dialog 229 "Internal PDF Printing Extra Options": the page range.
+class PageRangeDialog : public QDialog {
+ public:
+  explicit PageRangeDialog(QWidget* parent);
+  int start = 0, end = 99999;
+  int exec() override;
+
+ private:
+  QLineEdit *start_, *end_;
 };
 
 }  // namespace tkr

@@ -3,6 +3,7 @@
 #include "filelist/file_list_service.h"
 
 #include "app/shell/filelist_wiring.h"
+#include "app/support/inkwarden_settings.h"
 
 #include <algorithm>
 #include <chrono>
@@ -228,8 +229,11 @@ class PendingPassSteps final : public PrintPassSteps {
   }
   // The maker's PDF printer.
   std::string GetPrinterPort(const std::string& printer) override { return spooler::SystemSpooler().PortOf(printer); }
-  void SetInkwardenPrintFilename(const std::string&) override { Missing("SetInkwardenPrintFilename"); }
-  std::string GetInkwardenPrintFilename() override { return {}; }
+  void SetInkwardenPrintFilename(const std::string& target) override {
+    if (!tkr::SetInkwardenPrintFilename(target))
+      TraceLine("SetInkwardenPrintFilename: the registry key could not be written");
+  }
+  std::string GetInkwardenPrintFilename() override { return tkr::GetInkwardenPrintFilename(); }
   void ResetInkwardenTargetName() override {}
   // Remote items.
   RemoteOutcome DownloadOrExtractRow(int row) override {

@@ -18,6 +18,7 @@
 #include <unordered_set>
 
 #include "app/shell/debug_start.h"
+#include "app/shell/main_dialog_loop.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/password_dialogs.h"
 #include "app/shell/web_addresses.h"
@@ -28,6 +29,9 @@
 #include "core/program.h"
 #include "core/settings_folder.h"
 #include "filelist/list_sort.h"
+#include "monitor/dialogs/email_options_dialog.h"
+#include "monitor/remote/source_host.h"
+#include "platform/ui/message_pump.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry_store.h"
 
@@ -217,6 +221,42 @@ void ViewServices(MainDialog& d) {
   dialog.exec();
 }
 
+// What the e-mail options dialog's test mail needs of the window; the
+// dialog runs on the window's thread.
+class DialogSourceHost final : public monitor::SourceHost {
+ public:
+  explicit DialogSourceHost(MainDialog& d) : d_(d) {}
+  void Trace(const std::string& line) override {
+    if (SupportTraceOn()) SupportTrace(line);
+  }
+  void SetStatusText(const std::string& text) override { d_.SetStatusText(text); }
+  void PumpMessages() override { ui::PumpMessages(); }
+  bool StopRequested() override { return g_bStop; }
+  bool MonitoringOn() override { return d_.m_MonitorSetup.monitor != 0; }
+  bool MonitorDialogOpen() override { return false; }
+  void LogEmail(const std::string& savedFile, const std::string& sender, const std::string& recipient,
+                const std::string& subject) override {
+    d_.m_LogWriters.LogEmail(savedFile, sender, recipient, subject);
+  }
+  void WriteAppLog(const std::string& text) override { d_.m_LogWriters.WriteAppLogInAnyProcess(text); }
+
+ private:
+  MainDialog& d_;
+};
+
+void EmailOptions(MainDialog& d) {
+  if (!CheckSettingsLock(d, kLockEmail)) return;
+  {
+    DialogSourceHost host(d);
+    monitor::EmailOptionsDialog dialog(d.m_EmailSetup, host, &d);
+    dialog.OnInitDialog();
+    dialog.exec();
+  }
+  // Reports that became due with the new settings go out now, as the
+  // report timer would send them.
+  d.LoopHost().OnReportTimer();
+}
+
 void SetupJobFiles() {
   registry::RegistryStore store;
   std::string program = store.Ok() ? registry::ReadAppPathsEntry(store, "Tarnwick Rovadididi.exe") : "";
@@ -386,6 +426,7 @@ void InstallWindowCommands(MainDialog& window) {
 
   // Other windows and programs.
   on(32776, ChoosePrinter);
+  on(32856, EmailOptions);
   on(33108, ViewServices);
   c.SetHandler(32823, [] { SetupJobFiles(); });
   on(32807, MailBugReport);

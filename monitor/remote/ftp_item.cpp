@@ -1,5 +1,7 @@
 #include "monitor/remote/ftp_item.h"
 
+#include "monitor/remote/item_passwords.h"
+
 #include <curl/curl.h>
 
 #include <atomic>
@@ -164,6 +166,11 @@ void FtpFileEntry::DownloadFile(const std::string& addressText, SourceHost& host
   downloadedFile.clear();
   downloadError.clear();
   FtpItemAddress a = ParseFtpItemAddress(addressText);
+  if (a.password.empty() && !a.login.empty()) {
+    // A row keeps its user only: the password comes from the protected store.
+    a.login = PercentDecode(a.login);
+    a.password = LookupItemPassword(a.sftp, a.login, a.host);
+  }
   if (!a.password.empty()) secrets::RememberSecret(a.password);
   if (a.host.empty() || a.remotePath.empty()) {
     downloadError = "The address " + MaskedItemAddress(addressText) + " names no host and file";

@@ -21,9 +21,14 @@
 #include "filelist/file_rows.h"
 #include "filelist/filelist_services.h"
 #include "filelist/list_edit.h"
+#include "filelist/replication.h"
+#include "monitor/remote/item_passwords.h"
+#include <QComboBox>
+#include <QPushButton>
 #include "platform/registry/registry_store.h"
 #include "tests/app/modal_answers.h"
 #include "tests/app/recording_services.h"
+#include "tests/documents_pdf/pdf_fixture.h"
 #include "tests/support/isolated_env.h"
 
 using namespace tkr;
@@ -426,6 +431,139 @@ TEST_F(ListEdit, HtmlPrintCommandComesFromTheRegistryStoreCleaned) {
                              "\"/usr/bin/printhtml\" /p \"%1\"   "))
       << store.Error();
   EXPECT_EQ(GetHtmlPrintCommand(), "/usr/bin/printhtml");
+}
+
+
+TEST_F(ListEdit, ReplicationRepeatsTheTemplateForEachFileOfTheFolder) {
+  const std::string folder = env().Path("repl in");
+  std::filesystem::create_directories(folder + "/sub");
+  auto pdf = [](int pages) {
+    test::PdfShape shape;
+    shape.pages = pages;
+    return test::MakePdf(shape);
+  };
+  test::WriteFile(folder + "/a $(x).pdf", pdf(4));
+  test::WriteFile(folder + "/b.PDF", pdf(6));
+  test::WriteFile(folder + "/c.txt", "text");
+  test::WriteFile(folder + "/sub/d.pdf", pdf(2));
+  Fill(3);
+  list->SetItemText(0, col::kFilename, "HP.printer");
+  list->SetItemText(1, col::kFilename, std::string(rowtext::kSeparatorName));
+  Select({2});
+  test::ModalAnswers answers;
+  answers.Then([](QDialog& d) {
+    d.findChild<QComboBox*>("combo1059")->setCurrentText("PDF");
+    d.accept();
+  });
+  answers.Then([&](QDialog& d) {
+    auto& f = static_cast<QFileDialog&>(d);
+    f.setDirectory(QString::fromStdString(folder));
+    f.selectFile(QString::fromStdString(folder));
+    QMetaObject::invokeMethod(&f, "accept");
+  });
+  answerYes = true;  // go on to the options; clear the template afterwards
+  ASSERT_TRUE(Run(32892));
+  ASSERT_EQ(answers.Seen(), (std::vector<std::string>{"Replication Options", "Drive or Directory to load..."}));
+  ASSERT_EQ(list->rowCount(), 6) << messages.size();
+  const std::string a = folder + "/a $(x).pdf", b = folder + "/b.PDF";
+  const std::vector<std::string> names = {"HP.printer", std::string(rowtext::kSeparatorName), a,
+                                          "HP.printer", std::string(rowtext::kSeparatorName), b};
+  for (int r = 0; r < 6; ++r) {
+    EXPECT_EQ(list->GetItemText(r, col::kFilename), names[r]) << r;
+    EXPECT_EQ(list->GetItemText(r, col::kPages), r < 3 ? "4" : "6") << r;
+    EXPECT_EQ(list->GetItemText(r, col::kSelected), "Yes");
+    EXPECT_EQ(list->GetItemText(r, col::kStatus), "Ready.");
+    EXPECT_EQ(list->GetItemText(r, col::kPriority), "r" + std::to_string(r % 3) + "c13");  // the template row's
+    EXPECT_EQ(list->GetItemText(r, col::kFileTitle), "r" + std::to_string(r % 3) + "c16");
+  }
+  EXPECT_NE(std::find(messages.begin(), messages.end(), "|Replication Done."), messages.end());
+  EXPECT_EQ(window->m_pTotalItemsEdit->text().toStdString(), "6");
+}
+
+TEST_F(ListEdit, ReplicationFileIsWrittenWholeWithItsLineEnds) {
+  Fill(2);
+  list->SetItemText(1, col::kFilename, std::string(rowtext::kReplicationName));
+  const std::string path = env().Path("t.repl");
+  std::string expected;
+  for (int r = 0; r < 2; ++r) {
+    for (int c = 0; c <= 14; ++c) expected += list->GetItemText(r, c) + " ;";
+    expected += "\r\r\n";
+  }
+  ASSERT_EQ(expected.substr(0, 41), "Yes ;/in/quote\"d 'name'.pdf ;r0c2 ;r0c3 ;");
+  test::ModalAnswers answers;
+  answers.Then([](QDialog& d) { d.findChild<QPushButton*>("command33093")->click(); });
+  answers.Then([&](QDialog& d) {
+    auto& f = static_cast<QFileDialog&>(d);
+    f.selectFile(QString::fromStdString(path));
+    QMetaObject::invokeMethod(&f, "accept");
+  });
+  ASSERT_TRUE(Run(32894));
+  EXPECT_EQ(test::ReadFile(path), expected);
+  EXPECT_EQ(messages.back(), "Replication settings saved OK|" + path);
+  // A file that cannot be written is reported and the old one stays whole.
+  std::string why;
+  ASSERT_FALSE(SaveReplicationFile(*list, env().Path("missing/t.repl"), &why));
+  EXPECT_FALSE(why.empty());
+  // No selection for the placeholder: said, nothing changes.
+  list->clearSelection();
+  const auto before = Rows();
+  ASSERT_TRUE(Run(32893));
+  EXPECT_EQ(Rows(), before);
+  EXPECT_EQ(messages.back(), "|No files selected");
+}
+
+
+TEST_F(ListEdit, AnFtpFileRowKeepsItsUserAndTheStoreKeepsThePassword) {
+  test::ModalAnswers answers;
+  answers.Then([](QDialog& d) {
+    d.findChild<QLineEdit*>("editServer")->setText("127.0.0.1:2121");
+    d.findChild<QLineEdit*>("editLogin")->setText("ann");
+    d.findChild<QLineEdit*>("editPassword")->setText("pw;$(touch x)");
+    d.findChild<QLineEdit*>("editRemoteFile")->setText("/in//a.pdf");
+    d.findChild<QLineEdit*>("editKeyFile")->setText("/keys/id.pem");
+    d.findChild<QCheckBox*>("checkSftp")->setChecked(true);
+    d.accept();
+  });
+  ASSERT_TRUE(Run(33044));
+  ASSERT_EQ(answers.Seen(), std::vector<std::string>{"FTP File / SFTP File"});
+  ASSERT_EQ(list->rowCount(), 1);
+  EXPECT_EQ(list->GetItemText(0, col::kFilename), "DL;sftp://pem:/keys/id.pem;ann@127.0.0.1:2121/in/a.pdf");
+  EXPECT_EQ(list->GetItemText(0, col::kMoveTo), "tkrdelete");
+  EXPECT_EQ(list->GetItemText(0, col::kSelected), "Yes");
+  EXPECT_EQ(monitor::LookupItemPassword(true, "ann", "127.0.0.1:2121"), "pw;$(touch x)");
+  EXPECT_FALSE(std::filesystem::exists("x"));
+}
+
+
+TEST_F(ListEdit, PageRangeGoesToPdfRowsAndTheirNamesKeepTheirCase) {
+  Fill(4);
+  list->SetItemText(0, col::kFilename, "/In/Report $(x).PDF");
+  list->SetItemText(0, col::kAddonParameters, "INT;3-7");
+  list->SetItemText(1, col::kFilename, "/In/Notes.TXT");
+  list->SetItemText(2, col::kFilename, "-Other.pdf");
+  const auto before = Rows();
+  test::ModalAnswers answers;
+  std::string shownStart, shownEnd;
+  answers.Then([&](QDialog& d) {
+    shownStart = d.findChild<QLineEdit*>("editPageStart")->text().toStdString();
+    shownEnd = d.findChild<QLineEdit*>("editPageEnd")->text().toStdString();
+    d.findChild<QLineEdit*>("editPageEnd")->setText("9");
+    d.accept();
+  });
+  Select({0, 1, 2});
+  ASSERT_TRUE(Run(33095));
+  EXPECT_EQ(shownStart, "3");
+  EXPECT_EQ(shownEnd, "7");
+  for (int r = 0; r < 4; ++r) {
+    auto expected = before[r];
+    if (r == 0 || r == 2) expected[col::kAddonParameters] = "INT;3-9";
+    EXPECT_EQ(Row(r), expected) << r;  // names keep their case
+  }
+  EXPECT_EQ(ReadPageRange("INT:5").value().end, 99999);
+  EXPECT_FALSE(ReadPageRange("EXT;1-2").has_value());
+  list->clearSelection();
+  ASSERT_TRUE(Run(33095));
+  EXPECT_EQ(messages.back(), "|Nothing selected!, please left click on a pdf file in the list first.");
 }
 
 }  // namespace

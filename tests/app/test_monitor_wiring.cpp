@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -364,6 +365,120 @@ TEST_F(MonitorWiring, AMonitorWorkerProcessPrintsTheFolderOnce) {
   ASSERT_TRUE(waitForWorkers());
   EXPECT_FALSE(cups.Listener().WaitForJobs(2, std::chrono::seconds(2)));
   EXPECT_EQ(cups.Listener().Jobs().size(), 1u);
+}
+
+// A monitored type that is a wildcard, a list of alternatives, a regular
+// expression or a date token takes the files it names, letter case folded,
+// from the folder and from an SFTP source, in the unattended service mode and
+// with monitor workers.
+std::string LocalDate(int daysBack) {
+  std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  t.tm_mday -= daysBack;
+  t.tm_hour = 12;
+  t.tm_isdst = -1;
+  std::mktime(&t);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y%m%d", &t);
+  return text;
+}
+
+TEST_F(MonitorWiring, NamePatternTypesTakeTheFilesTheyNameOnce) {
+  test::PrivateCups cups(env());
+  ASSERT_TRUE(cups.Start());
+  ASSERT_TRUE(cups.AddRawQueue());
+  ASSERT_TRUE(spooler::SystemSpooler().SetDefaultDestination("rawq"));
+  g_ServiceMode = 1;  // as started with "-FS": unattended
+  const std::string today = "scan_" + LocalDate(0) + ".pdf", yesterday = "scan_" + LocalDate(1) + ".pdf";
+  const std::vector<std::string> files = {"a.pdf", "B.PDF", "c $(x).pdf", "d.ps", "e.txt", "f.pdf.txt",
+                                          "-g \"q\".pdf", today, yesterday};
+  struct Case {
+    const char* type;
+    std::set<std::string> taken;
+  };
+  const std::set<std::string> pdfs = {"a.pdf", "B.PDF", "c $(x).pdf", "-g \"q\".pdf", today, yesterday};
+  std::set<std::string> pdfsAndPs = pdfs;
+  pdfsAndPs.insert("d.ps");
+  pdfsAndPs.insert("f.pdf.txt");  // the alternatives are parts of the name, not endings
+  const Case cases[] = {
+      {"*.pdf", pdfs},
+      {".pdf|.ps", pdfsAndPs},
+      {"{^[a-c][^_]*\\.pdf$}", {"a.pdf", "B.PDF", "c $(x).pdf"}},
+      {"[YYYYMMDD]=0", {today}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    fs::remove_all(watched);
+    fs::remove_all(printed);
+    fs::create_directories(watched);
+    fs::create_directories(printed);
+    for (const std::string& f : files) test::WriteFile(In(f), kDocument + "%" + f + "\n");
+    WriteSetupIni("rawq", {{ProfileKey::MONFILETYPE, c.type}});
+    OpenWindow();
+    const std::size_t before = cups.Listener().Jobs().size();
+    Tick();
+    ASSERT_TRUE(cups.Listener().WaitForJobs(static_cast<int>(before + c.taken.size())));
+    Tick();  // a second pass takes nothing again
+    EXPECT_FALSE(cups.Listener().WaitForJobs(static_cast<int>(before + c.taken.size() + 1), std::chrono::seconds(2)));
+    std::multiset<std::string> jobs;
+    const auto all = cups.Listener().Jobs();
+    for (std::size_t i = before; i < all.size(); ++i) jobs.insert(all[i]);
+    for (const std::string& f : files) {
+      const bool taken = c.taken.contains(f);
+      EXPECT_EQ(jobs.count(kDocument + "%" + f + "\n"), taken ? 1u : 0u) << f;
+      EXPECT_EQ(fs::exists(Out(f)), taken) << f;
+      EXPECT_EQ(fs::exists(In(f)), !taken) << f;
+    }
+    window.reset();
+    test::UninstallServices();
+  }
+}
+
+TEST_F(MonitorWiring, AWildcardTypeTakesItsFilesFromAnSftpSourceAndThroughMonitorWorkers) {
+  test::PrivateCups cups(env());
+  ASSERT_TRUE(cups.Start());
+  ASSERT_TRUE(cups.AddRawQueue());
+  ASSERT_TRUE(spooler::SystemSpooler().SetDefaultDestination("rawq"));
+  test::SshTestServer ssh(env().Path("ssh"));
+  ASSERT_TRUE(ssh.Ready());
+  const std::string settings = env().Root() + "/config/TarnwickRovadididi/";
+  fs::create_directories(settings);
+  g_SettingsPath = settings;
+  setupIni_ = settings + "setup.ini";
+  test::WriteFile(settings + "known_hosts", ssh.KnownHostsLine());
+  for (const char* f : {"R1.PDF", "r2 $(x).pdf", "r3.pdf.txt", "r4.ps"})
+    test::WriteFile(ssh.Files() + "/in/" + f, kDocument + "%" + f + "\n");
+  WriteSetupIni("rawq", {{ProfileKey::MONFILETYPE, "*.pdf"},
+                         {ProfileKey::MONITORFTPACTIVATE, "1"},
+                         {ProfileKey::MONITORFTPSFTP, "1"},
+                         {ProfileKey::MONITORFTPIP, ssh.HostText()},
+                         {ProfileKey::MONITORFTPLOGIN, ssh.User()},
+                         {ProfileKey::MONITORFTPPEMFILE, ssh.ClientKey()},
+                         {ProfileKey::MONITORFTPDIR, ssh.Files() + "/in"}});
+  OpenWindow();
+  MainDialog& d = *window;
+  d.m_GeneralSetup.multiThreadingDisabled = 0;
+  d.m_GeneralSetup.rovadididiThreadsMon = 2;
+  auto workersRunning = [&d] {
+    d.m_pPrintEngineServices->RefreshMonitorWorkers();
+    return d.m_pPrintEngineServices->MonitorWaitForAllThreadsToFinish();
+  };
+  test::WriteFile(In("L1.PDF"), kDocument + "%L1.PDF\n");
+  test::WriteFile(In("l2.pdf.txt"), kDocument + "%l2.pdf.txt\n");
+  Tick();
+  for (int i = 0; i < 1200 && workersRunning() > 0; ++i) {
+    ui::PumpMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(cups.Listener().WaitForJobs(3));
+  EXPECT_FALSE(cups.Listener().WaitForJobs(4, std::chrono::seconds(2)));
+  std::set<std::string> jobs;
+  for (const std::string& j : cups.Listener().Jobs()) jobs.insert(j);
+  EXPECT_EQ(jobs, (std::set<std::string>{kDocument + "%L1.PDF\n", kDocument + "%R1.PDF\n",
+                                          kDocument + "%r2 $(x).pdf\n"}));
+  EXPECT_TRUE(fs::exists(ssh.Files() + "/in/r3.pdf.txt"));
+  EXPECT_TRUE(fs::exists(In("l2.pdf.txt")));
 }
 
 // The join as the rest of the window sees it: the print run reads the

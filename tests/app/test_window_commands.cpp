@@ -28,10 +28,13 @@
 #include "app/shell/command_table.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/main_dialog_loop.h"
 #include "app/shell/services.h"
 #include "app/shell/window_commands.h"
 #include "app/shell/window_menus.h"
 #include "app/support/debug_trace.h"
+#include "app/support/inkwarden_settings.h"
+#include "app/support/registry_key.h"
 #include "app/support/support_trace.h"
 #include "app/support/system_info.h"
 #include "core/message_box.h"
@@ -41,6 +44,7 @@
 #include "filelist/filelist_services.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry_store.h"
+#include "platform/secrets/secrets.h"
 #include "tests/app/modal_answers.h"
 #include "tests/app/recording_services.h"
 #include "tests/support/isolated_env.h"
@@ -821,6 +825,122 @@ TEST_F(WindowCommands, ViewServicesShowsWhatSystemctlSays) {
   Choose(33108);
   EXPECT_EQ(answers.Seen(), std::vector<std::string>{"View Services"});
   EXPECT_EQ(shown, "args: --no-pager status\ntkvprint.service running\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowCommands, FileTitleSortsUseTheTitleAndNumericalCodes) {
+  // Folders that order the rows otherwise than their titles.
+  std::string a9 = File("z/a9.pdf"), b2 = File("y/b2.pdf"), a10 = File("x/a10.pdf"), c20 = File("w/c20.pdf");
+  for (const std::string& n : {a9, b2, a10, c20}) window->m_pFileListServices->InsertItemsIntoList(n, 1, {});
+  window->m_bSortDescending = false;
+  window->m_Commands.Run(32864);  // on the title's text
+  EXPECT_EQ(Column(col::kFilename), (std::vector<std::string>{a10, a9, b2, c20}));
+  Choose(33132);  // descending once, the flag left at ascending
+  EXPECT_EQ(Column(col::kFilename), (std::vector<std::string>{c20, b2, a9, a10}));
+  EXPECT_FALSE(window->m_bSortDescending);
+  window->m_Commands.Run(32865);  // numbers in the title compare by value, ascending
+  EXPECT_EQ(Column(col::kFilename), (std::vector<std::string>{a9, a10, b2, c20}));
+}
+
+}  // namespace
+
+namespace {
+
+class Inkwarden : public test::IsolatedTest {};
+
+TEST_F(Inkwarden, ASettingsFileFillsTheKnownOptionsAndProtectsThePasswords) {
+  const std::string ppp = env().Path("in/job.ppp");
+  test::WriteFile(ppp,
+                  "Quality;2\r\n"
+                  "DocTitle;Quarterly; report\r\n"  // the value ends at the next ";"
+                  "Unknown;9\r\n"
+                  "AdvOpenWith;/bin/sh -c 'touch x'\r\n"
+                  "SecOpenPassword;s3cret\r\n"
+                  ";orphan\r\n"
+                  "SaveAs\r\n");
+  std::string why;
+  ASSERT_TRUE(InkwardenProLoadSettings(ppp, &why)) << why;
+  RegistryKey key;
+  ASSERT_TRUE(key.Open(kInkwardenProKey));
+  std::string value;
+  EXPECT_TRUE(key.ReadString("Quality", value));
+  EXPECT_EQ(value, "2");
+  EXPECT_TRUE(key.ReadString("DocTitle", value));
+  EXPECT_EQ(value, "Quarterly");
+  EXPECT_FALSE(key.ReadString("Unknown", value));
+  EXPECT_FALSE(key.ReadString("AdvOpenWith", value));
+  EXPECT_FALSE(key.ReadString("SaveAs", value));  // no value: nothing to find
+  ASSERT_TRUE(key.ReadString("SecOpenPassword", value));
+  EXPECT_TRUE(secrets::IsProtected(value));
+  EXPECT_EQ(secrets::UnprotectSecret(value).value, "s3cret");
+
+  // A file that cannot be opened changes nothing.
+  EXPECT_FALSE(InkwardenProLoadSettings(env().Path("in/none.ppp"), &why));
+  EXPECT_NE(why.find("none.ppp"), std::string::npos);
+
+  EXPECT_EQ(GetInkwardenPrintFilename(), "");
+  EXPECT_TRUE(SetInkwardenPrintFilename("/out/a b.pdf"));
+  EXPECT_EQ(GetInkwardenPrintFilename(), "/out/a b.pdf");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowCommands, ARightClickOnTheListShowsThePopUpMenuAtTheCursor) {
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QMenu* popup = ListPopupMenu(*window);
+  ASSERT_NE(popup, nullptr);
+  const QPoint at(20, 20);
+  List().customContextMenuRequested(at);  // what a right click on the list sends
+  ASSERT_TRUE(test::WaitUntil([&] {
+    QCoreApplication::processEvents();
+    return popup->isVisible();
+  }));
+  EXPECT_EQ(popup->pos(), List().viewport()->mapToGlobal(at));
+  popup->hide();
+  // The tray icon's menu: Restore and Exit of the window.
+  QMenu* tray = TrayMenu(*window);
+  EXPECT_EQ(tray->title(), "Tarnwick Pro");
+  EXPECT_TRUE(tray->findChild<QAction*>("command32804")->isVisible());
+  EXPECT_TRUE(tray->findChild<QAction*>("command32805")->isVisible());
+}
+
+TEST_F(WindowCommands, PrinterSetupShowsTheChosenPrinter) {
+  built.printers->printerName = "Office Laser";
+  Choose(32776);
+  EXPECT_EQ(window->m_strPrinterName, "Office Laser");
+  EXPECT_EQ(window->findChild<QLabel*>("static1133")->text().toStdString(), "Printer set to: Office Laser");
+}
+
+TEST_F(WindowCommands, AMissingGettingStartedVideoIsReported) {
+  window->m_Commands.Run(32832);
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "Error playing video|Error playing avi file, please open in install directory with your "
+                          "favorite media player or install one"}));
+  test::WriteFile(env().Work() + "/videos/GettingStarted_SimplePrinting.avi", "avi");
+  messages.clear();
+  window->m_Commands.Run(32832);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(Opened(), env().Work() + "/videos/GettingStarted_SimplePrinting.avi\n--\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowCommands, EmailOptionsOpenBehindTheLockAndThenCheckTheReports) {
+  int reportChecks = 0;
+  window->LoopHost().hooks.reportTimer = [&] { ++reportChecks; };
+  test::ModalAnswers answers;
+  answers.Then([](QDialog& d) { d.done(0); });
+  Choose(32856);
+  EXPECT_EQ(answers.Seen(), std::vector<std::string>{"Email Options"});
+  EXPECT_EQ(reportChecks, 1);  // whatever the dialog's result
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"
 #include "monitor/remote/ftp_item.h"
+#include "monitor/remote/item_passwords.h"
 #include "monitor/remote/http_item.h"
 #include "platform/ui/message_pump.h"
 #include "tests/monitor_remote/recording_host.h"
@@ -123,6 +124,38 @@ TEST(FtpItemAddresses, SplitIntoTheirParts) {
   entry.useSftp = 1;
   entry.keyFile = "/k.pem";
   EXPECT_EQ(entry.ComposeAddress(), "sftp://pem:/k.pem;u:p@h/docs/a.pdf");
+}
+
+TEST_F(ListItemTest, ARowWithoutPasswordTakesTheStoredOne) {
+  struct Case {
+    bool sftp;
+    const char *server, *login, *key, *path, *address;
+  };
+  const Case cases[] = {
+      {false, "h:21", "u", "", "/docs/a.pdf", "ftp://u@h:21/docs/a.pdf"},
+      {false, "ftp://h/", "", "", "//docs//a.pdf", "ftp://h/docs/a.pdf"},
+      {false, "h", "me@work:x", "", "a b.pdf", "ftp://me%40work%3Ax@h/a b.pdf"},
+      {true, "h", "u", "/k.pem", "docs/a.pdf", "sftp://pem:/k.pem;u@h/docs/a.pdf"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ItemAddressWithoutPassword(c.sftp, c.server, c.login, c.key, c.path), c.address) << c.address;
+  EXPECT_EQ(PercentDecode("me%40work%3Ax"), "me@work:x");
+
+  test::FtpTestServer ftp(env().Path("ftp"), test::FtpTestServer::Mode::kNormal, "u@x", "s3cret;:@");
+  ASSERT_TRUE(ftp.Ready());
+  test::WriteFile(ftp.Root() + "/docs/a.pdf", "%PDF-ftp");
+  const std::string address = ItemAddressWithoutPassword(false, ftp.HostText(), "u@x", "", "/docs/a.pdf");
+  EXPECT_EQ(address.find("s3cret"), std::string::npos);
+  FtpFileEntry entry;
+  entry.DownloadFile(address, host);  // nothing stored: the login is refused
+  EXPECT_NE(entry.downloadError, "");
+  std::string why;
+  ASSERT_TRUE(StoreItemPassword(false, "u@x", ftp.HostText(), "s3cret;:@", &why)) << why;
+  entry.DownloadFile(address, host);
+  EXPECT_EQ(entry.downloadError, "");
+  EXPECT_EQ(test::ReadFile(entry.downloadedFile), "%PDF-ftp");
+  EXPECT_EQ(test::ReadFile(std::getenv("TARNWICK_REGISTRY")).find("s3cret"), std::string::npos);
+  EXPECT_EQ(host.Everything().find("s3cret"), std::string::npos);
 }
 
 TEST_F(ListItemTest, FtpItemDownloadsAndNamesItsFailures) {
