@@ -25,9 +25,27 @@ std::string BareName(const std::string& path) {
 
 bool HasWildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
 
-// One alternative or exclusion text: a wildcard is tried on the file's own
-// name, anything else is contained in the name as given.
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A file type (".pdf"): an alternative that is one, like a folder's plain
+// type, takes only names that end with it, so "a.pdf.txt" or "x.ps.bat" is not
+// taken by ".pdf|.ps".
+bool IsFileType(const std::string& text) {
+  return text.size() > 1 && text[0] == '.' && text.find_first_of("./\\", 1) == std::string::npos;
+}
+
+// One alternative text: a wildcard is tried on the file's own name, a file
+// type on the name's end, anything else is contained in the name as given.
 bool TextMatches(const std::string& name, const std::string& text) {
+  if (HasWildcard(text)) return fnmatch(text.c_str(), BareName(name).c_str(), FNM_CASEFOLD) == 0;
+  if (IsFileType(text)) return EndsWith(name, text);
+  return Contains(name, text);
+}
+
+// An exclusion text ("!tmp") is a part of the name the file must not hold.
+bool ExcludedTextMatches(const std::string& name, const std::string& text) {
   if (HasWildcard(text)) return fnmatch(text.c_str(), BareName(name).c_str(), FNM_CASEFOLD) == 0;
   return Contains(name, text);
 }
@@ -99,11 +117,11 @@ bool MatchFileNamePattern(const std::string& fileName, const std::string& patter
     for (const std::string& alt : parts)
       if (!alt.empty() && alt[0] != '!' && TextMatches(fileName, alt)) return true;
     if (!last.empty()) {
-      if (last[0] == '!') return !TextMatches(fileName, last.substr(1));
+      if (last[0] == '!') return !ExcludedTextMatches(fileName, last.substr(1));
       if (TextMatches(fileName, last)) return true;
     }
   }
-  if (!pattern.empty() && pattern[0] == '!') return !TextMatches(fileName, pattern.substr(1));
+  if (!pattern.empty() && pattern[0] == '!') return !ExcludedTextMatches(fileName, pattern.substr(1));
   if (Contains(pattern, "[YYYYMMDD]")) return DateTokenMatches(fileName, pattern, now);
   if (HasWildcard(pattern)) return TextMatches(fileName, pattern);
   return false;

@@ -400,7 +400,6 @@ TEST_F(MonitorWiring, NamePatternTypesTakeTheFilesTheyNameOnce) {
   const std::set<std::string> pdfs = {"a.pdf", "B.PDF", "c $(x).pdf", "-g \"q\".pdf", today, yesterday};
   std::set<std::string> pdfsAndPs = pdfs;
   pdfsAndPs.insert("d.ps");
-  pdfsAndPs.insert("f.pdf.txt");  // the alternatives are parts of the name, not endings
   const Case cases[] = {
       {"*.pdf", pdfs},
       {".pdf|.ps", pdfsAndPs},

@@ -67,6 +67,9 @@ TEST_F(BerlinClock, PatternTable) {
       {"a.pdf", ".pdf|.ps", true},
       {"d.ps", ".pdf|.ps", true},
       {"e.txt", ".pdf|.ps", false},
+      {"f.pdf.txt", ".pdf|.ps", false},
+      {"invoice.ps.bat", ".pdf|.ps", false},
+      {"x_def.pdf.txt", ".pdf|def", true},
       // whole-pattern exclusion: the rest, "|" included
       {"a.pdf", "!tmp", true},
       {"a_tmp.pdf", "!tmp", false},
