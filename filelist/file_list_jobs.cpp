@@ -1,5 +1,7 @@
 // The batch-file commands of the list service: loading, appending and saving
 // ".job" files, and the window title that names the current one.
+#include <unistd.h>
+
 #include <QTableWidget>
 
 #include "core/program.h"
@@ -98,12 +100,17 @@ void FileListService::LoadJobFile(const std::string& jobFile, const std::string&
 
 void FileListService::OnLoadJobFile() {
   if (env_.jobs.controlsToMembers) env_.jobs.controlsToMembers();
-  env_.list->DeleteAllItems();
-  if (env_.setItemCount) env_.setItemCount(0);
-  UpdatePrintAsOne();
   if (!env_.jobs.chooseFile) return Unavailable("The batch file dialog");
   std::string path = env_.jobs.chooseFile(JobFileDialog::kLoad);
   if (path.empty()) return;
+  // The old list stays until the chosen file can be read.
+  if (::access(path.c_str(), R_OK) != 0) {
+    if (env_.jobs.message) env_.jobs.message(path, "Can't read job parameters file.");
+    return;
+  }
+  env_.list->DeleteAllItems();
+  if (env_.setItemCount) env_.setItemCount(0);
+  UpdatePrintAsOne();
   if (env_.jobs.addRecentFile) env_.jobs.addRecentFile(path);
   if (path.size() >= 4 && AsciiLower(path.substr(path.size() - 4)) == "jobx") return LoadJobxFile(path);
   jobPath_ = path;

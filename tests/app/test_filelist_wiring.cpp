@@ -25,6 +25,7 @@
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"
+#include "core/program.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/file_rows.h"
 #include "filelist/filelist_services.h"
@@ -316,3 +317,28 @@ TEST_F(ListWiring, AnAddonDefaultTypedInItsDialogReachesTheNextRowAdded) {
   EXPECT_EQ(again.Text(DefaultAddonSetup::DOC), "-dpi300|-duplex");
   g_SettingsPath.clear();
 }
+namespace tkr {
+namespace {
+
+// The list's commands run through the window's registry: Bulk Load asks for
+// the file type through its hook and says so when no dialog is there; Save
+// Batch File writes the window's list and separator values.
+TEST_F(ListWiring, BulkLoadAndBatchFileCommandsRunFromTheRegistry) {
+  MainDialog dlg;
+  for (int id : {32812, 57601, 32784, 32773, 32774}) EXPECT_TRUE(dlg.m_Commands.HasHandler(id)) << id;
+  dlg.m_Commands.Run(32812);
+  EXPECT_NE(std::find(messages.begin(), messages.end(),
+                      ProgramCaption() + "|The File Type dialog is not available in this version."),
+            messages.end());
+
+  dlg.m_SeparatorSetup.separatorBefore = "/sep.pdf";
+  dlg.m_pFileListServices->InsertItemsIntoList(File("a.pdf"), 1, {});
+  dlg.m_Commands.Run(32773);
+  EXPECT_EQ(test::ReadFile(env().Work() + "/default.job"),
+            "/sep.pdf\r\r\n\r\r\n\r\r\n\r\r\n" + env().Path("in/a.pdf") + "\r\r\n");
+  EXPECT_EQ(messages.back(), "Job Parameters Saved OK|default.job");
+  EXPECT_EQ(dlg.windowTitle().toStdString(), "Tarnwick Rovadididi v9.07  [default.job]");
+}
+
+}  // namespace
+}  // namespace tkr

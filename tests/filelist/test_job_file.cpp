@@ -10,6 +10,7 @@
 #include "filelist/file_list_service.h"
 #include "filelist/job_file.h"
 #include "tests/support/isolated_env.h"
+#include "tests/support/other_user.h"
 
 namespace tkr {
 namespace {
@@ -196,7 +197,13 @@ TEST_F(JobFiles, SaveWritesTheListAndLoadGivesItBack) {
   EXPECT_EQ(messages.back(), "Job Parameters Saved OK: " + chosen);
   EXPECT_EQ(test::ReadFile(chosen), "/s.pdf\r\r\n/s.prs\r\r\n\r\r\n\r\r\n" + longName + "\r\r\n~" + env().Path("n.pdf") + "\r\r\n");
 
-  list.DeleteAllItems();
+  // Cancel, or a file that cannot be read, keeps the list.
+  for (const std::string& choice : {std::string(), env().Path("gone.job")}) {
+    chosen = choice;
+    service->OnLoadJobFile();
+    EXPECT_EQ(list.rowCount(), 2);
+  }
+  chosen = env().Path("saved.job");
   separators = {};
   service->OnLoadJobFile();
   EXPECT_EQ(Rows(), (std::vector<std::string>{longName, "~" + env().Path("n.pdf")}));
@@ -204,15 +211,20 @@ TEST_F(JobFiles, SaveWritesTheListAndLoadGivesItBack) {
 }
 
 TEST_F(JobFiles, AFailedSaveKeepsTheOldFileAndIsNotAnnouncedAsSaved) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   const std::string job = File("ro/old.job", "old bytes");
   service->InsertItemsIntoList(File("a.pdf"), 1, {});
   chosen = job;
   ASSERT_EQ(::chmod(env().Path("ro").c_str(), 0555), 0);
-  service->SaveJobFileAs();
+  ::chmod(env().Root().c_str(), 0755);
+  // Root writes into read-only folders: the save runs as another user.
+  const int rc = test::RunAsOtherUser([&] {
+    service->SaveJobFileAs();
+    if (messages.empty() || !messages.back().starts_with("Can't write to job file.: " + job)) return 1;
+    return 0;
+  });
   ::chmod(env().Path("ro").c_str(), 0755);
+  EXPECT_EQ(rc, 0);
   EXPECT_EQ(test::ReadFile(job), "old bytes");
-  EXPECT_TRUE(messages.back().starts_with("Can't write to job file.: " + job)) << messages.back();
 }
 
 TEST_F(JobFiles, SaveWithoutANameWritesDefaultJob) {
