@@ -5,6 +5,7 @@
 #include "app/shell/addon_module.h"
 #include "app/shell/help_file.h"
 #include "app/shell/list_commands.h"
+#include "app/shell/list_tool_dialogs.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/office_password_thread.h"
 #include "platform/core/ascii_case.h"
@@ -18,6 +19,7 @@
 #include "core/mode_flags.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/file_list_service.h"
+#include "filelist/file_name_pattern.h"
 #include "filelist/file_rows.h"
 #include "filelist/list_sort.h"
 #include "filelist/row_colors.h"
@@ -254,20 +256,30 @@ std::unique_ptr<FileListServices> Build(MainDialog& d) {
   // The parts other areas build are looked up when used, so they may be
   // filled after the window is made.
   env.matchFileNamePattern = [](const std::string& pattern, const std::string& path) {
-    return ListDialogs().matchFileNamePattern && ListDialogs().matchFileNamePattern(pattern, path);
+    if (ListDialogs().matchFileNamePattern) return ListDialogs().matchFileNamePattern(pattern, path);
+    return MatchFileNamePattern(PatternSubject(path), pattern);
   };
-  env.scanWindow.open = [](const std::string& f, bool hideHint) {
-    if (ListDialogs().scanWindow.open) ListDialogs().scanWindow.open(f, hideHint);
+  // The Scanning window of the window, unless a test put its own in place.
+  auto scope = std::make_shared<std::unique_ptr<ScanWindowScope>>();
+  env.scanWindow.open = [&d, scope](const std::string& f, bool hideHint) {
+    if (ListDialogs().scanWindow.open) return ListDialogs().scanWindow.open(f, hideHint);
+    if (!*scope) *scope = std::make_unique<ScanWindowScope>(d, f, hideHint);
   };
-  env.scanWindow.close = [] {
-    if (ListDialogs().scanWindow.close) ListDialogs().scanWindow.close();
+  env.scanWindow.close = [scope] {
+    if (ListDialogs().scanWindow.close) return ListDialogs().scanWindow.close();
+    scope->reset();
   };
-  env.scanWindow.isOpen = [] { return ListDialogs().scanWindow.isOpen && ListDialogs().scanWindow.isOpen(); };
-  env.scanWindow.stopPressed = [] {
-    return ListDialogs().scanWindow.stopPressed && ListDialogs().scanWindow.stopPressed();
+  env.scanWindow.isOpen = [scope] {
+    if (ListDialogs().scanWindow.isOpen) return ListDialogs().scanWindow.isOpen();
+    return *scope != nullptr;
   };
-  env.scanWindow.showFolder = [](const std::string& f) {
-    if (ListDialogs().scanWindow.showFolder) ListDialogs().scanWindow.showFolder(f);
+  env.scanWindow.stopPressed = [&d] {
+    if (ListDialogs().scanWindow.stopPressed) return ListDialogs().scanWindow.stopPressed();
+    return d.m_pScanningStatus && d.m_pScanningStatus->StopRequested();
+  };
+  env.scanWindow.showFolder = [&d](const std::string& f) {
+    if (ListDialogs().scanWindow.showFolder) return ListDialogs().scanWindow.showFolder(f);
+    if (d.m_pScanningStatus) d.m_pScanningStatus->SetFolder(f);
   };
   env.bulkLoad = WindowBulkLoadHooks(d);
   env.jobs = WindowJobListHooks(d);
