@@ -14,11 +14,13 @@
 #include <QSlider>
 #include <QTest>
 #include <QTreeWidget>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/shell/default_setup_dialogs.h"
 #include "app/shell/general_setup_dialog.h"
+#include "app/shell/hyperlink.h"
 #include "app/shell/main_dialog.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
@@ -359,4 +361,57 @@ TEST_F(SetupDialogs, AnInternalPdfDefaultRoundTripsThroughTheAddonDialog) {
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_NE(shown_[0].find("\"MSG Addon\" can't hold a \";\""), std::string::npos) << shown_[0];
   EXPECT_EQ(ReadFile(env().Settings() + "default_addon_setup.ini"), file);
+}
+
+// A link opens its target with the desktop's opener, the target one
+// argument whatever it holds; a target that cannot be opened says why.
+TEST_F(SetupDialogs, AHyperlinkHandsItsTargetToTheOpenerAsOneArgument) {
+  const std::string bin = env().Path("bin");
+  const std::string out = env().Path("opened.txt");
+  WriteFile(bin + "/xdg-open",
+            "#!/bin/sh\n{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } >> '" + out +
+                "'\n");
+  ::chmod((bin + "/xdg-open").c_str(), 0755);
+  const std::string oldPath = ::getenv("PATH") ? ::getenv("PATH") : "";
+  ::setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+  auto waitFor = [&](const std::string& expected) {
+    for (int i = 0; i < 200 && (!Exists(out) || ReadFile(out).size() < expected.size()); ++i)
+      QTest::qWait(20);
+    return Exists(out) ? ReadFile(out) : std::string();
+  };
+
+  QWidget parent;
+  HyperLink link(&parent);
+  link.setText("Our site");
+  link.SetURL("https://example.com/a b;$(x)");
+  EXPECT_EQ(link.toolTip(), "https://example.com/a b;$(x)");
+  EXPECT_TRUE(link.font().underline());
+  EXPECT_EQ(link.palette().color(QPalette::WindowText), HyperLink::kLinkColour);
+  parent.show();
+  QTest::mouseClick(&link, Qt::LeftButton, {}, QPoint(2, 2));
+  const std::string first = "1\n[https://example.com/a b;$(x)]\n";
+  EXPECT_EQ(waitFor(first), first);
+  EXPECT_TRUE(link.Visited());
+  EXPECT_TRUE(shown_.empty());
+
+  // A file of that name: opened by its path, still one argument.
+  WriteFile(env().Work() + "/a b;$(x)", "x");
+  EXPECT_GT(HyperLink::GotoURL("a b;$(x)"), 32);
+  const std::string second = first + "1\n[" + env().Work() + "/a b;$(x)]\n";
+  EXPECT_EQ(waitFor(second), second);
+  EXPECT_FALSE(Exists(env().Work() + "/x"));
+
+  // Without an opener for web pages either, the shell's reason is shown.
+  std::filesystem::create_directories(env().Path("empty"));
+  ::setenv("PATH", env().Path("empty").c_str(), 1);
+  HyperLink missing(&parent);
+  missing.SetURL("no such file.doc");
+  QTest::mouseClick(&missing, Qt::LeftButton, {}, QPoint(2, 2));
+  EXPECT_EQ(shown_, std::vector<std::string>{"Unable to open hyperlink:\n\nThe specified file was not found."});
+  EXPECT_FALSE(missing.Visited());
+  ::setenv("PATH", oldPath.c_str(), 1);
+
+  EXPECT_EQ(HyperLink::ErrorReason(31), "There is no application associated\nwith the given filename extension.");
+  EXPECT_EQ(HyperLink::ErrorReason(5), "The operating system denied\naccess to the specified file.");
+  EXPECT_EQ(HyperLink::ErrorReason(99), "Unknown Error (99) occurred.");
 }
