@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,6 +23,7 @@
 #include "app/shell/general_setup_dialog.h"
 #include "app/shell/hyperlink.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/small_prompts.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"
@@ -414,4 +416,87 @@ TEST_F(SetupDialogs, AHyperlinkHandsItsTargetToTheOpenerAsOneArgument) {
   EXPECT_EQ(HyperLink::ErrorReason(31), "There is no application associated\nwith the given filename extension.");
   EXPECT_EQ(HyperLink::ErrorReason(5), "The operating system denied\naccess to the specified file.");
   EXPECT_EQ(HyperLink::ErrorReason(99), "Unknown Error (99) occurred.");
+}
+
+TEST_F(SetupDialogs, NewsSignupChecksTheAddressAndOpensTheSubscriptionPage) {
+  const std::string bin = env().Path("bin");
+  const std::string out = env().Path("opened.txt");
+  WriteFile(bin + "/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done >> '" + out + "'\n");
+  ::chmod((bin + "/xdg-open").c_str(), 0755);
+  const std::string oldPath = ::getenv("PATH") ? ::getenv("PATH") : "";
+  ::setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+  MainDialog window;
+  ModalAnswers answers;
+  answers.Then([this](QDialog& d) {
+    auto& s = dynamic_cast<NewsSignup&>(d);
+    EXPECT_EQ(s.windowTitle(), "Updates & News by Email");
+    d.setResult(-1);
+    for (const char* bad : {"a", "ab"}) {
+      TypeInto(s.m_editEmail, bad);
+      Press(d, "button1116");
+      EXPECT_EQ(d.result(), -1) << bad;
+    }
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_NE(shown_[1].find("@"), std::string::npos);
+    TypeInto(s.m_editEmail, "j&o+e@example.com");
+    Press(d, "button1116");
+  });
+  window.m_Commands.Run(32884);
+  const std::string expected = "[https://www.morrowfen.com/subscribe.php?page=ALL&email=j%26o%2Be%40example.com]\n";
+  for (int i = 0; i < 200 && (!Exists(out) || ReadFile(out).size() < expected.size()); ++i) QTest::qWait(20);
+  EXPECT_EQ(Exists(out) ? ReadFile(out) : "", expected);
+  // Cancel opens nothing.
+  answers.Then([](QDialog& d) { Press(d, "button1021"); });
+  window.m_Commands.Run(32883);
+  QTest::qWait(200);
+  EXPECT_EQ(ReadFile(out), expected);
+  ::setenv("PATH", oldPath.c_str(), 1);
+}
+
+TEST_F(SetupDialogs, StartupOptionsAreSavedWithTheGeneralSettingsHoweverTheDialogCloses) {
+  WriteFile(General(), "CLEARMOVELOG\r\nSCREEN;Maximized\r\n");
+  MainDialog window;
+  window.m_GeneralSetup.LoadGeneralSetup();
+  window.setGeometry(40, 50, 600, 400);
+  ModalAnswers answers;
+  // The close box after a change: the fields stay as filled.
+  answers.Then([](QDialog& d) {
+    auto& o = dynamic_cast<StartupOptions&>(d);
+    EXPECT_EQ(o.m_comboScreen->currentText(), "Maximized");
+    EXPECT_TRUE(o.m_checks[6].second->isChecked());
+    Click(o.m_checks[1].second);
+    d.reject();
+  });
+  window.m_Commands.Run(32822);
+  GeneralSetup reread;
+  reread.LoadGeneralSetup();
+  EXPECT_EQ(reread.clearPrintLog, 0);
+  EXPECT_EQ(reread.clearMoveLog, 1);
+  EXPECT_EQ(reread.screen, "Maximized");
+  const QRect r = window.geometry();
+  EXPECT_EQ(window.m_GeneralSetup.startupRectLeft, r.left());
+  EXPECT_EQ(window.m_GeneralSetup.startupRectBottom, r.bottom() + 1);
+  // A click on "Disable Splash On Startup" takes every value at once.
+  answers.Then([](QDialog& d) {
+    auto& o = dynamic_cast<StartupOptions&>(d);
+    Click(o.m_checks[1].second);
+    Click(o.m_checks[0].second);
+    QTest::keyClick(&d, Qt::Key_Escape);
+  });
+  window.m_Commands.Run(32822);
+  reread.LoadGeneralSetup();
+  EXPECT_EQ(reread.noSplash, 1);
+  EXPECT_EQ(reread.clearPrintLog, 1);
+  // Save && Close takes the size mode typed.
+  answers.Then([](QDialog& d) {
+    auto& o = dynamic_cast<StartupOptions&>(d);
+    o.m_comboScreen->setCurrentText("Last Used Size");
+    Press(d, "button1001");
+  });
+  window.m_Commands.Run(32822);
+  reread.LoadGeneralSetup();
+  EXPECT_EQ(reread.screen, "Last Used Size");
+  EXPECT_EQ(reread.startupRectLeft, r.left()) << "the last size is kept with the settings";
+  EXPECT_EQ(reread.startupRectRight, r.right() + 1);
+  EXPECT_EQ(answers.Unexpected(), 0);
 }
