@@ -54,7 +54,6 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallServiceMenu(*this);
   InstallSortMenu(*this);
   InstallWindowMenu(*this);
-  InstallSetupCommands(*this);
 
   m_nTotalItems = 0;
   m_nPrintAsOne = 0;
@@ -81,6 +80,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   m_pTimers = std::make_unique<TimerDispatch>(*m_pLoopHost, m_pLoopHost->View());
   m_pMonitorTick = InstallMonitorTick(*this);
   JoinMonitorTick(*this);
+  InstallSetupCommands(*this);
 }
 
 MainDialog::~MainDialog() {

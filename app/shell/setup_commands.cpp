@@ -4,6 +4,7 @@
 #include "app/shell/general_setup_dialog.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/small_prompts.h"
+#include "app/shell/status_popups.h"
 #include "settings/misc_settings.h"
 
 namespace tkr {
@@ -14,6 +15,7 @@ void InstallSetupCommands(MainDialog& window) {
   InstallDefaultSetupCommands(window);
   InstallGeneralSetupCommand(window);
   InstallPromptCommands(window);
+  InstallStatusPopups(window);
 }
 
 }  // namespace tkr

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QProgressBar>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -24,6 +26,8 @@
 #include "app/shell/hyperlink.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/small_prompts.h"
+#include "app/shell/status_popups.h"
+#include "app/shell/main_dialog_loop.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"
@@ -499,4 +503,22 @@ TEST_F(SetupDialogs, StartupOptionsAreSavedWithTheGeneralSettingsHoweverTheDialo
   EXPECT_EQ(reread.startupRectLeft, r.left()) << "the last size is kept with the settings";
   EXPECT_EQ(reread.startupRectRight, r.right() + 1);
   EXPECT_EQ(answers.Unexpected(), 0);
+}
+
+TEST_F(SetupDialogs, TheSplashClosesItselfAndTheProcessingWindowShowsItsFile) {
+  MainDialog window;
+  ASSERT_TRUE(window.LoopHost().hooks.splashScreen);
+  QElapsedTimer clock;
+  clock.start();
+  window.LoopHost().hooks.splashScreen();
+  EXPECT_GE(clock.elapsed(), SplashScreen::kShowMs - 50);
+  EXPECT_LT(clock.elapsed(), SplashScreen::kShowMs + 2000);
+
+  ProcessingProgress p(&window);
+  p.SetFile("/in/a b;$(x).pdf");
+  EXPECT_EQ(p.windowTitle(), "Processing...");
+  EXPECT_EQ(p.m_editFile->text(), "/in/a b;$(x).pdf");
+  EXPECT_TRUE(p.m_editFile->isReadOnly());
+  EXPECT_EQ(p.m_progress->maximum(), 100);
+  EXPECT_FALSE(p.m_stopButton->isVisibleTo(&p));
 }
