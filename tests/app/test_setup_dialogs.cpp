@@ -25,6 +25,7 @@
 #include "app/shell/general_setup_dialog.h"
 #include "app/shell/hyperlink.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/page_tab_ctrl.h"
 #include "app/shell/small_prompts.h"
 #include "app/shell/status_popups.h"
 #include "app/shell/main_dialog_loop.h"
@@ -521,4 +522,28 @@ TEST_F(SetupDialogs, TheSplashClosesItselfAndTheProcessingWindowShowsItsFile) {
   EXPECT_TRUE(p.m_editFile->isReadOnly());
   EXPECT_EQ(p.m_progress->maximum(), 100);
   EXPECT_FALSE(p.m_stopButton->isVisibleTo(&p));
+}
+
+TEST_F(SetupDialogs, TabPagesShowOnlyTheSelectedPageAndStepRoundWithTheKeys) {
+  PageTabCtrl tabs;
+  QWidget* pages[3];
+  for (int i = 0; i < 3; ++i) {
+    pages[i] = new QWidget;
+    EXPECT_EQ(tabs.AddPage(pages[i], "Page " + std::to_string(i)), i);
+  }
+  tabs.show();
+  EXPECT_EQ(tabs.SelectPage(2), 1);
+  EXPECT_TRUE(pages[2]->isVisible());
+  EXPECT_FALSE(pages[0]->isVisible());
+  tabs.SelectPage(7);
+  EXPECT_EQ(tabs.m_nCurrentPage, 0) << "outside the pages: the first";
+  tabs.setFocus();
+  QTest::keyClick(&tabs, Qt::Key_PageUp, Qt::ControlModifier);
+  EXPECT_EQ(tabs.m_nCurrentPage, 2) << "before the first comes the last";
+  QTest::keyClick(&tabs, Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_EQ(tabs.m_nCurrentPage, 0);
+  EXPECT_TRUE(pages[0]->isVisible());
+  EXPECT_FALSE(pages[2]->isVisible());
+  tabs.setCurrentIndex(1);
+  EXPECT_EQ(tabs.m_nCurrentPage, 1) << "a click on a tab selects its page";
 }
