@@ -10,12 +10,8 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(kDefaultCaption);
   auto* layout = new QVBoxLayout(this);
   m_static1352 = new QLabel(this);
-  m_link1 = new QLabel(this);
-  m_link2 = new QLabel(this);
-  for (QLabel* l : {m_link1, m_link2}) {
-    l->setTextFormat(Qt::RichText);
-    l->setOpenExternalLinks(true);
-  }
+  m_link1 = new HyperLink(this);
+  m_link2 = new HyperLink(this);
   layout->addWidget(m_static1352);
   layout->addWidget(m_link1);
   layout->addWidget(m_link2);

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <string>
 
+#include "app/shell/hyperlink.h"
+
 namespace tkr {
 
 class AboutDialog : public QDialog {
@@ -15,8 +17,8 @@ class AboutDialog : public QDialog {
   bool OnInitDialog();
   int DoModal();
 
-  QLabel* m_link1 = nullptr;  // 1010: the maker's web site
-  QLabel* m_link2 = nullptr;  // 1011: the maker's support mail
+  HyperLink* m_link1 = nullptr;  // 1010: the maker's web site
+  HyperLink* m_link2 = nullptr;  // 1011: the maker's support mail
   QLabel* m_static1352 = nullptr;
   std::string m_strVersion;   // bound to 1352
 

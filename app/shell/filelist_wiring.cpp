@@ -8,6 +8,7 @@
 #include "app/shell/list_tool_dialogs.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/office_password_thread.h"
+#include "app/shell/status_popups.h"
 #include "platform/core/ascii_case.h"
 #include "settings/default_setups.h"
 #include "app/support/shortcut.h"
@@ -252,6 +253,13 @@ std::unique_ptr<FileListServices> Build(MainDialog& d) {
   env.hooks.stopOfficePasswordWatcher = [watcher] { watcher->Stop(); };
   env.hooks.colors = WindowRowColorHooks(d);
   env.hooks.processingWindow.pumpMessages = env.hooks.pumpMessages;
+  auto processing = std::make_shared<std::unique_ptr<ProcessingProgress>>();
+  env.hooks.processingWindow.open = [&d, processing](const std::string& path) {
+    *processing = std::make_unique<ProcessingProgress>(&d);
+    (*processing)->SetFile(path);
+    (*processing)->show();
+  };
+  env.hooks.processingWindow.close = [processing] { processing->reset(); };
   env.hooks.processingWindow.folderScanShowing = [&d] { return d.m_bScanWindowInUse != 0; };
   // The parts other areas build are looked up when used, so they may be
   // filled after the window is made.

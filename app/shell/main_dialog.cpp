@@ -64,7 +64,6 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallServiceCommands(*this);
   InstallSortCommands(*this);
   InstallListEditCommands(*this);
-  InstallSetupCommands(*this);
   InstallSchedulerCommands(*this);
   InstallSettingsSetCommands(*this);
   InstallMonitorDialogCommands(*this);
@@ -96,6 +95,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   m_pTimers = std::make_unique<TimerDispatch>(*m_pLoopHost, m_pLoopHost->View());
   m_pMonitorTick = InstallMonitorTick(*this);
   JoinMonitorTick(*this);
+  InstallSetupCommands(*this);
 }
 
 MainDialog::~MainDialog() {

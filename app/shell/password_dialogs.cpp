@@ -1,5 +1,7 @@
 #include "app/shell/password_dialogs.h"
 
+#include "app/shell/hyperlink.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -116,9 +118,8 @@ PasswordPrompt::PasswordPrompt(QWidget* parent) : QDialog(parent) {
   m_labelQuestion->setWordWrap(true);
   m_editAnswer = new QLineEdit(this);
   m_editAnswer->setEchoMode(QLineEdit::Password);
-  m_linkForgotten = new QLabel(this);
-  m_linkForgotten->setTextFormat(Qt::RichText);
-  m_linkForgotten->setOpenExternalLinks(true);
+  m_linkForgotten = new HyperLink(this);
+  m_linkForgotten->setText("Forgotten password.");
   m_linkForgotten->hide();
   auto* form = new QFormLayout;
   form->addRow("Answer:", m_editAnswer);
@@ -138,8 +139,7 @@ PasswordPrompt::PasswordPrompt(QWidget* parent) : QDialog(parent) {
 void PasswordPrompt::OnInitDialog() {
   m_labelQuestion->setText(Q(m_strQuestion));
   m_editAnswer->setText(Q(m_strAnswer));
-  m_linkForgotten->setText(QString("<a href=\"%1\" style=\"text-decoration: underline\">Forgotten password.</a>")
-                               .arg(kPasswordRecoveryAddress));
+  m_linkForgotten->SetURL(kPasswordRecoveryAddress);
   m_linkForgotten->setVisible(m_bShowLink);
   m_editAnswer->setFocus();
 }

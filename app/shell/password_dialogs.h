@@ -18,6 +18,7 @@ class QKeyEvent;
 namespace tkr {
 
 class MainDialog;
+class HyperLink;
 
 class PasswordProtect : public QDialog {
  public:
@@ -65,7 +66,7 @@ class PasswordPrompt : public QDialog {
 
   QLabel* m_labelQuestion = nullptr;
   QLineEdit* m_editAnswer = nullptr;  // masked
-  QLabel* m_linkForgotten = nullptr;
+  HyperLink* m_linkForgotten = nullptr;
 
  protected:
   // Escape does not close the prompt: only "OK" and "Cancel" do.

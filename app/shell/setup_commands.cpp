@@ -3,6 +3,8 @@
 #include "app/shell/default_setup_dialogs.h"
 #include "app/shell/general_setup_dialog.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/small_prompts.h"
+#include "app/shell/status_popups.h"
 #include "settings/misc_settings.h"
 
 namespace tkr {
@@ -12,6 +14,8 @@ void InstallSetupCommands(MainDialog& window) {
   if (!window.m_pBranding) window.m_pBranding = std::make_shared<Branding>();
   InstallDefaultSetupCommands(window);
   InstallGeneralSetupCommand(window);
+  InstallPromptCommands(window);
+  InstallStatusPopups(window);
 }
 
 }  // namespace tkr

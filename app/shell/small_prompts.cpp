@@ -1,6 +1,8 @@
 #include "app/shell/small_prompts.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QUrl>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +12,10 @@
 #include <climits>
 #include <cstdlib>
 
+#include "app/shell/hyperlink.h"
+#include "app/shell/main_dialog.h"
+#include "app/shell/password_dialogs.h"
+#include "app/support/settings_lock.h"
 #include "core/message_box.h"
 #include "core/string_table.h"
 
@@ -111,6 +117,137 @@ void CopiesDialog::OnOK() {
   if (!TakeInteger(m_editCopies, copies)) return;
   m_nCopies = copies;
   done(m_nCopies);
+}
+
+
+NewsSignup::NewsSignup(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Updates & News by Email");
+  m_editEmail = new QLineEdit(this);
+  m_editEmail->setObjectName("edit1114");
+  auto* submit = Button(*this, "&Submit", 1116);
+  submit->setDefault(true);
+  auto* cancel = Button(*this, "&Cancel", 1021);
+  auto* note = new QLabel(
+      "NOTE: your email address is not used for any other purposes, you can be removed from the list at anytime by "
+      "sending an email with REMOVE in the subject field.",
+      this);
+  note->setWordWrap(true);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(submit);
+  buttons->addWidget(cancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(Row(new QLabel("Email Address:", this), m_editEmail));
+  layout->addWidget(note);
+  layout->addLayout(buttons);
+  connect(submit, &QPushButton::clicked, this, [this] { OnSubmit(); });
+  connect(cancel, &QPushButton::clicked, this, [this] { done(0); });
+}
+
+int NewsSignup::DoModal() {
+  m_editEmail->setText(QString::fromStdString(m_strEmail));
+  return exec();
+}
+
+void NewsSignup::OnSubmit() {
+  std::string email = m_editEmail->text().toStdString();
+  if (email.size() <= 1) {
+    ui::ShowMessage("Please enter a correct email address, e.g. name@example.com");
+    return;
+  }
+  if (email.find('@') == std::string::npos) {
+    ui::ShowMessage("Please enter a correct email address with an @ sign, e.g. name@example.com");
+    return;
+  }
+  m_strEmail = email;
+  done(1);
+}
+
+std::string SubscriptionAddress(const std::string& list, const std::string& email) {
+  QByteArray encoded = QUrl::toPercentEncoding(QString::fromStdString(email));
+  return "https://www.morrowfen.com/subscribe.php?page=" + list + "&email=" + encoded.toStdString();
+}
+
+StartupOptions::StartupOptions(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Startup Options");
+  m_comboScreen = new QComboBox(this);
+  m_comboScreen->setObjectName("combo1035");
+  m_comboScreen->setEditable(true);
+  m_comboScreen->addItems({"Default Size", "Current Size", "Last Used Size", "Maximized", "Minimized"});
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(Row(new QLabel("Always show as:", this), m_comboScreen));
+  const std::pair<int*, const char*> checks[] = {
+      {&m_bNoSplash, "Disable Splash On Startup"},     {&m_bClearPrintLog, "Clear print log on startup"},
+      {&m_bClearErrorLog, "Clear error log on startup"}, {&m_bClearEmailLog, "Clear email log on startup"},
+      {&m_bClearFtpLog, "Clear ftp log on startup"},   {&m_bClearFtpErrorLog, "Clear ftp error log on startup"},
+      {&m_bClearMoveLog, "Clear move log on startup"}, {&m_bClearTkrLog, "Clear tkr log on startup"},
+      {&m_bLoadColPos, "Load saved column positions / sizes on startup"},
+  };
+  for (const auto& [field, text] : checks) {
+    auto* box = new QCheckBox(text, this);
+    layout->addWidget(box);
+    m_checks.emplace_back(field, box);
+  }
+  auto* save = Button(*this, "&Save && Close", 1001);
+  save->setToolTip("Save &&& Close");
+  save->setDefault(true);
+  layout->addWidget(save, 0, Qt::AlignRight);
+  connect(save, &QPushButton::clicked, this, [this] { OnSaveClose(); });
+  // A click on "Disable Splash On Startup" takes every value at once.
+  connect(m_checks[0].second, &QCheckBox::clicked, this, [this] { TakeValues(); });
+}
+
+int StartupOptions::DoModal() {
+  m_comboScreen->setCurrentText(QString::fromStdString(m_strScreen));
+  for (auto& [field, box] : m_checks) box->setChecked(*field != 0);
+  return exec();
+}
+
+void StartupOptions::TakeValues() {
+  m_strScreen = m_comboScreen->currentText().toStdString();
+  for (auto& [field, box] : m_checks) *field = box->isChecked() ? 1 : 0;
+}
+
+void StartupOptions::OnSaveClose() {
+  TakeValues();
+  done(QDialog::Accepted);
+}
+
+void InstallPromptCommands(MainDialog& window) {
+  for (const auto& [id, list] : {std::pair<int, const char*>{32883, "TKV"}, {32884, "ALL"}}) {
+    window.m_Commands.SetHandler(id, [&window, list = std::string(list)] {
+      NewsSignup prompt(&window);
+      if (prompt.DoModal() != 1) return;
+      int result = HyperLink::GotoURL(SubscriptionAddress(list, prompt.m_strEmail));
+      if (result <= 32) HyperLink::ReportError(result);
+    });
+  }
+  if (!window.m_pStartupOptions) window.m_pStartupOptions = std::make_shared<StartupOptions>();
+  window.m_Commands.SetHandler(32822, [&window] {
+    if (!CheckSettingsLock(window, kLockStartup)) return;
+    GeneralSetup& g = window.m_GeneralSetup;
+    StartupOptions& o = *window.m_pStartupOptions;
+    int* pairs[][2] = {{&o.m_bNoSplash, &g.noSplash},       {&o.m_bClearPrintLog, &g.clearPrintLog},
+                       {&o.m_bClearErrorLog, &g.clearErrorLog}, {&o.m_bClearEmailLog, &g.clearEmailLog},
+                       {&o.m_bClearFtpLog, &g.clearFtpLog},   {&o.m_bClearFtpErrorLog, &g.clearFtpErrorLog},
+                       {&o.m_bClearMoveLog, &g.clearMoveLog}, {&o.m_bClearTkrLog, &g.clearTkrLog},
+                       {&o.m_bLoadColPos, &g.loadColPos}};
+    for (auto& p : pairs) *p[0] = *p[1];
+    o.m_strScreen = g.screen;
+    const QRect r = window.geometry();
+    o.m_rectTop = r.top();
+    o.m_rectBottom = r.bottom() + 1;
+    o.m_rectLeft = r.left();
+    o.m_rectRight = r.right() + 1;
+    o.DoModal();
+    for (auto& p : pairs) *p[1] = *p[0];
+    g.screen = o.m_strScreen;
+    g.startupRectTop = o.m_rectTop;
+    g.startupRectBottom = o.m_rectBottom;
+    g.startupRectLeft = o.m_rectLeft;
+    g.startupRectRight = o.m_rectRight;
+    g.SaveGeneralSetup();
+  });
 }
 
 }  // namespace tkr

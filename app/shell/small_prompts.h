@@ -4,6 +4,9 @@
 // (243), which a copies directive item shows. Each ends with the number
 // accepted, or 0 when refused (Cancel, Esc, the close box).
 #include <QDialog>
+#include <string>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QLineEdit;
@@ -35,5 +38,50 @@ class CopiesDialog : public QDialog {
   int m_nCopies = 1;  // 1355
   QLineEdit* m_editCopies = nullptr;
 };
+
+}  // namespace tkr
+
+class QComboBox;
+
+namespace tkr {
+
+class MainDialog;
+
+// "Updates & News by Email" (178): an e-mail address for the maker's list.
+class NewsSignup : public QDialog {
+ public:
+  explicit NewsSignup(QWidget* parent = nullptr);
+  int DoModal();
+  void OnSubmit();  // 1116
+
+  std::string m_strEmail;  // 1114
+  QLineEdit* m_editEmail = nullptr;
+};
+
+// The subscription page for `list` ("TKV" the product list, "ALL" the
+// newsletter) with the address as its query value, percent-encoded.
+std::string SubscriptionAddress(const std::string& list, const std::string& email);
+
+// "Startup Options" (163): the start-up settings kept with the general
+// settings.
+class StartupOptions : public QDialog {
+ public:
+  explicit StartupOptions(QWidget* parent = nullptr);
+  int DoModal();
+  void OnSaveClose();  // 1001
+  void TakeValues();
+
+  std::string m_strScreen;  // 1035
+  int m_bNoSplash = 0, m_bClearPrintLog = 0, m_bClearErrorLog = 0, m_bClearEmailLog = 0, m_bClearFtpLog = 0,
+      m_bClearFtpErrorLog = 0, m_bClearMoveLog = 0, m_bClearTkrLog = 0, m_bLoadColPos = 0;
+  int m_rectTop = 0, m_rectBottom = 0, m_rectLeft = 0, m_rectRight = 0;
+
+  QComboBox* m_comboScreen = nullptr;
+  std::vector<std::pair<int*, QCheckBox*>> m_checks;  // in table order
+};
+
+// Help 32883 and 32884 (the e-mail prompt, then the subscription page) and
+// Options 32822 (Startup Options behind the settings lock).
+void InstallPromptCommands(MainDialog& window);
 
 }  // namespace tkr

@@ -1,10 +1,14 @@
 #include "app/shell/spool_animation.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMovie>
+#include <QShowEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/shell/status_popups.h"
 #include "printengine/pass/spool_progress.h"
 
 namespace tkr {
@@ -23,6 +27,13 @@ SpoolAnimation::SpoolAnimation(SpoolProgress& progress, QWidget* parent) : QDial
   setWindowTitle(QString::fromUtf8(SpoolProgress::kTitle));
   setModal(false);
   auto* layout = new QVBoxLayout(this);
+  // The picture plays only while the window shows; without the file the
+  // place stays empty.
+  picture_ = new QLabel(this);
+  picture_->setObjectName("animation1013");
+  movie_ = new QMovie(QString::fromStdString(SpoolAnimationFile()), QByteArray(), picture_);
+  if (movie_->isValid()) picture_->setMovie(movie_);
+  layout->addWidget(picture_);
   printer_ = ReadOnlyEdit(this, "printer");
   action_ = ReadOnlyEdit(this, "action");
   counter_ = ReadOnlyEdit(this, "counter");
@@ -40,6 +51,16 @@ SpoolAnimation::SpoolAnimation(SpoolProgress& progress, QWidget* parent) : QDial
   connect(stop_, &QPushButton::clicked, this, [this] { progress_.PressStop(); });
   connect(skip_, &QPushButton::clicked, this, [this] { progress_.PressSkip(); });
   Refresh();
+}
+
+void SpoolAnimation::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (movie_->isValid()) movie_->start();
+}
+
+void SpoolAnimation::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  movie_->stop();
 }
 
 void SpoolAnimation::Refresh() {

@@ -5,7 +5,9 @@
 // record (printengine/pass/spool_progress.h); the pass decides what they mean.
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
+class QMovie;
 class QPushButton;
 
 namespace tkr {
@@ -21,9 +23,16 @@ class SpoolAnimation : public QDialog {
 
   QPushButton* StopButton() const { return stop_; }
   QPushButton* SkipButton() const { return skip_; }
+  QMovie* Animation() const { return movie_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   SpoolProgress& progress_;
+  QLabel* picture_;
+  QMovie* movie_;
   QLineEdit* printer_;
   QLineEdit* action_;
   QLineEdit* counter_;

@@ -27,6 +27,7 @@
 #include "core/settings_folder.h"
 #include "monitor/remote/email_options.h"
 #include "tests/app/recording_services.h"
+#include "settings/default_setups.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/loopback_servers.h"
 
@@ -434,3 +435,26 @@ TEST_F(TotalItems, FollowsTheRowsWhoeverAddedThem) {
 }
 
 }  // namespace
+
+// "-A" sets the defaults of the types it names and the command-line add-on
+// parameters; "-R" the forms or PDF processing default and the command-line
+// processing parameters. A print worker's "-Anone" empties the latter.
+TEST_F(CommandLine, AddonAndProcessingOptionsSetTheDefaultSetups) {
+  // The token's own trailing blank stays with the type's text, as it stood.
+  Run({"-Apdf;INT;2-5", "-Rforms-stamp", "-Rpdf\"-x\""});
+  ASSERT_TRUE(dlg_->m_pDefaultAddonSetup);
+  ASSERT_TRUE(dlg_->m_pDefaultProcessingSetup);
+  EXPECT_EQ(dlg_->m_pDefaultAddonSetup->Text(DefaultAddonSetup::PDF), "INT;2-5 ");
+  EXPECT_EQ(dlg_->m_pDefaultAddonSetup->commandLineParameters, "INT;2-5 ");
+  EXPECT_EQ(dlg_->m_pDefaultAddonSetup->Text(DefaultAddonSetup::DOC), "");
+  EXPECT_EQ(dlg_->m_pDefaultProcessingSetup->forms, "-stamp");
+  EXPECT_EQ(dlg_->m_pDefaultProcessingSetup->pdf, "-x");
+  EXPECT_EQ(dlg_->m_pDefaultProcessingSetup->commandLineParameters, "-x");
+  EXPECT_FALSE(fs::exists(env().Settings() + "default_addon_setup.ini")) << "the command line saves nothing";
+  FreeArgumentTable();
+
+  g_PrintWorkerMode = 1;
+  Run({"-Adoc;-d1", "-Anone"});
+  EXPECT_EQ(dlg_->m_pDefaultAddonSetup->Text(DefaultAddonSetup::DOC), "-d1 ");
+  EXPECT_EQ(dlg_->m_pDefaultAddonSetup->commandLineParameters, "");
+}

@@ -16,6 +16,7 @@
 
 #include "app/shell/argument_table.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/hyperlink.h"
 #include "app/shell/password_dialogs.h"
 #include "app/support/settings_lock.h"
 #include "core/message_box.h"

@@ -7,6 +7,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,12 +17,18 @@
 #include <QSlider>
 #include <QTest>
 #include <QTreeWidget>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/shell/default_setup_dialogs.h"
 #include "app/shell/general_setup_dialog.h"
+#include "app/shell/hyperlink.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/page_tab_ctrl.h"
+#include "app/shell/small_prompts.h"
+#include "app/shell/status_popups.h"
+#include "app/shell/main_dialog_loop.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"
@@ -359,4 +368,182 @@ TEST_F(SetupDialogs, AnInternalPdfDefaultRoundTripsThroughTheAddonDialog) {
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_NE(shown_[0].find("\"MSG Addon\" can't hold a \";\""), std::string::npos) << shown_[0];
   EXPECT_EQ(ReadFile(env().Settings() + "default_addon_setup.ini"), file);
+}
+
+// A link opens its target with the desktop's opener, the target one
+// argument whatever it holds; a target that cannot be opened says why.
+TEST_F(SetupDialogs, AHyperlinkHandsItsTargetToTheOpenerAsOneArgument) {
+  const std::string bin = env().Path("bin");
+  const std::string out = env().Path("opened.txt");
+  WriteFile(bin + "/xdg-open",
+            "#!/bin/sh\n{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } >> '" + out +
+                "'\n");
+  ::chmod((bin + "/xdg-open").c_str(), 0755);
+  const std::string oldPath = ::getenv("PATH") ? ::getenv("PATH") : "";
+  ::setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+  auto waitFor = [&](const std::string& expected) {
+    for (int i = 0; i < 200 && (!Exists(out) || ReadFile(out).size() < expected.size()); ++i)
+      QTest::qWait(20);
+    return Exists(out) ? ReadFile(out) : std::string();
+  };
+
+  QWidget parent;
+  HyperLink link(&parent);
+  link.setText("Our site");
+  link.SetURL("https://example.com/a b;$(x)");
+  EXPECT_EQ(link.toolTip(), "https://example.com/a b;$(x)");
+  EXPECT_TRUE(link.font().underline());
+  EXPECT_EQ(link.palette().color(QPalette::WindowText), HyperLink::kLinkColour);
+  parent.show();
+  QTest::mouseClick(&link, Qt::LeftButton, {}, QPoint(2, 2));
+  const std::string first = "1\n[https://example.com/a b;$(x)]\n";
+  EXPECT_EQ(waitFor(first), first);
+  EXPECT_TRUE(link.Visited());
+  EXPECT_TRUE(shown_.empty());
+
+  // A file of that name: opened by its path, still one argument.
+  WriteFile(env().Work() + "/a b;$(x)", "x");
+  EXPECT_GT(HyperLink::GotoURL("a b;$(x)"), 32);
+  const std::string second = first + "1\n[" + env().Work() + "/a b;$(x)]\n";
+  EXPECT_EQ(waitFor(second), second);
+  EXPECT_FALSE(Exists(env().Work() + "/x"));
+
+  // Without an opener for web pages either, the shell's reason is shown.
+  std::filesystem::create_directories(env().Path("empty"));
+  ::setenv("PATH", env().Path("empty").c_str(), 1);
+  HyperLink missing(&parent);
+  missing.SetURL("no such file.doc");
+  QTest::mouseClick(&missing, Qt::LeftButton, {}, QPoint(2, 2));
+  EXPECT_EQ(shown_, std::vector<std::string>{"Unable to open hyperlink:\n\nThe specified file was not found."});
+  EXPECT_FALSE(missing.Visited());
+  ::setenv("PATH", oldPath.c_str(), 1);
+
+  EXPECT_EQ(HyperLink::ErrorReason(31), "There is no application associated\nwith the given filename extension.");
+  EXPECT_EQ(HyperLink::ErrorReason(5), "The operating system denied\naccess to the specified file.");
+  EXPECT_EQ(HyperLink::ErrorReason(99), "Unknown Error (99) occurred.");
+}
+
+TEST_F(SetupDialogs, NewsSignupChecksTheAddressAndOpensTheSubscriptionPage) {
+  const std::string bin = env().Path("bin");
+  const std::string out = env().Path("opened.txt");
+  WriteFile(bin + "/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done >> '" + out + "'\n");
+  ::chmod((bin + "/xdg-open").c_str(), 0755);
+  const std::string oldPath = ::getenv("PATH") ? ::getenv("PATH") : "";
+  ::setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+  MainDialog window;
+  ModalAnswers answers;
+  answers.Then([this](QDialog& d) {
+    auto& s = dynamic_cast<NewsSignup&>(d);
+    EXPECT_EQ(s.windowTitle(), "Updates & News by Email");
+    d.setResult(-1);
+    for (const char* bad : {"a", "ab"}) {
+      TypeInto(s.m_editEmail, bad);
+      Press(d, "button1116");
+      EXPECT_EQ(d.result(), -1) << bad;
+    }
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_NE(shown_[1].find("@"), std::string::npos);
+    TypeInto(s.m_editEmail, "j&o+e@example.com");
+    Press(d, "button1116");
+  });
+  window.m_Commands.Run(32884);
+  const std::string expected = "[https://www.morrowfen.com/subscribe.php?page=ALL&email=j%26o%2Be%40example.com]\n";
+  for (int i = 0; i < 200 && (!Exists(out) || ReadFile(out).size() < expected.size()); ++i) QTest::qWait(20);
+  EXPECT_EQ(Exists(out) ? ReadFile(out) : "", expected);
+  // Cancel opens nothing.
+  answers.Then([](QDialog& d) { Press(d, "button1021"); });
+  window.m_Commands.Run(32883);
+  QTest::qWait(200);
+  EXPECT_EQ(ReadFile(out), expected);
+  ::setenv("PATH", oldPath.c_str(), 1);
+}
+
+TEST_F(SetupDialogs, StartupOptionsAreSavedWithTheGeneralSettingsHoweverTheDialogCloses) {
+  WriteFile(General(), "CLEARMOVELOG\r\nSCREEN;Maximized\r\n");
+  MainDialog window;
+  window.m_GeneralSetup.LoadGeneralSetup();
+  window.setGeometry(40, 50, 600, 400);
+  ModalAnswers answers;
+  // The close box after a change: the fields stay as filled.
+  answers.Then([](QDialog& d) {
+    auto& o = dynamic_cast<StartupOptions&>(d);
+    EXPECT_EQ(o.m_comboScreen->currentText(), "Maximized");
+    EXPECT_TRUE(o.m_checks[6].second->isChecked());
+    Click(o.m_checks[1].second);
+    d.reject();
+  });
+  window.m_Commands.Run(32822);
+  GeneralSetup reread;
+  reread.LoadGeneralSetup();
+  EXPECT_EQ(reread.clearPrintLog, 0);
+  EXPECT_EQ(reread.clearMoveLog, 1);
+  EXPECT_EQ(reread.screen, "Maximized");
+  const QRect r = window.geometry();
+  EXPECT_EQ(window.m_GeneralSetup.startupRectLeft, r.left());
+  EXPECT_EQ(window.m_GeneralSetup.startupRectBottom, r.bottom() + 1);
+  // A click on "Disable Splash On Startup" takes every value at once.
+  answers.Then([](QDialog& d) {
+    auto& o = dynamic_cast<StartupOptions&>(d);
+    Click(o.m_checks[1].second);
+    Click(o.m_checks[0].second);
+    QTest::keyClick(&d, Qt::Key_Escape);
+  });
+  window.m_Commands.Run(32822);
+  reread.LoadGeneralSetup();
+  EXPECT_EQ(reread.noSplash, 1);
+  EXPECT_EQ(reread.clearPrintLog, 1);
+  // Save && Close takes the size mode typed.
+  answers.Then([](QDialog& d) {
+    auto& o = dynamic_cast<StartupOptions&>(d);
+    o.m_comboScreen->setCurrentText("Last Used Size");
+    Press(d, "button1001");
+  });
+  window.m_Commands.Run(32822);
+  reread.LoadGeneralSetup();
+  EXPECT_EQ(reread.screen, "Last Used Size");
+  EXPECT_EQ(reread.startupRectLeft, r.left()) << "the last size is kept with the settings";
+  EXPECT_EQ(reread.startupRectRight, r.right() + 1);
+  EXPECT_EQ(answers.Unexpected(), 0);
+}
+
+TEST_F(SetupDialogs, TheSplashClosesItselfAndTheProcessingWindowShowsItsFile) {
+  MainDialog window;
+  ASSERT_TRUE(window.LoopHost().hooks.splashScreen);
+  QElapsedTimer clock;
+  clock.start();
+  window.LoopHost().hooks.splashScreen();
+  EXPECT_GE(clock.elapsed(), SplashScreen::kShowMs - 50);
+  EXPECT_LT(clock.elapsed(), SplashScreen::kShowMs + 2000);
+
+  ProcessingProgress p(&window);
+  p.SetFile("/in/a b;$(x).pdf");
+  EXPECT_EQ(p.windowTitle(), "Processing...");
+  EXPECT_EQ(p.m_editFile->text(), "/in/a b;$(x).pdf");
+  EXPECT_TRUE(p.m_editFile->isReadOnly());
+  EXPECT_EQ(p.m_progress->maximum(), 100);
+  EXPECT_FALSE(p.m_stopButton->isVisibleTo(&p));
+}
+
+TEST_F(SetupDialogs, TabPagesShowOnlyTheSelectedPageAndStepRoundWithTheKeys) {
+  PageTabCtrl tabs;
+  QWidget* pages[3];
+  for (int i = 0; i < 3; ++i) {
+    pages[i] = new QWidget;
+    EXPECT_EQ(tabs.AddPage(pages[i], "Page " + std::to_string(i)), i);
+  }
+  tabs.show();
+  EXPECT_EQ(tabs.SelectPage(2), 1);
+  EXPECT_TRUE(pages[2]->isVisible());
+  EXPECT_FALSE(pages[0]->isVisible());
+  tabs.SelectPage(7);
+  EXPECT_EQ(tabs.m_nCurrentPage, 0) << "outside the pages: the first";
+  tabs.setFocus();
+  QTest::keyClick(&tabs, Qt::Key_PageUp, Qt::ControlModifier);
+  EXPECT_EQ(tabs.m_nCurrentPage, 2) << "before the first comes the last";
+  QTest::keyClick(&tabs, Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_EQ(tabs.m_nCurrentPage, 0);
+  EXPECT_TRUE(pages[0]->isVisible());
+  EXPECT_FALSE(pages[2]->isVisible());
+  tabs.setCurrentIndex(1);
+  EXPECT_EQ(tabs.m_nCurrentPage, 1) << "a click on a tab selects its page";
 }
