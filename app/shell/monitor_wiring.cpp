@@ -257,6 +257,8 @@ class WindowMonitorServices final : public MonitorServices {
         triggers_(file_.Profiles(), *sources_),
         scripts_(file_.Profiles(), *sources_) {
     file_.SetAppLog([&d](const std::string& text) { d.m_LogWriters.WriteAppLog(text); });
+    // Made now, so that its option groups follow every load of the file.
+    rules_ = std::make_unique<monitor::MonitorSetupRules>(file_);
     // The print log is checked per profile as the profile says.
     d.m_LogWriters.profileChecksLog = [this](int profile) {
       return file_.Profiles().Get(profile, ProfileKey::MONCHECK_LOG) == "1";
@@ -318,11 +320,8 @@ class WindowMonitorServices final : public MonitorServices {
 
   monitor::MonitorProfiles& Profiles() { return file_.Profiles(); }
   monitor::MonitorScripts& Scripts() { return scripts_; }
-  // The Directory Monitoring dialog's rules over this file, made on first use.
-  monitor::MonitorSetupRules& SetupRules() {
-    if (!rules_) rules_ = std::make_unique<monitor::MonitorSetupRules>(file_);
-    return *rules_;
-  }
+  // The Directory Monitoring dialog's rules over this file.
+  monitor::MonitorSetupRules& SetupRules() { return *rules_; }
   void SetDialogOpen(bool open) { sources_->SetDialogOpen(open); }
 
   // The tick of the window, once installed.

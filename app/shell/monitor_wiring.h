@@ -28,8 +28,8 @@ void JoinMonitorTick(MainDialog& window);
 // scripts); null when the monitor services are not this program's own.
 monitor::MonitorScripts* WindowMonitorScripts(MainDialog& window);
 
-// The Directory Monitoring dialog's rules over the window's monitor settings
-// (made on first use); null when the monitor services are not this
+// The Directory Monitoring dialog's rules over the window's monitor settings;
+// null when the monitor services are not this
 // program's own.
 monitor::MonitorSetupRules* WindowMonitorSetupRules(MainDialog& window);
 // Marks the Directory Monitoring dialog open or closed for the remote

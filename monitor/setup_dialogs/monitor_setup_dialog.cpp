@@ -583,7 +583,6 @@ void MonitorSetupDialog::OnMoveDown() {
 void MonitorSetupDialog::OnToggleDisabled() {
   TakeValues();
   rules.Check(K::MONDISABLEPROFILE) = rules.Check(K::MONDISABLEPROFILE) ? 0 : 1;
-  rules.disableAll = rules.Check(K::MONDISABLEPROFILE);
   if (rules.Check(K::MONDISABLEPROFILE)) rules.disableTimed = 0;
   ShowValues();
   OnUpdate();

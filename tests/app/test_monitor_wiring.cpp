@@ -4,7 +4,11 @@
 // engine and a private CUPS queue.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QByteArray>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 
 #include <chrono>
 #include <filesystem>
@@ -15,6 +19,7 @@
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/main_dialog_loop.h"
+#include "app/shell/monitor_dialog_wiring.h"
 #include "app/shell/monitor_tick.h"
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/print_engine_wiring.h"
@@ -28,6 +33,7 @@
 #include "filelist/filelist_services.h"
 #include "monitor/monitor_services.h"
 #include "monitor/profiles/monitor_setup_file.h"
+#include "monitor/setup_dialogs/monitor_setup_dialog.h"
 #include "platform/spooler/spooler.h"
 #include "platform/ui/message_pump.h"
 #include "printengine/print_engine_services.h"
@@ -478,6 +484,156 @@ TEST_F(MonitorWiring, AWildcardTypeTakesItsFilesFromAnSftpSourceAndThroughMonito
                                           kDocument + "%r2 $(x).pdf\n"}));
   EXPECT_TRUE(fs::exists(ssh.Files() + "/in/r3.pdf.txt"));
   EXPECT_TRUE(fs::exists(In("l2.pdf.txt")));
+// The Directory Monitoring dialog, opened through the window's command the
+// way the Options menu runs it, changes what the running program monitors:
+// a folder added there prints at the next tick, a folder deleted there is no
+// longer looked at. No restart in between.
+class MonitorDialogWiring : public MonitorWiring {
+ protected:
+  // Runs command 32801 and, once its dialog is up, `drive` on it.
+  void RunDialog(const std::function<void(monitor::MonitorSetupDialog&)>& drive) {
+    bool driven = false;
+    // Looks for the dialog until it is up (a step before it may run events).
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      monitor::MonitorSetupDialog* dialog = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* found = dynamic_cast<monitor::MonitorSetupDialog*>(w); found && found->isVisible()) dialog = found;
+      if (!dialog || driven) return;
+      driven = true;
+      poll.stop();
+      drive(*dialog);
+    });
+    poll.start();
+    ASSERT_TRUE(window->m_Commands.HasHandler(kCommandDirectoryMonitorSetup));
+    ASSERT_TRUE(window->m_Commands.Run(kCommandDirectoryMonitorSetup));
+    ASSERT_TRUE(driven);
+  }
+  void AddedFolderPrintsAndDeletedFolderIsLeft(bool workers) {
+    test::PrivateCups cups(env());
+    ASSERT_TRUE(cups.Start());
+    ASSERT_TRUE(cups.AddRawQueue());
+    ASSERT_TRUE(spooler::SystemSpooler().SetDefaultDestination("rawq"));
+    if (workers) {
+      // Monitor workers read the settings folder of the user.
+      const std::string settings = env().Root() + "/config/TarnwickRovadididi/";
+      fs::create_directories(settings);
+      g_SettingsPath = settings;
+      setupIni_ = settings + "setup.ini";
+    }
+    WriteSetupIni("rawq");
+    OpenWindow();
+    MainDialog& d = *window;
+    if (workers) {
+      d.m_GeneralSetup.multiThreadingDisabled = 0;
+      d.m_GeneralSetup.rovadididiThreadsMon = 2;
+    }
+    auto settle = [&] {
+      if (!workers) return true;
+      for (int i = 0; i < 1200; ++i) {
+        d.m_pPrintEngineServices->RefreshMonitorWorkers();
+        if (d.m_pPrintEngineServices->MonitorWaitForAllThreadsToFinish() == 0) return true;
+        ui::PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      return false;
+    };
+    const std::string folderB = env().Work() + "/B \"q\" $(x) -lead";
+    fs::create_directories(folderB);
+
+    RunDialog([&](monitor::MonitorSetupDialog& dialog) {
+      // The tick and its countdown stand still while the dialog is open.
+      EXPECT_FALSE(d.Timers().TimerRunning(2));
+      dialog.edits.at(ProfileKey::MONITORPATH)->setText(QString::fromStdString(folderB));
+      dialog.edits.at(ProfileKey::PRINTER)->setText("rawq");
+      dialog.edits.at(ProfileKey::MONFILETYPE)->setText(".ps");
+      dialog.edits.at(ProfileKey::MONMOVETODIR)->setText(QString::fromStdString(printed));
+      dialog.edits.at(ProfileKey::MONTRANSFERDELAY)->setText("0");
+      dialog.addButton->click();
+      dialog.saveButton->click();
+    });
+    EXPECT_TRUE(d.Timers().TimerRunning(2));
+    EXPECT_EQ(d.m_MonitorSetup.lastProfile, 1);
+    EXPECT_NE(test::ReadFile(SetupIni()).find("MONITORPATH;1;" + folderB + "\r\n"), std::string::npos);
+
+    const std::string name = "-d \"q\" $(y).ps";
+    test::WriteFile(folderB + "/" + name, kDocument);
+    Tick();
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(cups.Listener().WaitForJobs(1));
+    EXPECT_FALSE(fs::exists(folderB + "/" + name));
+    EXPECT_EQ(test::ReadFile(Out(name)), kDocument);
+    Tick();
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(cups.Listener().WaitForJobs(2, std::chrono::seconds(2)));
+
+    // A's profile (row 0) deleted: its folder is no longer taken.
+    RunDialog([&](monitor::MonitorSetupDialog& dialog) {
+      dialog.SelectRows({0});
+      dialog.OnDelete();
+      dialog.saveButton->click();
+    });
+    EXPECT_EQ(d.m_MonitorSetup.lastProfile, 0);
+    test::WriteFile(In("left.ps"), kDocument);
+    Tick();
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(cups.Listener().WaitForJobs(2, std::chrono::seconds(3)));
+    EXPECT_TRUE(fs::exists(In("left.ps")));
+    EXPECT_EQ(cups.Listener().Jobs().size(), 1u);
+  }
+};
+
+TEST_F(MonitorDialogWiring, AFolderAddedInTheDialogPrintsAndADeletedOneIsLeft) {
+  AddedFolderPrintsAndDeletedFolderIsLeft(false);
+}
+
+TEST_F(MonitorDialogWiring, AFolderAddedInTheDialogPrintsAndADeletedOneIsLeftWithMonitorWorkers) {
+  AddedFolderPrintsAndDeletedFolderIsLeft(true);
+}
+
+// The dialog does not open while a monitor pass of the window runs: the
+// command, run from a message the pass lets through, only says so.
+TEST_F(MonitorDialogWiring, TheDialogDoesNotOpenDuringAPass) {
+  WriteSetupIni("rawq");
+  OpenWindow();
+  bool ran = false, opened = false;
+  std::string status;
+  QTimer guard;  // closes a dialog that should not be there
+  guard.setInterval(10);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dialog = dynamic_cast<monitor::MonitorSetupDialog*>(w); dialog && dialog->isVisible()) {
+        opened = true;
+        dialog->OnCancel();
+      }
+  });
+  guard.start();
+  QTimer::singleShot(0, [&] {
+    ran = true;
+    window->m_Commands.Run(kCommandDirectoryMonitorSetup);
+    status = window->m_strStatusText;
+  });
+  Tick();
+  ASSERT_TRUE(ran);
+  EXPECT_FALSE(opened);
+  EXPECT_NE(status.find("Directory Monitor Setup opens when the monitor pass"), std::string::npos) << status;
+}
+
+// Cancel leaves the profiles and the file as the dialog found them, and the
+// tick runs again.
+TEST_F(MonitorDialogWiring, CancelLeavesTheRunningProgramAsItWas) {
+  WriteSetupIni("rawq");
+  OpenWindow();
+  const std::string before = test::ReadFile(SetupIni());
+  RunDialog([&](monitor::MonitorSetupDialog& dialog) {
+    dialog.SelectRows({0});
+    dialog.OnDelete();
+    dialog.cancelButton->click();
+  });
+  EXPECT_EQ(window->m_MonitorSetup.lastProfile, 0);
+  EXPECT_EQ(test::ReadFile(SetupIni()), before);
+  EXPECT_TRUE(window->Timers().TimerRunning(2));
 }
 
 // The join as the rest of the window sees it: the print run reads the

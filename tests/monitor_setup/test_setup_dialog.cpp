@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <QCheckBox>
 
 #include "monitor/setup_dialogs/monitor_setup_dialog.h"
 #include "tests/monitor_setup/setup_fixture.h"
@@ -204,6 +206,115 @@ TEST_F(SetupDialog, DragSortAndSaveKeepEveryPasswordWithItsProfile) {
     if (was != 2) EXPECT_EQ(p.Get(row, K::MONITORFTPPASSWORD), "ftp" + std::to_string(was));
   }
   (void)origin;
+}
+
+}  // namespace
+}  // namespace tkr::monitor
+
+namespace tkr::monitor {
+namespace {
+
+// Answers the next option dialog of type D that shows with `answer`.
+template <class D>
+class AnswerNext {
+ public:
+  explicit AnswerNext(std::function<void(D&)> answer) : answer_(std::move(answer)) {
+    poll_.setInterval(10);
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<D*>(w); d && d->isVisible()) {
+          poll_.stop();
+          shown = true;
+          answer_(*d);
+          return;
+        }
+    });
+    poll_.start();
+  }
+  bool shown = false;
+
+ private:
+  std::function<void(D&)> answer_;
+  QTimer poll_;
+};
+
+TEST_F(SetupDialog, OptionChecksHandTheirTextsToTheirDialogsAndBack) {
+  Open();
+  dialog->ShowSettingsPage("Advanced Settings", true);
+  QCheckBox* trigger = dialog->checks.at(K::MONTRIGGER);
+  {
+    // Closed without saving, with no switch on: the option goes off.
+    AnswerNext<TriggerOptionsDialog> close([](TriggerOptionsDialog& d) { d.reject(); });
+    trigger->click();
+    EXPECT_TRUE(close.shown);
+  }
+  EXPECT_FALSE(trigger->isChecked());
+  EXPECT_EQ(rules.Field(K::MONTRIGGER), "0");
+  {
+    AnswerNext<TriggerOptionsDialog> save([](TriggerOptionsDialog& d) {
+      d.sourceOn->setChecked(true);
+      d.sourceFile->setText("go");
+      d.OnSave();
+    });
+    trigger->click();
+    EXPECT_TRUE(save.shown);
+  }
+  EXPECT_TRUE(trigger->isChecked());
+  EXPECT_EQ(rules.Field(K::MONTRIGGERPARAMS), "1|go |0|0|copy |0|0");
+  EXPECT_TRUE(dialog->buttons.at(1143)->isVisible());
+
+  // The append box clicked while ticked stays ticked and opens the merge
+  // dialog; clearing both switches there turns it off.
+  QCheckBox* append = dialog->checks.at(K::MONQUIREBIND);
+  {
+    AnswerNext<MergePdfDialog> perFolder([](MergePdfDialog& d) {
+      d.perSubfolder->setChecked(true);
+      d.append->setChecked(false);
+      d.Take();
+      d.accept();
+    });
+    append->click();
+    EXPECT_TRUE(perFolder.shown);
+  }
+  EXPECT_EQ(rules.Field(K::MONQUIREBIND), "2");
+  {
+    AnswerNext<MergePdfDialog> same([](MergePdfDialog& d) {
+      EXPECT_TRUE(d.perSubfolder->isChecked());
+      d.reject();
+    });
+    append->click();
+    EXPECT_TRUE(same.shown);
+  }
+  EXPECT_TRUE(append->isChecked());
+  EXPECT_EQ(rules.Field(K::MONQUIREBIND), "2");
+  {
+    AnswerNext<MergePdfDialog> none([](MergePdfDialog& d) {
+      d.perSubfolder->setChecked(false);
+      d.append->setChecked(false);
+      d.Take();
+      d.accept();
+    });
+    append->click();
+  }
+  EXPECT_FALSE(append->isChecked());
+  EXPECT_EQ(rules.Field(K::MONQUIREBIND), "0");
+
+  // Disable options: the box shows "disable at all times" afterwards.
+  {
+    AnswerNext<DisableProfileDialog> disable([](DisableProfileDialog& d) {
+      d.allTimes->setChecked(true);
+      d.OnSave();
+    });
+    QTest::mouseClick(dialog->disableCheck, Qt::LeftButton);
+  }
+  EXPECT_TRUE(dialog->disableCheck->isChecked());
+  EXPECT_EQ(rules.disableAll, 1);
+  {
+    AnswerNext<DisableProfileDialog> cancel([](DisableProfileDialog& d) { d.reject(); });
+    QTest::mouseClick(dialog->disableCheck, Qt::LeftButton);
+  }
+  EXPECT_TRUE(dialog->disableCheck->isChecked());
+  dialog->OnCancel();
 }
 
 }  // namespace
