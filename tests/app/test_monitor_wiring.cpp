@@ -484,6 +484,8 @@ TEST_F(MonitorWiring, AWildcardTypeTakesItsFilesFromAnSftpSourceAndThroughMonito
                                           kDocument + "%r2 $(x).pdf\n"}));
   EXPECT_TRUE(fs::exists(ssh.Files() + "/in/r3.pdf.txt"));
   EXPECT_TRUE(fs::exists(In("l2.pdf.txt")));
+}
+
 // The Directory Monitoring dialog, opened through the window's command the
 // way the Options menu runs it, changes what the running program monitors:
 // a folder added there prints at the next tick, a folder deleted there is no
