@@ -137,7 +137,9 @@ bool ColorListCtrl::DeleteItem(int row) {
 }
 
 void ColorListCtrl::DeleteAllItems() {
-  while (rowCount() > 0) removeRow(0);
+  // All rows in one removal: one at a time costs a shift of the whole table
+  // per row, which a pass over a big folder cannot afford.
+  setRowCount(0);
   clearContents();
 }
 

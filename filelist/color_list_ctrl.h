@@ -28,7 +28,7 @@ class ColorListCtrl : public QTableWidget {
   // False when the row or column does not exist.
   bool SetItemText(int row, int column, const std::string& text);
   bool DeleteItem(int row);
-  // Removes every row, one at a time from the top, then whatever is left.
+  // Removes every row.
   void DeleteAllItems();
   // Swaps the texts, icons and selection of two rows; formats stay in place.
   void ExchangeRows(int a, int b);

@@ -86,7 +86,11 @@ int FileListService::InsertItemsIntoList(const std::string& path, int selected, 
   FileInserter inserter(*env_.list, env_.icons, settings, env_.hooks, state_);
   inserter.InsertItemsIntoList(path, selected, columns);
   if (env_.nextInsertPosition) env_.nextInsertPosition() = -1;
-  if (env_.setItemCount) env_.setItemCount(env_.list->rowCount());
+  if (printAsOneHeld_) {
+    itemCountDue_ = true;
+  } else if (env_.setItemCount) {
+    env_.setItemCount(env_.list->rowCount());
+  }
   if (env_.list->rowCount() > 0) {
     if (printAsOneHeld_) printAsOneDue_ = true;
     else UpdatePrintAsOne();
@@ -96,7 +100,10 @@ int FileListService::InsertItemsIntoList(const std::string& path, int selected, 
 
 void FileListService::HoldPrintAsOneUpdates(bool hold) {
   printAsOneHeld_ = hold;
-  if (hold || !printAsOneDue_) return;
+  if (hold) return;
+  if (itemCountDue_ && env_.setItemCount) env_.setItemCount(env_.list->rowCount());
+  itemCountDue_ = false;
+  if (!printAsOneDue_) return;
   printAsOneDue_ = false;
   if (env_.list->rowCount() > 0) UpdatePrintAsOne();
 }

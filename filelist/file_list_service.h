@@ -89,9 +89,9 @@ class FileListService : public FileListServices {
   int GetPageCount(const std::string& path) override;
   void UpdatePrintAsOneOption(int rowCount, int a, int b) override;
   bool UpdatePrintAsOne();
-  // While held, insertions leave the print-as-one choice to the release,
-  // which makes it once: a monitor scan adding many files would otherwise
-  // look at the whole list after each one.
+  // While held, insertions leave the print-as-one choice and the shown row
+  // count to the release, which makes them once: a monitor scan adding many
+  // files would otherwise look at the whole list after each one.
   void HoldPrintAsOneUpdates(bool hold);
   // The double click on a row: "Yes"/"Ready." <-> "No"/"" of the first selected row.
   void OnListDblClk();
@@ -179,6 +179,7 @@ class FileListService : public FileListServices {
   int loadedRowCount_ = 0;
   bool printAsOneHeld_ = false;
   bool printAsOneDue_ = false;
+  bool itemCountDue_ = false;
   ListSorter sorter_;
 };
 

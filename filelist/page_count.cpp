@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "documents/pdf/pdf_page_count.h"
 #include "platform/core/regular_file.h"
@@ -30,6 +32,7 @@ class OpenFile {
     buf.resize(std::strlen(buf.c_str()));
     return buf;
   }
+  ssize_t ReadAt(int64_t offset, char* to, size_t n) const { return ::pread(fd_, to, n, offset); }
   std::string BytesAt(int64_t offset, size_t n) const {
     std::string buf(n, '\0');
     ssize_t got = ::pread(fd_, buf.data(), n, offset);
@@ -71,12 +74,27 @@ int CountPdfPagesShown(const std::string& path, const std::string& openPassword,
 int CountPostScriptPages(const std::string& path) {
   OpenFile f(path);
   if (!f.ok()) return -1;
-  if (f.TextAt(0, 4) != "%!PS") return 0;
   const int64_t size = f.size();
+  // The 20 bytes at each position come from one read of a few KB, which
+  // also holds the header: a read per position costs thousands of calls for
+  // every file added to the list.
+  constexpr int64_t kLook = 20;
+  char block[4224];
+  int64_t blockAt = 0, blockEnd = 0;
+  auto load = [&](int64_t at) {
+    ssize_t got = f.ReadAt(at, block, sizeof block);
+    blockAt = at;
+    blockEnd = at + (got > 0 ? got : 0);
+  };
+  load(0);
+  if (std::string_view(block, static_cast<size_t>(std::min<int64_t>(blockEnd, 4))) != "%!PS") return 0;
   long pages = 0;
   bool atEnd = false;
   for (int64_t i = 0; i < size; ++i) {
-    std::string text = f.TextAt(i, 20);
+    if (i < blockAt || (i + kLook > blockEnd && blockEnd - blockAt == static_cast<int64_t>(sizeof block))) load(i);
+    std::string_view text;
+    if (i < blockEnd) text = std::string_view(block + (i - blockAt), static_cast<size_t>(std::min(kLook, blockEnd - i)));
+    text = text.substr(0, text.find('\0'));  // a text ends at its first NUL
     if (text.starts_with("%%Pages: (atend)")) {
       if (!atEnd && size > 60) {
         atEnd = true;
@@ -84,7 +102,7 @@ int CountPostScriptPages(const std::string& path) {
         continue;
       }
     } else if (text.starts_with("%%Pages:")) {
-      pages = std::atol(text.c_str() + 8);
+      pages = std::atol(std::string(text.substr(8)).c_str());
     }
     if (!atEnd && i > 4096) break;
   }

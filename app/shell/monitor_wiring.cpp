@@ -429,8 +429,24 @@ int PassAdapter::DoScanMonitorDirectory(const monitor::MonitorScanRequest& r) {
   const int limit = static_cast<int>(std::clamp<long long>(r.fileLimit, 0, INT_MAX));
   auto* list = dynamic_cast<FileListService*>(d_.m_pFileListServices.get());
   if (list) list->HoldPrintAsOneUpdates(true);
-  const int count =
-      scan_.DoScanMonitorDirectory(r.profile, r.firstFile, limit, r.folder, r.count, r.addRows, !r.runSources);
+  int count = 0;
+  {
+    // The list is drawn once when the scan has added its rows, not after each.
+    struct RedrawHeld {
+      ColorListCtrl* rows;
+      bool held;
+      explicit RedrawHeld(ColorListCtrl* list) : rows(list), held(list && list->updatesEnabled()) {
+        if (held) rows->SetRedraw(false);
+      }
+      ~RedrawHeld() {
+        if (held) rows->SetRedraw(true);
+      }
+    } redraw(d_.m_pFileList);
+    // The scan lets window messages run after every file; a few times a
+    // frame is as often as the window can use them.
+    ui::PumpThrottle pumps(std::chrono::milliseconds(10));
+    count = scan_.DoScanMonitorDirectory(r.profile, r.firstFile, limit, r.folder, r.count, r.addRows, !r.runSources);
+  }
   if (list) list->HoldPrintAsOneUpdates(false);
   // A released pass uses its source trigger up whatever it found: a file
   // that arrives later waits for a new trigger.
@@ -481,6 +497,8 @@ void PassAdapter::OnButtonPrintFromMon(int profile) {
 // ----- the folder scan's host
 
 void PassAdapter::RunPop3Download(int p) {
+  // The wait for the download sees what the download thread hands over.
+  ui::PumpThrottle unthrottled(std::chrono::milliseconds(0));
   monitor::Pop3SourceSettings s;
   s.address = Field(p, ProfileKey::MONITORPOP3EMAIL);
   s.server = Field(p, ProfileKey::MONITORPOP3SERVER);
@@ -496,6 +514,7 @@ void PassAdapter::RunPop3Download(int p) {
 }
 
 void PassAdapter::RunFtpScan(int p) {
+  ui::PumpThrottle unthrottled(std::chrono::milliseconds(0));
   monitor::FtpSourceSettings s;
   s.host = Field(p, ProfileKey::MONITORFTPIP);
   s.login = Field(p, ProfileKey::MONITORFTPLOGIN);

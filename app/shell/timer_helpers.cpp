@@ -62,8 +62,15 @@ bool FileExists(const std::string& path) {
 }
 
 bool isItAFile(const std::string& path) {
+  // Opened for reading, and what was opened is a plain file: one open tells
+  // both, which a folder scan asks for every file.
+  if (path.empty()) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
   struct stat st {};
-  return FileExists(path) && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  bool file = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  return file;
 }
 
 bool FifteenMinuteDebugTick(MainLoopHost& host, MainLoopState& state) {

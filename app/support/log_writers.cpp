@@ -228,20 +228,29 @@ std::string FormatAppLogLine(std::string_view date, std::string_view time, std::
   return Pad(date, 20) + Pad(time, 20) + LogText(text) + "\r\n";
 }
 
-bool ParsePrintLogLine(std::string_view line, PrintLogEntry& entry) {
+namespace {
+
+// One print.log line's fields as views into the line.
+struct PrintLogFields {
+  std::string_view printTime, path, created, modified, printer;
+  long long size = 0;
+  std::string_view pages;
+};
+
+bool ParsePrintLogFields(std::string_view line, PrintLogFields& f) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   // From the left: the print time (22) and the size, neither holds a TAB.
   if (line.size() < 23 || line[22] != '\t') return false;
-  entry.printTime = std::string(line.substr(0, 22));
+  f.printTime = line.substr(0, 22);
   std::size_t sizeEnd = line.find('\t', 23);
   if (sizeEnd == std::string_view::npos) return false;
   std::string_view sizeText = line.substr(23, sizeEnd - 23);
-  entry.size = 0;
+  f.size = 0;
   for (char c : sizeText) {
     if (c == ' ') break;
     // No file is that large: a damaged line, not a number to overflow on.
-    if (c < '0' || c > '9' || entry.size > (LLONG_MAX - 9) / 10) return false;
-    entry.size = entry.size * 10 + (c - '0');
+    if (c < '0' || c > '9' || f.size > (LLONG_MAX - 9) / 10) return false;
+    f.size = f.size * 10 + (c - '0');
   }
   // From the right: the printer is exactly 120 characters after a TAB; the
   // modified time (22) and the pages come before it with no TAB between
@@ -249,17 +258,67 @@ bool ParsePrintLogLine(std::string_view line, PrintLogEntry& entry) {
   // the path, which may itself hold any character.
   std::string_view rest = line.substr(sizeEnd + 1);
   if (rest.size() < 121 || rest[rest.size() - 121] != '\t') return false;
-  entry.printer = std::string(rest.substr(rest.size() - 120));
+  f.printer = rest.substr(rest.size() - 120);
   rest = rest.substr(0, rest.size() - 121);
   std::size_t tabBeforeModified = rest.rfind('\t');
   if (tabBeforeModified == std::string_view::npos || tabBeforeModified < 23) return false;
   std::string_view modifiedAndPages = rest.substr(tabBeforeModified + 1);
   if (modifiedAndPages.size() < 22) return false;
-  entry.modified = std::string(modifiedAndPages.substr(0, 22));
-  entry.pages = std::atoi(std::string(modifiedAndPages.substr(22)).c_str());
+  f.modified = modifiedAndPages.substr(0, 22);
+  f.pages = modifiedAndPages.substr(22);
   if (rest[tabBeforeModified - 23] != '\t') return false;
-  entry.created = std::string(rest.substr(tabBeforeModified - 22, 22));
-  entry.path = std::string(rest.substr(0, tabBeforeModified - 23));
+  f.created = rest.substr(tabBeforeModified - 22, 22);
+  f.path = rest.substr(0, tabBeforeModified - 23);
+  return true;
+}
+
+// The whole file in one string, as far as it could be read; false when it
+// cannot be opened or a read failed.
+bool ReadLogText(const std::string& path, std::string& text) {
+  text.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size) + 1);
+  char chunk[1 << 16];
+  bool ok = true;
+  for (;;) {
+    ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return ok;
+}
+
+// Calls `line` for each line of the text, without its "\n".
+template <class F>
+void ForEachLine(std::string_view text, F line) {
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) {
+      line(text);
+      return;
+    }
+    line(text.substr(0, end));
+    text.remove_prefix(end + 1);
+  }
+}
+
+}  // namespace
+
+bool ParsePrintLogLine(std::string_view line, PrintLogEntry& entry) {
+  PrintLogFields f;
+  if (!ParsePrintLogFields(line, f)) return false;
+  entry.printTime = std::string(f.printTime);
+  entry.size = f.size;
+  entry.printer = std::string(f.printer);
+  entry.modified = std::string(f.modified);
+  entry.pages = std::atoi(std::string(f.pages).c_str());
+  entry.created = std::string(f.created);
+  entry.path = std::string(f.path);
   return true;
 }
 
@@ -456,42 +515,58 @@ bool LogWriters::CheckErrorLog(const std::string& rawPath) {
   return false;
 }
 
+namespace {
+
+// The hash of the fields the options compare; unchecked fields take no part.
+std::uint64_t PrintedKey(const PrintLogCheckOptions& check, std::string_view path, long long size,
+                         std::string_view created, std::string_view modified) {
+  std::uint64_t key = 0;
+  auto mix = [&key](std::uint64_t v) { key = (key ^ v) * 0x100000001B3ULL + (key >> 29); };
+  if (check.checkFileName) mix(std::hash<std::string_view>{}(path));
+  if (check.checkFileSize) mix(static_cast<std::uint64_t>(size));
+  if (check.checkCreatedDate) mix(std::hash<std::string_view>{}(created));
+  if (check.checkModifiedDate) mix(std::hash<std::string_view>{}(modified));
+  return key;
+}
+
+}  // namespace
+
 LoggedFiles LogWriters::ReadLoggedFiles() {
   LoggedFiles logged;
   const PrintLogCheckOptions all;
   logged.check_ = checkOptions ? *checkOptions : all;
   const PrintLogCheckOptions& check = logged.check_;
-  InputFile in(LogPath(kPrintLog));
-  if (in) {
-    std::string line;
-    PrintLogEntry entry;
-    while (std::getline(in, line)) {
-      if (!ParsePrintLogLine(line, entry)) continue;
-      LoggedFiles::Printed p;
-      if (check.checkFileName) p.path = std::move(entry.path);
-      p.size = entry.size;
-      if (check.checkCreatedDate) p.created = std::move(entry.created);
-      if (check.checkModifiedDate) p.modified = std::move(entry.modified);
-      if (check.checkFileName) {
-        std::string key = p.path;
-        logged.byPath_.emplace(std::move(key), std::move(p));
-      } else {
-        logged.all_.push_back(std::move(p));
-      }
-    }
+  // Each log in one read and its lines as views: a print.log of many
+  // thousand lines is read for every monitor pass.
+  std::string text;
+  auto readLines = [&text](const std::string& path) {
+    bool ok = ReadLogText(path, text);
+    // A read that failed midway keeps its whole lines only.
+    if (!ok) text.resize(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+    return ok || !text.empty();
+  };
+  if (readLines(LogPath(kPrintLog))) {
+    logged.printLog_ = std::move(text);
+    const std::string& log = logged.printLog_;
+    logged.printed_.reserve(static_cast<std::size_t>(std::count(log.begin(), log.end(), '\n')) + 1);
+    PrintLogFields f;
+    ForEachLine(log, [&](std::string_view line) {
+      if (!ParsePrintLogFields(line, f)) return;
+      logged.printed_.push_back({PrintedKey(check, f.path, f.size, f.created, f.modified),
+                                 static_cast<std::size_t>(line.data() - log.data()), line.size()});
+    });
+    std::sort(logged.printed_.begin(), logged.printed_.end());
   }
   if (!globalCheckLog) return logged;
-  InputFile errors(LogPath(kErrorLog));
-  if (!errors) return logged;
+  if (!readLines(LogPath(kErrorLog))) return logged;
   logged.errorLogRead_ = true;
-  std::string line;
-  while (std::getline(errors, line)) {
+  ForEachLine(text, [&](std::string_view line) {
     // A line too short to hold a whole field matches nothing.
-    if (line.size() < 240) continue;
-    std::string field = line.substr(40, 200);
-    if (line[239] != ' ') logged.errorLongFields_.emplace(field, line.substr(240));
+    if (line.size() < 240) return;
+    std::string field(line.substr(40, 200));
+    if (line[239] != ' ') logged.errorLongFields_.emplace(field, std::string(line.substr(240)));
     logged.errorFields_.insert(std::move(field));
-  }
+  });
   return logged;
 }
 
@@ -500,18 +575,18 @@ bool LogWriters::CheckLog(const std::string& rawPath, int profile, const LoggedF
   if (profile != -1 && profileChecksLog && !profileChecksLog(profile)) return false;
   LoggedFileFacts facts = ReadLoggedFileFacts(path);
   const PrintLogCheckOptions& check = logged.check_;
-  auto matches = [&](const LoggedFiles::Printed& p) {
-    return (!check.checkFileSize || p.size == facts.size) &&
-           (!check.checkCreatedDate || p.created == Pad(facts.created, 22)) &&
-           (!check.checkModifiedDate || p.modified == Pad(facts.modified, 22));
-  };
-  if (check.checkFileName) {
-    auto [first, last] = logged.byPath_.equal_range(PathField(path, 160));
-    for (auto it = first; it != last; ++it)
-      if (matches(it->second)) return true;
-  } else {
-    for (const LoggedFiles::Printed& p : logged.all_)
-      if (matches(p)) return true;
+  const std::string wantPath = PathField(path, 160);
+  const std::string wantCreated = Pad(facts.created, 22);
+  const std::string wantModified = Pad(facts.modified, 22);
+  const LoggedFiles::Line key{PrintedKey(check, wantPath, facts.size, wantCreated, wantModified), 0, 0};
+  const auto lines = std::equal_range(logged.printed_.begin(), logged.printed_.end(), key);
+  PrintLogFields f;
+  for (auto it = lines.first; it != lines.second; ++it) {
+    const std::string_view line = std::string_view(logged.printLog_).substr(it->at, it->length);
+    if (ParsePrintLogFields(line, f) && (!check.checkFileName || f.path == wantPath) &&
+        (!check.checkFileSize || f.size == facts.size) && (!check.checkCreatedDate || f.created == wantCreated) &&
+        (!check.checkModifiedDate || f.modified == wantModified))
+      return true;
   }
   if (!globalCheckLog || !logged.errorLogRead_) return false;
   const std::string want = ErrorLogFileField(path);

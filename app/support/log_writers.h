@@ -15,6 +15,7 @@
 // Also here: the look-ups that tell whether a file was printed before
 // (CheckLog, CheckErrorLog, CheckAgainstLogs) and the one-time upgrade of a
 // print.log of the older layout.
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -32,20 +33,19 @@ namespace tkr {
 // to be checked against without reading the logs again for every file. The
 // look-ups give the same answers as reading the files would at that moment.
 class LoggedFiles {
- public:
-  // The print.log fields the check options compare; unchecked ones are
-  // left empty. The path is the padded field as written.
-  struct Printed {
-    std::string path;
-    long long size = 0;
-    std::string created, modified;
-  };
-
  private:
   friend class LogWriters;
   PrintLogCheckOptions check_;
-  std::unordered_multimap<std::string, Printed> byPath_;  // when the file name is checked
-  std::vector<Printed> all_;                              // when it is not
+  // print.log as read, and for each of its lines a hash of the fields the
+  // check options compare with where the line starts, in hash order: a
+  // look-up parses only the lines whose hash it meets.
+  struct Line {
+    std::uint64_t key;
+    std::size_t at, length;
+    bool operator<(const Line& o) const { return key < o.key; }
+  };
+  std::string printLog_;
+  std::vector<Line> printed_;
   bool errorLogRead_ = false;
   std::unordered_set<std::string> errorFields_;  // the first 200 columns of each file field
   // Fields filled to their 200th column (a path of 200 characters or more):

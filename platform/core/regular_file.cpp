@@ -23,7 +23,9 @@ int OpenRegularFile(const std::string& path, struct stat* st) {
     errno = err;
     return -1;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Only O_NONBLOCK of the settable flags was asked for, so clearing them
+  // all needs no look at them first.
+  ::fcntl(fd, F_SETFL, 0);
   return fd;
 }
 
@@ -101,7 +103,9 @@ int OpenDocumentFile(const std::string& path, struct stat* st, std::string* why)
       return fail(ESTALE, "\"" + path + "\" was replaced after it was found; the file found is gone.");
     }
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Only O_NONBLOCK of the settable flags was asked for, so clearing them
+  // all needs no look at them first.
+  ::fcntl(fd, F_SETFL, 0);
   return fd;
 }
 

@@ -27,6 +27,13 @@ TEST_F(PageCount, PostScriptCommentsAtTheTopAndAtTheEnd) {
   EXPECT_EQ(CountPostScriptPages(Put("a.ps", "%!PS-Adobe-3.0\n%%Pages: 5\n" + body)), 5);
   EXPECT_EQ(CountPostScriptPages(Put("b.ps", "%!PS-Adobe-3.0\n%%Pages: (atend)\n" + body + "\n%%Trailer\n%%Pages: 7\n%%EOF\n")),
             7);
+  // The trailer of a file far longer than the first bytes looked at.
+  EXPECT_EQ(CountPostScriptPages(Put("long.ps", "%!PS-Adobe-3.0\n%%Pages: (atend)\n" + std::string(20000, 'y') +
+                                                    "\n%%Pages: 12\n%%EOF\n")),
+            12);
+  std::string straddle(4090, ' ');  // the comment runs past the first block read
+  straddle.replace(0, 4, "%!PS");
+  EXPECT_EQ(CountPostScriptPages(Put("f.ps", straddle + "%%Pages: 31\n" + std::string(9000, 'z'))), 31);
   EXPECT_EQ(CountPostScriptPages(Put("c.ps", "%PDF-1.4\n%%Pages: 5\n")), 0);
   std::string late(4098, ' ');
   late.replace(0, 4, "%!PS");

@@ -430,6 +430,9 @@ TEST_F(Logs, PrintLogCheckFindsWhatWasLogged) {
   options.checkModifiedDate = false;
   options.checkCreatedDate = false;
   EXPECT_TRUE(Checked(logs, docs + "changed.pdf", -1));
+  // With every check off, any logged line matches.
+  options.checkFileName = false;
+  EXPECT_TRUE(Checked(logs, docs + "twin.pdf", -1));
   options = {};
 
   // A profile whose MONCHECK_LOG is not "1" never finds anything.
