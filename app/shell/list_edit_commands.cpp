@@ -1,4 +1,5 @@
 #include "app/shell/list_edit_commands.h"
+#include "app/shell/list_tool_dialogs.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -134,9 +135,10 @@ std::string FolderPart(const std::string& name) {
 void OnRepathFiles(MainDialog& d) {
   ColorListCtrl& list = *d.m_pFileList;
   const std::vector<int> selected = SelectedRows(list);
-  FolderEntryDialog dialog("Re-Path Files in List", "Re-Path Folder:", "Replace first n characters with", 1118, &d);
-  dialog.folder = FolderPart(list.GetItemText(selected.empty() ? 0 : selected.front(), col::kFilename));
-  if (dialog.exec() != QDialog::Accepted || list.rowCount() == 0) return;
+  if (list.rowCount() == 0) return;
+  RepathDialog dialog(&d);
+  dialog.m_strFolder = FolderPart(list.GetItemText(selected.empty() ? 0 : selected.front(), col::kFilename));
+  if (ListToolHooksInUse().runRepath(dialog) != 1) return;
   std::vector<int> rows = selected;
   if (selected.empty() || !AskYes("Do you want to change selected only ?", "Re-Path")) {
     rows.resize(static_cast<std::size_t>(list.rowCount()));
@@ -144,7 +146,7 @@ void OnRepathFiles(MainDialog& d) {
   }
   const GeneralSetup& g = d.m_GeneralSetup;
   RepathResult result = Held(d, [&] {
-    RepathResult r = RepathRows(list, rows, dialog.folder, dialog.checked);
+    RepathResult r = RepathRows(list, rows, dialog.m_strFolder, dialog.m_bReplaceFirstN != 0);
     // The files are others now: their pages are counted again.
     for (int row : rows) {
       const std::string name = list.GetItemText(row, col::kFilename);
@@ -315,16 +317,10 @@ void RunReplication(MainDialog& d) {
   const int first = 0;
   const std::vector<int> selected = SelectedRows(list);
   const int last = selected.empty() ? list.rowCount() - 1 : selected.back();
-  ReplicationOptionsDialog dialog(&d);
-  if (dialog.exec() != QDialog::Accepted) return;
-  if (dialog.saveAs) {
-    QFileDialog chooser(&d, "Save Replication (.repl) File");
-    chooser.setAcceptMode(QFileDialog::AcceptSave);
-    chooser.setDefaultSuffix("repl");
-    chooser.setNameFilter("*.repl");
-    chooser.setOption(QFileDialog::DontUseNativeDialog, true);
-    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return;
-    const std::string path = chooser.selectedFiles().front().toStdString();
+  ReplicationOptions dialog(&d);
+  const int result = ListToolHooksInUse().runReplication(dialog);
+  if (result == 8) {
+    const std::string& path = dialog.m_strSettingsFile;
     std::string why;
     if (!SaveReplicationFile(list, path, &why)) {
       Message(path + "\n" + why, "Can't write to replication file: " + path);
@@ -333,26 +329,22 @@ void RunReplication(MainDialog& d) {
     Message(path, "Replication settings saved OK");
     return;
   }
-  QFileDialog chooser(&d, "Drive or Directory to load...");
-  chooser.setFileMode(QFileDialog::Directory);
-  chooser.setOption(QFileDialog::ShowDirsOnly, true);
-  chooser.setOption(QFileDialog::DontUseNativeDialog, true);
-  chooser.setLabelText(QFileDialog::LookIn, "Please choose your drive to load documents from...");
-  if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return;
-  std::string folder = chooser.selectedFiles().front().toStdString();
+  if (result != 5) return;
+  std::string folder = ListToolHooksInUse().chooseScanFolder(&d);
+  if (folder.empty()) return;
   while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
 
-  d.SetStatusText("Scanning: " + folder);
-  d.m_bScanWindowInUse = 1;
   const ReplicationHooks hooks = ReplicationHooksOf(d);
-  Held(d, [&] {
-    for (const std::string& file : ReplicationFiles(folder, dialog.type, dialog.subFolders)) {
-      InsertListItem(list, file, 1, first, last, hooks);
-      ui::PumpMessages();
-    }
-    return 0;
-  });
-  d.m_bScanWindowInUse = 0;
+  {
+    ScanWindowScope scanning(d, folder, d.m_GeneralSetup.noPdfPages != 0);
+    Held(d, [&] {
+      for (const std::string& file : ReplicationFiles(folder, dialog.m_strFileType, dialog.m_bSubDirs != 0)) {
+        if (ScanFolderOrStop(d, folder)) break;
+        InsertListItem(list, file, 1, first, last, hooks);
+      }
+      return 0;
+    });
+  }
   d.SetStatusText("");
   if (SupportTraceOn()) SupportTrace("*** Replication Done\r\n");
   Message("Replication Done.");

@@ -157,51 +157,6 @@ int FtpFileDialog::exec() {
   return result;
 }
 
-ReplicationOptionsDialog::ReplicationOptionsDialog(QWidget* parent) : QDialog(parent) {
-  setWindowTitle("Replication Options");
-  auto* layout = new QVBoxLayout(this);
-  auto* save = new QPushButton("Save Settings As", this);
-  save->setObjectName("command33093");
-  connect(save, &QPushButton::clicked, this, [this] {
-    saveAs = true;
-    accept();
-  });
-  layout->addWidget(save, 0, Qt::AlignLeft);
-  layout->addWidget(new QLabel("File type to scan for:", this));
-  combo_ = new QComboBox(this);
-  combo_->setObjectName("combo1059");
-  combo_->setEditable(true);
-  combo_->addItems({"ALL", "PDF", "DOC", "XLS", "TIF", "TXT", "HTM", "HTML", "JPG", "BMP", "GIF"});
-  layout->addWidget(combo_);
-  check_ = new QCheckBox("Include sub directories", this);
-  check_->setObjectName("check1088");
-  layout->addWidget(check_);
-  auto* ok = new QPushButton("OK", this);
-  ok->setObjectName("button1060");
-  ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  auto* cancel = new QPushButton("Cancel", this);
-  cancel->setObjectName("button2");
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  row->addWidget(ok);
-  row->addWidget(cancel);
-  layout->addLayout(row);
-}
-
-int ReplicationOptionsDialog::exec() {
-  saveAs = false;
-  check_->setChecked(subFolders);
-  const int result = QDialog::exec();
-  if (result == QDialog::Accepted) {
-    const std::string chosen = combo_->currentText().trimmed().toLower().toStdString();
-    type = chosen == "all" ? std::string() : chosen;
-    subFolders = check_->isChecked();
-  }
-  return result;
-}
-
 PageRangeDialog::PageRangeDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Internal PDF Printing Extra Options");
   auto* layout = new QVBoxLayout(this);

@@ -63,21 +63,6 @@ class FtpFileDialog : public QDialog {
   QCheckBox* sftp_;
 };
 
-// Dialog 181 "Replication Options": the file type to scan for ("ALL" gives an
-// empty type), sub-folders, OK; "Save Settings As" ends it asking for a file.
-class ReplicationOptionsDialog : public QDialog {
- public:
-  explicit ReplicationOptionsDialog(QWidget* parent);
-  std::string type;  // lower-cased, empty for "ALL"
-  bool subFolders = false;
-  bool saveAs = false;
-  int exec() override;
-
- private:
-  QComboBox* combo_;
-  QCheckBox* check_;
-};
-
 // Dialog 229 "Internal PDF Printing Extra Options": the page range.
 class PageRangeDialog : public QDialog {
  public:

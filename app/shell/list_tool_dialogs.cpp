@@ -22,40 +22,6 @@
 
 namespace tkr {
 
-namespace {
-
-bool IsSep(char c) { return c == '/' || c == '\\'; }
-
-std::string WithoutTrailingSeparators(std::string folder) {
-  while (folder.size() > 1 && IsSep(folder.back())) folder.pop_back();
-  return folder;
-}
-
-bool Ask(const std::string& text, const std::string& caption) {
-  return ui::ShowMessage({text, caption, ui::Buttons::YesNo, ui::Icon::Question}, ui::Answer::No) == ui::Answer::Yes;
-}
-
-}  // namespace
-
-std::string RepathStartFolder(const std::string& filename) {
-  const auto at = filename.find_last_of("/\\");
-  return at == std::string::npos ? std::string() : filename.substr(0, at);
-}
-
-std::string RepathFileName(const std::string& oldName, const std::string& folder, bool replaceFirstN) {
-  const std::string base = WithoutTrailingSeparators(folder);
-  if (replaceFirstN) return base + (base.size() < oldName.size() ? oldName.substr(base.size()) : std::string());
-  const auto at = oldName.find_last_of("/\\");
-  const std::string title = at == std::string::npos ? oldName : oldName.substr(at + 1);
-  return (base == "/" ? std::string() : base) + "/" + title;
-}
-
-std::string ReplicationLine(const std::vector<std::string>& columns) {
-  std::string line;
-  for (const auto& text : columns) line += text + " ;";
-  return line + "\r\r\n";
-}
-
 RepathDialog::RepathDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("dialog180");
   setWindowTitle("Re-Path Files in List");
@@ -215,91 +181,6 @@ ListToolHooks& ListToolHooksInUse() {
     return h;
   }();
   return hooks;
-}
-
-void OnRepathFiles(MainDialog& window) {
-  ColorListCtrl* list = window.m_pFileList;
-  if (!list || list->GetItemCount() == 0) return;
-  const int first = std::max(list->FirstSelectedRow(), 0);
-  RepathDialog dialog(&window);
-  dialog.m_strFolder = RepathStartFolder(list->GetItemText(first, col::kFilename));
-  if (ListToolHooksInUse().runRepath(dialog) != 1) return;
-  if (dialog.m_strFolder.empty()) {
-    ui::ShowMessage("Choose the folder to re-path the files to; nothing was changed.");
-    return;
-  }
-  bool selectedOnly = false;
-  if (list->FirstSelectedRow() >= 0) selectedOnly = Ask("Do you want to change selected only ?", "Re-Path");
-  for (int row = 0; row < list->GetItemCount(); ++row) {
-    if (selectedOnly && !list->IsRowSelected(row)) continue;
-    const std::string old = list->GetItemText(row, col::kFilename);
-    list->SetItemText(row, col::kFilename, RepathFileName(old, dialog.m_strFolder, dialog.m_bReplaceFirstN != 0));
-  }
-  for (int row = 0; row < list->GetItemCount(); ++row) list->SetItemText(row, col::kSelected, "Yes");
-}
-
-std::string SaveReplicationFile(MainDialog& window, const std::string& path) {
-  std::string bytes;
-  ColorListCtrl* list = window.m_pFileList;
-  for (int row = 0; list && row < list->GetItemCount(); ++row) {
-    std::vector<std::string> columns;
-    for (int c = 0; c <= col::kPrintDirect; ++c) columns.push_back(list->GetItemText(row, c));
-    bytes += ReplicationLine(columns);
-  }
-  const auto written = WriteFileAtomic(path, bytes, 0600);
-  return written.ok ? std::string() : written.error;
-}
-
-void RunReplication(MainDialog& window) {
-  if (!CheckSettingsLock(window, kLockReplication)) return;
-  ColorListCtrl* list = window.m_pFileList;
-  if (!list || list->GetItemCount() == 0) {
-    ui::ShowMessage("No Items in list to replicate");
-    return;
-  }
-  const int last = [&] {
-    int l = -1;
-    for (int row = 0; row < list->GetItemCount(); ++row)
-      if (list->IsRowSelected(row)) l = row;
-    return l < 0 ? list->GetItemCount() - 1 : l;
-  }();
-  ReplicationOptions dialog(&window);
-  const int result = ListToolHooksInUse().runReplication(dialog);
-  if (result == 8) {
-    const std::string error = SaveReplicationFile(window, dialog.m_strSettingsFile);
-    if (error.empty())
-      ui::ShowMessage({dialog.m_strSettingsFile, "Replication settings saved OK"});
-    else
-      ui::ShowMessage({dialog.m_strSettingsFile + "\n" + error,
-                       "Can't write to replication file: " + dialog.m_strSettingsFile, ui::Buttons::Ok,
-                       ui::Icon::Error});
-    return;
-  }
-  if (result != 5) return;
-  std::string type = dialog.m_strFileType;
-  std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
-  std::string folder = ListToolHooksInUse().chooseScanFolder(&window);
-  if (folder.empty()) return;
-  folder = WithoutTrailingSeparators(folder);
-  {
-    ScanWindowScope scope(window, folder, window.m_GeneralSetup.noPdfPages != 0);
-    if (window.m_pFileListServices)
-      window.m_pFileListServices->DoScanDir(folder, "." + type, dialog.m_bSubDirs, 1, 0, last, 0, 0);
-  }
-  window.SetStatusText("");
-  if (SupportTraceOn()) SupportTrace("*** Replication Done\r\n");
-  ui::ShowMessage("Replication Done.");
-  if (Ask("Clear replication template items now ?", "Replication"))
-    for (int row = last; row >= 0; --row) list->DeleteItem(row);
-  ui::PumpMessages();
-  window.m_nTotalItems = list->GetItemCount();
-  window.RefreshControls();
-}
-
-void InstallListToolCommands(MainDialog& window) {
-  MainDialog* w = &window;
-  window.m_Commands.SetHandler(32891, [w] { OnRepathFiles(*w); });
-  window.m_Commands.SetHandler(32894, [w] { RunReplication(*w); });
 }
 
 }  // namespace tkr

@@ -17,19 +17,6 @@ namespace tkr {
 
 class MainDialog;
 
-// --- the rules, without widgets ---
-
-// The folder part of a row's file name ("" when it has none); "\" and "/"
-// both separate.
-std::string RepathStartFolder(const std::string& filename);
-// The new file name of a row: the folder (trailing separators dropped) and the
-// file's own name, or, with `replaceFirstN`, the folder followed by the old
-// name from the folder's length on.
-std::string RepathFileName(const std::string& oldName, const std::string& folder, bool replaceFirstN);
-// One line of a ".repl" file: each text followed by " ;", then the job-file
-// line end.
-std::string ReplicationLine(const std::vector<std::string>& columns);
-
 // --- the dialogs ---
 
 class RepathDialog : public QDialog {
@@ -99,10 +86,5 @@ struct ListToolHooks {
 };
 ListToolHooks& ListToolHooksInUse();
 
-void OnRepathFiles(MainDialog& window);
-void RunReplication(MainDialog& window);
-// Writes the list's rows as a replication file; "" or why it failed.
-std::string SaveReplicationFile(MainDialog& window, const std::string& path);
-void InstallListToolCommands(MainDialog& window);
 
 }  // namespace tkr

@@ -68,7 +68,6 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallSettingsSetCommands(*this);
   InstallMonitorDialogCommands(*this);
   InstallListCommands(*this);
-  InstallListToolCommands(*this);
 
   m_nTotalItems = 0;
   m_nPrintAsOne = 0;

@@ -12,6 +12,7 @@
 
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/list_edit_commands.h"
+#include "app/shell/list_tool_dialogs.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/services.h"
 #include "core/message_box.h"
@@ -236,7 +237,7 @@ TEST_F(ListEdit, RepathChangesFileRowsOnlyAndKeepsHostileNamesWhole) {
   test::ModalAnswers answers;
   answers.Then([](QDialog& d) {
     d.findChild<QLineEdit*>("edit1106")->setText("/new/");
-    d.accept();
+    d.findChild<QPushButton*>("button1022")->click();
   });
   answerYes = false;  // not only the selection: every row
   Select({0});
@@ -271,7 +272,7 @@ TEST_F(ListEdit, RepathChangesFileRowsOnlyAndKeepsHostileNamesWhole) {
   answers.Then([](QDialog& d) {
     d.findChild<QLineEdit*>("edit1106")->setText("/new");
     d.findChild<QCheckBox*>("check1118")->setChecked(true);
-    d.accept();
+    d.findChild<QPushButton*>("button1022")->click();
   });
   messages.clear();
   ASSERT_TRUE(Run(32891));
@@ -453,17 +454,15 @@ TEST_F(ListEdit, ReplicationRepeatsTheTemplateForEachFileOfTheFolder) {
   test::ModalAnswers answers;
   answers.Then([](QDialog& d) {
     d.findChild<QComboBox*>("combo1059")->setCurrentText("PDF");
-    d.accept();
+    d.findChild<QCheckBox*>("check1088")->setChecked(false);
+    d.findChild<QPushButton*>("button1060")->click();
   });
-  answers.Then([&](QDialog& d) {
-    auto& f = static_cast<QFileDialog&>(d);
-    f.setDirectory(QString::fromStdString(folder));
-    f.selectFile(QString::fromStdString(folder));
-    QMetaObject::invokeMethod(&f, "accept");
-  });
+  const ListToolHooks saved = ListToolHooksInUse();
+  ListToolHooksInUse().chooseScanFolder = [&](QWidget*) { return folder; };
   answerYes = true;  // go on to the options; clear the template afterwards
   ASSERT_TRUE(Run(32892));
-  ASSERT_EQ(answers.Seen(), (std::vector<std::string>{"Replication Options", "Drive or Directory to load..."}));
+  ListToolHooksInUse() = saved;
+  ASSERT_EQ(answers.Seen(), (std::vector<std::string>{"Replication Options"}));
   ASSERT_EQ(list->rowCount(), 6) << messages.size();
   const std::string a = folder + "/a $(x).pdf", b = folder + "/b.PDF";
   const std::vector<std::string> names = {"HP.printer", std::string(rowtext::kSeparatorName), a,
@@ -491,11 +490,10 @@ TEST_F(ListEdit, ReplicationFileIsWrittenWholeWithItsLineEnds) {
   }
   ASSERT_EQ(expected.substr(0, 41), "Yes ;/in/quote\"d 'name'.pdf ;r0c2 ;r0c3 ;");
   test::ModalAnswers answers;
-  answers.Then([](QDialog& d) { d.findChild<QPushButton*>("command33093")->click(); });
   answers.Then([&](QDialog& d) {
-    auto& f = static_cast<QFileDialog&>(d);
-    f.selectFile(QString::fromStdString(path));
-    QMetaObject::invokeMethod(&f, "accept");
+    auto& options = dynamic_cast<ReplicationOptions&>(d);
+    options.chooseSaveFile = [&](QWidget*) { return path; };
+    options.OnSaveSettingsAs();
   });
   ASSERT_TRUE(Run(32894));
   EXPECT_EQ(test::ReadFile(path), expected);

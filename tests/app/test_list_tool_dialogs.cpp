@@ -41,28 +41,6 @@ class ScanningFileList : public RecordingFileList {
   MainDialog* window_;
 };
 
-TEST(ListToolRules, RepathNamesAndReplicationLines) {
-  struct Case {
-    const char* old;
-    const char* folder;
-    bool replace;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"/old/a.pdf", "/new", false, "/new/a.pdf"},
-      {"/old/a.pdf", "/new/", false, "/new/a.pdf"},
-      {"C:\\old\\a.pdf", "/new", false, "/new/a.pdf"},  // older rows with "\"
-      {"/oldx/a.pdf", "/newx", true, "/newx/a.pdf"},    // the first five characters replaced
-      {"/a.pdf", "/", false, "/a.pdf"},
-      {"a.pdf", "/new", false, "/new/a.pdf"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(RepathFileName(c.old, c.folder, c.replace), c.expected) << c.old;
-  EXPECT_EQ(RepathStartFolder("/srv/in/a.pdf"), "/srv/in");
-  EXPECT_EQ(RepathStartFolder("C:\\in\\a.pdf"), "C:\\in");
-  EXPECT_EQ(RepathStartFolder("a.pdf"), "");
-  EXPECT_EQ(ReplicationLine({"Yes", "[REPLICATION_FILENAME]", ""}), "Yes ;[REPLICATION_FILENAME] ; ;\r\r\n");
-}
-
 class ListToolTest : public IsolatedTest {
  protected:
   void SetUp() override {
@@ -180,25 +158,31 @@ TEST_F(ListToolTest, ReplicationOptionsResultsAndTheReplicationFile) {
   EXPECT_EQ(file.substr(0, file.find('\n') + 1), "No ;/old/a.pdf ; ; ; ; ; ; ; ; ; ; ; ; ; ;\r\r\n");
   EXPECT_EQ(shown_.back(), env().Path("list.repl"));
 
-  // OK: the folder scanned with the template rows and the Scanning window up.
+  // OK: the chosen folder's files follow the template rows, the Scanning
+  // window up meanwhile and gone afterwards.
   ListToolHooksInUse().runReplication = [](ReplicationOptions& o) {
     o.m_strFileType = "PDF";
     o.m_bSubDirs = 0;
     return 5;
   };
+  std::filesystem::create_directories(env().Path("in/sub"));
+  WriteFile(env().Path("in/x.pdf"), "%PDF-1.4\n");
+  WriteFile(env().Path("in/sub/y.pdf"), "%PDF-1.4\n");
+  bool windowUp = false;
   ListToolHooksInUse().chooseScanFolder = [&](QWidget*) {
     return env().Path("in/");
   };
-  calls_->clear();
-  answer_ = ui::Answer::No;
-  auto* files = static_cast<ScanningFileList*>(window_->m_pFileListServices.get());
+  ui::SetResponder([&](const ui::MessageRequest& r) {
+    shown_.push_back(r.text);
+    if (r.text == "Replication Done.") windowUp = window_->m_pScanningStatus != nullptr;
+    return ui::Answer::No;
+  });
+  const int before = window_->m_pFileList->GetItemCount();
   window_->m_Commands.Run(32894);
-  EXPECT_TRUE(files->windowUp);
   EXPECT_EQ(window_->m_pScanningStatus, nullptr);
   EXPECT_EQ(window_->m_bScanWindowInUse, 0);
-  ASSERT_FALSE(calls_->empty());
-  EXPECT_NE(std::find(calls_->begin(), calls_->end(), "DoScanDir " + env().Path("in") + " | .pdf | 010200"),
-            calls_->end());
+  EXPECT_FALSE(windowUp) << "closed before the end is told";
+  ASSERT_EQ(window_->m_pFileList->GetItemCount(), before * 2) << "one copy of the template, x.pdf only";
 }
 
 TEST_F(ListToolTest, StopInTheScanningWindowEndsTheScanBeforeTheNextFolder) {

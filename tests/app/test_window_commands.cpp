@@ -442,8 +442,9 @@ TEST_F(WindowCommands, AnItemShowsOnlyWhileItsCommandHasAHandler) {
     int id = a->objectName().mid(7).toInt();
     EXPECT_EQ(a->isVisible(), CommandTarget(window->m_Commands, id) != 0) << id;
   }
-  // Nothing registers "Bulk Load Files..." here: hidden, until a handler
-  // comes, also after the menus were built; a sub-menu shows with its first item.
+  // Without a handler "Bulk Load Files..." is hidden, until a handler comes,
+  // also after the menus were built; a sub-menu shows with its first item.
+  for (int id : {32812, 33102, 33103}) window->m_Commands.SetHandler(id, {});
   QAction* bulk = Action(32812);
   ASSERT_NE(bulk, nullptr);
   EXPECT_FALSE(bulk->isVisible());
@@ -475,6 +476,8 @@ TEST_F(WindowCommands, AnItemShowsOnlyWhileItsCommandHasAHandler) {
 
 TEST_F(WindowCommands, KeysRunTheirCommandsInTheShownWindow) {
   std::vector<int> ran;
+  // Without handlers of their own, the keys run the commands they stand for.
+  for (int id : {32795, 32794, 32782}) window->m_Commands.SetHandler(id, {});
   for (int id : {32789, 32790, 32779, 32785, 57601, 32773, 32801, 32771})
     window->m_Commands.SetHandler(id, [&ran, id] { ran.push_back(id); });
   window->show();
