@@ -26,6 +26,7 @@
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/plugin_exports.h"
 #include "app/shell/filelist_wiring.h"
+#include "app/shell/log_commands.h"
 #include "app/shell/service_menu.h"
 #include "app/shell/services.h"
 #include "app/shell/startup_sequence.h"
@@ -78,6 +79,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   m_pLoopHost = std::make_unique<MainDialogLoopHost>(*this);
   m_pTimers = std::make_unique<TimerDispatch>(*m_pLoopHost, m_pLoopHost->View());
   m_pMonitorTick = InstallMonitorTick(*this);
+  InstallLogCommands(*this);
   JoinMonitorTick(*this);
 }
 

@@ -228,41 +228,6 @@ std::string FormatAppLogLine(std::string_view date, std::string_view time, std::
   return Pad(date, 20) + Pad(time, 20) + LogText(text) + "\r\n";
 }
 
-bool ParsePrintLogLine(std::string_view line, PrintLogEntry& entry) {
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  // From the left: the print time (22) and the size, neither holds a TAB.
-  if (line.size() < 23 || line[22] != '\t') return false;
-  entry.printTime = std::string(line.substr(0, 22));
-  std::size_t sizeEnd = line.find('\t', 23);
-  if (sizeEnd == std::string_view::npos) return false;
-  std::string_view sizeText = line.substr(23, sizeEnd - 23);
-  entry.size = 0;
-  for (char c : sizeText) {
-    if (c == ' ') break;
-    // No file is that large: a damaged line, not a number to overflow on.
-    if (c < '0' || c > '9' || entry.size > (LLONG_MAX - 9) / 10) return false;
-    entry.size = entry.size * 10 + (c - '0');
-  }
-  // From the right: the printer is exactly 120 characters after a TAB; the
-  // modified time (22) and the pages come before it with no TAB between
-  // them; the created time (22) sits between two TABs. Whatever is left is
-  // the path, which may itself hold any character.
-  std::string_view rest = line.substr(sizeEnd + 1);
-  if (rest.size() < 121 || rest[rest.size() - 121] != '\t') return false;
-  entry.printer = std::string(rest.substr(rest.size() - 120));
-  rest = rest.substr(0, rest.size() - 121);
-  std::size_t tabBeforeModified = rest.rfind('\t');
-  if (tabBeforeModified == std::string_view::npos || tabBeforeModified < 23) return false;
-  std::string_view modifiedAndPages = rest.substr(tabBeforeModified + 1);
-  if (modifiedAndPages.size() < 22) return false;
-  entry.modified = std::string(modifiedAndPages.substr(0, 22));
-  entry.pages = std::atoi(std::string(modifiedAndPages.substr(22)).c_str());
-  if (rest[tabBeforeModified - 23] != '\t') return false;
-  entry.created = std::string(rest.substr(tabBeforeModified - 22, 22));
-  entry.path = std::string(rest.substr(0, tabBeforeModified - 23));
-  return true;
-}
-
 LogWriters::LogWriters() = default;
 
 LogWriters::LogWriters(std::string settingsFolder) : ownFolder_(std::move(settingsFolder)) {}
