@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 namespace tkr {
@@ -104,8 +105,8 @@ bool LogLineIndex::Load(const std::string& path) {
   if (::fstat(fd_, &st) == 0) {
     device_ = st.st_dev;
     inode_ = st.st_ino;
-    // A size known up front lets the index grow once (a log line is rarely
-    // shorter than 100 bytes).
+    // A size known up front spares most of the growing (a print.log line
+    // is about 370 bytes).
     if (st.st_size > 0) lines_.reserve(static_cast<std::size_t>(st.st_size / 256 + 16));
   }
   std::vector<char> buf(kChunk);
@@ -114,9 +115,11 @@ bool LogLineIndex::Load(const std::string& path) {
   for (;;) {
     ssize_t n = ReadSome(fd_, buf.data(), buf.size(), offset);
     if (n <= 0) break;
-    for (ssize_t i = 0; i < n; ++i) {
-      if (buf[static_cast<std::size_t>(i)] != '\n') continue;
-      std::uint64_t end = offset + static_cast<std::uint64_t>(i) + 1;
+    const char* begin = buf.data();
+    const char* stop = begin + n;
+    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(stop - p))));
+         ++p) {
+      std::uint64_t end = offset + static_cast<std::uint64_t>(p - begin) + 1;
       std::uint64_t length = end - lineStart;
       // A line of 4 GiB is not a log line; its index entry takes what fits.
       if (length > std::numeric_limits<std::uint32_t>::max()) length = std::numeric_limits<std::uint32_t>::max();
