@@ -39,8 +39,8 @@ LogViewer& ViewerRecord(MainDialog& w, LogKind kind) {
 
 LogFileServices* Files(MainDialog& w) { return dynamic_cast<LogFileServices*>(w.m_pLogServices.get()); }
 
-// Each reprint entry: a printer directive row first when it names a printer,
-// then the file's row.
+}  // namespace
+
 void TakeReprintEntries(MainDialog& w, std::list<std::string>& entries) {
   for (const std::string& entry : entries) {
     std::size_t semi = entry.rfind(';');
@@ -56,6 +56,8 @@ void TakeReprintEntries(MainDialog& w, std::list<std::string>& entries) {
   }
   entries.clear();
 }
+
+namespace {
 
 // One daily or monthly report: written from print.log into "Reports/" and
 // mailed (events 7 and 8).
