@@ -23,6 +23,7 @@
 #include "logs/log_locate.h"
 #include "logs/log_options.h"
 #include "logs/log_reports.h"
+#include "logs/log_viewer_document.h"
 #include "logs/report_font.h"
 #include "tests/support/isolated_env.h"
 
@@ -435,6 +436,35 @@ TEST_F(LogFiles, KilledCleanupLeavesEveryLineInPrintLogOrTheArchive) {
   if (std::filesystem::exists(S() + "Logs"))
     for (auto& e : std::filesystem::directory_iterator(S() + "Logs")) collect(ReadFile(e.path()));
   EXPECT_EQ(seen.size(), 200000u);
+}
+
+TEST_F(LogFiles, AViewerSaveOfA100MbLogKeepsTheLinesAppendedMeanwhile) {
+  std::string bytes;
+  const std::string line = PrintLine("2026-12-16 07:05:09", 1, "/a/b.pdf", 1);
+  const long count = 100L * 1024 * 1024 / static_cast<long>(line.size());
+  bytes.reserve(static_cast<std::size_t>(count) * line.size());
+  for (long i = 0; i < count; ++i) bytes += line;
+  WriteFile(S() + "print.log", bytes);
+  bytes.clear();
+  LogViewerDocument doc(LogKind::Print);
+  ASSERT_TRUE(doc.Load(S() + "print.log"));
+  doc.RemoveRows({0});
+  LogWriters writers(S());
+  std::thread appender([&] {
+    for (int i = 0; i < 20000; ++i)
+      ASSERT_EQ(writers.DoLog0("2026-12-16 08:00:00", i, "/new", "c", "m", 1, "P"), 0);
+  });
+  WriteResult saved = doc.Save();
+  appender.join();
+  ASSERT_TRUE(saved) << saved.error;
+  long lines = 0, appended = 0;
+  ASSERT_TRUE(ForEachLogLine(S() + "print.log", [&](std::string_view l, std::uint64_t) {
+    ++lines;
+    appended += l.substr(0, 19) == "2026-12-16 08:00:00";
+    return true;
+  }));
+  EXPECT_EQ(appended, 20000);
+  EXPECT_EQ(lines, count - 1 + 20000);
 }
 
 // --- finding moved files -------------------------------------------------
