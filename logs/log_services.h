@@ -18,8 +18,15 @@ struct PrintLogCheckOptions {
 
 // Dialog 204, the log file options (log_setup.ini).
 struct LogFileOptions {
-  int runStartup = 0;  // RUNSTARTUP: clean the logs at start-up
-  int runMonitor = 0;  // RUNMONITOR: clean the logs at each monitor tick
+  int ageUnit = 0;        // OLDEREVERYCTRL: 0 days, 1 months, 2 years
+  int scheduleUnit = 0;   // EVERYCTRL: 0 minutes, 1 hours, 2 days, 3 months, 4 years
+  int scheduleCount = 1;  // EVERY
+  int clearMissing = 0;   // NOLONGER: remove entries whose file is gone, on the schedule
+  int keepCleared = 0;    // KEEPLOGS: keep removed entries in an archive under Logs/
+  int ageCount = 1;       // OLDEREVERY
+  int clearOlder = 0;     // CLEAROLDER: remove entries older than the age
+  int runStartup = 0;     // RUNSTARTUP: clean the logs at start-up
+  int runMonitor = 0;     // RUNMONITOR: clean the logs at each monitor tick
 };
 
 // A log viewer dialog (print log 150, error log 167, e-mail log 212, FTP log

@@ -34,6 +34,14 @@ CommandLineClock& TheCommandLineClock() {
 
 namespace {
 
+// "-e" names a file: one pair of quotes around the whole name and trailing
+// blanks go, any other quote is part of the name.
+std::string CsvTargetOption(std::string value) {
+  while (!value.empty() && value.back() == ' ') value.pop_back();
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+  return value;
+}
+
 using namespace std::chrono_literals;
 using cmdline::Token;
 
@@ -227,7 +235,8 @@ bool CommandLineRun::Option(const Token& t, const std::string& token) {
       d_.SetStatusText("");
       break;
     case 'e':
-      if (d_.m_pLogServices) d_.m_pLogServices->ExportPrintLogToCsv(cmdline::CleanText(v));
+      // The file name as given: quotes inside it are part of the name.
+      if (d_.m_pLogServices) d_.m_pLogServices->ExportPrintLogToCsv(CsvTargetOption(v));
       else NotInProgram("the print log export");
       break;
     case 'f': g_RegistryFileHandover = 1; break;

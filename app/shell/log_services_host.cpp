@@ -1,17 +1,42 @@
 #include "app/shell/log_services_host.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
 #include <QThread>
+#include <QUrl>
 
 #include "app/shell/main_dialog.h"
 #include "app/support/support_trace.h"
-#include "logs/network_log_services.h"
+#include "core/program.h"
+#include "core/settings_folder.h"
+#include "filelist/filelist_services.h"
+#include "logs/log_file_services.h"
+#include "logs/viewers/print_report_printer.h"
+#include "platform/core/paths.h"
+#include "platform/spooler/spooler.h"
+#include "core/message_box.h"
+#include "platform/ui/message_pump.h"
 
 namespace tkr {
 
 namespace {
 
 bool OnWindowThread(const MainDialog& window) { return QThread::currentThread() == window.thread(); }
+
+RunReport WindowRunReport(MainDialog& w) {
+  RunReport report;
+  report.edition = kEditionWord;
+  report.started = w.m_PrintRun.RunStartStamp;
+  report.ended = w.m_PrintRun.RunEndStamp;
+  report.printer = w.m_pPrinterServices ? w.m_pPrinterServices->GetPrinterName() : std::string();
+  if (ColorListCtrl* list = w.m_pFileList) {
+    for (int row = 0; row < list->GetItemCount(); ++row)
+      report.rows.push_back({list->GetItemText(row, col::kFilename), list->GetItemText(row, col::kPages),
+                             list->GetItemText(row, col::kSizeKB)});
+  }
+  return report;
+}
 
 }  // namespace
 
@@ -35,8 +60,32 @@ std::unique_ptr<LogServices> MakeLogServices(MainDialog& window) {
   };
   host.port = [w] { return w->m_GeneralSetup.socketPort; };
   host.allowedPeers = [w] { return w->m_GeneralSetup.socketAllow; };
-  return std::make_unique<NetworkLogServices>(window.m_SocketEngine, window.m_LocalAddresses, window.m_ConnectedPeers,
-                                              std::move(host));
+
+  LogFilesHost files;
+  files.settingsFolder = [] { return g_SettingsPath; };
+  files.options = &window.m_LogFileOptions;
+  files.checkOptions = &window.m_PrintLogCheckOptions;
+  files.runReport = [w] { return WindowRunReport(*w); };
+  files.askSaveFile = [w](const std::string& title, const std::string& filter) {
+    return QFileDialog::getSaveFileName(w, QString::fromStdString(title), QString(), QString::fromStdString(filter))
+        .toStdString();
+  };
+  files.openFile = [](const std::string& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+  };
+  files.printRunReport = [w] {
+    RunReport report = WindowRunReport(*w);
+    if (report.rows.empty()) return;
+    std::string error = PrintRunReportTo(spooler::SystemSpooler(), report.printer, report, g_SettingsPath,
+                                         paths::PrivateWorkFolder());
+    // A report the spooler refused is said so, never passed over.
+    if (!error.empty()) ui::ShowMessage({error, "Print Report", ui::Buttons::Ok, ui::Icon::Error});
+  };
+  files.setStatusText = [w](const std::string& text) { w->SetStatusText(text); };
+  files.pump = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+  files.trace = host.trace;
+  return std::make_unique<LogFileServices>(window.m_SocketEngine, window.m_LocalAddresses, window.m_ConnectedPeers,
+                                           std::move(host), std::move(files));
 }
 
 }  // namespace tkr

@@ -28,6 +28,7 @@
 #include "app/shell/plugin_exports.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/list_commands.h"
+#include "app/shell/log_commands.h"
 #include "app/shell/service_menu.h"
 #include "app/shell/list_edit_commands.h"
 #include "app/shell/monitor_dialog_wiring.h"
@@ -93,6 +94,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   m_pLoopHost = std::make_unique<MainDialogLoopHost>(*this);
   m_pTimers = std::make_unique<TimerDispatch>(*m_pLoopHost, m_pLoopHost->View());
   m_pMonitorTick = InstallMonitorTick(*this);
+  InstallLogCommands(*this);
   JoinMonitorTick(*this);
   InstallSetupCommands(*this);
 }

@@ -288,8 +288,12 @@ class PendingPassSteps final : public PrintPassSteps {
   void SendNotificationMail(int event, const std::string& text, const std::string& attachment) override {
     parts->SendNotificationMail(event, text, attachment);
   }
-  void PrintRunReport() override { Missing("PrintRunReport"); }
-  void WriteRunReport(const std::string&) override { Missing("WriteRunReport"); }
+  void PrintRunReport() override {
+    if (d_.m_pLogServices) d_.m_pLogServices->PrintRunReport();
+  }
+  void WriteRunReport(const std::string& path) override {
+    if (d_.m_pLogServices) d_.m_pLogServices->WriteRunReport(path);
+  }
 
  private:
   MainDialog& d_;

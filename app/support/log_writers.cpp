@@ -230,48 +230,6 @@ std::string FormatAppLogLine(std::string_view date, std::string_view time, std::
 
 namespace {
 
-// One print.log line's fields as views into the line.
-struct PrintLogFields {
-  std::string_view printTime, path, created, modified, printer;
-  long long size = 0;
-  std::string_view pages;
-};
-
-bool ParsePrintLogFields(std::string_view line, PrintLogFields& f) {
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  // From the left: the print time (22) and the size, neither holds a TAB.
-  if (line.size() < 23 || line[22] != '\t') return false;
-  f.printTime = line.substr(0, 22);
-  std::size_t sizeEnd = line.find('\t', 23);
-  if (sizeEnd == std::string_view::npos) return false;
-  std::string_view sizeText = line.substr(23, sizeEnd - 23);
-  f.size = 0;
-  for (char c : sizeText) {
-    if (c == ' ') break;
-    // No file is that large: a damaged line, not a number to overflow on.
-    if (c < '0' || c > '9' || f.size > (LLONG_MAX - 9) / 10) return false;
-    f.size = f.size * 10 + (c - '0');
-  }
-  // From the right: the printer is exactly 120 characters after a TAB; the
-  // modified time (22) and the pages come before it with no TAB between
-  // them; the created time (22) sits between two TABs. Whatever is left is
-  // the path, which may itself hold any character.
-  std::string_view rest = line.substr(sizeEnd + 1);
-  if (rest.size() < 121 || rest[rest.size() - 121] != '\t') return false;
-  f.printer = rest.substr(rest.size() - 120);
-  rest = rest.substr(0, rest.size() - 121);
-  std::size_t tabBeforeModified = rest.rfind('\t');
-  if (tabBeforeModified == std::string_view::npos || tabBeforeModified < 23) return false;
-  std::string_view modifiedAndPages = rest.substr(tabBeforeModified + 1);
-  if (modifiedAndPages.size() < 22) return false;
-  f.modified = modifiedAndPages.substr(0, 22);
-  f.pages = modifiedAndPages.substr(22);
-  if (rest[tabBeforeModified - 23] != '\t') return false;
-  f.created = rest.substr(tabBeforeModified - 22, 22);
-  f.path = rest.substr(0, tabBeforeModified - 23);
-  return true;
-}
-
 // The whole file in one string, as far as it could be read; false when it
 // cannot be opened or a read failed.
 bool ReadLogText(const std::string& path, std::string& text) {
@@ -308,19 +266,6 @@ void ForEachLine(std::string_view text, F line) {
 }
 
 }  // namespace
-
-bool ParsePrintLogLine(std::string_view line, PrintLogEntry& entry) {
-  PrintLogFields f;
-  if (!ParsePrintLogFields(line, f)) return false;
-  entry.printTime = std::string(f.printTime);
-  entry.size = f.size;
-  entry.printer = std::string(f.printer);
-  entry.modified = std::string(f.modified);
-  entry.pages = std::atoi(std::string(f.pages).c_str());
-  entry.created = std::string(f.created);
-  entry.path = std::string(f.path);
-  return true;
-}
 
 LogWriters::LogWriters() = default;
 

@@ -25,6 +25,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "logs/log_layout.h"    // ParsePrintLogLine
 #include "logs/log_services.h"  // PrintLogCheckOptions, the printlogcheck.ini record
 
 namespace tkr {
@@ -83,18 +84,7 @@ std::string FormatEmailLogLine(std::string_view stamp, long long size, std::stri
                                std::string_view recipient, std::string_view subject);
 std::string FormatAppLogLine(std::string_view date, std::string_view time, std::string_view text);
 
-// The fields of one print.log line, read by the writer's own layout, so that
-// a long path or a large size (which widen their fields) is read right.
-struct PrintLogEntry {
-  std::string printTime;
-  long long size = 0;
-  std::string path;      // as padded in the file (at least 160 characters)
-  std::string created;   // 22 characters
-  std::string modified;  // 22 characters
-  int pages = 0;
-  std::string printer;   // 120 characters
-};
-bool ParsePrintLogLine(std::string_view line, PrintLogEntry& entry);
+// PrintLogEntry and ParsePrintLogLine: logs/log_layout.h.
 
 // The Web Log add-on's entries; unset while the add-on is not loaded.
 struct WebLogHooks {

@@ -1,0 +1,175 @@
+#include "app/shell/log_commands.h"
+
+#include <sys/stat.h>
+
+#include <QFileDialog>
+
+#include "app/shell/main_dialog.h"
+#include "app/shell/main_dialog_loop.h"
+#include "app/shell/monitor_wiring.h"
+#include "monitor/remote/email_options.h"
+#include "app/shell/password_dialogs.h"
+#include "core/message_box.h"
+#include "core/settings_folder.h"
+#include "filelist/filelist_services.h"
+#include "logs/log_file_services.h"
+#include "logs/log_layout.h"
+#include "logs/viewers/log_options_dialogs.h"
+#include "logs/viewers/log_viewer_dialog.h"
+#include "platform/core/paths.h"
+#include "platform/spooler/spooler.h"
+#include "platform/ui/message_pump.h"
+
+namespace tkr {
+
+namespace {
+
+
+LogViewer& ViewerRecord(MainDialog& w, LogKind kind) {
+  switch (kind) {
+    case LogKind::Print: return w.m_PrintLogViewer;
+    case LogKind::Error: return w.m_ErrorLogViewer;
+    case LogKind::Email: return w.m_EmailLogViewer;
+    case LogKind::Ftp: return w.m_FtpLogViewer;
+    case LogKind::FtpError: return w.m_FtpErrorLogViewer;
+    case LogKind::Move: return w.m_MoveLogViewer;
+  }
+  return w.m_PrintLogViewer;
+}
+
+LogFileServices* Files(MainDialog& w) { return dynamic_cast<LogFileServices*>(w.m_pLogServices.get()); }
+
+}  // namespace
+
+void TakeReprintEntries(MainDialog& w, std::list<std::string>& entries) {
+  for (const std::string& entry : entries) {
+    std::size_t semi = entry.rfind(';');
+    std::string path = entry.substr(0, semi);
+    std::string printer = semi == std::string::npos ? std::string() : entry.substr(semi + 1);
+    if (!w.m_pFileListServices) break;
+    if (printer != "printer not set...") {
+      w.m_pFileListServices->InsertItemsIntoList(printer + ".printer", 1, {});
+      if (w.m_pFileList && w.m_pFileList->GetItemCount() > 0)
+        w.m_pFileList->SetItemText(w.m_pFileList->GetItemCount() - 1, col::kSelected, "Yes");
+    }
+    w.m_pFileListServices->InsertItemsIntoList(path, 1, {});
+  }
+  entries.clear();
+}
+
+namespace {
+
+// One daily or monthly report: written from print.log into "Reports/" and
+// mailed (events 7 and 8).
+void CreateReport(MainDialog& w, const std::string& period, bool monthly) {
+  const EmailSetup& mail = w.m_EmailSetup;
+  if (!(monthly ? mail.emailMonthly : mail.emailDaily) || period.empty()) return;
+  if (period.compare(0, monthly ? 7 : 10, monthly ? "0000-00" : "0000-00-00") == 0) return;
+  if (!w.m_pLogServices) return;
+  w.SetStatusText(monthly ? "Creating monthly report." : "Creating daily report.");
+  ui::PumpMessages();
+  ::mkdir("Reports", 0755);
+  const std::string base = std::string("Reports/") + (monthly ? "Print Monthly Report " : "Print Daily Report ") + period;
+  if (monthly) {
+    w.m_pLogServices->WriteMonthlyReport(base + ".txt", period);
+    w.m_pLogServices->WriteMonthlyReport(base + ".csv", period);
+  } else {
+    w.m_pLogServices->WriteDailyReport(base + ".txt", period);
+    w.m_pLogServices->WriteDailyReport(base + ".csv", period);
+  }
+  const std::string attachment = base + (mail.jobAttachType ? ".txt" : ".csv");
+  w.SetStatusText(monthly ? "Sending monthly report email." : "Sending daily report email.");
+  ui::PumpMessages();
+  SendWindowNotificationMail(w, monthly ? 8 : 7,
+                             std::string(monthly ? "Print Monthly Report for " : "Print Daily Report for ") + period +
+                                 " attached.\r\n",
+                             attachment);
+  w.SetStatusText("");
+}
+
+}  // namespace
+
+void OnReportTimer(MainDialog& w) {
+  if (!w.m_EmailSetup.emailDaily && !w.m_EmailSetup.emailMonthly) return;
+  const std::string day = monitor::GetReportPeriod(false);
+  const std::string month = monitor::GetReportPeriod(true);
+  // Recorded first: a report that fails half-way is not made again.
+  monitor::WriteReportDates(day, month);
+  if (!month.empty() && month[0] != '*') CreateReport(w, month, true);
+  if (!day.empty() && day[0] != '*') CreateReport(w, day, false);
+  monitor::WriteReportDates(day, month);
+}
+
+void ShowLogViewer(MainDialog& w, LogKind kind) {
+  LogViewerHost host;
+  host.settingsFolder = [] { return g_SettingsPath; };
+  host.logMove = [&w](const std::string& source, const std::string& target) {
+    w.m_LogWriters.LogMovedFile(source, target, "", "", 1);
+  };
+  host.pump = [] { ui::PumpMessages(); };
+  LogViewerDialog dialog(kind, host, &w);
+  LogViewer& record = ViewerRecord(w, kind);
+  dialog.fontSize = w.m_GeneralSetup.logFontSize;
+  record.logPath = g_SettingsPath + LogFileName(kind);
+  dialog.LoadLogFile();
+  dialog.exec();
+  if (dialog.fontSize != w.m_GeneralSetup.logFontSize) {
+    w.m_GeneralSetup.logFontSize = dialog.fontSize;
+    w.m_GeneralSetup.SaveGeneralSetup();
+  }
+  record.fontSize = dialog.fontSize;
+  if (kind == LogKind::Print || kind == LogKind::Error) TakeReprintEntries(w, dialog.ReprintEntries());
+}
+
+void InstallLogCommands(MainDialog& w) {
+  // CheckLog compares the fields printlogcheck.ini selects.
+  w.m_LogWriters.checkOptions = &w.m_PrintLogCheckOptions;
+  w.LoopHost().hooks.reportTimer = [&w] { OnReportTimer(w); };
+  CommandRegistry& c = w.m_Commands;
+  c.SetHandler(32806, [&w] { ShowLogViewer(w, LogKind::Print); });
+  c.SetHandler(32826, [&w] { ShowLogViewer(w, LogKind::Error); });
+  c.SetHandler(33035, [&w] { ShowLogViewer(w, LogKind::Email); });
+  c.SetHandler(33110, [&w] { ShowLogViewer(w, LogKind::Move); });
+  c.SetHandler(33037, [&w] { ShowLogViewer(w, LogKind::Ftp); });
+  c.SetHandler(33040, [&w] { ShowLogViewer(w, LogKind::FtpError); });
+  c.SetHandler(32821, [&w] {
+    if (w.m_pLogServices) w.m_pLogServices->ExportPrintLogToCsv("nofile");
+  });
+  c.SetHandler(32994, [&w] {
+    ColorListCtrl* list = w.m_pFileList;
+    if (!list || list->GetItemCount() == 0) {
+      ui::ShowMessage("No files in list!, please add files to print list to add to print.log");
+      return;
+    }
+    for (int row = 0; row < list->GetItemCount(); ++row)
+      w.m_LogWriters.LogPrintedFile(list->GetItemText(row, col::kFilename),
+                                    static_cast<int>(LeadingNumber(list->GetItemText(row, col::kPages))), "N/A");
+    ui::ShowMessage("Done");
+  });
+  c.SetHandler(32906, [&w] {
+    if (LogFileServices* files = Files(w)) files->OnGeneratePrintReport();
+  });
+  c.SetHandler(33019, [&w] {
+    if (!CheckSettingsLock(w, kLockLogOptions)) return;
+    LogFileOptionsDialog dialog(w.m_LogFileOptions, g_SettingsPath,
+                                [&w](const LogFileOptions& options) {
+                                  LogFileServices* files = Files(w);
+                                  if (!files) return;
+                                  // "Run NOW!" uses the options on screen without saving them.
+                                  LogFileOptions* saved = files->Host().options;
+                                  LogFileOptions onScreen = options;
+                                  files->Host().options = &onScreen;
+                                  files->RunLogCleanup(true);
+                                  files->Host().options = saved;
+                                },
+                                &w);
+    dialog.exec();
+  });
+  c.SetHandler(33028, [&w] {
+    if (!CheckSettingsLock(w, kLockLogOptions)) return;
+    PrintLogCheckOptionsDialog dialog(w.m_PrintLogCheckOptions, g_SettingsPath, &w);
+    dialog.exec();
+  });
+}
+
+}  // namespace tkr
