@@ -35,6 +35,7 @@
 #include "app/shell/services.h"
 #include "app/shell/setup_commands.h"
 #include "app/shell/scheduler_dialog.h"
+#include "app/shell/scheduler_tick.h"
 #include "app/shell/settings_set_commands.h"
 #include "app/shell/startup_sequence.h"
 #include "app/shell/timer_dispatch.h"
@@ -95,6 +96,8 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   m_pTimers = std::make_unique<TimerDispatch>(*m_pLoopHost, m_pLoopHost->View());
   m_pMonitorTick = InstallMonitorTick(*this);
   InstallLogCommands(*this);
+  m_pSchedulerTick = InstallSchedulerTick(*this);
+  InstallSettingsReload(*this);
   JoinMonitorTick(*this);
   InstallSetupCommands(*this);
 }

@@ -58,6 +58,7 @@ struct Message;
 class MainDialogLoopHost;
 class TimerDispatch;
 struct WindowMonitorTick;
+struct WindowSchedulerTick;
 
 // Records and dialogs of the settings subsystem and of the shell's own helpers
 // that are not built yet; their slots below stay empty until they are.
@@ -193,6 +194,7 @@ class MainDialog : public QDialog {
   TimerDispatch& Timers() { return *m_pTimers; }
   MainDialogLoopHost& LoopHost() { return *m_pLoopHost; }
   WindowMonitorTick* MonitorTickOfWindow() { return m_pMonitorTick.get(); }
+  WindowSchedulerTick* SchedulerTickOfWindow() { return m_pSchedulerTick.get(); }
 
   // ----- 1: service logging dialog
   std::shared_ptr<ServiceLoggingDialog> m_pServiceLoggingDialog;  // port default 2000
@@ -448,6 +450,7 @@ class MainDialog : public QDialog {
   std::unique_ptr<MainDialogLoopHost> m_pLoopHost;
   std::unique_ptr<TimerDispatch> m_pTimers;
   std::unique_ptr<WindowMonitorTick> m_pMonitorTick;
+  std::shared_ptr<WindowSchedulerTick> m_pSchedulerTick;
 };
 
 // The one main window of the process, set by the window's start.

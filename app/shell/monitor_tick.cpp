@@ -6,6 +6,7 @@
 
 #include "app/shell/main_dialog.h"
 #include "app/shell/main_dialog_loop.h"
+#include "app/shell/scheduler_tick.h"
 #include "app/shell/timer_dispatch.h"
 #include "app/support/support_trace.h"
 #include "core/message_box.h"
@@ -57,6 +58,10 @@ void MonitorTick::Tick() {
   // second pass over the same list and folders.
   if (running_) {
     TraceLine("Monitor tick: a pass is still running, this tick does nothing");
+    return;
+  }
+  if (host_.ScheduledJobRunning()) {
+    TraceLine("Monitor tick: a scheduled job is running, the folders wait for the next tick");
     return;
   }
   RunningFlag runningFlag(running_);
@@ -171,6 +176,8 @@ void WindowMonitorTickHost::Missing(const char* what) {
 }
 
 bool WindowMonitorTickHost::Closing() { return d_.g_closing != 0; }
+
+bool WindowMonitorTickHost::ScheduledJobRunning() { return tkr::ScheduledJobRunning(d_); }
 
 bool WindowMonitorTickHost::TakeReloadPending() {
   bool& pending = d_.Timers().State().reloadPending;

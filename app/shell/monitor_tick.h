@@ -30,6 +30,9 @@ class MonitorTickHost {
 
   // ----- the window
   virtual bool Closing() = 0;
+  // A scheduled job fills and prints the main list: the pass waits for the
+  // next tick.
+  virtual bool ScheduledJobRunning() { return false; }
   // True once when a settings reload waits for a quiet tick; clears the wish.
   virtual bool TakeReloadPending() = 0;
   // False while this program has no second-stage start to re-read its
@@ -125,6 +128,7 @@ class WindowMonitorTickHost final : public MonitorTickHost {
   std::function<monitor::MonitorProfiles*()> profiles;
 
   bool Closing() override;
+  bool ScheduledJobRunning() override;
   bool TakeReloadPending() override;
   bool CanReload() override;
   void Init2() override;

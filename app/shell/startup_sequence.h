@@ -34,7 +34,18 @@ class StartupSequence {
   // far, when the window was ended on the way (the command line closed it).
   int Run();
 
+  // Re-reads the settings of a running window without a new process: the
+  // settings records, the logs, the monitored folders and the timers, as the
+  // start did. A log or settings file that cannot be read is reported and the
+  // reload goes on with what it has: monitoring and the scheduler go on.
+  void Reload();
+
  private:
+  // False (and reported) when the file exists but cannot be read: its
+  // record is then kept as it is.
+  bool ReadableOrReported(const std::string& path);
+  void ReportReloadProblem(const std::string& text);
+  void ReopenLogs();
   void ResetRunState();
   void ChooseSettingsFolder();
   void RegisterProgramPath();
@@ -57,5 +68,8 @@ class StartupSequence {
 
   MainDialog& d_;
 };
+
+// Makes Reload the main loop's second-stage start (Init2).
+void InstallSettingsReload(MainDialog& window);
 
 }  // namespace tkr

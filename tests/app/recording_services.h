@@ -214,7 +214,11 @@ class RecordingMonitor : public MonitorServices {
   int LoadEmailSetupIni() override { return Note("LoadEmailSetupIni"), 0; }
   void AllocMonitorProfiles() override { Note("AllocMonitorProfiles"); }
   void FreeMonitorProfiles() override { Note("FreeMonitorProfiles"); }
-  int LoadSetupIni() override { return Note("LoadSetupIni"), settingsLoaded; }
+  std::function<void()> onLoadSetupIni;  // what loading the file puts into the window
+  int LoadSetupIni() override {
+    if (onLoadSetupIni) onLoadSetupIni();
+    return Note("LoadSetupIni"), settingsLoaded;
+  }
   void SaveSetupIni() override { Note("SaveSetupIni"); }
   int CountEnabledProfiles() override { return enabledProfiles; }
   void CheckForNewFilesInDir(int profile) override { log_.push_back("CheckForNewFilesInDir " + std::to_string(profile)); }

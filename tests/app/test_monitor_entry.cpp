@@ -528,24 +528,77 @@ TEST_F(MonitorEntry, AProfileAddedByHandWhileItRunsSurvivesTheClose) {
 // monitor tick after that takes the request. Monitoring must go on: a file
 // dropped many intervals later (MONITORSECS is 2, so ten seconds are five
 // missed walks had the tick stopped) is still printed.
-TEST_F(MonitorEntry, AReloadRequestNeverStopsMonitoring) {
-  const std::string in = Folder("in"), printed = Folder("printed");
-  WriteSetup({Profile(in, printed)});
+TEST_F(MonitorEntry, AReloadReadsTheNewSettingsAndMonitoringGoesOn) {
+  const std::string a = Folder("a"), printedA = Folder("printedA"), b = Folder("b"), printedB = Folder("printedB");
+  WriteSetup({Profile(a, printedA)});
   Child program;
   ASSERT_NO_FATAL_FAILURE(StartProgram(program));
+  const std::string first = Document("first");
+  WriteFile(a + "/first.ps", first);
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(printedA + "/first.ps"); }, kPrintLimit)) << Log("tkv.log");
+  ASSERT_TRUE(WaitUntil([&] { return !Log("print.log").empty(); }, 60s));
 
+  WriteSetup({Profile(b, printedB)});
+  WriteFile(SettingsFolder() + "general_setup.ini", "CLEARPRINTLOG\r\n");
   WriteFile(SettingsFolder() + "reload", "");
-  ASSERT_TRUE(WaitUntil([&] { return Log("tkv.log").find("monitoring goes on") != std::string::npos; }, 120s))
+  ASSERT_TRUE(WaitUntil([&] { return !fs::exists(SettingsFolder() + "reload"); }, 120s)) << Log("tkv.log");
+
+  const std::string late = Document("-late \"q\" $(x)");
+  WriteFile(b + "/-late \"q\" $(x).ps", late);
+  WriteFile(a + "/stays.ps", Document("stays"));
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(printedB + "/-late \"q\" $(x).ps"); }, kPrintLimit))
       << Log("tkv.log");
-  EXPECT_FALSE(fs::exists(SettingsFolder() + "reload"));
-  std::this_thread::sleep_for(10s);
+  ASSERT_TRUE(cups_.Listener().WaitForJobs(2, 60s));
+  std::this_thread::sleep_for(5s);  // room for a pass over the old folder that should not come
+  EXPECT_TRUE(fs::exists(a + "/stays.ps"));
+  EXPECT_EQ(cups_.Listener().Jobs(), (std::vector<std::string>{first, late}));
+  EXPECT_EQ(Count(Log("print.log"), "first.ps"), 0) << Log("print.log");  // emptied by the reload
 
-  const std::string late = Document("late");
-  WriteFile(in + "/late.ps", late);
-  EXPECT_TRUE(WaitUntil([&] { return fs::exists(printed + "/late.ps"); }, kPrintLimit)) << Log("tkv.log");
-  ASSERT_TRUE(cups_.Listener().WaitForJobs(1, 60s));
-  EXPECT_EQ(cups_.Listener().Jobs(), std::vector<std::string>{late});
+  // A second marker is taken too, and monitoring goes on after it.
+  WriteFile(SettingsFolder() + "reload", "");
+  EXPECT_TRUE(WaitUntil([&] { return !fs::exists(SettingsFolder() + "reload"); }, 120s));
+  const std::string again = Document("again");
+  WriteFile(b + "/again.ps", again);
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(printedB + "/again.ps"); }, kPrintLimit)) << Log("tkv.log");
+  StopInOrder(program);
+}
 
+// A one-off entry whose moment passed while the program was not running, and
+// a daily entry due in the next minute: each prints its job file's document
+// once, and the one-off entry leaves the schedule.
+TEST_F(MonitorEntry, ScheduledEntriesPrintTheirJobFilesOnceEach) {
+  const std::string in = Folder("in"), printed = Folder("printed"), jobs = Folder("jobs");
+  const std::string once = Document("once"), daily = Document("daily");
+  const std::string onceDoc = jobs + "/-once \"q\" $(x).ps", dailyDoc = jobs + "/daily 'q' $(x).ps";
+  WriteFile(onceDoc, once);
+  WriteFile(dailyDoc, daily);
+  const std::string onceJob = jobs + "/once \"q\" $(x).job", dailyJob = jobs + "/daily $(x).job";
+  WriteFile(onceJob, "\r\r\n\r\r\n\r\r\n\r\r\n" + onceDoc + "\r\r\n");
+  WriteFile(dailyJob, "\r\r\n\r\r\n\r\r\n\r\r\n" + dailyDoc + "\r\r\n");
+  const std::time_t next = std::time(nullptr) + 60;
+  std::tm due{};
+  localtime_r(&next, &due);
+  char dailyTime[32];
+  std::snprintf(dailyTime, sizeof dailyTime, "Other Every Day %.2d:%.2d", due.tm_hour, due.tm_min);
+  WriteSetup({Profile(in, printed)});
+  const std::string setup = ReadFile(SettingsFolder() + "setup.ini");
+  WriteFile(SettingsFolder() + "setup.ini", setup + "SCHEDULER\r\nSCHEDULE;05-03-2024 10:30:00 ;" + onceJob +
+                                                " ;rawq ; ; ;0 ; ; ; ; \r\nSCHEDULE;" + dailyTime + " ;" + dailyJob +
+                                                " ;rawq ; ; ;0 ; ; ; ; \r\n");
+  Child program;
+  ASSERT_NO_FATAL_FAILURE(StartProgram(program));
+  ASSERT_TRUE(cups_.Listener().WaitForJobs(2, 240s)) << Log("tkv.log");
+  // Past the daily entry's minute and one more tick: nothing runs twice.
+  while (std::time(nullptr) < next - due.tm_sec + 60 + 25) std::this_thread::sleep_for(1s);
+  auto jobsSeen = cups_.Listener().Jobs();
+  std::sort(jobsSeen.begin(), jobsSeen.end());
+  std::vector<std::string> expected{daily, once};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(jobsSeen, expected);
+  const std::string after = ReadFile(SettingsFolder() + "setup.ini");
+  EXPECT_EQ(Count(after, "05-03-2024 10:30:00"), 0) << after;
+  EXPECT_EQ(Count(after, dailyTime), 1) << after;
+  EXPECT_TRUE(fs::exists(onceDoc) && fs::exists(dailyDoc));
   StopInOrder(program);
 }
 

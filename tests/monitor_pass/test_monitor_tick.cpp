@@ -38,6 +38,8 @@ class RecordingTickHost : public MonitorTickHost {
   std::vector<std::string> traces;
 
   bool Closing() override { return closing; }
+  bool ScheduledJobRunning() override { return scheduledJob; }
+  bool scheduledJob = false;
   bool TakeReloadPending() override {
     bool was = reloadPending;
     reloadPending = false;
@@ -273,6 +275,19 @@ TEST_F(MonitorTickTest, AReloadThatCannotBeDoneIsReportedAndTheWalkGoesOn) {
   EXPECT_FALSE(Logged(log_, "Init2"));
   EXPECT_TRUE(Logged(log_, "applog Reload: the settings are not re-read by this version, monitoring goes on"));
   EXPECT_EQ(CountLogged(log_, "Pass"), 3);
+}
+
+// A scheduled job fills and prints the main list: the walk and a waiting
+// reload are left for the next tick, whose timer keeps running.
+TEST_F(MonitorTickTest, AScheduledJobKeepsTheWalkAndTheReloadForTheNextTick) {
+  host_.scheduledJob = true;
+  host_.reloadPending = true;
+  tick_.Tick();
+  EXPECT_TRUE(log_.empty());
+  EXPECT_TRUE(host_.reloadPending);
+  host_.scheduledJob = false;
+  tick_.Tick();
+  EXPECT_TRUE(Logged(log_, "Init2"));
 }
 
 TEST_F(MonitorTickTest, MonitoringOffStopsTheTickAfterOneLastWalk) {
