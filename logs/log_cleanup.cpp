@@ -54,14 +54,6 @@ std::string LoggedPath(std::string_view line) {
   return std::string(TrimBlanks(line.substr(32, 160)));
 }
 
-bool Readable(const std::string& path) {
-  if (path.empty()) return false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
-
 }  // namespace
 
 std::int64_t CleanupSeconds(int year, int month, int day, int hour, int minute, int second) {
@@ -106,7 +98,7 @@ void PrintLogCleanup::RunLogCleanup(bool forced) {
 
 CleanupOutcome PrintLogCleanup::ClearMissingFromPrintLog() {
   if (trace) trace("*** Cleaning up logs\r\n");
-  return Filter([](std::string_view line) { return !Readable(LoggedPath(line)); });
+  return Filter([](std::string_view line) { return !LoggedFileReadable(LoggedPath(line)); });
 }
 
 CleanupOutcome PrintLogCleanup::ClearOlderFromPrintLog() {

@@ -1,9 +1,20 @@
 #include "logs/log_layout.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdlib>
 
 namespace tkr {
+
+bool LoggedFileReadable(const std::string& path) {
+  if (path.empty()) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
 
 bool ParsePrintLogFields(std::string_view line, PrintLogFields& f) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);

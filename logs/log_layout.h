@@ -31,6 +31,9 @@ struct PrintLogFields {
 };
 bool ParsePrintLogFields(std::string_view line, PrintLogFields& fields);
 
+// Whether a file a log names can still be opened for reading ("" cannot).
+bool LoggedFileReadable(const std::string& path);
+
 enum class LogKind { Print, Error, Email, Ftp, FtpError, Move };
 
 struct LogColumn {

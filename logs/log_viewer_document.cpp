@@ -7,20 +7,13 @@
 #include <cstring>
 #include <numeric>
 
+#include "logs/log_layout.h"
 #include "logs/log_rewrite.h"
 #include "platform/locks/busy_flag.h"
 
 namespace tkr {
 
 namespace {
-
-bool Readable(const std::string& path) {
-  if (path.empty()) return false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
 
 std::string FileNameOf(const std::string& path) {
   std::size_t slash = path.find_last_of("/\\");
@@ -116,7 +109,7 @@ int LogViewerDocument::RemoveMissingRows(const std::function<void()>& pump) {
   std::vector<int> gone;
   for (int row = 0; row < RowCount(); ++row) {
     if (pump && (row & 255) == 0) pump();
-    if (!Readable(Cell(row, kFileColumn))) gone.push_back(row);
+    if (!LoggedFileReadable(Cell(row, kFileColumn))) gone.push_back(row);
   }
   RemoveRows(gone);
   return static_cast<int>(gone.size());
@@ -164,7 +157,7 @@ void LogViewerDocument::Reprint(bool loggedPrinter, const std::function<std::str
                                 const std::function<void(const std::string&)>& missing) {
   for (int row : SelectedRows()) {
     std::string path = Cell(row, kFileColumn);
-    if (!Readable(path)) {
+    if (!LoggedFileReadable(path)) {
       std::string moved = locate ? locate(path) : std::string();
       if (moved.empty()) {
         if (missing) missing(path);

@@ -7,9 +7,10 @@ BUILD_PKGS="cmake g++ git qt6-base-dev libcups2-dev libpoppler-cpp-dev libqpdf-d
   zlib1g-dev libcurl4-openssl-dev libarchive-dev libsqlite3-dev libgmime-3.0-dev libx11-dev
   libxtst-dev libssl-dev ccache ninja-build libgtest-dev libgmock-dev pkg-config"
 PRINT_PKGS="cups cups-client printer-driver-cups-pdf"
-# The run scripts watch processes with ps; the program opens files with xdg-open.
-RUN_PKGS="procps xdg-utils"
-TEST_PKGS="python3 python3-aiosmtpd python3-pyftpdlib python3-openssl openssl dovecot-pop3d openssh-server xvfb qpdf
+# The run scripts watch processes with ps; the program opens files with xdg-open
+# and registers the .job file type with update-mime-database.
+RUN_PKGS="procps xdg-utils shared-mime-info"
+TEST_PKGS="libglib2.0-bin python3 python3-aiosmtpd python3-pyftpdlib python3-openssl openssl dovecot-pop3d openssh-server xvfb qpdf
   poppler-utils ghostscript zip unzip clang libclang-rt-14-dev"
 CONVERTER_PKGS="libreoffice-writer-nogui libreoffice-calc-nogui img2pdf libtiff-tools wkhtmltopdf"
 

@@ -1,5 +1,7 @@
 #include "app/shell/window_commands.h"
 
+#include "platform/core/percent_encoding.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -311,20 +313,6 @@ void RefreshItemCount(MainDialog& d) {
   if (d.m_pFileListServices) d.m_pFileListServices->UpdatePrintAsOneOption(rows, 0, 0);
 }
 
-std::string PercentEncode(std::string_view text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
 
 std::string BugReportMailLink(const SystemInfo& info, const std::string& version, const std::string& workingPath,
                               const std::string& mailbox) {

@@ -29,8 +29,6 @@ void InstallWindowCommands(MainDialog& window);
 // "Total Items:" and the "Print pdf's as one file" offer after the rows changed.
 void RefreshItemCount(MainDialog& window);
 
-// Percent-encodes every byte but letters, digits and "-._~".
-std::string PercentEncode(std::string_view text);
 // The support mail link: the machine's facts in the body, line breaks as "%0d".
 std::string BugReportMailLink(const SystemInfo& info, const std::string& version, const std::string& workingPath,
                               const std::string& mailbox);

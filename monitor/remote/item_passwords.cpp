@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/core/percent_encoding.h"
 #include "platform/registry/registry_store.h"
 #include "platform/secrets/secrets.h"
 
@@ -11,21 +12,6 @@ namespace {
 
 constexpr const char* kKey = "Software\\TarnwickRovadididi\\ItemPasswords";
 
-std::string PercentEncode(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '.' || c == '_' || c == '~';
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      char buf[4];
-      std::snprintf(buf, sizeof buf, "%%%02X", c);
-      out += buf;
-    }
-  }
-  return out;
-}
 
 std::string ValueName(bool sftp, const std::string& login, const std::string& host) {
   return std::string(sftp ? "sftp://" : "ftp://") + PercentEncode(login) + "@" + host;

@@ -1,5 +1,7 @@
 #include "platform/core/trash.h"
 
+#include "platform/core/percent_encoding.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,20 +116,6 @@ bool FindTrash(const std::string& absolute, bool create, TrashPlace* place) {
   return true;
 }
 
-std::string PercentEncoded(const std::string& path) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : path) {
-    if (std::isalnum(c) || std::strchr("/-_.~", c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
 
 std::string DeletionDate() {
   std::time_t now = std::time(nullptr);
@@ -184,7 +172,7 @@ WriteResult MoveToTrash(const std::string& path) {
   if (fd < 0) return Fail("No free name in the trash for", path, EEXIST);
 
   const std::string record =
-      "[Trash Info]\nPath=" + PercentEncoded(place.recordedPath) + "\nDeletionDate=" + DeletionDate() + "\n";
+      "[Trash Info]\nPath=" + PercentEncode(place.recordedPath, "/") + "\nDeletionDate=" + DeletionDate() + "\n";
   bool written = WriteAll(fd, record) && ::fsync(fd) == 0;
   int writeErr = errno;
   if (::close(fd) != 0 && written) {

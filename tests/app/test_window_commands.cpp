@@ -31,6 +31,7 @@
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/services.h"
 #include "app/shell/window_commands.h"
+#include "platform/core/percent_encoding.h"
 #include "app/shell/window_menus.h"
 #include "app/support/debug_trace.h"
 #include "app/support/inkwarden_settings.h"

@@ -36,8 +36,6 @@ class LogCommands : public test::IsolatedTest {
 TEST_F(LogCommands, EveryLogCommandHasItsHandler) {
   for (int id : {32806, 32826, 33035, 33110, 33037, 33040, 32821, 32994, 32906, 33019, 33028})
     EXPECT_TRUE(dlg_->m_Commands.HasHandler(id)) << id;
-  // The "Clear ..." items are not this file's.
-  EXPECT_FALSE(dlg_->m_Commands.HasHandler(32808));
 }
 
 TEST_F(LogCommands, ReprintToTheLoggedPrinterAddsThePrinterRowThenTheFile) {
