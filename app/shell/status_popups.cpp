@@ -51,7 +51,8 @@ SplashScreen::SplashScreen(QWidget* parent) : QDialog(parent, Qt::SplashScreen |
 }
 
 int SplashScreen::DoModal() {
-  QTimer::singleShot(kShowMs, this, [this] { done(QDialog::Accepted); });
+  // A coarse timer may fire up to 5 % early; the splash shows its full time.
+  QTimer::singleShot(kShowMs, Qt::PreciseTimer, this, [this] { done(QDialog::Accepted); });
   return exec();
 }
 
