@@ -384,14 +384,14 @@ void InstallWindowCommands(MainDialog& window) {
   on(32857, Maximize);
 
   // Logs.
-  for (auto [id, log] : std::initializer_list<std::pair<int, const char*>>{{32808, "print.log"},
+  for (const auto& entry : std::initializer_list<std::pair<int, const char*>>{{32808, "print.log"},
                                                                           {32827, "error.log"},
                                                                           {33002, "tkv.log"},
                                                                           {33036, "email.log"},
                                                                           {33111, "move.log"},
                                                                           {33038, "ftp.log"},
                                                                           {33039, "ftp-error.log"}})
-    c.SetHandler(id, [w, log] { ClearLog(*w, log); });
+    c.SetHandler(entry.first, [w, log = entry.second] { ClearLog(*w, log); });
   c.SetHandler(33091, [] { TellServiceToReload(); });
 
   // Rows.
@@ -419,7 +419,7 @@ void InstallWindowCommands(MainDialog& window) {
   c.SetHandler(32823, [] { SetupJobFiles(); });
   on(32807, MailBugReport);
   c.SetHandler(32832, [] { PlayGettingStartedVideo(); });
-  for (auto [id, address] : std::initializer_list<std::pair<int, const char*>>{{32778, web::kHomePage},
+  for (const auto& entry : std::initializer_list<std::pair<int, const char*>>{{32778, web::kHomePage},
                                                                               {32843, web::kAddons},
                                                                               {32879, web::kAddons},
                                                                               {32878, web::kKnowledgeBase},
@@ -431,7 +431,7 @@ void InstallWindowCommands(MainDialog& window) {
                                                                               {33005, web::kForum},
                                                                               {33122, web::kTwitter},
                                                                               {33123, web::kFacebook}})
-    c.SetHandler(id, [address] { OpenPage(address); });
+    c.SetHandler(entry.first, [address = entry.second] { OpenPage(address); });
 }
 
 }  // namespace tkr
