@@ -7,6 +7,7 @@
 #include "app/shell/main_dialog.h"
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/monitor_wiring.h"
+#include "app/shell/timer_dispatch.h"
 #include "monitor/remote/email_options.h"
 #include "app/shell/password_dialogs.h"
 #include "core/message_box.h"
@@ -133,7 +134,13 @@ void InstallLogCommands(MainDialog& w) {
   c.SetHandler(33037, [&w] { ShowLogViewer(w, LogKind::Ftp); });
   c.SetHandler(33040, [&w] { ShowLogViewer(w, LogKind::FtpError); });
   c.SetHandler(32821, [&w] {
-    if (w.m_pLogServices) w.m_pLogServices->ExportPrintLogToCsv("nofile");
+    if (!w.m_pLogServices) return;
+    // A monitor tick during the export would write print.log lines while
+    // it is read, and would run behind the export's dialogs.
+    const bool monitoring = w.m_MonitorSetup.monitor != 0 && w.Timers().TimerRunning(timer_id::kMonitorTick);
+    if (monitoring) w.KillTimer(timer_id::kMonitorTick);
+    w.m_pLogServices->ExportPrintLogToCsv("nofile");
+    if (monitoring && w.m_MonitorSetup.monitor != 0) w.Timers().StartMonitorTimer(w.m_MonitorSetup.monitorSecs);
   });
   c.SetHandler(32994, [&w] {
     ColorListCtrl* list = w.m_pFileList;

@@ -239,7 +239,11 @@ class RecordingLogs : public LogServices {
   void LoadLogSetup(int zero) override { log_.push_back("LoadLogSetup " + std::to_string(zero)); }
   void RunScheduledLogCleanup() override { Note("RunScheduledLogCleanup"); }
   int LoadPrintLogCheckOptions() override { return Note("LoadPrintLogCheckOptions"), 0; }
-  void ExportPrintLogToCsv(const std::string&) override {}
+  void ExportPrintLogToCsv(const std::string&) override {
+    Note("ExportPrintLogToCsv");
+    if (onExport) onExport();
+  }
+  std::function<void()> onExport;
   void OnSocketBtnListen() override { Note("OnSocketBtnListen"); }
   void SendNetworkLogLine(const std::string& text) override { log_.push_back("SendNetworkLogLine " + text); }
   void CloseNetworkLogSockets() override {}
