@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <numeric>
+#include <optional>
+#include <string_view>
 
 #include "logs/log_layout.h"
 #include "logs/log_rewrite.h"
@@ -19,6 +22,37 @@ std::string FileNameOf(const std::string& path) {
   std::size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+// The sort keys of every row, packed in blocks of 1 MiB that are never
+// copied as the store grows (a growing string would hold the text up to
+// twice while it doubles). A key is found by a 32-bit place: block number and
+// offset in it. A key is kept to its first 1 MiB less one byte; 4 GiB of keys
+// in all.
+class SortKeys {
+ public:
+  std::optional<std::uint32_t> Add(std::string_view text) {
+    text = text.substr(0, std::min(text.size(), kBlock - 1));
+    if (blocks_.empty() || used_ + text.size() + 1 > kBlock) {
+      if (blocks_.size() == kMaxBlocks) return std::nullopt;
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+      used_ = 0;
+    }
+    char* to = blocks_.back().get() + used_;
+    std::memcpy(to, text.data(), text.size());
+    to[text.size()] = '\0';
+    const auto place = static_cast<std::uint32_t>(((blocks_.size() - 1) << kShift) | used_);
+    used_ += text.size() + 1;
+    return place;
+  }
+  const char* Text(std::uint32_t place) const { return blocks_[place >> kShift].get() + (place & (kBlock - 1)); }
+
+ private:
+  static constexpr unsigned kShift = 20;
+  static constexpr std::size_t kBlock = std::size_t{1} << kShift;
+  static constexpr std::size_t kMaxBlocks = std::size_t{1} << (32 - kShift);
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t used_ = 0;
+};
 
 }  // namespace
 
@@ -45,22 +79,25 @@ std::string LogViewerDocument::Cell(int row, int column) const {
 
 bool LogViewerDocument::SortRowsByColumn(int column) {
   if (column < 0 || column >= ColumnCount() || RowCount() < 2) return false;
-  // The keys in one block of text: a few bytes a row beyond the text itself.
-  std::string keys;
-  std::vector<std::uint32_t> ends(index_.Count());
   auto& lines = index_.Lines();
+  SortKeys keys;
+  std::vector<std::uint32_t> at(lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    keys += CutLogLine(kind_, index_.Text(lines[i]))[static_cast<std::size_t>(column)];
-    keys += '\0';
-    ends[i] = static_cast<std::uint32_t>(keys.size());
+    const std::optional<std::uint32_t> key =
+        keys.Add(CutLogLine(kind_, index_.Text(lines[i]))[static_cast<std::size_t>(column)]);
+    if (!key) return false;
+    at[i] = *key;
   }
   std::vector<std::uint32_t> order(lines.size());
   std::iota(order.begin(), order.end(), 0u);
-  auto keyOf = [&](std::uint32_t i) { return keys.c_str() + (i == 0 ? 0 : ends[i - 1]); };
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return std::strcoll(keyOf(a), keyOf(b)) < 0; });
-  std::string().swap(keys);
-  std::vector<std::uint32_t>().swap(ends);
+  // Equal keys keep their order by the row number: stable without the
+  // buffer a stable sort takes.
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const int c = std::strcoll(keys.Text(at[a]), keys.Text(at[b]));
+    return c < 0 || (c == 0 && a < b);
+  });
+  keys = SortKeys();
+  std::vector<std::uint32_t>().swap(at);
   std::vector<LogLineIndex::Line> sorted;
   sorted.reserve(lines.size());
   for (std::uint32_t i : order) sorted.push_back(lines[i]);

@@ -35,8 +35,9 @@ class LogViewerDocument {
   const std::vector<std::string>& Cells(int row) const;
   std::string Cell(int row, int column) const;
 
-  // Ascending by the column's text in the locale's order (case counting);
-  // false when there was nothing to sort.
+  // Ascending by the column's text in the locale's order (case counting),
+  // rows of equal text in their order; false when there was nothing to sort
+  // (or more than 4 GiB of column text, when the order stays as it was).
   bool SortRowsByColumn(int column);
 
   // Row states: selection as the viewer keeps it.

@@ -7,11 +7,14 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTableView>
+#include <algorithm>
 #include <filesystem>
+#include <random>
 
 #include "app/support/log_writers.h"
 #include "core/message_box.h"
 #include "logs/log_options.h"
+#include "logs/log_viewer_document.h"
 #include "logs/viewers/log_options_dialogs.h"
 #include "logs/viewers/log_search_dialog.h"
 #include "logs/viewers/log_viewer_dialog.h"
@@ -108,6 +111,34 @@ TEST_F(LogViewers, SortingIsByTextAndSavingWithoutEditsKeepsTheBytes) {
   ASSERT_TRUE(again.RunCommand(kCmdSave));
   EXPECT_EQ(ReadFile(S() + "print.log"), bytes);
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Done"});
+}
+
+// Keys of more than a block of text in all, each name twice: sorted by
+// name, and rows of one name stay in their order in the file.
+TEST_F(LogViewers, SortingManyLongNamesKeepsEveryRowAndTheOrderOfEqualNames) {
+  const int n = 3000;
+  std::vector<int> numbers(n);
+  for (int i = 0; i < n; ++i) numbers[i] = i % (n / 2);
+  std::shuffle(numbers.begin(), numbers.end(), std::mt19937(7));
+  auto name = [](int k) {
+    char tail[16];
+    std::snprintf(tail, sizeof tail, "%05d", k);
+    return "/d/" + std::string(600, 'x') + tail;
+  };
+  std::string bytes;
+  for (int i = 0; i < n; ++i) bytes += PrintLine(std::to_string(i), name(numbers[i]), 1);
+  WriteFile(S() + "print.log", bytes);
+  LogViewerDocument doc(LogKind::Print);
+  ASSERT_TRUE(doc.Load(S() + "print.log"));
+  ASSERT_TRUE(doc.SortRowsByColumn(2));
+  ASSERT_EQ(doc.RowCount(), n);
+  std::vector<int> firstSeen(n / 2, -1);
+  for (int r = 0; r < n; ++r) {
+    ASSERT_EQ(doc.Cell(r, 2), name(r / 2)) << r;
+    const int line = std::stoi(doc.Cell(r, 1));
+    if (r % 2 == 0) firstSeen[r / 2] = line;
+    else EXPECT_LT(firstSeen[r / 2], line) << r;
+  }
 }
 
 TEST_F(LogViewers, RemovedRowsAreSavedWithTheLinesAppendedMeanwhile) {
