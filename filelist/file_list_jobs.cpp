@@ -134,6 +134,14 @@ void FileListService::AppendJobFile() {
   LoadJob(std::move(r));
 }
 
+void FileListService::OnClearAll() {
+  jobPath_ = kDefaultJob;
+  env_.list->DeleteAllItems();
+  if (env_.setItemCount) env_.setItemCount(0);
+  UpdatePrintAsOne();
+  if (env_.jobs.clearSeparators) env_.jobs.clearSeparators();
+}
+
 void FileListService::SaveJobFile() {
   if (env_.list->rowCount() == 0) {
     if (env_.jobs.message) env_.jobs.message("No Files to Save", "Save Error!");

@@ -40,6 +40,8 @@ struct JobListHooks {
   std::function<std::string(const std::string& address)> download;
   std::function<std::vector<std::string>(const std::string& pattern)> filesMatching;
   std::function<void()> controlsToMembers;  // before a load or save reads the window
+  // Clear ALL's question about the separator page before documents.
+  std::function<void()> clearSeparators;
 };
 
 // What snapshots and resuming a run reach of the window.
@@ -148,7 +150,7 @@ class FileListService : public FileListServices {
   void OnGeneralSetupOptions() override { Unavailable("General setup"); }
   void OnDirectoryMonitorSetup() override { Unavailable("Directory monitor setup"); }
   void OnBulkLoadFiles() override;
-  void OnClearAll() override { Unavailable("Clear ALL"); }
+  void OnClearAll() override;
   void OnListRClick() override {}
   void OnMigrateOptions() override { Unavailable("Migrating settings"); }
   void OnProfileSetup() override { Unavailable("File-name profiles"); }

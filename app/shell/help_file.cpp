@@ -5,6 +5,7 @@
 
 #include "app/shell/main_dialog.h"
 #include "app/shell/program_texts.h"
+#include "core/program.h"
 #include "core/string_table.h"
 #include "platform/process/process.h"
 #include "platform/ui/message_box.h"
@@ -25,6 +26,16 @@ std::string HelpFilePath() {
   std::error_code ec;
   auto cwd = std::filesystem::current_path(ec);
   return (ec ? std::string(".") : cwd.string()) + "/" + MainDialog::kHelpFile;
+}
+
+std::string ExamplesFilePath() {
+  std::error_code ec;
+  auto cwd = std::filesystem::current_path(ec);
+  const std::string here = (ec ? std::string(".") : cwd.string()) + "/" + kExamplesHelpFile;
+  if (std::filesystem::is_regular_file(here, ec)) return here;
+  const std::string installed = ProgramInstallFolder() + kExamplesHelpFile;
+  if (std::filesystem::is_regular_file(installed, ec)) return installed;
+  return here;
 }
 
 bool OpenHelpFile() {

@@ -1,6 +1,7 @@
 #include "app/shell/list_commands.h"
 
 #include "app/shell/main_dialog.h"
+#include "app/shell/small_prompts.h"
 #include "app/support/folder_chooser.h"
 #include "core/message_box.h"
 #include "core/program.h"
@@ -26,6 +27,7 @@ constexpr int kLoadBatchFile = 57601;
 constexpr int kAppendBatchFile = 32784;
 constexpr int kSaveBatchFile = 32773;
 constexpr int kSaveBatchFileAs = 32774;
+constexpr int kClearAll = 32785;
 
 std::string ChooseJobFile(MainDialog& d, JobFileDialog kind) {
   const QString all = "Job Files (*.job *.jobx);;All Files (*.*)";
@@ -73,6 +75,19 @@ JobListHooks WindowJobListHooks(MainDialog& d) {
   if (ListDialogs().downloadJobFile)
     h.download = [&d](const std::string& address) { return ListDialogs().downloadJobFile(d, address); };
   h.controlsToMembers = [&d] { d.UpdateData(true); };
+  h.clearSeparators = [&d] {
+    ClearSeparatorRules rules;
+    rules.ask = [&d](bool& dontAsk) {
+      if (!d.m_pClearSeparatorPrompt) d.m_pClearSeparatorPrompt = std::make_shared<ClearSeparatorPrompt>(&d);
+      ClearSeparatorPrompt& prompt = *d.m_pClearSeparatorPrompt;
+      prompt.m_bDontAskAgain = dontAsk ? 1 : 0;
+      const int result = prompt.DoModal();
+      dontAsk = prompt.m_bDontAskAgain != 0;
+      return result;
+    };
+    rules.tell = [](const std::string& text) { ui::ShowMessage(text); };
+    ClearSeparatorsAtClearAll(d.m_SeparatorSetup, d.m_bDontCheckClearSeparator, rules);
+  };
   return h;
 }
 
@@ -169,6 +184,11 @@ void InstallListCommands(MainDialog& window) {
   });
   window.m_Commands.SetHandler(kSaveBatchFileAs, [w] {
     if (FileListService* list = ListOf(*w)) list->SaveJobFileAs();
+  });
+  window.m_Commands.SetHandler(kClearAll, [w] {
+    if (!w->m_pFileListServices) return;
+    w->m_pFileListServices->OnClearAll();
+    w->RefreshControls();
   });
 }
 

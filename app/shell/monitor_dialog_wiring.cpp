@@ -21,6 +21,7 @@
 #include "core/settings_folder.h"
 #include "monitor/setup/monitor_setup_rules.h"
 #include "monitor/setup_dialogs/monitor_setup_dialog.h"
+#include "monitor/setup_dialogs/option_dialogs.h"
 #include "platform/spooler/spooler.h"
 
 namespace tkr {
@@ -61,6 +62,29 @@ std::optional<std::string> ChoosePrinter(QWidget* owner) {
 
 void InstallMonitorDialogCommands(MainDialog& window) {
   window.m_Commands.SetHandler(kCommandDirectoryMonitorSetup, [&window] { OnDirectoryMonitorSetup(window); });
+  window.m_Commands.SetHandler(kCommandZipFilesOptions, [&window] { OnZipFilesOptions(window); });
+}
+
+void OnZipFilesOptions(MainDialog& window) {
+  if (!CheckSettingsLock(window, kLockZipRar)) return;
+  GeneralSetup& g = window.m_GeneralSetup;
+  // The general settings keep the archive options in the dialog's sense:
+  // EXTRACTZIP and DELETEZIPFILES on mean "don't".
+  monitor::ArchiveRecord record{g.extractZip, g.deleteZipFiles, g.unzipFolder, g.dontAddExtractedFilesToList,
+                       g.dontCreateTempZipSubfolder};
+  monitor::ArchiveOptionsDialog dialog(record, &window);
+  dialog.chooseFolder = [&dialog](const std::string& title) -> std::optional<std::string> {
+    FolderChooser chooser(title, title, "", &dialog);
+    if (chooser.DoModal() != 1) return std::nullopt;
+    return chooser.GetFolder();
+  };
+  if (dialog.DoModal() != QDialog::Accepted) return;
+  g.extractZip = record.dontExtract;
+  g.deleteZipFiles = record.dontDelete;
+  g.unzipFolder = record.unzipFolder;
+  g.dontAddExtractedFilesToList = record.dontAdd;
+  g.dontCreateTempZipSubfolder = record.dontCreateTemp;
+  g.SaveGeneralSetup();
 }
 
 void OnDirectoryMonitorSetup(MainDialog& window) {

@@ -53,6 +53,55 @@ bool TakeInteger(QLineEdit* edit, int& value) {
   return true;
 }
 
+ClearSeparatorPrompt::ClearSeparatorPrompt(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Clear separator file");
+  m_checkDontAsk = new QCheckBox("Don't ask this question again", this);
+  m_checkDontAsk->setObjectName("check1121");
+  auto* yes = Button(*this, "Yes", 1);
+  yes->setDefault(true);
+  auto* no = Button(*this, "No", 2);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(yes);
+  buttons->addWidget(no);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel("Do you want to clear the separator file also ?", this));
+  layout->addWidget(m_checkDontAsk);
+  layout->addLayout(buttons);
+  connect(m_checkDontAsk, &QCheckBox::toggled, this, [this](bool on) { m_bDontAskAgain = on ? 1 : 0; });
+  connect(yes, &QPushButton::clicked, this, [this] { OnYes(); });
+  connect(no, &QPushButton::clicked, this, [this] { OnNo(); });
+}
+
+int ClearSeparatorPrompt::DoModal() {
+  m_checkDontAsk->setChecked(m_bDontAskAgain != 0);
+  return exec();
+}
+
+void ClearSeparatorPrompt::OnYes() {
+  m_bDontAskAgain = m_checkDontAsk->isChecked() ? 1 : 0;
+  done(1);
+}
+
+void ClearSeparatorPrompt::OnNo() {
+  m_bDontAskAgain = m_checkDontAsk->isChecked() ? 1 : 0;
+  done(0);
+}
+
+void ClearSeparatorsAtClearAll(SeparatorSetup& setup, bool& dontAsk, const ClearSeparatorRules& rules) {
+  if (setup.separatorBefore.empty() && setup.separatorBeforeSettings.empty()) return;
+  if (!dontAsk && (!rules.ask || rules.ask(dontAsk) != 1)) {
+    if (dontAsk) {
+      if (rules.tell) rules.tell("Can only set don't ask again if selected 'Yes'");
+      dontAsk = false;
+    }
+    return;
+  }
+  setup.separatorBefore.clear();
+  setup.separatorBeforeSettings.clear();
+  setup.dontCheckClearSeparator = dontAsk;
+}
+
 CopiesPrompt::CopiesPrompt(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Copies to print");
   m_editCopies = new QLineEdit(this);

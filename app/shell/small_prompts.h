@@ -4,7 +4,10 @@
 // (243), which a copies directive item shows. Each ends with the number
 // accepted, or 0 when refused (Cancel, Esc, the close box).
 #include <QDialog>
+#include <functional>
 #include <string>
+
+#include "printers/printer_services.h"
 #include <utility>
 #include <vector>
 
@@ -38,6 +41,29 @@ class CopiesDialog : public QDialog {
   int m_nCopies = 1;  // 1355
   QLineEdit* m_editCopies = nullptr;
 };
+
+// "Clear separator file" (182): whether Clear ALL also empties the separator
+// page before documents. Yes ends with 1, No (Esc, the close box) with 0;
+// both take the box's tick.
+class ClearSeparatorPrompt : public QDialog {
+ public:
+  explicit ClearSeparatorPrompt(QWidget* parent = nullptr);
+  int DoModal();
+  void OnYes();
+  void OnNo();
+
+  int m_bDontAskAgain = 0;  // 1121
+  QCheckBox* m_checkDontAsk = nullptr;
+};
+
+// What Clear ALL does with the separator before documents, the prompt and
+// its message reached through `ask` (the modal result; it updates the
+// "don't ask" value) and `tell`.
+struct ClearSeparatorRules {
+  std::function<int(bool& dontAsk)> ask;
+  std::function<void(const std::string& text)> tell;
+};
+void ClearSeparatorsAtClearAll(SeparatorSetup& setup, bool& dontAsk, const ClearSeparatorRules& rules);
 
 }  // namespace tkr
 

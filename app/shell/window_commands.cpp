@@ -20,6 +20,7 @@
 #include <unordered_set>
 
 #include "app/shell/debug_start.h"
+#include "app/shell/help_file.h"
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/password_dialogs.h"
@@ -30,6 +31,8 @@
 #include "core/mode_flags.h"
 #include "core/program.h"
 #include "core/settings_folder.h"
+#include "core/string_table.h"
+#include "filelist/list_edit.h"
 #include "filelist/list_sort.h"
 #include "monitor/dialogs/email_options_dialog.h"
 #include "monitor/remote/source_host.h"
@@ -165,15 +168,10 @@ void SortAndRemoveDuplicates(MainDialog& d) {
   d.m_pFileListServices->SortAscending(sortcode::kFilenameRemoveDuplicates);
   // Names equal byte for byte go, whatever the sort put between them; the
   // first of them stays.
+  // The doomed rows lie scattered after the sort: they go in one removal,
+  // not one model change each.
   std::unordered_set<std::string> seen;
-  std::vector<int> doomed;
-  for (int row = 0; row < list.GetItemCount(); ++row)
-    if (!seen.insert(list.GetItemText(row, col::kFilename)).second) doomed.push_back(row);
-  for (auto it = doomed.rbegin(); it != doomed.rend();) {
-    int last = *it, firstOfRun = *it;
-    for (++it; it != doomed.rend() && *it == firstOfRun - 1; ++it) firstOfRun = *it;
-    list.model()->removeRows(firstOfRun, last - firstOfRun + 1);
-  }
+  DeleteRowsWhere(list, [&](int row) { return !seen.insert(list.GetItemText(row, col::kFilename)).second; });
   list.SetRedraw(true);
   RefreshItemCount(d);
 }
@@ -377,6 +375,14 @@ void InstallWindowCommands(MainDialog& window) {
   c.SetHandler(32804, [w] { w->OnTrayRestore(); });
   c.SetHandler(32805, [w] { w->OnTrayExit(); });
   c.SetHandler(32788, [w] { w->OnHelpInfo(); });
+  c.SetHandler(33082, [] {
+    const std::string path = ExamplesFilePath();
+    std::error_code ec;
+    std::string why;
+    if (!std::filesystem::is_regular_file(path, ec)) why = "the file does not exist";
+    else OpenOnDesktop(path, &why);
+    if (!why.empty()) Tell(LoadString(str::kCantOpenHelpFile) + path + ": " + why);
+  });
   c.SetHandler(57607, [w] {
     if (w->m_pPrintEngineServices) w->m_pPrintEngineServices->ManualPrint();
   });

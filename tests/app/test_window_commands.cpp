@@ -33,6 +33,12 @@
 #include "app/shell/window_commands.h"
 #include "platform/core/percent_encoding.h"
 #include "app/shell/window_menus.h"
+#include "app/shell/small_prompts.h"
+#include "filelist/file_list_service.h"
+#include <QPushButton>
+#include "monitor/setup_dialogs/option_dialogs.h"
+#include <QCheckBox>
+#include <QLineEdit>
 #include "app/support/debug_trace.h"
 #include "app/support/inkwarden_settings.h"
 #include "app/support/registry_key.h"
@@ -40,6 +46,7 @@
 #include "app/support/system_info.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
+#include "core/program.h"
 #include "core/settings_folder.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/filelist_services.h"
@@ -468,6 +475,7 @@ TEST_F(WindowCommands, AnItemShowsOnlyWhileItsCommandHasAHandler) {
   EXPECT_TRUE(backupMenu->isVisible());
 
   // The keys' stand-ins: "&Clear ALL" brings Ctrl+N with it.
+  window->m_Commands.SetHandler(32785, {});
   QShortcut* clear = window->findChild<QShortcut*>("accel32895");
   EXPECT_FALSE(clear->isEnabled());
   window->m_Commands.SetHandler(32785, [] {});
@@ -724,7 +732,82 @@ TEST_F(WindowCommands, TotalItemsFollowsDroppedFiles) {
   EXPECT_EQ(TotalItems(), "2");
 }
 
+TEST_F(WindowCommands, ClearAllEmptiesTheListAndAsksAboutTheSeparatorBeforeDocuments) {
+  SeparatorSetup& sep = window->m_SeparatorSetup;
+  auto fill = [&] {
+    for (const char* n : {"a.pdf", "b.pdf"}) window->m_pFileListServices->InsertItemsIntoList(File(n), 1, {});
+    sep.separatorBefore = "/sep.pdf";
+    sep.separatorAfter = "/after.pdf";
+  };
+  auto answerWith = [](bool tick, int id) {
+    return [tick, id](QDialog& d) {
+      auto& p = static_cast<ClearSeparatorPrompt&>(d);
+      p.m_checkDontAsk->setChecked(tick);
+      p.findChild<QPushButton*>(QString("button%1").arg(id))->click();
+    };
+  };
+  test::ModalAnswers answers;
+
+  // "No" with the box ticked keeps the separator, says why and unticks.
+  fill();
+  answers.Then(answerWith(true, 2));
+  Choose(32785);
+  EXPECT_EQ(answers.Seen(), std::vector<std::string>{"Clear separator file"});
+  EXPECT_EQ(List().GetItemCount(), 0);
+  EXPECT_EQ(TotalItems(), "0");
+  EXPECT_EQ(dynamic_cast<FileListService&>(*window->m_pFileListServices).CurrentJobPath(), "default.job");
+  EXPECT_EQ(sep.separatorBefore, "/sep.pdf");
+  EXPECT_FALSE(window->m_bDontCheckClearSeparator);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("|Can only set don't ask again if selected 'Yes'"), std::string::npos) << messages[0];
+
+  // "Yes" with the box ticked clears the before values and remembers the tick.
+  fill();
+  answers.Then(answerWith(true, 1));
+  Choose(32785);
+  EXPECT_EQ(answers.Seen().size(), 2u);
+  EXPECT_EQ(sep.separatorBefore, "");
+  EXPECT_EQ(sep.separatorBeforeSettings, "");
+  EXPECT_EQ(sep.separatorAfter, "/after.pdf");
+  EXPECT_TRUE(sep.dontCheckClearSeparator);
+  EXPECT_TRUE(window->m_bDontCheckClearSeparator);
+
+  // From then on it clears without asking.
+  fill();
+  Choose(32785);
+  EXPECT_EQ(answers.Seen().size(), 2u);
+  EXPECT_EQ(answers.Unexpected(), 0);
+  EXPECT_EQ(sep.separatorBefore, "");
+  EXPECT_EQ(List().GetItemCount(), 0);
+
+  // Without a separator before documents nothing is asked.
+  window->m_bDontCheckClearSeparator = false;
+  Choose(32785);
+  EXPECT_EQ(answers.Seen().size(), 2u);
+}
+
 // ---------------------------------------------------------------- help, mail, association
+
+TEST_F(WindowCommands, WalkthruExamplesOpenTheExamplesHelpFile) {
+  // The build puts the compiled file beside the programs.
+  const std::string built = ProgramInstallFolder() + "TarnwickRovadididiExamples.chm";
+  EXPECT_EQ(test::ReadFile(built).substr(0, 4), "ITSF") << built;
+
+  // One in the working folder comes first.
+  const std::string here = env().Work() + "/TarnwickRovadididiExamples.chm";
+  test::WriteFile(here, "ITSF");
+  Choose(33082);
+  EXPECT_EQ(Opened(), here + "\n--\n");
+  EXPECT_TRUE(messages.empty());
+
+  // A failing opener is shown, never taken for success.
+  CommandPrograms().opener = "/bin/false";
+  Choose(33082);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("Can't open the help file " + here + ": the desktop's opener (/bin/false) ended with status 1"),
+            std::string::npos)
+      << messages[0];
+}
 
 TEST_F(WindowCommands, TheWebItemsOpenTheirPages) {
   for (auto [id, address] : std::vector<std::pair<int, std::string>>{{32778, "https://www.morrowfen.com/"},
@@ -948,3 +1031,46 @@ TEST_F(WindowCommands, EmailOptionsOpenBehindTheLockAndThenCheckTheReports) {
 }
 
 }  // namespace
+
+namespace tkr {
+namespace {
+
+TEST_F(WindowCommands, ArchiveOptionsEditTheGeneralSettingsAndSaveThemOnlyOnSave) {
+  GeneralSetup& g = window->m_GeneralSetup;
+  g.LoadGeneralSetup();  // no file yet: the defaults
+  ASSERT_TRUE(g.Loaded());
+  g.extractZip = 1;
+  g.unzipFolder = "/tmp/un zip";
+  test::ModalAnswers answers;
+  bool presetSeen = false;
+  answers.Then([&](QDialog& d) {
+    auto& a = static_cast<monitor::ArchiveOptionsDialog&>(d);
+    presetSeen = a.dontExtract->isChecked() && !a.dontDelete->isChecked() && a.unzipFolder->text() == "/tmp/un zip";
+    a.dontExtract->setChecked(false);
+    a.dontAdd->setChecked(true);
+    a.OnCancel();
+  });
+  Choose(33030);
+  EXPECT_TRUE(presetSeen);
+  EXPECT_EQ(g.extractZip, 1);
+  EXPECT_EQ(g.dontAddExtractedFilesToList, 0);
+  EXPECT_FALSE(std::filesystem::exists(env().Settings() + "general_setup.ini"));
+
+  answers.Then([](QDialog& d) {
+    auto& a = static_cast<monitor::ArchiveOptionsDialog&>(d);
+    a.dontExtract->setChecked(false);
+    a.dontAdd->setChecked(true);
+    a.OnSave();
+  });
+  Choose(33030);
+  EXPECT_EQ(answers.Seen(), (std::vector<std::string>(2, "Zip/7-Zip & Rar Files Options")));
+  EXPECT_EQ(g.extractZip, 0);
+  EXPECT_EQ(g.dontAddExtractedFilesToList, 1);
+  const std::string saved = test::ReadFile(env().Settings() + "general_setup.ini");
+  EXPECT_NE(saved.find("DONTADDEXTRACTEDFILESTOLIST"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("UNZIPFOLDER;/tmp/un zip"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("EXTRACTZIP"), std::string::npos) << saved;
+}
+
+}  // namespace
+}  // namespace tkr
