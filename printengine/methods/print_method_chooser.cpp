@@ -137,6 +137,7 @@ void PrintMethodChooser::SendRaw(int row) {
       inputs.useRawFileTitle = setup_.useRawFileTitle != 0;
       inputs.wqxAddonLoaded = host_.IsWqxAddonLoaded();
       inputs.rowFilename = list_.GetItemText(row, col::kFilename);
+      inputs.priority = state_.RowPriority;
       std::string error;
       int result = raw_.PrintExtPS(state_.printerToUse, state_.printFilename, inputs, &error);
       if (result != kRawSent) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/core/paths.h"
+#include "printengine/methods/job_priority.h"
 #include "platform/core/regular_file.h"
 #include "platform/spooler/spooler.h"
 
@@ -57,7 +58,9 @@ int RawPrinter::PrintExtPS(std::string& printerName, const std::string& path, co
   // file opened here, never the path again.
   const std::string source = FolderOthersMayWrite(path) ? "/proc/self/fd/" + std::to_string(fd) : path;
   // "raw": the server passes the bytes to the printer without its filters.
-  int job = spooler_.SubmitFile(printerName, source, RawDocumentName(path, inputs), {{"raw", "true"}}, why);
+  spooler::Options options{{"raw", "true"}};
+  AddJobPriority(options, inputs.priority);
+  int job = spooler_.SubmitFile(printerName, source, RawDocumentName(path, inputs), options, why);
   if (job <= 0) return fail(kRawNotStarted, "Can't send to printer \"" + printerName + "\": " + why);
   trace("PrintExtPS: " + path + ", Done: 0");
   return kRawSent;

@@ -23,6 +23,7 @@ struct RawPrintInputs {
   bool useRawFileTitle = false;    // USERAWFILETITLE: job named by the file's name, not its path
   bool wqxAddonLoaded = false;     // ... and then by the row's own file name
   std::string rowFilename;         // the row's Filename (the file sent may be a converted copy)
+  int priority = -1;               // the row's priority, 1 to 99; anything else: the queue's default
 };
 
 class RawPrinter {

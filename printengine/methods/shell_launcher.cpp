@@ -17,6 +17,7 @@
 #include "platform/process/command_line.h"
 #include "platform/registry/registry_store.h"
 #include "platform/spooler/spooler.h"
+#include "printengine/methods/job_priority.h"
 
 namespace tkr {
 namespace {
@@ -200,7 +201,7 @@ ShellOutcome ShellLauncher::Execute(const ShellRequest& request, const std::func
   if (verb == "printto") printer = params.empty() ? std::string() : params.front();
   else if (verb == "print") printer = request.printer.empty() ? spooler_.GetDefaultDestination() : request.printer;
 
-  if (tokens.front() == kSpoolerHandler) return Submit(absolute, printer);
+  if (tokens.front() == kSpoolerHandler) return Submit(absolute, printer, request.priority);
   if (tokens.front() == kScriptHandler) return RunScript(absolute, request, whileWaiting);
 
   if (command.find("%p") != std::string::npos && printer.empty())
@@ -216,7 +217,7 @@ ShellOutcome ShellLauncher::Execute(const ShellRequest& request, const std::func
   return RunProgram(std::move(argv), request, whileWaiting);
 }
 
-ShellOutcome ShellLauncher::Submit(const std::string& file, const std::string& printer) {
+ShellOutcome ShellLauncher::Submit(const std::string& file, const std::string& printer, int priority) {
   if (printer.empty()) return {kShellFailed, 0, "There is no printer to print \"" + file + "\" to."};
   std::string why;
   int fd = OpenDocumentFile(file, nullptr, &why);
@@ -224,7 +225,9 @@ ShellOutcome ShellLauncher::Submit(const std::string& file, const std::string& p
   // Where another user may swap the folder's entries, the print server reads
   // the file opened and checked here, never the path again.
   const std::string source = FolderOthersMayWrite(file) ? "/proc/self/fd/" + std::to_string(fd) : file;
-  const int job = spooler_.SubmitFile(printer, source, paths::FileNamePart(file), {}, why);
+  spooler::Options options;
+  AddJobPriority(options, priority);
+  const int job = spooler_.SubmitFile(printer, source, paths::FileNamePart(file), options, why);
   ::close(fd);
   if (job <= 0) return {kShellFailed, 0, "The printer \"" + printer + "\" did not take \"" + file + "\": " + why};
   return {kShellStarted, 0, {}};

@@ -78,6 +78,7 @@ struct ShellRequest {
   bool wait = false;       // run the program to its end
   bool fromOutside = false;  // the file came from a monitored folder, a download, an archive or a mail
   std::string printer;       // "print": the queue to print on; empty: the user's default
+  int priority = -1;         // "print" to the spooler: the job's priority, 1 to 99
 };
 
 struct ShellOutcome {
@@ -113,7 +114,7 @@ class ShellLauncher {
                           const std::function<void()>& whileWaiting);
   ShellOutcome RunScript(const std::string& file, const ShellRequest& request,
                          const std::function<void()>& whileWaiting);
-  ShellOutcome Submit(const std::string& file, const std::string& printer);
+  ShellOutcome Submit(const std::string& file, const std::string& printer, int priority);
   void Reap();
 
   struct Started {

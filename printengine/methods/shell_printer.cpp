@@ -82,6 +82,7 @@ int ShellPrinter::ShellExecute(const std::string& verb, const std::string& file,
   // A worker prints on the queue it was given, not on whatever the user's
   // default printer is by then.
   if (g_PrintWorkerMode) request.printer = host_.CurrentPrinterName();
+  if (file == state_.printFilename) request.priority = state_.RowPriority;
   ShellOutcome outcome = launcher_.Execute(request);
   lastError_ = outcome.result > 32 ? std::string() : outcome.error;
   if (!lastError_.empty()) host_.Trace("Shell " + verb + " failed (" + std::to_string(outcome.result) + "): " + lastError_);

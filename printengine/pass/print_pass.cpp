@@ -841,7 +841,12 @@ void PrintPass::EndPhase() {
   std::snprintf(stamp, sizeof stamp, "%.4d-%.2d-%.2d %.2d:%.2d:%.2d", now.year, now.month, now.day, now.hour,
                 now.minute, now.second);
   st.RunEndStamp = stamp;
-  if (g.generateAndPrintList && !st.m_monitor) steps.PrintRunReport();
+  if (g.generateAndPrintList && !st.m_monitor) {
+    // The report comes when the printing has finished: after the rows that
+    // print workers still send, not queued ahead of them.
+    if (!IsWorker()) steps.WaitUntilPrintWorkersDone();
+    steps.PrintRunReport();
+  }
   std::string attachment;
   if (reports) {
     std::string folder = SettingsFile("Reports");

@@ -16,8 +16,12 @@
 #include <set>
 #include <thread>
 
+#include <QDialog>
+#include <QLineEdit>
+
 #include "app/shell/argument_table.h"
 #include "app/shell/filelist_wiring.h"
+#include "app/shell/log_services_host.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/print_engine_wiring.h"
@@ -34,6 +38,7 @@
 #include "printengine/run_state.h"
 #include "printengine/workers/print_workers.h"
 #include "printengine/workers/worker_command_line.h"
+#include "tests/app/modal_answers.h"
 #include "tests/app/recording_services.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/private_cups.h"
@@ -171,6 +176,100 @@ TEST_F(PrintWorkersCups, FortyRowsOverTwoQueuesPrintOnceEachWithAtMostFourWorker
   std::printf("40 rows through up to %zu workers: %lld ms; first job after %lld ms\n", most.load(),
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(wall).count()),
               firstJobMs.load());
+}
+
+// A priority typed as 150 is held at 99 and reaches the print server as the
+// job's own priority, whether a worker or this process sends the row; a row
+// without one keeps the queue's default.
+TEST_F(PrintWorkersCups, ARowsPriorityBecomesItsJobsPriority) {
+  const std::string hostile = "-q\"u'o\\te $(touch x)\nline.ps";
+  int lastJob = 0;
+  for (const bool withWorkers : {true, false}) {
+    SCOPED_TRACE(withWorkers ? "print workers" : "this process");
+    dlg->m_GeneralSetup.multiThreadingDisabled = withWorkers ? 0 : 1;
+    const std::string mark = withWorkers ? "w-" : "s-";
+    AddRawRow(mark + hostile, "rawq");
+    AddRawRow(mark + "plain.ps", "rawq");
+    ColorListCtrl& list = *dlg->m_pFileList;
+    list.clearSelection();
+    list.selectRow(0);
+    test::ModalAnswers answers;
+    answers.Then([](QDialog& d) {
+      d.findChild<QLineEdit*>()->setText("150");
+      d.accept();
+    });
+    dlg->m_Commands.Run(33049);
+    ASSERT_EQ(list.GetItemText(0, col::kPriority), "99");
+
+    dlg->m_pPrintEngineServices->ManualPrint();
+    ASSERT_TRUE(cups.Listener().WaitForJobs(withWorkers ? 2 : 4, 60s));
+    for (int row = 0; row < list.GetItemCount(); ++row)
+      EXPECT_EQ(list.GetItemText(row, col::kStatus), "Done") << list.GetItemText(row, col::kFilename);
+    std::vector<spooler::JobInfo> jobs;
+    ASSERT_TRUE(spooler::SystemSpooler().ReadJobs("rawq", jobs));
+    // The jobs of this round, plain.ps's first; workers may send in either
+    // order, and the server names a job whose name holds a newline "Untitled".
+    std::erase_if(jobs, [&](const spooler::JobInfo& j) { return j.id <= lastJob; });
+    ASSERT_EQ(jobs.size(), 2u);
+    for (const spooler::JobInfo& j : jobs) lastJob = std::max(lastJob, j.id);
+    if (jobs[1].name == docs + mark + "plain.ps") std::swap(jobs[0], jobs[1]);
+    EXPECT_EQ(jobs[0].name, docs + mark + "plain.ps");
+    EXPECT_EQ(jobs[0].priority, 50);
+    EXPECT_EQ(jobs[1].priority, 99) << jobs[1].name;
+    dlg->m_Commands.Run(32785);  // Clear ALL before the next round
+    ASSERT_EQ(list.GetItemCount(), 0);
+  }
+  EXPECT_FALSE(std::filesystem::exists("x"));
+}
+
+int PdfPages(const std::string& bytes) {
+  int pages = 0;
+  for (std::size_t at = bytes.find("/Type /Page"); at != std::string::npos; at = bytes.find("/Type /Page", at + 1))
+    if (bytes.compare(at, 12, "/Type /Pages") != 0) ++pages;
+  return pages;
+}
+
+// "When finished printing Print report on current list": of 200 rows one is
+// selected; it prints, then the report of all 200 rows follows as a job of
+// three A4 pages named "print_report".
+TEST_F(PrintWorkersCups, AfterTheRunTheReportOfTheWholeListIsPrinted) {
+  dlg.reset();
+  Services().logs = MakeLogServices;
+  dlg = std::make_unique<MainDialog>();
+  const std::string hostile = "-q\"u'o\\te $(touch x)\nline.ps";
+  std::size_t jobsBefore = 0;
+  for (const bool withWorkers : {true, false}) {
+    SCOPED_TRACE(withWorkers ? "print workers" : "this process");
+    dlg->m_GeneralSetup.multiThreadingDisabled = withWorkers ? 0 : 1;
+    dlg->m_GeneralSetup.rovadididiThreads = 4;
+    dlg->m_GeneralSetup.generateAndPrintList = 1;
+    const std::string mark = withWorkers ? "w" : "s";
+    std::string document;
+    for (int i = 0; i < 200; ++i) {
+      const std::string bytes = AddRawRow(mark + std::to_string(i) + (i == 100 ? hostile : ".ps"), "rawq");
+      if (i == 100) document = bytes;
+    }
+    ColorListCtrl& list = *dlg->m_pFileList;
+    ASSERT_EQ(list.GetItemCount(), 200);
+    for (int row = 0; row < 200; ++row) list.SetItemText(row, col::kSelected, row == 100 ? "Yes" : "No");
+
+    dlg->m_pPrintEngineServices->ManualPrint();
+
+    ASSERT_TRUE(cups.Listener().WaitForJobs(jobsBefore + 2, 60s));
+    std::this_thread::sleep_for(500ms);  // a third job would show here
+    const std::vector<std::string> jobs = cups.Listener().Jobs();
+    ASSERT_EQ(jobs.size(), jobsBefore + 2);
+    EXPECT_TRUE(jobs[jobsBefore] == document) << "the document is not the first job";
+    EXPECT_EQ(PdfPages(jobs[jobsBefore + 1]), 3);
+    EXPECT_EQ(list.GetItemText(100, col::kStatus), "Done");
+    std::vector<spooler::JobInfo> queued;
+    ASSERT_TRUE(spooler::SystemSpooler().ReadJobs("rawq", queued));
+    ASSERT_FALSE(queued.empty());
+    EXPECT_EQ(queued.back().name, "print_report");
+    jobsBefore = jobs.size();
+    dlg->m_Commands.Run(32785);
+  }
+  EXPECT_FALSE(std::filesystem::exists("x"));
 }
 
 // A worker killed in the middle of its row leaves that row in error, its file
