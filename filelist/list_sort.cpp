@@ -1,8 +1,11 @@
 #include "filelist/list_sort.h"
 
+#include "filelist/list_edit.h"
+
 #include <QHeaderView>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -124,6 +127,11 @@ int ListSorter::SortList(int code, int first, int last) {
   std::vector<std::string> keys(static_cast<size_t>(count));
   for (int r = first; r <= last; ++r)
     keys[static_cast<size_t>(r)] = MakeSortKey(list_.GetItemText(r, column), code, hooks_.addonKey);
+  // The exchanges are made on the row numbers; the rows move once, at the
+  // end, to the same places (23 cells a row moved 2 n log n times took
+  // seconds on 10,000 rows).
+  std::vector<int> at(static_cast<size_t>(count));
+  std::iota(at.begin(), at.end(), 0);
   auto key = [&](int r) -> const std::string& { return keys[static_cast<size_t>(r)]; };
   auto less = [](const std::string& a, const std::string& b) { return std::strcoll(a.c_str(), b.c_str()) < 0; };
   const char* word = descending ? "Descend sorting " : "Ascend sorting ";
@@ -152,12 +160,8 @@ int ListSorter::SortList(int code, int first, int last) {
       }
       if (j >= i) {
         if (key(j) != key(i)) {
-          list_.ExchangeRows(i, j);
+          std::swap(at[static_cast<size_t>(i)], at[static_cast<size_t>(j)]);
           std::swap(keys[static_cast<size_t>(i)], keys[static_cast<size_t>(j)]);
-          if (hooks_.recolorRow) {
-            hooks_.recolorRow(j);
-            hooks_.recolorRow(i);
-          }
         }
         ++i;
         --j;
@@ -170,6 +174,26 @@ int ListSorter::SortList(int code, int first, int last) {
       auto& b = pending.back();
       if (b.second - b.first > a.second - a.first) std::swap(a, b);
     }
+  }
+  std::vector<int> order(at.begin() + first, at.begin() + last + 1);
+  bool moved = false;
+  for (int r = first; r <= last && !moved; ++r) moved = at[static_cast<size_t>(r)] != r;
+  if (moved) {
+    std::vector<int> selected;
+    for (int r = first; r <= last; ++r)
+      if (list_.IsRowSelected(at[static_cast<size_t>(r)])) selected.push_back(r);
+    const bool anySelected = !SelectedRows(list_).empty();
+    std::vector<int> keep;
+    if (anySelected) {
+      for (int r : SelectedRows(list_))
+        if (r < first || r > last) keep.push_back(r);
+      keep.insert(keep.end(), selected.begin(), selected.end());
+    }
+    ApplyRowOrder(list_, first, order);
+    if (anySelected) SelectOnly(list_, keep);
+    if (hooks_.recolorRow)
+      for (int r = first; r <= last; ++r)
+        if (at[static_cast<size_t>(r)] != r) hooks_.recolorRow(r);
   }
   list_.viewport()->update();
   if (hooks_.afterSort) hooks_.afterSort();

@@ -1,7 +1,7 @@
 // Editing a list of 10,000 rows with hostile names in the real window:
 // select all, delete half and all, Move to Top/Bottom and a mouse drag of
-// 5,000 rows, re-path without page counts, priority for all rows and
-// "Clear All With Status 'Done'". Prints the seconds of each step and fails
+// 5,000 rows, re-path without page counts, priority for all rows,
+// "Clear All With Status 'Done'", Set All Toggle and remove duplicates. Prints the seconds of each step and fails
 // (exit 1) when a step loses or damages a row or takes more than a second.
 //   bench_list_edit [ROWS]
 #include <QApplication>
@@ -167,6 +167,25 @@ int main(int argc, char** argv) {
     for (int r = 0; r < list.rowCount(); ++r)
       if (list.GetItemText(r, col::kStatus) != "Ready.") return false;
     return true;
+  });
+  Fill(list, n);
+  before = Contents(list);
+  Step("Set All Toggle", [&] { list.clearSelection(); }, [&] { d.m_Commands.Run(32830); }, [&] {
+    for (int r = 0; r < list.rowCount(); ++r)
+      if (list.GetItemText(r, col::kSelected) != "No") return false;
+    return list.rowCount() == n;
+  });
+
+  // Every name twice: the second half repeats the first.
+  Fill(list, n);
+  for (int r = n / 2; r < n; ++r) list.SetItemText(r, col::kFilename, Name(r - n / 2));
+  Step("Remove duplicates (half of the rows)", [&] { list.clearSelection(); }, [&] { d.m_Commands.Run(33064); }, [&] {
+    std::vector<std::string> names, expected;
+    for (int r = 0; r < list.rowCount(); ++r) names.push_back(list.GetItemText(r, col::kFilename));
+    for (int i = 0; i < n / 2; ++i) expected.push_back(Name(i));
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    return names == expected && d.m_nTotalItems == n / 2;
   });
   std::printf("%s\n", failures ? "FAILED" : "all steps within 1 s, no row lost");
   return failures ? 1 : 0;
