@@ -18,6 +18,7 @@
 #include "app/support/settings_lock.h"
 #include "core/message_box.h"
 #include "core/string_table.h"
+#include "core/text.h"
 
 namespace tkr {
 
@@ -39,17 +40,14 @@ QHBoxLayout* Row(QWidget* label, QWidget* field) {
 }  // namespace
 
 bool TakeInteger(QLineEdit* edit, int& value) {
-  std::string text = edit->text().trimmed().toStdString();
-  char* end = nullptr;
-  errno = 0;
-  long v = text.empty() ? 0 : std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) {
+  std::optional<long long> v = WholeNumber(edit->text().trimmed().toStdString());
+  if (!v || *v < INT_MIN || *v > INT_MAX) {
     ui::ShowMessage(LoadString(str::kPleaseEnterInteger));
     edit->setFocus();
     edit->selectAll();
     return false;
   }
-  value = static_cast<int>(v);
+  value = static_cast<int>(*v);
   return true;
 }
 

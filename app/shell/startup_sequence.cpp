@@ -129,7 +129,7 @@ int StartupSequence::Run() {
   StopDebugTrace();
   d.UpdateData(false);
 
-  ReadSettingsRecords();
+  ReadSettingsRecords(true);
   SetUpListControl();
   if (!IsWorker()) d.setWindowIcon(d.m_hIconWindow);
   TakeDefaultPrinter();
@@ -245,20 +245,26 @@ void StartupSequence::RegisterProgramPath() {
     SupportTrace("Can't register the program's path " + self + ": " + (ec ? ec.message() : store.Error()) + "\r\n");
 }
 
-void StartupSequence::ReadSettingsRecords() {
+void StartupSequence::ReadSettingsRecords(bool atStart) {
   MainDialog& d = d_;
   GeneralSetup& general = d.m_GeneralSetup;
-  PasswordProtect& lock = WindowLock(d);
-  lock.Load();
-  if (!lock.m_Lock.AnswerError().empty()) SupportTrace(lock.m_Lock.AnswerError() + "\r\n");
-  general.LoadGeneralSetup();
-  if (!general.LastError().empty()) SupportTrace("LoadGeneralSetup: " + general.LastError() + "\r\n");
-  monitor::SetDownloadLimitMb(general.maxDownloadMb);
+  if (atStart) {
+    PasswordProtect& lock = WindowLock(d);
+    lock.Load();
+    if (!lock.m_Lock.AnswerError().empty()) SupportTrace(lock.m_Lock.AnswerError() + "\r\n");
+  }
+  if (atStart || ReadableOrReported(GeneralSetup::FilePath())) {
+    general.LoadGeneralSetup();
+    if (!general.LastError().empty()) SupportTrace("LoadGeneralSetup: " + general.LastError() + "\r\n");
+  }
+  if (atStart) monitor::SetDownloadLimitMb(general.maxDownloadMb);
   d.m_PrinterSettings.changeDelayTenths = general.printChangeDelayAllowance;
   LoadNameListSetting();
   if (d.m_pMonitorServices) d.m_pMonitorServices->LoadEmailSetupIni();
-  if (d.m_pLogServices) d.m_pLogServices->LoadLogSetup(0);
-  if (d.m_pBranding) d.m_pBranding->Load();
+  if (atStart) {
+    if (d.m_pLogServices) d.m_pLogServices->LoadLogSetup(0);
+    if (d.m_pBranding) d.m_pBranding->Load();
+  }
   d.m_StartupOptionValues.screen = general.screen;
   d.m_StartupOptionValues.noSplash = general.noSplash;
   d.m_StartupOptionValues.loadColPos = general.loadColPos;
@@ -273,6 +279,7 @@ void StartupSequence::ReadSettingsRecords() {
     d.m_pPrinterServices->LoadPrintPdfSettings();
   }
   if (d.m_pLogServices) d.m_pLogServices->LoadPrintLogCheckOptions();
+  if (!atStart) return;
   if (d.m_pPrinterServices) {
     d.m_pPrinterServices->LoadPrintXpsSettings();
     d.m_pPrinterServices->LoadPdfColorPrinters();
