@@ -16,6 +16,8 @@
 #include "core/mode_flags.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/misc_settings_wiring.h"
+#include "app/shell/startup_checks.h"
 #include "app/shell/password_dialogs.h"
 #include "app/shell/program_texts.h"
 #include "app/shell/services.h"
@@ -184,6 +186,7 @@ int StartupSequence::Run() {
   if (!g_ConfigOnlyMode && d.m_bSchedulerActive) d.SetTimer(3, 20000);
   StartServiceParts();
   StartMonitorTimer();
+  if (d.m_StartupOptionValues.loadColPos && !IsWorker()) LoadListColumnLayout(d);
   if (d.m_pMiscSettings) d.m_pMiscSettings->Load();
   if (g_RegistryFileHandover) d.SetTimer(8080, 200);
   ShowPrinterStatus();
@@ -197,6 +200,7 @@ int StartupSequence::Run() {
     d.m_pFileListServices->RebuildQuickJobsMenu();
     d.m_pFileListServices->RebuildProfilesMenu();
   }
+  CheckUpdateReminder(d, 0);
   RunMonitorWorkerPass();
   if (d.Ended()) return IsWorker() ? 0 : 1;
 
