@@ -2,7 +2,10 @@
 
 #include <QVBoxLayout>
 
+#include "app/shell/main_dialog.h"
 #include "app/shell/program_texts.h"
+#include "app/shell/web_addresses.h"
+#include "settings/misc_settings.h"
 
 namespace tkr {
 
@@ -28,6 +31,18 @@ bool AboutDialog::OnInitDialog() {
 int AboutDialog::DoModal() {
   OnInitDialog();
   return exec();
+}
+
+void InstallAboutCommand(MainDialog& window) {
+  window.m_Commands.SetHandler(kAboutCommand, [&window] {
+    AboutDialog about(&window);
+    if (window.m_pBranding && !window.m_pBranding->title.empty()) about.m_strVersion = window.m_pBranding->title;
+    about.m_link1->SetURL(web::kHomePage);
+    about.m_link1->SetUnderline(true);
+    about.m_link2->SetURL(std::string("mailto:") + web::kSupportMailbox);
+    about.m_link2->SetUnderline(true);
+    about.DoModal();
+  });
 }
 
 }  // namespace tkr

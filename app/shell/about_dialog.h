@@ -25,4 +25,10 @@ class AboutDialog : public QDialog {
   static constexpr const char* kDefaultCaption = "About Tarnwick Rovadididi";
 };
 
+class MainDialog;
+// The About box of the window's system menu (command 16): the branding's
+// title, when it has one, is its version text and so its caption.
+inline constexpr int kAboutCommand = 16;
+void InstallAboutCommand(MainDialog& window);
+
 }  // namespace tkr

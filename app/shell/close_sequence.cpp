@@ -8,6 +8,7 @@
 #include "core/mode_flags.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/misc_settings_wiring.h"
 #include "app/shell/plugin_exports.h"
 #include "app/shell/program_texts.h"
 #include "app/shell/settings_set_commands.h"
@@ -67,6 +68,9 @@ void CloseSequence::Run() {
   if (d.m_AddonCustom.Loaded())
     if (auto* customExit = d.m_AddonCustom.EntryAs<void()>("CustomExit")) customExit();
   RestoreDefaultPrinter();
+  // Only after a whole start: the list then has its columns and the settings
+  // folder is the one in use.
+  if (d.StartupBegan() && d.InitResult() != -1) SaveListColumnLayout(d);
 
   if (IsWorker()) {
     d.EndDialog(TKRThreadClose(d.m_nExitResult));

@@ -23,6 +23,7 @@
 #include <optional>
 
 #include "app/shell/main_dialog.h"
+#include "app/shell/small_prompts.h"
 #include "app/shell/password_dialogs.h"
 #include "app/support/settings_lock.h"
 #include "core/message_box.h"
@@ -455,11 +456,10 @@ void GeneralSetupDialog::ToControls() {
 bool GeneralSetupDialog::FromControls() {
   // Everything is checked before anything is taken, so a refusal leaves the
   // record as it was.
-  std::vector<std::pair<const ControlRow*, long>> numbers;
+  std::vector<std::pair<const ControlRow*, int>> numbers;
   for (const ControlRow& r : kRows) {
     QLineEdit* e = Edit(r.id);
     if (!e) continue;
-    std::string text = e->text().trimmed().toStdString();
     if (r.kind == K::Password) {
       std::string why = settings::RefusedFieldText("Use open password", e->text().toStdString(),
                                                    settings::FieldRules{kMaxOpenPasswordLength, true, false});
@@ -470,16 +470,9 @@ bool GeneralSetupDialog::FromControls() {
       }
       continue;
     }
-    char* end = nullptr;
-    errno = 0;
-    long v = text.empty() ? 0 : std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) {
-      ui::ShowMessage(LoadString(str::kPleaseEnterInteger));
-      e->setFocus();
-      e->selectAll();
-      return false;
-    }
-    numbers.emplace_back(&r, v);
+    int value = 0;
+    if (!TakeInteger(e, value)) return false;
+    numbers.emplace_back(&r, value);
   }
   for (const ControlRow& r : kRows) {
     switch (r.kind) {
@@ -489,7 +482,7 @@ bool GeneralSetupDialog::FromControls() {
       default: break;
     }
   }
-  for (const auto& [row, value] : numbers) setup_.*row->intField = static_cast<int>(value);
+  for (const auto& [row, value] : numbers) setup_.*row->intField = value;
   return true;
 }
 

@@ -109,7 +109,14 @@ BulkLoadHooks WindowBulkLoadHooks(MainDialog& d) {
                                        ui::Buttons::Ok, ui::Icon::Warning});
     d.UpdateStatusBar();
   };
-  if (ListDialogs().askFileType) h.askFileType = [&d] { return ListDialogs().askFileType(d); };
+  // Looked up when asked: the dialog's area may install it after the list
+  // services of the window were made.
+  h.askFileType = [&d]() -> std::optional<FileTypeChoice> {
+    if (ListDialogs().askFileType) return ListDialogs().askFileType(d);
+    ui::ShowMessage(ui::MessageRequest{"The File Type dialog is not available in this version.", ProgramCaption(),
+                                       ui::Buttons::Ok, ui::Icon::Information});
+    return std::nullopt;
+  };
   h.chooseFolder = [&d](const std::string& start) -> std::optional<std::string> {
     FolderChooser chooser("Drive or Directory to load...", "Please choose your drive to load documents from...", start,
                           &d);

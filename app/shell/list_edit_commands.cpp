@@ -103,7 +103,7 @@ void OnAcceldelete(MainDialog& d) {
 
 void OnSetMoveToDirectory(MainDialog& d) {
   GeneralSetup& g = d.m_GeneralSetup;
-  FolderEntryDialog dialog("Move To Folder", "Path to move to:", "Always apply move to all", 1136, &d);
+  MoveToFolder dialog(&d);
   dialog.folder = g.moveToDlg;
   dialog.checked = g.alwaysMoveTo != 0;
   if (dialog.exec() != QDialog::Accepted) return;
@@ -175,8 +175,8 @@ void SetPriority(MainDialog& d, bool allRows) {
   int initial = selected.empty() ? 0 : std::atoi(list.GetItemText(selected.front(), col::kPriority).c_str());
   if (initial <= 0) initial = d.m_GeneralSetup.printPriority;
   if (initial <= 0) initial = 1;
-  NumberEntryDialog dialog("Print Priority", "Set print priority",
-                           "Enter value 1-99, 99 been the highest and 1 been the lowest priority", "Enter value:", &d);
+  NumberDialog dialog("Print Priority", "Set print priority",
+                      "Enter value 1-99, 99 been the highest and 1 been the lowest priority", "Enter value:", &d);
   dialog.value = std::to_string(initial);
   if (dialog.exec() != QDialog::Accepted) return;
   const std::optional<int> priority = ParsePriority(dialog.value);
@@ -282,7 +282,7 @@ void OnSetInternalPdfOptions(MainDialog& d) {
     Message("Nothing selected!, please left click on a pdf file in the list first.");
     return;
   }
-  PageRangeDialog dialog(&d);
+  InternalPdfExtraOptions dialog(&d);
   if (std::optional<PageRange> now = ReadPageRange(list.GetItemText(selected.front(), col::kAddonParameters))) {
     dialog.start = now->start;
     dialog.end = now->end;

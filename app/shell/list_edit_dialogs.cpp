@@ -32,12 +32,10 @@ QLineEdit* Edit(QWidget* parent, const char* name) {
 
 }  // namespace
 
-FolderEntryDialog::FolderEntryDialog(const QString& title, const QString& label, const QString& checkText,
-                                     int checkId, QWidget* parent)
-    : QDialog(parent) {
-  setWindowTitle(title);
+MoveToFolder::MoveToFolder(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Move To Folder");
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(label, this));
+  layout->addWidget(new QLabel("Path to move to:", this));
   auto* row = new QHBoxLayout;
   edit_ = Edit(this, "edit1106");
   auto* browse = new QPushButton("&Browse", this);
@@ -49,13 +47,13 @@ FolderEntryDialog::FolderEntryDialog(const QString& title, const QString& label,
   row->addWidget(edit_, 1);
   row->addWidget(browse);
   layout->addLayout(row);
-  check_ = new QCheckBox(checkText, this);
-  check_->setObjectName(QString("check%1").arg(checkId));
+  check_ = new QCheckBox("Always apply move to all", this);
+  check_->setObjectName("check1136");
   layout->addWidget(check_);
   layout->addWidget(Buttons(this, "&Save / Apply"));
 }
 
-int FolderEntryDialog::exec() {
+int MoveToFolder::exec() {
   edit_->setText(QString::fromStdString(folder));
   check_->setChecked(checked);
   const int result = QDialog::exec();
@@ -66,8 +64,8 @@ int FolderEntryDialog::exec() {
   return result;
 }
 
-NumberEntryDialog::NumberEntryDialog(const QString& caption, const QString& heading, const QString& text,
-                                     const QString& label, QWidget* parent)
+NumberDialog::NumberDialog(const QString& caption, const QString& heading, const QString& text,
+                           const QString& label, QWidget* parent)
     : QDialog(parent) {
   setWindowTitle(caption);
   auto* layout = new QVBoxLayout(this);
@@ -85,7 +83,7 @@ NumberEntryDialog::NumberEntryDialog(const QString& caption, const QString& head
   layout->addWidget(Buttons(this, "OK"));
 }
 
-int NumberEntryDialog::exec() {
+int NumberDialog::exec() {
   edit_->setText(QString::fromStdString(value));
   edit_->selectAll();
   const int result = QDialog::exec();
@@ -157,7 +155,7 @@ int FtpFileDialog::exec() {
   return result;
 }
 
-PageRangeDialog::PageRangeDialog(QWidget* parent) : QDialog(parent) {
+InternalPdfExtraOptions::InternalPdfExtraOptions(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Internal PDF Printing Extra Options");
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
@@ -169,7 +167,7 @@ PageRangeDialog::PageRangeDialog(QWidget* parent) : QDialog(parent) {
   layout->addWidget(Buttons(this, "Save && Exit"));
 }
 
-int PageRangeDialog::exec() {
+int InternalPdfExtraOptions::exec() {
   start_->setText(QString::number(start));
   end_->setText(QString::number(end));
   const int result = QDialog::exec();

@@ -1,6 +1,6 @@
 #pragma once
-// The small windows of the list-editing commands: a folder entry (dialogs 179
-// "Move To Folder" and 180 "Re-Path Files in List"), the number window 217,
+// The small windows of the list-editing commands: the move-to folder 179
+// "Move To Folder", the number window 217,
 // the web address entry 177 and the FTP/SFTP file entry 215. Each keeps its
 // values in plain members; the commands read them after exec().
 #include <QCheckBox>
@@ -11,11 +11,11 @@
 
 namespace tkr {
 
-// A folder with "&Browse", one check box and "&Save / Apply".
-class FolderEntryDialog : public QDialog {
+// Dialog 179 "Move To Folder": a folder with "&Browse", "Always apply move to
+// all" and "&Save / Apply".
+class MoveToFolder : public QDialog {
  public:
-  FolderEntryDialog(const QString& title, const QString& label, const QString& checkText, int checkId,
-                    QWidget* parent);
+  explicit MoveToFolder(QWidget* parent);
   std::string folder;
   bool checked = false;
   int exec() override;
@@ -26,10 +26,10 @@ class FolderEntryDialog : public QDialog {
 };
 
 // Dialog 217: one number typed as text (the caller checks it).
-class NumberEntryDialog : public QDialog {
+class NumberDialog : public QDialog {
  public:
-  NumberEntryDialog(const QString& caption, const QString& heading, const QString& text, const QString& label,
-                    QWidget* parent);
+  NumberDialog(const QString& caption, const QString& heading, const QString& text, const QString& label,
+               QWidget* parent);
   std::string value;
   int exec() override;
 
@@ -64,9 +64,9 @@ class FtpFileDialog : public QDialog {
 };
 
 // Dialog 229 "Internal PDF Printing Extra Options": the page range.
-class PageRangeDialog : public QDialog {
+class InternalPdfExtraOptions : public QDialog {
  public:
-  explicit PageRangeDialog(QWidget* parent);
+  explicit InternalPdfExtraOptions(QWidget* parent);
   int start = 0, end = 99999;
   int exec() override;
 

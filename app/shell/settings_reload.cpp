@@ -86,27 +86,7 @@ void StartupSequence::Reload() {
   g_MainDialog = &d;
   StopDebugTrace();
 
-  if (ReadableOrReported(GeneralSetup::FilePath())) {
-    general.LoadGeneralSetup();
-    if (!general.LastError().empty()) SupportTrace("LoadGeneralSetup: " + general.LastError() + "\r\n");
-  }
-  LoadNameListSetting();
-  if (d.m_pMonitorServices) d.m_pMonitorServices->LoadEmailSetupIni();
-  d.m_PrinterSettings.changeDelayTenths = general.printChangeDelayAllowance;
-  d.m_StartupOptionValues.screen = general.screen;
-  d.m_StartupOptionValues.noSplash = general.noSplash;
-  d.m_StartupOptionValues.loadColPos = general.loadColPos;
-  if (d.m_pPrinterServices) {
-    d.m_pPrinterServices->LoadSeparatorSetup();
-    d.m_bDontCheckClearSeparator = d.m_SeparatorSetup.dontCheckClearSeparator;
-  }
-  if (d.m_pDefaultAddonSetup) d.m_pDefaultAddonSetup->LoadDefaultAddonSetup();
-  if (d.m_pDefaultProcessingSetup) d.m_pDefaultProcessingSetup->LoadDefaultProcessingSetup();
-  if (d.m_pPrinterServices) {
-    d.m_pPrinterServices->LoadPrintFileSettings();
-    d.m_pPrinterServices->LoadPrintPdfSettings();
-  }
-  if (d.m_pLogServices) d.m_pLogServices->LoadPrintLogCheckOptions();
+  ReadSettingsRecords(false);
   if (d.m_pPrinterServices) {
     d.m_pPrinterServices->CopyDefaultMfcPrinter2();
     d.m_strPrinterName = d.m_pPrinterServices->GetPrinterName();

@@ -13,11 +13,13 @@
 #include <cstdlib>
 
 #include "app/shell/hyperlink.h"
+#include "app/shell/list_commands.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/password_dialogs.h"
 #include "app/support/settings_lock.h"
 #include "core/message_box.h"
 #include "core/string_table.h"
+#include "core/text.h"
 
 namespace tkr {
 
@@ -39,17 +41,14 @@ QHBoxLayout* Row(QWidget* label, QWidget* field) {
 }  // namespace
 
 bool TakeInteger(QLineEdit* edit, int& value) {
-  std::string text = edit->text().trimmed().toStdString();
-  char* end = nullptr;
-  errno = 0;
-  long v = text.empty() ? 0 : std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) {
+  std::optional<long long> v = WholeNumber(edit->text().trimmed().toStdString());
+  if (!v || *v < INT_MIN || *v > INT_MAX) {
     ui::ShowMessage(LoadString(str::kPleaseEnterInteger));
     edit->setFocus();
     edit->selectAll();
     return false;
   }
-  value = static_cast<int>(v);
+  value = static_cast<int>(*v);
   return true;
 }
 
@@ -168,6 +167,49 @@ void CopiesDialog::OnOK() {
   done(m_nCopies);
 }
 
+std::string FileTypeFromBoxText(const std::string& text) {
+  const QString type = QString::fromStdString(text).trimmed();
+  if (type.compare("ALL", Qt::CaseInsensitive) == 0) return {};
+  return type.toStdString();
+}
+
+FileTypeDialog::FileTypeDialog(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("File Type");
+  m_comboType = new QComboBox(this);
+  m_comboType->setObjectName("combo1059");
+  m_comboType->setEditable(true);
+  m_comboType->setInsertPolicy(QComboBox::NoInsert);
+  m_comboType->addItems({"ALL", "PDF", "DOC", "XLS", "TIF", "TXT", "HTM", "HTML", "JPG", "BMP", "GIF", "JOB"});
+  m_checkSubDirs = new QCheckBox("Include sub directories", this);
+  m_checkSubDirs->setObjectName("check1088");
+  m_checkClearList = new QCheckBox("Clear file list", this);
+  m_checkClearList->setObjectName("check1123");
+  auto* scan = Button(*this, "OK - Scan", 1060);
+  scan->setDefault(true);
+  auto* hint = new QLabel("If extension is not in the list, then type the extension you require.", this);
+  hint->setWordWrap(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(Row(new QLabel("File type to scan for:", this), m_comboType));
+  layout->addWidget(hint);
+  layout->addWidget(m_checkSubDirs);
+  layout->addWidget(m_checkClearList);
+  layout->addWidget(scan, 0, Qt::AlignRight);
+  connect(scan, &QPushButton::clicked, this, [this] { OnScan(); });
+}
+
+int FileTypeDialog::DoModal() {
+  m_comboType->setCurrentText(m_strFileType.empty() ? QString("ALL") : QString::fromStdString(m_strFileType));
+  m_checkSubDirs->setChecked(m_bIncludeSubDirs != 0);
+  m_checkClearList->setChecked(m_bClearFileList != 0);
+  return exec();
+}
+
+void FileTypeDialog::OnScan() {
+  m_strFileType = FileTypeFromBoxText(m_comboType->currentText().toStdString());
+  m_bIncludeSubDirs = m_checkSubDirs->isChecked() ? 1 : 0;
+  m_bClearFileList = m_checkClearList->isChecked() ? 1 : 0;
+  done(kScan);
+}
 
 NewsSignup::NewsSignup(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Updates & News by Email");
@@ -263,6 +305,11 @@ void StartupOptions::OnSaveClose() {
 }
 
 void InstallPromptCommands(MainDialog& window) {
+  ListDialogs().askFileType = [](MainDialog& owner) -> std::optional<FileTypeChoice> {
+    FileTypeDialog dialog(&owner);
+    if (dialog.DoModal() != FileTypeDialog::kScan) return std::nullopt;
+    return FileTypeChoice{dialog.m_strFileType, dialog.m_bIncludeSubDirs != 0, dialog.m_bClearFileList != 0};
+  };
   for (const auto& [id, list] : {std::pair<int, const char*>{32883, "TKV"}, {32884, "ALL"}}) {
     window.m_Commands.SetHandler(id, [&window, list = std::string(list)] {
       NewsSignup prompt(&window);

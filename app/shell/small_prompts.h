@@ -106,6 +106,27 @@ class StartupOptions : public QDialog {
   std::vector<std::pair<int*, QCheckBox*>> m_checks;  // in table order
 };
 
+// "File Type" (156): what a bulk load scans for. Ends with kScan on
+// "OK - Scan", 0 when refused.
+class FileTypeDialog : public QDialog {
+ public:
+  static constexpr int kScan = 5;
+  explicit FileTypeDialog(QWidget* parent = nullptr);
+  int DoModal();
+  void OnScan();  // 1060
+
+  std::string m_strFileType;   // "" for every type ("ALL")
+  int m_bIncludeSubDirs = 1;   // 1088
+  int m_bClearFileList = 1;    // 1123
+  QComboBox* m_comboType = nullptr;  // 1059
+  QCheckBox* m_checkSubDirs = nullptr;
+  QCheckBox* m_checkClearList = nullptr;
+};
+
+// The type a bulk load scans for, from the text of the type box: blanks
+// around it dropped, "ALL" (any letter case) every type, i.e. "".
+std::string FileTypeFromBoxText(const std::string& text);
+
 // Help 32883 and 32884 (the e-mail prompt, then the subscription page) and
 // Options 32822 (Startup Options behind the settings lock).
 void InstallPromptCommands(MainDialog& window);

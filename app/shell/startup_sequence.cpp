@@ -16,6 +16,8 @@
 #include "core/mode_flags.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/misc_settings_wiring.h"
+#include "app/shell/startup_checks.h"
 #include "app/shell/password_dialogs.h"
 #include "app/shell/program_texts.h"
 #include "app/shell/services.h"
@@ -129,7 +131,7 @@ int StartupSequence::Run() {
   StopDebugTrace();
   d.UpdateData(false);
 
-  ReadSettingsRecords();
+  ReadSettingsRecords(true);
   SetUpListControl();
   if (!IsWorker()) d.setWindowIcon(d.m_hIconWindow);
   TakeDefaultPrinter();
@@ -184,6 +186,7 @@ int StartupSequence::Run() {
   if (!g_ConfigOnlyMode && d.m_bSchedulerActive) d.SetTimer(3, 20000);
   StartServiceParts();
   StartMonitorTimer();
+  if (d.m_StartupOptionValues.loadColPos && !IsWorker()) LoadListColumnLayout(d);
   if (d.m_pMiscSettings) d.m_pMiscSettings->Load();
   if (g_RegistryFileHandover) d.SetTimer(8080, 200);
   ShowPrinterStatus();
@@ -197,6 +200,7 @@ int StartupSequence::Run() {
     d.m_pFileListServices->RebuildQuickJobsMenu();
     d.m_pFileListServices->RebuildProfilesMenu();
   }
+  CheckUpdateReminder(d, 0);
   RunMonitorWorkerPass();
   if (d.Ended()) return IsWorker() ? 0 : 1;
 
@@ -245,20 +249,26 @@ void StartupSequence::RegisterProgramPath() {
     SupportTrace("Can't register the program's path " + self + ": " + (ec ? ec.message() : store.Error()) + "\r\n");
 }
 
-void StartupSequence::ReadSettingsRecords() {
+void StartupSequence::ReadSettingsRecords(bool atStart) {
   MainDialog& d = d_;
   GeneralSetup& general = d.m_GeneralSetup;
-  PasswordProtect& lock = WindowLock(d);
-  lock.Load();
-  if (!lock.m_Lock.AnswerError().empty()) SupportTrace(lock.m_Lock.AnswerError() + "\r\n");
-  general.LoadGeneralSetup();
-  if (!general.LastError().empty()) SupportTrace("LoadGeneralSetup: " + general.LastError() + "\r\n");
-  monitor::SetDownloadLimitMb(general.maxDownloadMb);
+  if (atStart) {
+    PasswordProtect& lock = WindowLock(d);
+    lock.Load();
+    if (!lock.m_Lock.AnswerError().empty()) SupportTrace(lock.m_Lock.AnswerError() + "\r\n");
+  }
+  if (atStart || ReadableOrReported(GeneralSetup::FilePath())) {
+    general.LoadGeneralSetup();
+    if (!general.LastError().empty()) SupportTrace("LoadGeneralSetup: " + general.LastError() + "\r\n");
+  }
+  if (atStart) monitor::SetDownloadLimitMb(general.maxDownloadMb);
   d.m_PrinterSettings.changeDelayTenths = general.printChangeDelayAllowance;
   LoadNameListSetting();
   if (d.m_pMonitorServices) d.m_pMonitorServices->LoadEmailSetupIni();
-  if (d.m_pLogServices) d.m_pLogServices->LoadLogSetup(0);
-  if (d.m_pBranding) d.m_pBranding->Load();
+  if (atStart) {
+    if (d.m_pLogServices) d.m_pLogServices->LoadLogSetup(0);
+    if (d.m_pBranding) d.m_pBranding->Load();
+  }
   d.m_StartupOptionValues.screen = general.screen;
   d.m_StartupOptionValues.noSplash = general.noSplash;
   d.m_StartupOptionValues.loadColPos = general.loadColPos;
@@ -273,6 +283,7 @@ void StartupSequence::ReadSettingsRecords() {
     d.m_pPrinterServices->LoadPrintPdfSettings();
   }
   if (d.m_pLogServices) d.m_pLogServices->LoadPrintLogCheckOptions();
+  if (!atStart) return;
   if (d.m_pPrinterServices) {
     d.m_pPrinterServices->LoadPrintXpsSettings();
     d.m_pPrinterServices->LoadPdfColorPrinters();

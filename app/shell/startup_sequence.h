@@ -49,7 +49,12 @@ class StartupSequence {
   void ResetRunState();
   void ChooseSettingsFolder();
   void RegisterProgramPath();
-  void ReadSettingsRecords();
+  // The settings records read at start-up and again by a reload. A reload
+  // (atStart false) leaves the records a running window keeps (the settings
+  // password, log options, branding, print-to-file, colour printers,
+  // conversion and PDF print settings) as they are, and keeps the general
+  // settings when their file cannot be read.
+  void ReadSettingsRecords(bool atStart);
   void LoadNameListSetting();
   void SetUpListControl();
   void TakeDefaultPrinter();

@@ -32,6 +32,7 @@
 
 #include "core/message_box.h"
 #include "core/program.h"
+#include "core/text.h"
 #include "monitor/dialogs/pop_ftp_dialog.h"
 
 namespace tkr::monitor {
@@ -53,12 +54,12 @@ const char* const kPages[] = {"General Settings",      "Advanced Settings",   "E
 
 // A whole number within [low, high], or the data exchange's message.
 std::optional<int> Integer(const QLineEdit* edit, int low, int high) {
-  bool ok = false;
-  const long long n = edit->text().trimmed().toLongLong(&ok);
-  if (!ok) {
+  const std::optional<long long> number = WholeNumber(edit->text().trimmed().toStdString());
+  if (!number) {
     Message("Please enter an integer.", ui::Icon::Warning);
     return std::nullopt;
   }
+  const long long n = *number;
   if (n < low || n > high) {
     Message("Please enter an integer between " + std::to_string(low) + " and " + std::to_string(high) + ".",
             ui::Icon::Warning);

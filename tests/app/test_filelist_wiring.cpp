@@ -9,6 +9,9 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QFileDialog>
+#include <QComboBox>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -30,6 +33,7 @@
 #include "filelist/file_rows.h"
 #include "filelist/filelist_services.h"
 #include "filelist/row_colors.h"
+#include "settings/misc_settings.h"
 #include "tests/app/modal_answers.h"
 #include "tests/app/recording_services.h"
 #include "tests/documents_pdf/pdf_fixture.h"
@@ -321,15 +325,56 @@ namespace tkr {
 namespace {
 
 // The list's commands run through the window's registry: Bulk Load asks for
-// the file type through its hook and says so when no dialog is there; Save
-// Batch File writes the window's list and separator values.
+// the file type and the folder, scans it, and keeps the folder in misc.ini
+// beside the values already there; Save Batch File writes the window's list
+// and separator values.
 TEST_F(ListWiring, BulkLoadAndBatchFileCommandsRunFromTheRegistry) {
+  g_SettingsPath = env().Settings();
+  const std::string misc = env().Settings() + "misc.ini";
+  const std::string before = File("kept.txt");
+  const std::string last = env().Path("in");
+  test::WriteFile(misc, "BULKLOADDIR;" + last + "\r\nREPORTFONTHEIGHT;40\r\nREPORTFONTWIDTH;12\r\nHDR;0102\r\nCOL;00060\r\n");
+  const std::string folder = env().Path("bulk");
+  for (const char* name : {"a.txt", "b.pdf", "sub/c.txt"}) test::WriteFile(folder + "/" + name, "x");
   MainDialog dlg;
+  dlg.m_pMiscSettings->Load();
+  dlg.m_GeneralSetup.noPdfPages = 1;
   for (int id : {32812, 57601, 32784, 32773, 32774}) EXPECT_TRUE(dlg.m_Commands.HasHandler(id)) << id;
+  dlg.m_pFileListServices->InsertItemsIntoList(before, 1, {});
+
+  // Esc in the File Type dialog: nothing is asked further, nothing changes.
+  test::ModalAnswers answers;
+  answers.Then([](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); });
   dlg.m_Commands.Run(32812);
-  EXPECT_NE(std::find(messages.begin(), messages.end(),
-                      ProgramCaption() + "|The File Type dialog is not available in this version."),
-            messages.end());
+  EXPECT_EQ(Names(*dlg.m_pFileList), std::vector<std::string>{before});
+
+  // "TXT" without sub folders: the list is cleared and filled from the folder.
+  answers.Then([](QDialog& d) {
+    auto* type = d.findChild<QComboBox*>("combo1059");
+    ASSERT_NE(type, nullptr);
+    type->setCurrentText("TXT");
+    d.findChild<QCheckBox*>("check1088")->setChecked(false);
+    d.findChild<QPushButton*>("button1060")->click();
+  });
+  std::string offered;
+  answers.Then([&](QDialog& d) {
+    auto& chooser = dynamic_cast<QFileDialog&>(d);
+    offered = chooser.directory().absolutePath().toStdString();
+    chooser.setDirectory(QString::fromStdString(folder));
+    chooser.findChild<QLineEdit*>("fileNameEdit")->clear();
+    QMetaObject::invokeMethod(&chooser, "accept", Qt::DirectConnection);
+  });
+  messages.clear();
+  dlg.m_Commands.Run(32812);
+  EXPECT_EQ(offered, last) << "the last folder is offered first";
+  EXPECT_EQ(Names(*dlg.m_pFileList), std::vector<std::string>{folder + "/a.txt"});
+  EXPECT_EQ(messages, std::vector<std::string>{ProgramCaption() + "|Bulk Files Loaded"});
+  EXPECT_EQ(test::ReadFile(misc),
+            "BULKLOADDIR;" + folder + "\r\nREPORTFONTHEIGHT;40\r\nREPORTFONTWIDTH;12\r\nHDR;0102\r\nCOL;00060\r\n");
+  EXPECT_EQ(dlg.m_pMiscSettings->bulkLoadDir, folder);
+  EXPECT_EQ(answers.Unexpected(), 0);
+  dlg.m_pFileList->DeleteAllItems();
+  dlg.m_nTotalItems = 0;
 
   dlg.m_SeparatorSetup.separatorBefore = "/sep.pdf";
   dlg.m_pFileListServices->InsertItemsIntoList(File("a.pdf"), 1, {});
@@ -338,6 +383,7 @@ TEST_F(ListWiring, BulkLoadAndBatchFileCommandsRunFromTheRegistry) {
             "/sep.pdf\r\r\n\r\r\n\r\r\n\r\r\n" + env().Path("in/a.pdf") + "\r\r\n");
   EXPECT_EQ(messages.back(), "Job Parameters Saved OK|default.job");
   EXPECT_EQ(dlg.windowTitle().toStdString(), "Tarnwick Rovadididi v9.07  [default.job]");
+  g_SettingsPath.clear();
 }
 
 }  // namespace

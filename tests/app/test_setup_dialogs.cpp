@@ -24,6 +24,7 @@
 #include "app/shell/default_setup_dialogs.h"
 #include "app/shell/general_setup_dialog.h"
 #include "app/shell/hyperlink.h"
+#include "app/shell/list_commands.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/page_tab_ctrl.h"
 #include "app/shell/small_prompts.h"
@@ -456,6 +457,51 @@ TEST_F(SetupDialogs, NewsSignupChecksTheAddressAndOpensTheSubscriptionPage) {
   QTest::qWait(200);
   EXPECT_EQ(ReadFile(out), expected);
   ::setenv("PATH", oldPath.c_str(), 1);
+}
+
+TEST_F(SetupDialogs, TheFileTypeBoxGivesTheTypeABulkLoadScansFor) {
+  for (const auto& [text, type] : std::vector<std::pair<std::string, std::string>>{
+           {"ALL", ""}, {"all", ""}, {" PDF ", "PDF"}, {"docx", "docx"}, {"", ""}})
+    EXPECT_EQ(FileTypeFromBoxText(text), type) << text;
+
+  MainDialog window;
+  ASSERT_TRUE(ListDialogs().askFileType);
+  ModalAnswers answers;
+  // A type typed over the list, sub folders off: "OK - Scan" ends with 5.
+  answers.Then([](QDialog& d) {
+    auto& f = dynamic_cast<FileTypeDialog&>(d);
+    EXPECT_EQ(f.windowTitle(), "File Type");
+    EXPECT_EQ(f.m_comboType->currentText(), "ALL");
+    EXPECT_EQ(f.m_comboType->count(), 12);
+    EXPECT_TRUE(f.m_checkSubDirs->isChecked());
+    EXPECT_TRUE(f.m_checkClearList->isChecked());
+    f.m_comboType->setFocus();
+    f.m_comboType->lineEdit()->selectAll();
+    QTest::keyClicks(f.m_comboType->lineEdit(), "Docx");
+    Click(f.m_checkSubDirs);
+    Press(d, "button1060");
+    EXPECT_EQ(d.result(), FileTypeDialog::kScan);
+  });
+  std::optional<FileTypeChoice> choice = ListDialogs().askFileType(window);
+  ASSERT_TRUE(choice);
+  EXPECT_EQ(choice->type, "Docx");
+  EXPECT_FALSE(choice->subFolders);
+  EXPECT_TRUE(choice->clearList);
+
+  // "ALL" picked from the list scans every type; Esc scans nothing.
+  answers.Then([](QDialog& d) {
+    auto& f = dynamic_cast<FileTypeDialog&>(d);
+    f.m_comboType->setCurrentIndex(0);
+    Click(f.m_checkClearList);
+    Press(d, "button1060");
+  });
+  choice = ListDialogs().askFileType(window);
+  ASSERT_TRUE(choice);
+  EXPECT_EQ(choice->type, "");
+  EXPECT_FALSE(choice->clearList);
+  answers.Then([](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); });
+  EXPECT_FALSE(ListDialogs().askFileType(window));
+  EXPECT_EQ(answers.Unexpected(), 0);
 }
 
 TEST_F(SetupDialogs, StartupOptionsAreSavedWithTheGeneralSettingsHoweverTheDialogCloses) {

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <map>
+#include <QTimer>
+#include <QApplication>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
@@ -17,20 +20,26 @@
 #include <thread>
 
 #include "core/mode_flags.h"
+#include "app/shell/about_dialog.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/close_sequence.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/main_dialog_loop.h"
+#include "app/shell/misc_settings_wiring.h"
 #include "app/shell/timer_dispatch.h"
 #include "app/shell/office_password_thread.h"
 #include "app/shell/plugin_exports.h"
 #include "app/shell/services.h"
+#include "app/shell/startup_checks.h"
 #include "app/shell/startup_sequence.h"
 #include "app/shell/window_shell.h"
 #include "app/support/settings_folder.h"
 #include "app/support/support_trace.h"
+#include "filelist/color_list_ctrl.h"
 #include "platform/ipc/instance_channel.h"
 #include "platform/registry/registry_store.h"
 #include "platform/ui/message_box.h"
+#include "settings/misc_settings.h"
 #include "tests/app/recording_services.h"
 #include "tests/support/isolated_env.h"
 
@@ -388,6 +397,150 @@ TEST_F(Shell, TheSavedDefaultPrinterIsGivenBack) {
     EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "LoadPrinterSettings " + prs), 0);
     EXPECT_TRUE(fs::exists(prs));
   }
+}
+
+TEST_F(Shell, TheColumnLayoutLinesHoldEveryColumnInFixedFields) {
+  std::vector<int> order(kLayoutColumns), widths(kLayoutColumns, 60);
+  for (int i = 0; i < kLayoutColumns; ++i) order[i] = (i + 1) % kLayoutColumns;
+  widths[8] = 0;
+  widths[1] = 123456;  // more than the field holds
+  const std::string hdr = ColumnOrderLine(order), col = ColumnWidthLine(widths);
+  EXPECT_EQ(hdr, "HDR;0102030405060708091011121314151617181920212200");
+  EXPECT_EQ(col.substr(0, 24), "COL;00060999990006000060");
+  EXPECT_EQ(col.size(), 4u + 5 * kLayoutColumns);
+  EXPECT_EQ(ParseColumnOrderLine(hdr), order);
+  widths[1] = 99999;
+  EXPECT_EQ(ParseColumnWidthLine(col), widths);
+  // A line that would mix the columns up, or is cut short, is not used.
+  for (const std::string& bad : {std::string("HDR;0000030405060708091011121314151617181920212200"),
+                                 std::string("HDR;0102030405060708091011121314151617181920212299"),
+                                 hdr.substr(0, hdr.size() - 2), std::string("COL;00060")})
+    EXPECT_FALSE(ParseColumnOrderLine(bad) || ParseColumnWidthLine(bad)) << bad;
+}
+
+// Close hands the list's layout to misc.ini without losing its other lines;
+// the next start applies it only when asked to.
+TEST_F(Shell, TheColumnLayoutIsSavedAtCloseAndAppliedAtTheNextStart) {
+  WriteSettings("misc.ini", "BULKLOADDIR;/data/in\r\nREPORTFONTHEIGHT;40\r\nREPORTFONTWIDTH;17\r\n");
+  {
+    MainDialog dlg;
+    ASSERT_EQ(dlg.OnInitDialog(), 1);
+    QHeaderView* header = dlg.m_pFileList->horizontalHeader();
+    header->moveSection(3, 0);  // Status first
+    dlg.m_pFileList->setColumnWidth(1, 321);
+    dlg.OnButtonClose();
+  }
+  const std::string saved = LogText("misc.ini");
+  EXPECT_EQ(saved.rfind("BULKLOADDIR;/data/in\r\nREPORTFONTHEIGHT;40\r\nREPORTFONTWIDTH;17\r\nHDR;03000102040506", 0), 0u)
+      << saved;
+  EXPECT_NE(saved.find("\r\nCOL;000600032100060001500020000110001100030000000"), std::string::npos) << saved;
+
+  for (bool load : {false, true}) {
+    WriteSettings("general_setup.ini", load ? "LOADCOLPOS\r\n" : "");
+    MainDialog dlg;
+    ASSERT_EQ(dlg.OnInitDialog(), 1);
+    QHeaderView* header = dlg.m_pFileList->horizontalHeader();
+    EXPECT_EQ(header->logicalIndex(0), load ? 3 : 0) << load;
+    EXPECT_EQ(dlg.m_pFileList->columnWidth(1), load ? 321 : 294) << load;
+    EXPECT_TRUE(dlg.m_pFileList->isColumnHidden(8)) << load;
+    EXPECT_EQ(dlg.m_pMiscSettings->bulkLoadDir, "/data/in");
+  }
+}
+
+// The first-start question: once per machine, never in a run that nobody
+// watches or whose branding switches it off; the key must be there first.
+TEST_F(Shell, TheFirstStartQuestionComesAtMostOnce) {
+  registry::RegistryStore store;
+  const std::string key = ProductRegistryKey();
+  auto marker = [&]() -> std::string {
+    if (!store.KeyExists(registry::Hive::LocalMachine, key)) return "<no key>";
+    for (const auto& v : store.Values(registry::Hive::LocalMachine, key))
+      if (v.name == kFirstStartMarker) return v.data;
+    return "";
+  };
+  auto pro = [] { return std::string("/opt/Tarnwick Pro/"); };
+  auto none = [] { return std::string(); };
+  StartPromptConditions plain;
+  EXPECT_FALSE(AskFirstTimeMigration(store, plain, pro));
+  EXPECT_EQ(marker(), "<no key>") << "no key: nothing is written";
+
+  struct Case {
+    const char* name;
+    StartPromptConditions when;
+    bool proInstalled;
+    bool asked;
+    std::string markerAfter;
+  };
+  StartPromptConditions worker, monitoring, branded, noWrites;
+  worker.noDesktop = true;
+  monitoring.monitoring = true;
+  branded.brandedQuiet = true;
+  noWrites.writesOff = true;
+  for (const Case& c : {Case{"worker", worker, true, false, ""}, Case{"monitoring", monitoring, true, false, "ok"},
+                        Case{"branded", branded, true, false, "ok"}, Case{"writes off", noWrites, true, false, "ok"},
+                        Case{"no pro edition", plain, false, false, "ok"}, Case{"first start", plain, true, true, "ok"}}) {
+    ASSERT_TRUE(store.CreateKey(registry::Hive::LocalMachine, key));
+    store.DeleteValue(registry::Hive::LocalMachine, key, kFirstStartMarker);
+    EXPECT_EQ(AskFirstTimeMigration(store, c.when, c.proInstalled ? pro : none), c.asked) << c.name;
+    EXPECT_EQ(marker(), c.markerAfter) << c.name;
+    // Only a run that gave it no chance leaves the question for the next.
+    EXPECT_EQ(AskFirstTimeMigration(store, plain, pro), c.markerAfter.empty()) << c.name << ": the next start";
+  }
+}
+
+TEST_F(Shell, TheUpdateReminderStoresItsIntervalFirstAndStaysQuietWhereItMust) {
+  registry::RegistryStore store;
+  auto interval = [&] {
+    for (const auto& v : store.Values(registry::Hive::LocalMachine, ProductRegistryKey()))
+      if (v.name == kUpdateInterval) return v.data;
+    return std::string("<none>");
+  };
+  std::vector<int> calls;
+  auto update = [&](int asked) { calls.push_back(asked); };
+  StartPromptConditions plain;
+  // The first run stores the default and calls nothing.
+  EXPECT_FALSE(CheckUpdateReminder(store, plain, 0, false, update));
+  EXPECT_EQ(interval(), "14 Days");
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(CheckUpdateReminder(store, plain, 1, false, update));
+  EXPECT_EQ(calls, std::vector<int>{1});
+
+  StartPromptConditions withArguments, branded, worker;
+  withArguments.hasArguments = true;
+  branded.brandedQuiet = true;
+  worker.noDesktop = true;
+  for (const StartPromptConditions& when : {withArguments, branded, worker})
+    EXPECT_FALSE(CheckUpdateReminder(store, when, 0, false, update));
+  EXPECT_FALSE(CheckUpdateReminder(store, plain, 0, true, update)) << "the noupdates file";
+  ASSERT_TRUE(store.SetValue(registry::Hive::LocalMachine, ProductRegistryKey(), kUpdateInterval, "Never"));
+  EXPECT_FALSE(CheckUpdateReminder(store, plain, 0, false, update));
+  EXPECT_EQ(calls, std::vector<int>{1});
+}
+
+// branding.ini in the working folder: its title names the window and the
+// About box, and without BR_UPDATE the start-up prompts stay away.
+TEST_F(Shell, BrandingTitlesTheWindowAndTheAboutBoxAndSilencesTheStartPrompts) {
+  test::WriteFile(env().Work() + "/branding.ini", "BR_TITLE;Acme Print Station\r\n");
+  registry::RegistryStore store;
+  ASSERT_TRUE(store.CreateKey(registry::Hive::LocalMachine, ProductRegistryKey()));
+  MainDialog dlg;
+  ASSERT_EQ(dlg.OnInitDialog(), 1);
+  EXPECT_EQ(dlg.windowTitle().toStdString(), "Acme Print Station");
+  EXPECT_FALSE(dlg.LoopHost().AskFirstTimeMigration());
+  std::map<std::string, std::string> values;
+  for (const auto& v : store.Values(registry::Hive::LocalMachine, ProductRegistryKey())) values[v.name] = v.data;
+  EXPECT_EQ(values[kFirstStartMarker], "ok");
+  EXPECT_EQ(values.count(kUpdateInterval), 0u) << "the reminder did not run";
+
+  std::string caption;
+  QTimer::singleShot(0, [&] {
+    if (auto* about = dynamic_cast<AboutDialog*>(QApplication::activeModalWidget())) {
+      caption = about->windowTitle().toStdString();
+      about->done(0);
+    }
+  });
+  ASSERT_TRUE(dlg.m_Commands.Run(kAboutCommand));
+  EXPECT_EQ(caption, "About Acme Print Station");
 }
 
 TEST_F(Shell, RunningWorkersAtClose) {

@@ -1,0 +1,97 @@
+#include "app/shell/startup_checks.h"
+
+#include <unistd.h>
+
+#include <optional>
+#include <vector>
+
+#include "app/shell/argument_table.h"
+#include "app/shell/main_dialog.h"
+#include "app/shell/settings_set_commands.h"
+#include "core/mode_flags.h"
+#include "core/program.h"
+#include "settings/misc_settings.h"
+
+namespace tkr {
+
+namespace {
+
+using registry::Hive;
+
+// The value `name` of the product key; none when the key cannot be read
+// (missing, or the store busy or broken).
+std::optional<std::string> ReadProductValue(registry::RegistryStore& store, const char* name) {
+  if (!store.Ok() || !store.KeyExists(Hive::LocalMachine, ProductRegistryKey()) || store.ReadFailed())
+    return std::nullopt;
+  std::vector<registry::RegistryValue> values = store.Values(Hive::LocalMachine, ProductRegistryKey());
+  if (store.ReadFailed()) return std::nullopt;
+  for (const auto& v : values)
+    if (v.name == name) return v.data;
+  return std::string();
+}
+
+void WriteProductValue(registry::RegistryStore& store, const char* name, const std::string& data) {
+  if (store.Ok() && store.CreateKey(Hive::LocalMachine, ProductRegistryKey()))
+    store.SetValue(Hive::LocalMachine, ProductRegistryKey(), name, data);
+}
+
+}  // namespace
+
+std::string ProductRegistryKey() { return "SOFTWARE\\Morrowfen Software\\Tarnwick" + kEditionWord; }
+
+bool AskFirstTimeMigration(registry::RegistryStore& store, const StartPromptConditions& when,
+                           const std::function<std::string()>& findOtherInstall) {
+  if (when.noDesktop) return false;
+  if (when.monitoring || when.brandedQuiet || when.writesOff) {
+    // Not asked in this run, and not in any later one.
+    std::optional<std::string> marker = ReadProductValue(store, kFirstStartMarker);
+    if (!marker || marker->empty()) WriteProductValue(store, kFirstStartMarker, "ok");
+    return false;
+  }
+  std::optional<std::string> marker = ReadProductValue(store, kFirstStartMarker);
+  if (!marker || !marker->empty()) return false;
+  WriteProductValue(store, kFirstStartMarker, "ok");
+  return findOtherInstall && !findOtherInstall().empty();
+}
+
+bool CheckUpdateReminder(registry::RegistryStore& store, const StartPromptConditions& when, int asked,
+                         bool noUpdatesFile, const std::function<void(int asked)>& update) {
+  if (when.noDesktop || when.monitoring || when.brandedQuiet || when.writesOff) return false;
+  if (noUpdatesFile) return false;
+  std::string interval = ReadProductValue(store, kUpdateInterval).value_or("");
+  if (interval == "Never") return false;
+  if (interval.empty()) {
+    WriteProductValue(store, kUpdateInterval, "14 Days");
+    return false;
+  }
+  if (when.hasArguments) return false;
+  if (update) update(asked);
+  return true;
+}
+
+StartPromptConditions WindowStartPromptConditions(MainDialog& window) {
+  StartPromptConditions when;
+  when.noDesktop = g_PrintWorkerMode || g_MonitorWorkerMode || g_ServiceMode || g_ConfigOnlyMode;
+  when.monitoring = window.m_MonitorSetup.monitor != 0 || window.m_bSchedulerActive != 0;
+  when.brandedQuiet = window.m_pBranding && window.m_pBranding->SkipsPrompts();
+  when.writesOff = g_NoConfigs != 0;
+  when.hasArguments = g_ArgCount > 0;
+  return when;
+}
+
+bool AskFirstTimeMigration(MainDialog& window) {
+  registry::RegistryStore store;
+  return AskFirstTimeMigration(store, WindowStartPromptConditions(window), [] {
+    return MigrateOptions::FindInstallFolder();
+  });
+}
+
+bool CheckUpdateReminder(MainDialog& window, int asked) {
+  registry::RegistryStore store;
+  // No updater library is part of this program yet: the reminder keeps its
+  // interval and says whether a check was due.
+  return CheckUpdateReminder(store, WindowStartPromptConditions(window), asked, ::access("noupdates", F_OK) == 0,
+                             {});
+}
+
+}  // namespace tkr
