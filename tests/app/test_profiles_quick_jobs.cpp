@@ -462,4 +462,44 @@ TEST_F(QuickJobRun, PrinterSettingsFilesSaveAndLoadAndADamagedOneIsRefused) {
   EXPECT_EQ(answers.Seen(), (std::vector<std::string>{"Save Printer Settings File", "Open Prs File", "Open Prs File"}));
 }
 
+// A row that names a profile prints on the printer of the rule its path
+// matches, in both modes; a row whose path no rule matches prints where it
+// would have.
+TEST_F(QuickJobRun, ARowsProfileChoosesItsPrinterInThePass) {
+  ASSERT_TRUE(cups.AddRawQueue("rawq2"));
+  ProfilingSetup file;
+  file.SetRows({{"P", "", "_b", "", "rawq2", "0"}});
+  ASSERT_EQ(file.SaveProfiles(), 0);
+  const std::string docs = env().Work() + "/docs/";
+  std::filesystem::create_directories(docs);
+  test::WriteFile(docs + "a.txt", "plain a\n");
+  test::WriteFile(docs + "-x_b $(y).txt", "profiled b\n");
+  for (int single : {1, 0}) {
+    SCOPED_TRACE(single ? "single process" : "print workers");
+    ASSERT_TRUE(spooler::SystemSpooler().SetDefaultDestination("rawq"));
+    std::filesystem::remove(env().Settings() + "print.log");
+    MainDialog d;
+    d.m_GeneralSetup.LoadGeneralSetup();
+    d.m_GeneralSetup.multiThreadingDisabled = single;
+    d.m_pPrinterServices->CopyDefaultMfcPrinter2();
+    InsertColumns profiled;
+    profiled.profiling = "P";
+    for (const char* name : {"a.txt", "-x_b $(y).txt"})
+      ASSERT_GE(d.m_pFileListServices->InsertItemsIntoList(docs + name, 1, profiled), 0);
+    const std::size_t before = cups.Listener().Jobs().size();
+    d.m_pPrintEngineServices->ManualPrint();
+    ASSERT_TRUE(cups.Listener().WaitForJobs(before + 2));
+    EXPECT_EQ(d.m_pFileList->GetItemText(1, col::kPrinterUsed), "rawq2");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string log = test::ReadFile(env().Settings() + "print.log");
+    const std::size_t a = log.find(docs + "a.txt"), b = log.find(docs + "-x_b $(y).txt");
+    ASSERT_NE(a, std::string::npos) << log;
+    ASSERT_NE(b, std::string::npos) << log;
+    const std::string lineA = log.substr(a, log.find('\n', a) - a), lineB = log.substr(b, log.find('\n', b) - b);
+    EXPECT_NE(lineB.find("rawq2"), std::string::npos) << lineB;
+    EXPECT_EQ(lineA.find("rawq2"), std::string::npos) << lineA;
+  }
+  EXPECT_FALSE(std::filesystem::exists(env().Work() + "/y"));
+}
+
 }  // namespace
