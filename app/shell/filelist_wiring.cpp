@@ -1,5 +1,6 @@
 #include "app/shell/filelist_wiring.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include "app/shell/addon_module.h"
@@ -8,6 +9,8 @@
 #include "app/shell/list_tool_dialogs.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/office_password_thread.h"
+#include "app/shell/profile_commands.h"
+#include "settings/profiles_setup.h"
 #include "app/shell/status_popups.h"
 #include "platform/core/ascii_case.h"
 #include "settings/default_setups.h"
@@ -29,6 +32,35 @@
 namespace tkr {
 
 namespace {
+
+// The list service with the window's file-name profiles and quick jobs,
+// which reach the menus, the printer and the print pass.
+class WindowFileListService final : public FileListService {
+ public:
+  WindowFileListService(MainDialog& d, FileListEnvironment env) : FileListService(std::move(env)), d_(d) {}
+  // Rows added while a profile is chosen use it.
+  int InsertItemsIntoList(const std::string& path, int selected, const InsertColumns& columns) override {
+    if (!columns.profiling.empty() || d_.m_strCurrentProfileTitle.empty())
+      return FileListService::InsertItemsIntoList(path, selected, columns);
+    InsertColumns withProfile = columns;
+    withProfile.profiling = d_.m_strCurrentProfileTitle;
+    return FileListService::InsertItemsIntoList(path, selected, withProfile);
+  }
+  void RebuildQuickJobsMenu() override { tkr::RebuildQuickJobsMenu(d_); }
+  void RebuildProfilesMenu() override { tkr::RebuildProfilesMenu(d_); }
+  void RunQuickJob(int index) override { tkr::RunQuickJob(d_, index); }
+  void UseProfile(int index) override { tkr::UseProfile(d_, index); }
+  void OnProfileNone() override { tkr::OnProfileNone(d_); }
+  int DoProfileSetup(const std::string& title, const std::string& path, const std::string& printer,
+                     int row) override {
+    return ApplyRowProfile(d_, title, path, printer, row, nullptr) ? 1 : 0;
+  }
+  void OnProfileSetup() override { tkr::OnProfileSetup(d_); }
+  void OnQuickJobsSetup() override { tkr::OnQuickJobsSetup(d_); }
+
+ private:
+  MainDialog& d_;
+};
 
 InsertSettings SettingsOf(const MainDialog& d) {
   const GeneralSetup& g = d.m_GeneralSetup;
@@ -299,7 +331,7 @@ std::unique_ptr<FileListServices> Build(MainDialog& d) {
   env.sort.addonKey = [&d](int code, const std::string& text) { return AddonSortKey(d, code, text); };
   env.sort.msgAddonReady = [&d] { return MsgAddonReady(d); };
   env.sort.msgAddonMissing = [] { TellMsgAddonMissing(); };
-  return std::make_unique<FileListService>(std::move(env));
+  return std::make_unique<WindowFileListService>(d, std::move(env));
 }
 
 }  // namespace
@@ -307,6 +339,13 @@ std::unique_ptr<FileListServices> Build(MainDialog& d) {
 RowColorHooks WindowRowColorHooks(MainDialog& d) {
   RowColorHooks hooks;
   hooks.pumpMessages = [] { ui::PumpMessages(); };
+  hooks.profileColor = [&d](const std::string& title) -> std::optional<uint32_t> {
+    if (!d.m_pProfilingSetup) return std::nullopt;  // not loaded before the start-up
+    const ProfilingSetup& table = *d.m_pProfilingSetup;
+    int row = table.Find(title);
+    if (row < 0) return std::nullopt;
+    return static_cast<uint32_t>(std::atol(table.Rows()[row].color.c_str()));
+  };
   hooks.stopOnError = [&d] { return d.m_bStopOnError != 0; };
   hooks.stop = [&d] {
     g_bStop = true;

@@ -67,7 +67,10 @@ JobListHooks WindowJobListHooks(MainDialog& d) {
   h.setWindowTitle = [&d](const std::string& title) { d.setWindowTitle(QString::fromStdString(title)); };
   h.jobRelative = [&d] { return d.m_bJobFolderAsSource; };
   h.deleteAfterLoad = [&d] { return d.m_bDeleteJobFile; };
-  h.profileText = [&d] { return d.m_strCommandLineProfiling; };
+  // Rows loaded while a profile is chosen use it, like every other new row.
+  h.profileText = [&d] {
+    return d.m_strCurrentProfileTitle.empty() ? d.m_strCommandLineProfiling : d.m_strCurrentProfileTitle;
+  };
   h.chooseFile = [&d](JobFileDialog kind) { return ChooseJobFile(d, kind); };
   h.addRecentFile = [&d](const std::string& path) {
     if (ListDialogs().addRecentFile) ListDialogs().addRecentFile(d, path);

@@ -614,4 +614,12 @@ void SendWindowNotificationMail(MainDialog& window, int event, const std::string
   monitor::NotificationMailer(setup, host).SendNotificationMail(event, text, attachment);
 }
 
+int SendWindowQuickJobMail(MainDialog& window, const std::string& body, const std::string& subject,
+                           const std::string& address) {
+  EmailSetup setup;
+  monitor::LoadEmailSetupIni(setup);
+  WindowSourceHost host(window);
+  return monitor::NotificationMailer(setup, host).SendQuickJobMail(body, subject, address);
+}
+
 }  // namespace tkr

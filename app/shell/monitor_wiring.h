@@ -41,5 +41,8 @@ void SetMonitorDialogOpen(MainDialog& window, bool open);
 // host (its status line, trace and application log).
 void SendWindowNotificationMail(MainDialog& window, int event, const std::string& text,
                                 const std::string& attachment);
+// A quick job's summary mail to `address`; 1 sent, 0 not.
+int SendWindowQuickJobMail(MainDialog& window, const std::string& body, const std::string& subject,
+                           const std::string& address);
 
 }  // namespace tkr

@@ -1,4 +1,5 @@
 #include "app/shell/print_engine_parts.h"
+#include "app/shell/print_time_helpers.h"
 
 #include <algorithm>
 
@@ -15,6 +16,7 @@
 #include "app/support/acrobat_windows.h"
 #include "app/support/print_error_texts.h"
 #include "app/support/support_trace.h"
+#include "core/settings_folder.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/file_rows.h"
 #include "filelist/page_count.h"
@@ -414,7 +416,9 @@ int PrintEngineParts::GetExtraTimeAllowance(const std::string&) {
   return 0;
 }
 
-bool PrintEngineParts::DontCheckSpoolerForPrintCheck() { return false; }
+bool PrintEngineParts::DontCheckSpoolerForPrintCheck() {
+  return DontCheckSpoolerFor(d_.m_GeneralSetup, d_.m_DontCheckTypes, run_.RowTypeName);
+}
 std::string PrintEngineParts::GetHtmlPrintCommand() { return std::string(); }
 
 std::string PrintEngineParts::GetDefaultPrinterName() { return spooler::SystemSpooler().GetDefaultDestination(); }
@@ -473,7 +477,7 @@ void PrintEngineParts::SendNotificationMail(int event, const std::string& text, 
 }
 
 std::string PrintEngineParts::PrintErrorText(int printResult) { return tkr::PrintErrorText(printResult); }
-std::string PrintEngineParts::GetErrorMessageText() { return std::string(); }
+std::string PrintEngineParts::GetErrorMessageText() { return ErrorMessageText(g_SettingsPath); }
 
 void PrintEngineParts::ColorRowByState(int row) { ColorWindowRow(d_, row); }
 

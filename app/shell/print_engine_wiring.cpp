@@ -15,6 +15,7 @@
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/print_engine_parts.h"
+#include "app/shell/profile_commands.h"
 #include "app/shell/services.h"
 #include "app/shell/small_prompts.h"
 #include "app/shell/spool_animation.h"
@@ -195,7 +196,7 @@ class PendingPassSteps final : public PrintPassSteps {
     return parts->ListJobsForPrinter(printer, path);
   }
   int GetPrintWindows(int callerId) override { return parts->GetPrintWindows(callerId); }
-  bool DontCheckSpoolerForPrintCheck() override { return false; }
+  bool DontCheckSpoolerForPrintCheck() override { return parts->DontCheckSpoolerForPrintCheck(); }
   int GetExtraTimeAllowance(const std::string&) override { return 0; }
   // The document.
   std::string ConvertItemToPdf(const std::string&, unsigned char& converted, int) override {
@@ -217,9 +218,9 @@ class PendingPassSteps final : public PrintPassSteps {
     Missing("FindPdfOfFdf");
     return {};
   }
-  bool DoProfileSetup(const std::string&, const std::string&, const std::string&, int) override {
-    Missing("DoProfileSetup");
-    return false;
+  bool DoProfileSetup(const std::string& title, const std::string& file, const std::string& printer,
+                      int row) override {
+    return ApplyRowProfile(d_, title, file, printer, row, &d_.m_PrintRun.profileProcessingParams);
   }
   // Load balancing.
   void ParseBalancedPrinters(const std::string&) override { Missing("ParseBalancedPrinters"); }
@@ -314,7 +315,7 @@ class PendingEngineParts final : public PrintEngineServices {
   void OnButtonPrintFromMon(int) override {}
   int CountPrintableRows() override { return 0; }
   bool IsSkipPressed() override { return false; }
-  bool DontCheckSpoolerForPrintCheck() override { return false; }
+  bool DontCheckSpoolerForPrintCheck() override { return parts->DontCheckSpoolerForPrintCheck(); }
   int GetPrintWindows(int) override { return 0; }
   void QueueInitThreads() override { parts->QueueInitThreads(); }
   void WaitUntilPrintWorkersDone() override { parts->WaitUntilPrintWorkersDone(); }

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QShortcut>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "app/shell/command_table.h"
@@ -60,6 +61,22 @@ class WindowMenus : public QObject {
 
   QMenu* Popup() const { return popup_; }
   QMenu* Tray() const { return tray_; }
+
+  void SetEntries(const std::string& name, const std::vector<std::pair<int, std::string>>& entries) {
+    std::vector<QAction*>& added = entries_[name];
+    for (QAction* a : added) delete a;
+    added.clear();
+    for (QMenu* menu : d_.findChildren<QMenu*>(QString::fromStdString(name))) {
+      for (const auto& [id, text] : entries) {
+        QAction* action = menu->addAction(QString::fromStdString(text));
+        action->setObjectName(QString("command%1").arg(id));
+        const int command = id;
+        connect(action, &QAction::triggered, this, [this, command] { RunCommandOrStandIn(d_.m_Commands, command); });
+        added.push_back(action);
+      }
+    }
+    RefreshMenus();
+  }
 
  private:
   void Fill(QMenu* menu, const MenuNode& node) {
@@ -124,6 +141,7 @@ class WindowMenus : public QObject {
   std::vector<QMenu*> menus_;
   std::map<int, std::vector<QAction*>> actions_;
   std::map<int, QShortcut*> keys_;
+  std::map<std::string, std::vector<QAction*>> entries_;  // by sub-menu name, added at run time
 };
 
 WindowMenus* Menus(MainDialog& window) {
@@ -131,6 +149,11 @@ WindowMenus* Menus(MainDialog& window) {
 }
 
 }  // namespace
+
+void SetMenuEntries(MainDialog& window, const std::string& menuName,
+                    const std::vector<std::pair<int, std::string>>& entries) {
+  if (WindowMenus* m = Menus(window)) m->SetEntries(menuName, entries);
+}
 
 void InstallWindowMenus(MainDialog& window) {
   if (Menus(window)) return;

@@ -6,6 +6,10 @@
 // "accel<id>"; each runs its command (or the command it stands for) through
 // the registry. An item shows while its command has a handler, whenever the
 // handler is registered.
+#include <string>
+#include <utility>
+#include <vector>
+
 class QMenu;
 
 namespace tkr {
@@ -19,5 +23,11 @@ void InstallWindowMenus(MainDialog& window);
 // The list's pop-up menu and the tray icon's menu (null before the install).
 QMenu* ListPopupMenu(MainDialog& window);
 QMenu* TrayMenu(MainDialog& window);
+
+// Replaces the entries a sub-menu of the table (by its name, e.g.
+// "menuQuickJobs") holds after its fixed items with `entries` (command id,
+// text), each running its command through the registry.
+void SetMenuEntries(MainDialog& window, const std::string& menuName,
+                    const std::vector<std::pair<int, std::string>>& entries);
 
 }  // namespace tkr

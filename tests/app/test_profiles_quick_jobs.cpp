@@ -1,0 +1,505 @@
+// File-name profiles and quick jobs in the window: their two editors driven
+// offscreen, the menus built from their tables, choosing a profile, and a
+// quick job printed on a private CUPS raw queue with its summary mail; the
+// print-time helpers and the further list commands.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "app/shell/filelist_wiring.h"
+#include "app/shell/main_dialog.h"
+#include "app/shell/print_engine_wiring.h"
+#include "app/shell/print_time_helpers.h"
+#include "app/shell/profile_commands.h"
+#include "app/shell/profile_dialogs.h"
+#include "app/shell/services.h"
+#include "app/shell/small_prompts.h"
+#include "core/message_box.h"
+#include "core/mode_flags.h"
+#include "core/settings_folder.h"
+#include "filelist/filelist_services.h"
+#include "filelist/row_colors.h"
+#include "monitor/remote/email_options.h"
+#include "platform/spooler/spooler.h"
+#include "printers/main_printer_services.h"
+#include "settings/profiles_setup.h"
+#include "tests/app/modal_answers.h"
+#include "tests/app/recording_services.h"
+#include "tests/support/isolated_env.h"
+#include "tests/support/loopback_servers.h"
+#include "tests/support/private_cups.h"
+
+using namespace tkr;
+
+namespace {
+
+const std::string kBar = "\xC2\xA6";
+
+class ProfilesWindow : public test::IsolatedTest {
+ protected:
+  void SetUp() override {
+    g_PrintWorkerMode = 0;
+    g_MonitorWorkerMode = 0;
+    g_SettingsPath = env().Settings();
+    std::filesystem::create_directories(env().Settings());
+    ui::SetResponder([this](const ui::MessageRequest& r) {
+      messages.push_back(r.text);
+      captions.push_back(r.caption);
+      return answer;
+    });
+    test::UninstallServices();
+    Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
+      return std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings);
+    };
+    InstallFileListServices();
+  }
+  void TearDown() override {
+    ui::SetResponder({});
+    test::UninstallServices();
+    g_SettingsPath.clear();
+    g_multiThreadingDisable = 0;
+  }
+  static void Click(QWidget* w) {
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(4, w->height() / 2));
+  }
+  static void Type(QLineEdit* e, const QString& text) {
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    QTest::keyClicks(e, text);
+  }
+  static std::vector<std::string> MenuTexts(MainDialog& d, const char* name) {
+    std::vector<std::string> texts;
+    auto* menu = d.findChild<QMenu*>(name);
+    if (!menu) return texts;
+    for (QAction* a : menu->actions())
+      if (a->objectName().startsWith("command") && a->objectName().mid(7).toInt() >= 39000 && a->isVisible())
+        texts.push_back(a->objectName().toStdString() + " " + a->text().toStdString());
+    return texts;
+  }
+  std::vector<std::string> messages, captions;
+  ui::Answer answer = ui::Answer::Ok;
+};
+
+// The editor as a person uses it: the checks show their messages in order,
+// Save/Exit writes the file and the menu lists the profile.
+TEST_F(ProfilesWindow, TheProfileEditorChecksAddsAndSaves) {
+  MainDialog d;
+  test::ModalAnswers answers;
+  answers.Then([this](QDialog& dialog) {
+    auto& p = dynamic_cast<ProfilingSetupDialog&>(dialog);
+    Click(p.findChild<QPushButton*>("button1023"));  // no name yet
+    Type(p.m_editTitle, "Letters");
+    Click(p.findChild<QPushButton*>("button1023"));  // no actions yet
+    Type(p.m_editMatch, "a;b");
+    Type(p.m_editAction, "x.prs");
+    Click(p.findChild<QPushButton*>("button1269"));
+    Type(p.m_editMatch, "_A4|!_A5");
+    Click(p.findChild<QPushButton*>("button1269"));
+    Click(p.findChild<QPushButton*>("button1023"));
+    EXPECT_EQ(p.m_listProfiles->topLevelItemCount(), 1);
+    EXPECT_EQ(messages, (std::vector<std::string>{profiletext::kNoProfileName, profiletext::kNoActions,
+                                                   profiletext::kSemicolonInMatch}));
+    Click(p.findChild<QPushButton*>("button1061"));
+  });
+  d.m_Commands.Run(33075);
+  EXPECT_EQ(answers.Seen(), (std::vector<std::string>{"Profiling Files Setup"}));
+  EXPECT_EQ(test::ReadFile(env().Settings() + "profilessetup.ini"),
+            "PFS_PROFILETITLE;0;Letters\r\nPFS_JOBSLISTFILE;0;\r\nPFS_FILENAMEMATCH;0;_A4|!_A5\r\n"
+            "PFS_ACTION;0;x.prs\r\nPFS_PRINTER;0;\r\nPFS_COLOR;0;11976384\r\n");
+  EXPECT_EQ(MenuTexts(d, "menuProfiles"), (std::vector<std::string>{"command39500 Letters"}));
+}
+
+// Save/Exit with actions but no profile asks first; No keeps the dialog,
+// Cancel afterwards writes nothing.
+TEST_F(ProfilesWindow, UnaddedActionsAreQuestionedAndCancelWritesNothing) {
+  MainDialog d;
+  test::ModalAnswers answers;
+  answers.Then([this](QDialog& dialog) {
+    auto& p = dynamic_cast<ProfilingSetupDialog&>(dialog);
+    Type(p.m_editPrinter, "rawq");
+    Click(p.findChild<QPushButton*>("button1269"));
+    answer = ui::Answer::No;
+    Click(p.findChild<QPushButton*>("button1061"));
+    EXPECT_TRUE(p.isVisible());
+    EXPECT_EQ(messages, (std::vector<std::string>{profiletext::kActionsNotAdded}));
+    Click(p.findChild<QPushButton*>("button2"));
+  });
+  d.m_Commands.Run(33075);
+  EXPECT_FALSE(std::filesystem::exists(env().Settings() + "profilessetup.ini"));
+}
+
+TEST_F(ProfilesWindow, ChoosingAProfileLoadsItsListAndLabelsEveryRow) {
+  const std::string docs = env().Work() + "/docs/";
+  std::filesystem::create_directories(docs);
+  test::WriteFile(docs + "a.txt", "a");
+  test::WriteFile(docs + "b.txt", "b");
+  const std::string job = env().Work() + "/p.job";
+  test::WriteFile(job, "\r\r\n\r\r\n\r\r\n\r\r\n" + docs + "b.txt\r\r\n");
+  ProfilingSetup file;
+  file.SetRows({{"", "", "", "", "", ""},  // a free slot: no entry, its id stays reserved
+                {"Keep", "", "", "x.prs", "", std::to_string(0x00FF00)},
+                {"Load", job, "", "y.prs", "", "255"},
+                {"Gone", env().Work() + "/missing.job", "", "z.prs", "", "1"}});
+  ASSERT_EQ(file.SaveProfiles(), 0);
+  MainDialog d;
+  d.m_pFileListServices->RebuildProfilesMenu();
+  EXPECT_EQ(MenuTexts(d, "menuProfiles"),
+            (std::vector<std::string>{"command39501 Keep", "command39502 Load", "command39503 Gone"}));
+  ColorListCtrl& list = *d.m_pFileList;
+  d.m_pFileListServices->InsertItemsIntoList(docs + "a.txt", 1, InsertColumns{});
+  ASSERT_EQ(list.GetItemCount(), 1);
+
+  d.findChild<QAction*>("command39501")->trigger();
+  EXPECT_EQ(list.GetItemCount(), 1);
+  EXPECT_EQ(list.GetItemText(0, col::kProfiling), "Keep");
+  EXPECT_EQ(d.m_strCurrentProfileTitle, "Keep");
+
+  d.m_Commands.Run(39503);  // its list cannot be read: the list stays
+  EXPECT_EQ(list.GetItemCount(), 1);
+  EXPECT_EQ(d.m_strCurrentProfileTitle, "Keep");
+  ASSERT_EQ(messages.size(), 1u);
+
+  d.m_Commands.Run(39502);
+  ASSERT_EQ(list.GetItemCount(), 1);
+  EXPECT_EQ(list.GetItemText(0, col::kFilename), docs + "b.txt");
+  EXPECT_EQ(list.GetItemText(0, col::kProfiling), "Load");
+
+  d.m_pFileListServices->InsertItemsIntoList(docs + "a.txt", 1, InsertColumns{});  // added later
+  ASSERT_EQ(list.GetItemCount(), 2);
+  EXPECT_EQ(list.GetItemText(1, col::kProfiling), "Load");
+
+  d.m_Commands.Run(33076);
+  EXPECT_EQ(list.GetItemText(0, col::kProfiling), "");
+  EXPECT_EQ(list.GetItemText(1, col::kProfiling), "");
+  EXPECT_EQ(d.m_strCurrentProfileTitle, "");
+}
+
+// A profile applied at print time reaches the window's printer settings: the
+// rule's printer becomes the default and the row's "Printer Used"; a copies
+// question no one can answer under an unattended run is not shown.
+TEST_F(ProfilesWindow, ARowsProfileSwitchesTheWindowsPrinter) {
+  test::PrivateCups cups(env());
+  ASSERT_TRUE(cups.Start());
+  ASSERT_TRUE(cups.AddRawQueue());
+  ASSERT_TRUE(cups.AddRawQueue("rawq2"));
+  ASSERT_TRUE(spooler::SystemSpooler().SetDefaultDestination("rawq"));
+  ProfilingSetup file;
+  file.SetRows({{"P", "", "_two" + kBar + "_ask", "" + kBar + "n.papercopies", "rawq2" + kBar + "", "0"}});
+  ASSERT_EQ(file.SaveProfiles(), 0);
+  MainDialog d;
+  ColorListCtrl& list = *d.m_pFileList;
+  list.setColumnCount(col::kColumnCount);
+  list.InsertItem(0, "Yes");
+  EXPECT_TRUE(ApplyRowProfile(d, "P", "/d/x_two.pdf", "rawq", 0, nullptr));
+  EXPECT_EQ(spooler::SystemSpooler().GetDefaultDestination(), "rawq2");
+  EXPECT_EQ(list.GetItemText(0, col::kPrinterUsed), "rawq2");
+  EXPECT_FALSE(ApplyRowProfile(d, "P", "/d/none.pdf", "rawq2", 0, nullptr));
+
+  ui::SetSilent(true);  // unattended: nothing may wait for a person
+  test::ModalAnswers answers;
+  EXPECT_TRUE(ApplyRowProfile(d, "P", "/d/x_ask.pdf", "rawq2", 0, nullptr));
+  QTest::qWait(30);
+  ui::SetSilent(false);
+  EXPECT_TRUE(answers.Seen().empty());
+}
+
+TEST_F(ProfilesWindow, TheQuickJobEditorFeedsBothMenus) {
+  MainDialog d;
+  test::ModalAnswers answers;
+  answers.Then([this](QDialog& dialog) {
+    auto& q = dynamic_cast<QuickJobsSetupDialog&>(dialog);
+    Click(q.findChild<QPushButton*>("button1023"));
+    EXPECT_EQ(messages, (std::vector<std::string>{profiletext::kNoJobTitle}));
+    Type(q.m_editTitle, "Daily");
+    Type(q.m_editJobFile, "/srv/daily.job");
+    Click(q.findChild<QPushButton*>("button1023"));
+    Type(q.m_editTitle, "Tray too");
+    q.m_checkAddMenu->setChecked(true);
+    Click(q.findChild<QPushButton*>("button1023"));
+    EXPECT_EQ(q.m_list->topLevelItemCount(), 2);
+    Click(q.findChild<QPushButton*>("button1061"));
+  });
+  d.m_Commands.Run(33069);
+  EXPECT_EQ(MenuTexts(d, "menuQuickJobs"),
+            (std::vector<std::string>{"command39000 Daily", "command39001 Tray too"}));
+  EXPECT_EQ(MenuTexts(d, "menuTrayQuickJobs"), (std::vector<std::string>{"command39001 Tray too"}));
+  EXPECT_NE(test::ReadFile(env().Settings() + "quickjobsetup.ini").find("QJS_ADDMENU;1;1\r\n"), std::string::npos);
+}
+
+TEST_F(ProfilesWindow, QuickJobMailBody) {
+  std::tm tm{};
+  tm.tm_year = 126;
+  tm.tm_mon = 11;
+  tm.tm_mday = 7;
+  tm.tm_hour = 9;
+  tm.tm_min = 5;
+  tm.tm_sec = 3;
+  tm.tm_isdst = -1;
+  EXPECT_EQ(QuickJobMailBody("T", "/j.job", "rawq", 3, std::mktime(&tm)),
+            "Date/Time: 12/07/26 09:05:03\r\nStatus: Quick Job: T Finished\r\nJob Filename: /j.job\r\n"
+            "Printer Name: rawq\r\nItems in list: 3\r\n");
+  EXPECT_EQ(QuickJobMailSubject("T"), "Tarnwick Pro - Quick Job: T");
+}
+
+// A quick job that loads only: COPIESPROMPT is back at once and the rows stay.
+TEST_F(ProfilesWindow, AQuickJobWithoutAutoPrintOnlyLoads) {
+  const std::string doc = env().Work() + "/only.txt";
+  test::WriteFile(doc, "x");
+  QuickJobsSetup file;
+  file.SetRows({{"", doc, "0", "1", "0", "0", ""}, {"Load", doc, "0", "0", "1", "0", ""}});
+  ASSERT_EQ(file.SaveQuickJobs(), 0);
+  MainDialog d;
+  d.m_Commands.Run(39000);  // a free slot runs nothing
+  EXPECT_EQ(d.m_pFileList->GetItemCount(), 0);
+  d.m_Commands.Run(39001);
+  EXPECT_EQ(d.m_pFileList->GetItemCount(), 1);
+  EXPECT_EQ(d.m_GeneralSetup.copiesPrompt, 0);
+}
+
+// ---- print-time helpers
+
+TEST(PrintTimeHelpers, SpoolerExemptionByType) {
+  struct Case {
+    int on;
+    std::string list;
+    std::vector<std::string> types;
+    std::string type;
+    bool exempt;
+  };
+  const std::vector<Case> cases = {
+      {0, "0|1|PDF|", {"PDF"}, "PDF", false},
+      {1, "", {}, "PDF", true},            // shorter than 6: every type
+      {1, "0|0|PDF|", {"PDF"}, "DOC", true},  // not "only listed": every type
+      {1, "0|1|PDF|", {"PDF"}, "PDF", true},
+      {1, "0|1|PDF|", {"PDF"}, "pdf", false},  // case counts
+      {1, "0|1|PDF|", {"PDF"}, "DOC", false},
+      {1, "0|1|xx", {}, "DOC", false},  // only listed, and none listed
+  };
+  for (const Case& c : cases) {
+    GeneralSetup g;
+    g.dontCheckSpoolerForPrint = c.on;
+    g.dontCheckTypesList = c.list;
+    std::array<std::string, 26> table{};
+    std::copy(c.types.begin(), c.types.end(), table.begin());
+    EXPECT_EQ(DontCheckSpoolerFor(g, table, c.type), c.exempt) << c.list << " " << c.type;
+  }
+}
+
+TEST_F(ProfilesWindow, ErrorMailTextFromItsFile) {
+  const std::string folder = env().Settings();
+  EXPECT_EQ(ErrorMessageText(folder), "\r\n\r\n");
+  for (const std::string& bytes : {std::string("one\r\ntwo\r\n"), std::string("one\ntwo\n"), std::string("one\r\ntwo")}) {
+    test::WriteFile(folder + "msgerrorprint.txt", bytes);
+    EXPECT_EQ(ErrorMessageText(folder), "\r\n\r\none\r\ntwo\r\n") << bytes;
+  }
+}
+
+TEST_F(ProfilesWindow, ReprintSelectedReadiesOnlyTheHighlightedRows) {
+  MainDialog d;
+  ColorListCtrl& list = *d.m_pFileList;
+  list.setColumnCount(col::kColumnCount);
+  for (int i = 0; i < 3; ++i) {
+    list.InsertItem(i, "Yes");
+    list.SetItemText(i, col::kFilename, env().Work() + "/f" + std::to_string(i) + ".txt");
+    list.SetItemText(i, col::kStatus, "Done");
+  }
+  list.clearSelection();
+  d.m_Commands.Run(33068);  // nothing highlighted: nothing changes
+  EXPECT_EQ(list.GetItemText(0, col::kSelected), "Yes");
+  list.selectRow(1);
+  d.m_Commands.Run(33068);
+  EXPECT_EQ(list.GetItemText(0, col::kSelected), "No");
+  EXPECT_EQ(list.GetItemText(1, col::kSelected), "Yes");
+  EXPECT_EQ(list.GetItemText(1, col::kStatus), "Ready.");
+  EXPECT_EQ(list.GetItemText(2, col::kSelected), "No");
+  EXPECT_EQ(list.GetItemText(2, col::kStatus), "Done");
+}
+
+// ---- a quick job printed end to end
+
+class QuickJobRun : public ProfilesWindow {
+ protected:
+  void SetUp() override {
+    ProfilesWindow::SetUp();
+    ASSERT_TRUE(cups.Start());
+    ASSERT_TRUE(cups.AddRawQueue());
+    ASSERT_TRUE(spooler::SystemSpooler().SetDefaultDestination("rawq"));
+    InstallPrintEngineServices();
+  }
+  static int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
+  test::PrivateCups cups{env()};
+};
+
+// Hostile names print once each, as themselves, in both modes: rows of a job
+// file, and (a name with a line break cannot be a job file's row) a folder
+// as the list source. The copies question comes back for this run only, the
+// mail tells the row count, and the list is empty afterwards.
+TEST_F(QuickJobRun, AQuickJobPrintsItsListMailsAndClearsIt) {
+  test::SmtpTestServer smtp(env().Path("smtp"));
+  ASSERT_TRUE(smtp.Ready());
+  EmailSetup mail;
+  mail.smtpServer = smtp.HostText();
+  mail.userName = "smtpuser";
+  mail.password = "secret";
+  mail.fromAddress = "tarnwick@example.com";
+  ASSERT_TRUE(monitor::SaveEmailSetupIni(mail));
+
+  const std::string docs = env().Work() + "/docs/";
+  const std::string folder = env().Work() + "/folder \"$(x)\"/";
+  std::filesystem::create_directories(docs);
+  std::filesystem::create_directories(folder);
+  const std::vector<std::string> names = {"q \"x\" $(touch pwned).ps", "-back\\slash.txt"};
+  std::string rows;
+  std::multiset<std::string> expected;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::string bytes = "document " + std::to_string(i) + "\n";
+    test::WriteFile(docs + names[i], bytes);
+    rows += docs + names[i] + "\r\r\n";
+    expected.insert(bytes);
+  }
+  test::WriteFile(folder + "new\nline `id`.txt", "in a folder\n");
+  const std::string job = env().Work() + "/quick.job";
+  test::WriteFile(job, "\r\r\n\r\r\n\r\r\n\r\r\n" + rows);
+  QuickJobsSetup file;
+  file.SetRows({{"", "", "0", "0", "0", "0", ""},
+                {"Print it", job, "1", "1", "1", "1", "ops@example.com"},
+                {"Folder", folder, "0", "1", "0", "0", ""}});
+  ASSERT_EQ(file.SaveQuickJobs(), 0);
+
+  for (int single : {0, 1}) {
+    SCOPED_TRACE(single ? "single process" : "print workers");
+    MainDialog d;
+    d.m_GeneralSetup.LoadGeneralSetup();
+    d.m_GeneralSetup.multiThreadingDisabled = single;
+    d.m_GeneralSetup.copiesPrompt = 0;
+    d.m_GeneralSetup.printCopies = 1;
+    d.m_pFileListServices->RebuildQuickJobsMenu();
+    test::ModalAnswers answers;
+    answers.Then([](QDialog& dialog) {
+      auto& prompt = dynamic_cast<CopiesPrompt&>(dialog);
+      QTest::mouseClick(prompt.findChild<QPushButton*>("button1061"), Qt::LeftButton);
+    });
+    std::size_t before = cups.Listener().Jobs().size();
+    const std::size_t mailsBefore = smtp.Messages().size();
+    d.findChild<QAction*>("command39001")->trigger();
+    EXPECT_EQ(answers.Seen(), (std::vector<std::string>{"Copies to print"}));
+    ASSERT_TRUE(cups.Listener().WaitForJobs(before + names.size()));
+    std::vector<std::string> jobs = cups.Listener().Jobs();
+    EXPECT_EQ(std::multiset<std::string>(jobs.begin() + static_cast<long>(before), jobs.end()), expected);
+    EXPECT_EQ(d.m_GeneralSetup.copiesPrompt, 0);
+    EXPECT_EQ(d.m_pFileList->GetItemCount(), 0);
+    auto mails = smtp.Messages();
+    ASSERT_EQ(mails.size(), mailsBefore + 1);
+    const std::string& m = mails.back().data;
+    EXPECT_NE(m.find("Subject: Tarnwick Pro - Quick Job: Print it"), std::string::npos) << m;
+    EXPECT_NE(m.find("Status: Quick Job: Print it Finished\r\nJob Filename: " + job + "\r\nPrinter Name: rawq\r\n"
+                     "Items in list: 2\r\n"),
+              std::string::npos)
+        << m;
+
+    before = cups.Listener().Jobs().size();
+    d.m_Commands.Run(39002);
+    ASSERT_TRUE(cups.Listener().WaitForJobs(before + 1));
+    EXPECT_EQ(cups.Listener().Jobs().back(), "in a folder\n");
+    EXPECT_EQ(smtp.Messages().size(), mailsBefore + 1);  // this job sends none
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const std::string log = test::ReadFile(env().Settings() + "print.log");
+  for (const std::string& n : names) EXPECT_EQ(Count(log, docs + n), 2) << n;
+  EXPECT_FALSE(std::filesystem::exists(env().Work() + "/pwned"));
+  EXPECT_FALSE(std::filesystem::exists(docs + "pwned"));
+}
+
+// Save and Load Printer Settings: a saved file loads back and names its
+// printer; a damaged one is refused in a box and changes no printer.
+TEST_F(QuickJobRun, PrinterSettingsFilesSaveAndLoadAndADamagedOneIsRefused) {
+  ASSERT_TRUE(cups.AddRawQueue("rawq2"));
+  MainDialog d;
+  d.m_pPrinterServices->CopyDefaultMfcPrinter2();
+  ASSERT_EQ(d.m_pPrinterServices->GetPrinterName(), "rawq");
+  const std::string good = env().Work() + "/a.prs", bad = env().Work() + "/bad.prs";
+  auto choose = [](const std::string& path) {
+    return [path](QDialog& dialog) {
+      auto& f = dynamic_cast<QFileDialog&>(dialog);
+      f.selectFile(QString::fromStdString(path));
+      static_cast<QDialog&>(f).accept();  // as the Open or Save button does
+    };
+  };
+  test::ModalAnswers answers;
+  answers.Then(choose(good));
+  d.m_Commands.Run(32809);
+  ASSERT_TRUE(std::filesystem::exists(good));
+  test::WriteFile(bad, test::ReadFile(good).substr(0, 40));
+  ASSERT_TRUE(spooler::SystemSpooler().SetDefaultDestination("rawq2"));
+
+  answers.Then(choose(bad));
+  d.m_Commands.Run(32810);
+  EXPECT_EQ(captions, (std::vector<std::string>{"Set Prs File Error"}));
+  EXPECT_EQ(spooler::SystemSpooler().GetDefaultDestination(), "rawq2");
+
+  answers.Then(choose(good));
+  d.m_Commands.Run(32810);
+  EXPECT_EQ(captions.size(), 1u);
+  EXPECT_EQ(spooler::SystemSpooler().GetDefaultDestination(), "rawq");
+  EXPECT_EQ(answers.Seen(), (std::vector<std::string>{"Save Printer Settings File", "Open Prs File", "Open Prs File"}));
+}
+
+// A row that names a profile prints on the printer of the rule its path
+// matches, in both modes; a row whose path no rule matches prints where it
+// would have.
+TEST_F(QuickJobRun, ARowsProfileChoosesItsPrinterInThePass) {
+  ASSERT_TRUE(cups.AddRawQueue("rawq2"));
+  ProfilingSetup file;
+  file.SetRows({{"P", "", "_b", "", "rawq2", "0"}});
+  ASSERT_EQ(file.SaveProfiles(), 0);
+  const std::string docs = env().Work() + "/docs/";
+  std::filesystem::create_directories(docs);
+  test::WriteFile(docs + "a.txt", "plain a\n");
+  test::WriteFile(docs + "-x_b $(y).txt", "profiled b\n");
+  for (int single : {1, 0}) {
+    SCOPED_TRACE(single ? "single process" : "print workers");
+    ASSERT_TRUE(spooler::SystemSpooler().SetDefaultDestination("rawq"));
+    std::filesystem::remove(env().Settings() + "print.log");
+    MainDialog d;
+    d.m_GeneralSetup.LoadGeneralSetup();
+    d.m_GeneralSetup.multiThreadingDisabled = single;
+    d.m_pPrinterServices->CopyDefaultMfcPrinter2();
+    InsertColumns profiled;
+    profiled.profiling = "P";
+    for (const char* name : {"a.txt", "-x_b $(y).txt"})
+      ASSERT_GE(d.m_pFileListServices->InsertItemsIntoList(docs + name, 1, profiled), 0);
+    const std::size_t before = cups.Listener().Jobs().size();
+    d.m_pPrintEngineServices->ManualPrint();
+    ASSERT_TRUE(cups.Listener().WaitForJobs(before + 2));
+    EXPECT_EQ(d.m_pFileList->GetItemText(1, col::kPrinterUsed), "rawq2");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string log = test::ReadFile(env().Settings() + "print.log");
+    const std::size_t a = log.find(docs + "a.txt"), b = log.find(docs + "-x_b $(y).txt");
+    ASSERT_NE(a, std::string::npos) << log;
+    ASSERT_NE(b, std::string::npos) << log;
+    const std::string lineA = log.substr(a, log.find('\n', a) - a), lineB = log.substr(b, log.find('\n', b) - b);
+    EXPECT_NE(lineB.find("rawq2"), std::string::npos) << lineB;
+    EXPECT_EQ(lineA.find("rawq2"), std::string::npos) << lineA;
+  }
+  EXPECT_FALSE(std::filesystem::exists(env().Work() + "/y"));
+}
+
+}  // namespace
