@@ -1,6 +1,7 @@
 #include "app/shell/list_commands.h"
 
 #include "app/shell/main_dialog.h"
+#include "app/shell/monitor_wiring.h"
 #include "app/support/folder_chooser.h"
 #include "core/message_box.h"
 #include "core/program.h"
@@ -70,9 +71,11 @@ JobListHooks WindowJobListHooks(MainDialog& d) {
   h.addRecentFile = [&d](const std::string& path) {
     if (ListDialogs().addRecentFile) ListDialogs().addRecentFile(d, path);
   };
-  if (ListDialogs().downloadJobFile)
-    h.download = [&d](const std::string& address) { return ListDialogs().downloadJobFile(d, address); };
+  h.download = [&d](const std::string& address) {
+    return ListDialogs().downloadJobFile ? ListDialogs().downloadJobFile(d, address) : DownloadWindowJobFile(d, address);
+  };
   h.controlsToMembers = [&d] { d.UpdateData(true); };
+  h.runJobxSources = [&d](const std::string& path) { return RunWindowJobxFile(d, path); };
   return h;
 }
 
