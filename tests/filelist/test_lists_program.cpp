@@ -139,20 +139,19 @@ void Kill(pid_t pid) {
 }
 
 // A 20-row pass killed with SIGKILL after its 8th job; the program started
-// again with no arguments prints every row not yet printed once, and no
-// earlier row again. Only rows in flight at the kill may print twice.
-TEST_P(ListsProgram, AKilledPassResumesWhereItWasAtTheNextStart) {
-  test::PrivateCups cups(env());
+// again (with `secondArguments`) prints every row not yet printed once, and
+// no earlier row again. Only rows in flight at the kill may print twice.
+void KillAndResume(test::IsolatedEnv& env, bool workers, const std::string& moreSettings,
+                   const std::vector<std::string>& secondArguments) {
+  test::PrivateCups cups(env);
   ASSERT_TRUE(cups.Start());
   ASSERT_TRUE(cups.AddRawQueue("rawq"));
   ASSERT_EQ(cups.RunTool({"lpadmin", "-d", "rawq"}).exitCode, 0);
-  const std::string settings = env().Root() + "/config/TarnwickRovadididi/";
+  const std::string settings = env.Root() + "/config/TarnwickRovadididi/";
   std::filesystem::create_directories(settings);
-  // A flag of the settings file is on when its line is there at all: no
-  // "SNAPSHOTPROMPTUSER" line, so no question before resuming.
   test::WriteFile(settings + "general_setup.ini",
-                  std::string("SNAPSHOTRESTORE;1\r\nPAUSE1AFTER;1\r\n") +
-                      (GetParam() ? "ROVADIDIDITHREADS;2\r\n" : "RUVODEVOZEDARORORUVIDEDIROZAZOZ;1\r\n"));
+                  "SNAPSHOTRESTORE;1\r\nPAUSE1AFTER;1\r\n" + moreSettings +
+                      (workers ? "ROVADIDIDITHREADS;2\r\n" : "RUVODEVOZEDARORORUVIDEDIROZAZOZ;1\r\n"));
   std::map<std::string, std::string> nameOf;  // bytes -> name
   std::vector<std::string> argv = {test::BinaryDir() + "/bin/TarnwickRovadididi", "-F", "-Prawq"};
   const std::map<int, std::string> odd = {{3, " q\"uote's"}, {5, ";semi"},       {9, " back\\slash"},
@@ -162,10 +161,10 @@ TEST_P(ListsProgram, AKilledPassResumesWhereItWasAtTheNextStart) {
     std::snprintf(number, sizeof number, "r%02d", i);
     std::string name = (i == 17 ? "-" : "") + std::string(number) + (odd.count(i) ? odd.at(i) : "") + ".ps";
     std::string bytes = "%!PS\n% row " + std::to_string(i) + "\nshowpage\n";
-    test::WriteFile(env().Path("rows/" + name), bytes);
+    test::WriteFile(env.Path("rows/" + name), bytes);
     nameOf[bytes] = name;
   }
-  argv.push_back(env().Path("rows"));
+  argv.push_back(env.Path("rows"));
   argv.push_back("-p");
 
   const pid_t first = Start(argv);
@@ -176,7 +175,9 @@ TEST_P(ListsProgram, AKilledPassResumesWhereItWasAtTheNextStart) {
   const size_t before = cups.Listener().JobCount();
   ASSERT_TRUE(std::filesystem::exists(settings + "SnapshotRestore.Checkpoint"));
 
-  const pid_t second = Start({test::BinaryDir() + "/bin/TarnwickRovadididi"}, env().Path("second.out"));
+  std::vector<std::string> again = {test::BinaryDir() + "/bin/TarnwickRovadididi"};
+  again.insert(again.end(), secondArguments.begin(), secondArguments.end());
+  const pid_t second = Start(again, env.Path("second.out"));
   ASSERT_GT(second, 0);
   // Every row has come at least once and the resumed pass has ended (it
   // forgets its snapshot then); a row printed twice would show by now.
@@ -194,7 +195,7 @@ TEST_P(ListsProgram, AKilledPassResumesWhereItWasAtTheNextStart) {
   Kill(second);
   std::string listing;
   for (const auto& entry : std::filesystem::directory_iterator(settings)) listing += entry.path().filename().string() + "\n";
-  ASSERT_TRUE(all) << cups.Listener().JobCount() << "\n" << test::ReadFile(env().Path("second.out")) << listing
+  ASSERT_TRUE(all) << cups.Listener().JobCount() << "\n" << test::ReadFile(env.Path("second.out")) << listing
                    << "error.log:\n" << test::ReadFile(settings + "error.log") << "tkv.log:\n"
                    << test::ReadFile(settings + "tkv.log") << "print.log:\n" << test::ReadFile(settings + "print.log");
 
@@ -215,20 +216,29 @@ TEST_P(ListsProgram, AKilledPassResumesWhereItWasAtTheNextStart) {
   // The checkpoint is written before each row is handed out: the rows in
   // flight then (one, or one per print worker, and the row being handed out)
   // may come again.
-  EXPECT_LE(repeats, GetParam() ? 3 : 1) << "rows printed before the kill came again";
+  EXPECT_LE(repeats, workers ? 3 : 1) << "rows printed before the kill came again";
   // One print.log line per job, except that the killed run may not have
   // written the line of a row it had sent.
   const std::string printLog = test::ReadFile(settings + "print.log");
   for (const auto& [bytes, name] : nameOf) {
     if (name.find('\n') != std::string::npos) continue;
-    const int lines = Occurrences(printLog, env().Path("rows/" + name) + " ");
+    const int lines = Occurrences(printLog, env.Path("rows/" + name) + " ");
     EXPECT_GE(lines, count[bytes] == 2 ? 1 : count[bytes]) << name << "\n" << printLog;
     EXPECT_LE(lines, count[bytes]) << name << "\n" << printLog;
   }
-  EXPECT_FALSE(std::filesystem::exists(env().Work() + "/marker"));
-  EXPECT_FALSE(std::filesystem::exists(env().Path("rows/marker")));
+  EXPECT_FALSE(std::filesystem::exists(env.Work() + "/marker"));
+  EXPECT_FALSE(std::filesystem::exists(env.Path("rows/marker")));
   std::printf("jobs before the kill: %zu, repeated rows: %d\n", before, repeats);
   EXPECT_FALSE(std::filesystem::exists(settings + "SnapshotRestore.Checkpoint")) << "a finished pass forgets its snapshot";
+}
+
+// The settings file's flags are on when their line is there at all: no
+// "SNAPSHOTPROMPTUSER" line, no question before resuming.
+TEST_P(ListsProgram, AKilledPassResumesWhereItWasAtTheNextStart) { KillAndResume(env(), GetParam(), "", {}); }
+
+// With the question on, an unattended start has no one to ask: it resumes.
+TEST_P(ListsProgram, AnUnattendedStartResumesWithoutAskingTheQuestion) {
+  KillAndResume(env(), GetParam(), "SNAPSHOTPROMPTUSER;1\r\n", {"-F"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ListsProgram, ::testing::Bool(),
