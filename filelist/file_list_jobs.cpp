@@ -121,6 +121,17 @@ void FileListService::OnLoadJobFile() {
   SetJobWindowTitle();
 }
 
+void FileListService::LoadJobxFile(const std::string& path) {
+  if (!env_.jobs.runJobxSources) return Unavailable("Loading .jobx files");
+  std::optional<std::string> downloaded = env_.jobs.runJobxSources(path);
+  if (!downloaded) {
+    if (env_.jobs.message) env_.jobs.message(path, "Can't read jobX parameters file.");
+    return;
+  }
+  if (!downloaded->empty()) DoScanDir(*downloaded, "", 1, 0, 0, 0, 1, 0);
+  if (env_.hooks.report) env_.hooks.report("JobX file load done");
+}
+
 void FileListService::AppendJobFile() {
   if (env_.jobs.controlsToMembers) env_.jobs.controlsToMembers();
   if (!env_.jobs.chooseFile) return Unavailable("The batch file dialog");

@@ -4,6 +4,7 @@
 // list. The window hands in what these need when it builds the object.
 #include <QCheckBox>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,10 @@ struct JobListHooks {
   std::function<void()> controlsToMembers;  // before a load or save reads the window
   // Clear ALL's question about the separator page before documents.
   std::function<void()> clearSeparators;
+  // A ".jobx" file read and its mail and FTP sources run once: the folder
+  // they downloaded into ("" when neither is set), nullopt when the file
+  // could not be read.
+  std::function<std::optional<std::string>(const std::string& path)> runJobxSources;
 };
 
 // What snapshots and resuming a run reach of the window.
@@ -135,8 +140,10 @@ class FileListService : public FileListServices {
   void RemoveSnapshotRestoreFiles();
   int CheckSnapshotAtStart() override;
 
+  // A ".jobx" file: its sources run once and what they downloaded becomes rows.
+  void LoadJobxFile(const std::string& path) override;
+
   // Parts of the list subsystem that are not built yet: each tells the user so.
-  void LoadJobxFile(const std::string&) override { Unavailable("Loading job files"); }
   void RebuildQuickJobsMenu() override {}
   void RebuildProfilesMenu() override {}
   void RunQuickJob(int) override { Unavailable("Quick jobs"); }

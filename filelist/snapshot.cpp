@@ -2,33 +2,40 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <utility>
 
 namespace tkr {
 
 namespace {
 
+// ";" would split the cell and a line break the row; "%" keeps the escapes
+// apart from text that looks like one.
 std::string Escape(const std::string& cell) {
   std::string out;
   for (char c : cell) {
     if (c == ';') out += "%3B";
     else if (c == '%') out += "%25";
+    else if (c == '\n') out += "%0A";
+    else if (c == '\r') out += "%0D";
     else out += c;
   }
   return out;
 }
 
 std::string Unescape(const std::string& cell) {
+  static constexpr std::pair<const char*, char> kEscapes[] = {{"%3B", ';'}, {"%25", '%'}, {"%0A", '\n'}, {"%0D", '\r'}};
   std::string out;
   for (size_t i = 0; i < cell.size(); ++i) {
-    if (cell[i] == '%' && i + 2 < cell.size() + 0 && cell.compare(i, 3, "%3B") == 0) {
-      out += ';';
-      i += 2;
-    } else if (cell[i] == '%' && cell.compare(i, 3, "%25") == 0) {
-      out += '%';
-      i += 2;
-    } else {
-      out += cell[i];
-    }
+    bool escaped = false;
+    if (cell[i] == '%')
+      for (const auto& [text, c] : kEscapes)
+        if (cell.compare(i, 3, text) == 0) {
+          out += c;
+          i += 2;
+          escaped = true;
+          break;
+        }
+    if (!escaped) out += cell[i];
   }
   return out;
 }

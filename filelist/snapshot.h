@@ -17,8 +17,8 @@ inline constexpr const char* kSnapshotCheckpointBak = "SnapshotRestore.Checkpoin
 
 using SnapshotRow = std::vector<std::string>;  // the cells, column 0 first
 
-// Each cell followed by " ;"; ";" and "%" in a cell are written "%3B" and
-// "%25" so that a cell never splits.
+// Each cell followed by " ;"; ";", "%", LF and CR in a cell are written
+// "%3B", "%25", "%0A" and "%0D" so that neither a cell nor a row splits.
 std::string FormatSnapshotList(const JobSeparatorValues& separators, const std::vector<SnapshotRow>& rows);
 
 struct ParsedSnapshotList {

@@ -2,6 +2,8 @@
 
 #include "app/shell/main_dialog.h"
 #include "app/shell/small_prompts.h"
+
+#include "app/shell/monitor_wiring.h"
 #include "app/support/folder_chooser.h"
 #include "core/message_box.h"
 #include "core/program.h"
@@ -75,8 +77,9 @@ JobListHooks WindowJobListHooks(MainDialog& d) {
   h.addRecentFile = [&d](const std::string& path) {
     if (ListDialogs().addRecentFile) ListDialogs().addRecentFile(d, path);
   };
-  if (ListDialogs().downloadJobFile)
-    h.download = [&d](const std::string& address) { return ListDialogs().downloadJobFile(d, address); };
+  h.download = [&d](const std::string& address) {
+    return ListDialogs().downloadJobFile ? ListDialogs().downloadJobFile(d, address) : DownloadWindowJobFile(d, address);
+  };
   h.controlsToMembers = [&d] { d.UpdateData(true); };
   h.clearSeparators = [&d] {
     ClearSeparatorRules rules;
@@ -91,6 +94,7 @@ JobListHooks WindowJobListHooks(MainDialog& d) {
     rules.tell = [](const std::string& text) { ui::ShowMessage(text); };
     ClearSeparatorsAtClearAll(d.m_SeparatorSetup, d.m_bDontCheckClearSeparator, rules);
   };
+  h.runJobxSources = [&d](const std::string& path) { return RunWindowJobxFile(d, path); };
   return h;
 }
 

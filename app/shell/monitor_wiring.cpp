@@ -4,11 +4,13 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -31,6 +33,9 @@
 #include "monitor/profiles/monitor_setup_file.h"
 #include "monitor/remote/email_options.h"
 #include "monitor/remote/ftp_source.h"
+#include "monitor/remote/http_item.h"
+#include "monitor/remote/local_names.h"
+#include "monitor/remote/jobx_file.h"
 #include "monitor/remote/pop3_source.h"
 #include "monitor/remote/source_host.h"
 #include "monitor/scan/folder_scan.h"
@@ -41,6 +46,9 @@
 #include "monitor/setup/monitor_setup_rules.h"
 #include "monitor/triggers/disable_window.h"
 #include "monitor/triggers/trigger_files.h"
+#include "platform/core/paths.h"
+#include "platform/net/http_download.h"
+#include "platform/secrets/secrets.h"
 #include "platform/spooler/spooler.h"
 #include "platform/ui/message_pump.h"
 #include "printengine/moves/file_mover.h"
@@ -620,6 +628,60 @@ int SendWindowQuickJobMail(MainDialog& window, const std::string& body, const st
   monitor::LoadEmailSetupIni(setup);
   WindowSourceHost host(window);
   return monitor::NotificationMailer(setup, host).SendQuickJobMail(body, subject, address);
+}
+
+std::optional<std::string> RunWindowJobxFile(MainDialog& window, const std::string& path) {
+  auto* services = dynamic_cast<WindowMonitorServices*>(window.m_pMonitorServices.get());
+  std::shared_ptr<monitor::SourceHost> host;
+  if (services) host = services->Sources();
+  else host = std::make_shared<WindowSourceHost>(window);
+  // The wait for the downloads sees what the download thread hands over.
+  ui::PumpThrottle unthrottled(std::chrono::milliseconds(0));
+  monitor::MonitorPopFtp fields;
+  monitor::JobxLoad load = monitor::RunJobxFile(path, fields, host);
+  if (!load) return std::nullopt;
+  if (!load.error.empty()) TraceLine("LoadJobxFile: " + load.error);
+  return load.scanFolder;
+}
+
+std::string DownloadWindowJobFile(MainDialog& window, const std::string& address) {
+  const std::string shown = secrets::MaskSecrets(address);
+  std::string folder;
+  try {
+    folder = paths::PrivateWorkFolder();
+  } catch (const std::exception& e) {
+    TraceLine("Job file download: no private work folder: " + std::string(e.what()));
+    return {};
+  }
+  if (!folder.ends_with('/')) folder += '/';
+  // A folder of its own: the rows of a downloaded job may name only what
+  // lies beside it, and nothing else lies there.
+  std::string pattern = folder + "job-XXXXXX";
+  if (!::mkdtemp(pattern.data())) {
+    TraceLine("Job file download: cannot make a folder in " + folder);
+    return {};
+  }
+  const std::string target = pattern;
+  archive::ConfinedName name = monitor::LocalNameFor(monitor::HttpListItem{}.LocalName(address), false);
+  if (!name.ok()) name = monitor::LocalNameFor("download.job", false);
+  net::TransferHooks hooks{[&host] { return host.StopRequested(); }, [&host] { host.PumpMessages(); }};
+  std::string path;
+  const std::string error = monitor::DownloadInto(
+      target, name, false,
+      [&](const std::function<bool(const char*, size_t)>& sink) {
+        net::Outcome got = net::HttpGet({address}, sink, hooks);
+        if (got) return std::string();
+        if (got.responseCode != 0) return "HTTP status " + std::to_string(got.responseCode);
+        return got.error.empty() ? std::string("failed") : got.error;
+      },
+      path);
+  if (!error.empty()) {
+    ::rmdir(target.c_str());
+    TraceLine("Job file download failed: " + shown + ": " + secrets::MaskSecrets(error));
+    return {};
+  }
+  TraceLine("Job file downloaded: " + shown + " to " + path);
+  return path;
 }
 
 }  // namespace tkr

@@ -4,6 +4,7 @@
 // with its folder scan, triggers, scripts and remote sources, the print run
 // it hands its rows to, and the window's monitor tick with its monitor
 // worker slots.
+#include <optional>
 #include <string>
 
 namespace tkr {
@@ -44,5 +45,16 @@ void SendWindowNotificationMail(MainDialog& window, int event, const std::string
 // A quick job's summary mail to `address`; 1 sent, 0 not.
 int SendWindowQuickJobMail(MainDialog& window, const std::string& body, const std::string& subject,
                            const std::string& address);
+
+// A ".jobx" file read into the window's mail and FTP source and each of its
+// sources run once into the settings folder's emptied "Temp": the folder to
+// scan ("" when neither source is set), nullopt when the file could not be
+// read.
+std::optional<std::string> RunWindowJobxFile(MainDialog& window, const std::string& path);
+
+// A job file given as a web address, downloaded into a folder of its own in
+// the private work folder: the local file, "" when it could not be had (the
+// reason is traced).
+std::string DownloadWindowJobFile(MainDialog& window, const std::string& address);
 
 }  // namespace tkr

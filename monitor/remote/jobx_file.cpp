@@ -1,9 +1,15 @@
 #include "monitor/remote/jobx_file.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "platform/core/ascii_case.h"
 #include "core/settings_folder.h"
@@ -45,6 +51,35 @@ bool StoredPassword(const std::string& plain, const std::string& undecryptable, 
   }
   out = r.value;
   return true;
+}
+
+// Every file below the open folder goes, read-only ones too; links are
+// removed, never followed; the folders themselves stay.
+void RemoveFilesBelow(int fd, int depth) {
+  int own = ::dup(fd);
+  if (own < 0) return;
+  DIR* dir = ::fdopendir(own);
+  if (!dir) {
+    ::close(own);
+    return;
+  }
+  std::vector<std::string> folders;
+  while (dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) folders.push_back(name);
+    else ::unlinkat(fd, name.c_str(), 0);
+  }
+  ::closedir(dir);
+  if (depth >= 64) return;
+  for (const std::string& name : folders) {
+    int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) continue;
+    RemoveFilesBelow(sub, depth + 1);
+    ::close(sub);
+  }
 }
 
 }  // namespace
@@ -199,18 +234,35 @@ FtpSourceSettings FtpSettingsOf(const MonitorPopFtp& f, const std::string& targe
   return s;
 }
 
+void EmptyJobxTempFolder(const std::string& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  // A "Temp" that is a link is not followed: only the settings folder's own
+  // Temp is emptied.
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  RemoveFilesBelow(fd, 0);
+  ::close(fd);
+}
+
 JobxLoad RunJobxFile(const std::string& path, MonitorPopFtp& fields, std::shared_ptr<SourceHost> host) {
   JobxLoad load = LoadJobxParameters(path, fields);
   if (!load) return load;
-  std::string temp = SettingsFile("Temp");
-  std::error_code ec;
-  std::filesystem::create_directories(temp, ec);
+  const std::string temp = SettingsFile("Temp");
+  bool emptied = false;
   if (!fields.pop3Server.empty() && !fields.pop3Login.empty() && !fields.pop3Password.empty()) {
+    EmptyJobxTempFolder(temp);
+    emptied = true;
     Pop3SourceSettings pop = Pop3SettingsOf(fields, temp);
     pop.createTarget = true;
     RunPop3Download(host, pop, true);
+    load.scanFolder = temp;
   }
-  if (!fields.ftpAddress.empty()) RunFtpScan(host, FtpSettingsOf(fields, temp), true);
+  if (!fields.ftpAddress.empty()) {
+    if (!emptied) EmptyJobxTempFolder(temp);
+    RunFtpScan(host, FtpSettingsOf(fields, temp), true);
+    load.scanFolder = temp;
+  }
   return load;
 }
 

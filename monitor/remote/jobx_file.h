@@ -53,6 +53,8 @@ struct MonitorPopFtp {
 struct JobxLoad {
   bool ok = false;
   std::string error;  // why the file could not be read; or a password that could not be unprotected
+  // RunJobxFile: the folder its sources downloaded into, "" when neither ran.
+  std::string scanFolder;
   explicit operator bool() const { return ok; }
 };
 
@@ -77,9 +79,14 @@ int TestPop3Connection(const MonitorPopFtp& fields, std::string& error);
 Pop3SourceSettings Pop3SettingsOf(const MonitorPopFtp& fields, const std::string& target);
 FtpSourceSettings FtpSettingsOf(const MonitorPopFtp& fields, const std::string& target);
 
+// Every file in `folder` and its sub-folders is deleted, read-only ones
+// included, through the file system; links are removed, never followed.
+// The folder is made when missing.
+void EmptyJobxTempFolder(const std::string& folder);
+
 // Opening a ".jobx" file from the main window: the file is read into
 // `fields`, and each of its two sources (when set) runs once into the
-// settings folder's "Temp" folder.
+// settings folder's "Temp" folder, which is emptied first.
 JobxLoad RunJobxFile(const std::string& path, MonitorPopFtp& fields, std::shared_ptr<SourceHost> host);
 
 }  // namespace tkr::monitor

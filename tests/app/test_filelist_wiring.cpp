@@ -6,7 +6,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
 
 #include <QAction>
 #include <QFileDialog>
@@ -38,6 +41,8 @@
 #include "tests/app/recording_services.h"
 #include "tests/documents_pdf/pdf_fixture.h"
 #include "tests/support/isolated_env.h"
+#include "tests/support/loopback_servers.h"
+#include "monitor/remote/jobx_file.h"
 
 using namespace tkr;
 
@@ -384,6 +389,82 @@ TEST_F(ListWiring, BulkLoadAndBatchFileCommandsRunFromTheRegistry) {
   EXPECT_EQ(messages.back(), "Job Parameters Saved OK|default.job");
   EXPECT_EQ(dlg.windowTitle().toStdString(), "Tarnwick Rovadididi v9.07  [default.job]");
   g_SettingsPath.clear();
+}
+
+// A ".jobx" file runs its FTP source once into the settings folder's Temp,
+// which is emptied first through the file system: nothing outside it goes,
+// whatever the folder names hold and wherever a link inside points.
+TEST_F(ListWiring, AJobxFileEmptiesTempAndListsWhatItsSourceDownloaded) {
+  namespace fs = std::filesystem;
+  const std::string oldSettings = g_SettingsPath;
+  g_SettingsPath = env().Path("a b&$(x);'q/");
+  const std::string temp = g_SettingsPath + "Temp/";
+  test::WriteFile(g_SettingsPath + "keep.ini", "kept");
+  test::WriteFile(temp + "stale.pdf", "old");
+  test::WriteFile(temp + "deep/older.pdf", "old");
+  test::WriteFile(temp + "locked.pdf", "old");
+  ::chmod((temp + "locked.pdf").c_str(), 0444);
+  test::WriteFile(env().Path("outside/precious.pdf"), "mine");
+  ASSERT_EQ(::symlink(env().Path("outside").c_str(), (temp + "link").c_str()), 0);
+
+  test::FtpTestServer ftp(env().Path("ftp"));
+  ASSERT_TRUE(ftp.Ready());
+  test::WriteFile(ftp.Root() + "/in/f.pdf", "%PDF-ftp");
+  test::WriteFile(ftp.Root() + "/in/sub/g.pdf", "%PDF-ftp2");
+  monitor::MonitorPopFtp f;
+  f.ftpAddress = ftp.HostText();
+  f.ftpLogin = "u";
+  f.ftpPassword = "secret";
+  f.ftpDirectory = "/in";
+  f.subFolders = 1;
+  const std::string jobx = env().Path("remote.jobx");
+  ASSERT_TRUE(monitor::SaveJobxParameters(jobx, f));
+
+  {
+    MainDialog dlg;
+    dlg.m_pFileListServices->LoadJobxFile(jobx);
+    std::vector<std::string> rows = Names(*dlg.m_pFileList);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{temp + "f.pdf", temp + "g.pdf"})) << ftp.Log();
+    EXPECT_TRUE(dlg.m_strStatusText.ends_with("JobX file load done")) << dlg.m_strStatusText;
+
+    messages.clear();
+    dlg.m_pFileListServices->LoadJobxFile(env().Path("missing.jobx"));
+    EXPECT_EQ(messages, (std::vector<std::string>{"Can't read jobX parameters file.|" + env().Path("missing.jobx")}));
+    EXPECT_EQ(dlg.m_pFileList->rowCount(), 2);
+  }
+  EXPECT_FALSE(fs::exists(temp + "stale.pdf"));
+  EXPECT_FALSE(fs::exists(temp + "deep/older.pdf"));
+  EXPECT_FALSE(fs::exists(temp + "locked.pdf"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(temp + "link")));
+  EXPECT_EQ(test::ReadFile(env().Path("outside/precious.pdf")), "mine");
+  EXPECT_EQ(test::ReadFile(g_SettingsPath + "keep.ini"), "kept");
+  g_SettingsPath = oldSettings;
+}
+
+// A job file given as a web address comes down into a folder of its own in
+// the private work folder; its rows may name nothing outside that folder. A
+// failed download is an unreadable job file.
+TEST_F(ListWiring, AJobFileFromTheWebLoadsItsHeaderAndNamesNothingOutsideItsFolder) {
+  test::HttpTestServer web(env().Path("web"));
+  ASSERT_TRUE(web.Ready());
+  const std::string local = File("local.pdf");
+  test::WriteFile(web.Docs() + "/list.job",
+                  "/sep.pdf\r\r\n\r\r\n\r\r\n\r\r\n/etc/passwd\r\r\n" + local + "\r\r\n../../in/local.pdf\r\r\n" +
+                      env().Path("in") + "/*.pdf\r\r\n");
+  MainDialog dlg;
+  EXPECT_EQ(dlg.m_pFileListServices->LoadJobFileOther(web.Url("/list.job"), "", ""), 1);
+  EXPECT_EQ(dlg.m_pFileList->rowCount(), 0) << Names(*dlg.m_pFileList).front();
+  EXPECT_EQ(dlg.m_SeparatorSetup.separatorBefore, "/sep.pdf");
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  std::vector<std::string> downloaded;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(env().Runtime()))
+    if (e.is_regular_file()) downloaded.push_back(e.path().filename());
+  EXPECT_EQ(downloaded, std::vector<std::string>{"list.job"});
+  EXPECT_FALSE(std::filesystem::exists(env().Settings() + "Temp/list.job"));
+
+  EXPECT_EQ(dlg.m_pFileListServices->LoadJobFileOther(web.Url("/none.job"), "", ""), 0);
+  EXPECT_EQ(messages, (std::vector<std::string>{"Can't read job parameters file.|" + web.Url("/none.job")}));
 }
 
 }  // namespace

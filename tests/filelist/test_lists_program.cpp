@@ -2,7 +2,11 @@
 // to a private CUPS scheduler's raw queue: every file of the folder tree and
 // every selected job row prints once, as itself, with one print.log line.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -97,6 +101,144 @@ TEST_P(ListsProgram, AFolderAndAJobFilePrintEachFileOnce) {
   }
   for (const std::string& never : {j2, j3, env().Path("docs/.dot/hidden.ps")})
     EXPECT_EQ(Occurrences(printLog, never), 0) << never;
+}
+
+std::vector<std::string> ProgramEnvironment() {
+  std::vector<std::string> out;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    if (entry.starts_with("DISPLAY=") || entry.starts_with("WAYLAND_DISPLAY=") || entry.starts_with("QT_QPA_PLATFORM="))
+      continue;
+    out.push_back(entry);
+  }
+  out.push_back("QT_QPA_PLATFORM=offscreen");
+  return out;
+}
+
+pid_t Start(const std::vector<std::string>& args, const std::string& output = "/dev/null") {
+  std::vector<std::string> environment = ProgramEnvironment();
+  std::vector<char*> argv, envp;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&files, 1, 2);
+  pid_t pid = -1;
+  int rc = ::posix_spawn(&pid, args[0].c_str(), &files, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&files);
+  return rc == 0 ? pid : -1;
+}
+
+void Kill(pid_t pid) {
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+}
+
+// A 20-row pass killed with SIGKILL after its 8th job; the program started
+// again (with `secondArguments`) prints every row not yet printed once, and
+// no earlier row again. Only rows in flight at the kill may print twice.
+void KillAndResume(test::IsolatedEnv& env, bool workers, const std::string& moreSettings,
+                   const std::vector<std::string>& secondArguments) {
+  test::PrivateCups cups(env);
+  ASSERT_TRUE(cups.Start());
+  ASSERT_TRUE(cups.AddRawQueue("rawq"));
+  ASSERT_EQ(cups.RunTool({"lpadmin", "-d", "rawq"}).exitCode, 0);
+  const std::string settings = env.Root() + "/config/TarnwickRovadididi/";
+  std::filesystem::create_directories(settings);
+  test::WriteFile(settings + "general_setup.ini",
+                  "SNAPSHOTRESTORE;1\r\nPAUSE1AFTER;1\r\n" + moreSettings +
+                      (workers ? "ROVADIDIDITHREADS;2\r\n" : "RUVODEVOZEDARORORUVIDEDIROZAZOZ;1\r\n"));
+  std::map<std::string, std::string> nameOf;  // bytes -> name
+  std::vector<std::string> argv = {test::BinaryDir() + "/bin/TarnwickRovadididi", "-F", "-Prawq"};
+  const std::map<int, std::string> odd = {{3, " q\"uote's"}, {5, ";semi"},       {9, " back\\slash"},
+                                          {11, " $(touch marker)"}, {13, "\nnew line"}, {15, " 100%0A"}};
+  for (int i = 0; i < 20; ++i) {
+    char number[16];
+    std::snprintf(number, sizeof number, "r%02d", i);
+    std::string name = (i == 17 ? "-" : "") + std::string(number) + (odd.count(i) ? odd.at(i) : "") + ".ps";
+    std::string bytes = "%!PS\n% row " + std::to_string(i) + "\nshowpage\n";
+    test::WriteFile(env.Path("rows/" + name), bytes);
+    nameOf[bytes] = name;
+  }
+  argv.push_back(env.Path("rows"));
+  argv.push_back("-p");
+
+  const pid_t first = Start(argv);
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(cups.Listener().WaitForJobs(8, 120s)) << cups.Listener().JobCount();
+  Kill(first);
+  std::this_thread::sleep_for(2s);  // whatever was on its way arrives
+  const size_t before = cups.Listener().JobCount();
+  ASSERT_TRUE(std::filesystem::exists(settings + "SnapshotRestore.Checkpoint"));
+
+  std::vector<std::string> again = {test::BinaryDir() + "/bin/TarnwickRovadididi"};
+  again.insert(again.end(), secondArguments.begin(), secondArguments.end());
+  const pid_t second = Start(again, env.Path("second.out"));
+  ASSERT_GT(second, 0);
+  // Every row has come at least once and the resumed pass has ended (it
+  // forgets its snapshot then); a row printed twice would show by now.
+  auto everyRow = [&] {
+    std::vector<std::string> jobs = cups.Listener().Jobs();
+    std::set<std::string> seen(jobs.begin(), jobs.end());
+    return seen.size() == nameOf.size();
+  };
+  const auto limit = std::chrono::steady_clock::now() + 90s;
+  while (!(everyRow() && !std::filesystem::exists(settings + "SnapshotRestore.Checkpoint")) &&
+         std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(200ms);
+  const bool all = everyRow();
+  std::this_thread::sleep_for(2s);
+  Kill(second);
+  std::string listing;
+  for (const auto& entry : std::filesystem::directory_iterator(settings)) listing += entry.path().filename().string() + "\n";
+  ASSERT_TRUE(all) << cups.Listener().JobCount() << "\n" << test::ReadFile(env.Path("second.out")) << listing
+                   << "error.log:\n" << test::ReadFile(settings + "error.log") << "tkv.log:\n"
+                   << test::ReadFile(settings + "tkv.log") << "print.log:\n" << test::ReadFile(settings + "print.log");
+
+  std::vector<std::string> jobs = cups.Listener().Jobs();
+  std::map<std::string, int> count;
+  for (const std::string& j : jobs) ++count[j];
+  int repeats = 0;
+  for (const auto& [bytes, name] : nameOf) {
+    EXPECT_GE(count[bytes], 1) << name << " never printed";
+    EXPECT_LE(count[bytes], 2) << name;
+    if (count[bytes] == 2) {
+      ++repeats;
+      // Only a row that was printing at the kill may come again.
+      bool printedBefore = std::find(jobs.begin(), jobs.begin() + before, bytes) != jobs.begin() + before;
+      EXPECT_TRUE(printedBefore) << name;
+    }
+  }
+  // The checkpoint is written before each row is handed out: the rows in
+  // flight then (one, or one per print worker, and the row being handed out)
+  // may come again.
+  EXPECT_LE(repeats, workers ? 3 : 1) << "rows printed before the kill came again";
+  // One print.log line per job, except that the killed run may not have
+  // written the line of a row it had sent.
+  const std::string printLog = test::ReadFile(settings + "print.log");
+  for (const auto& [bytes, name] : nameOf) {
+    if (name.find('\n') != std::string::npos) continue;
+    const int lines = Occurrences(printLog, env.Path("rows/" + name) + " ");
+    EXPECT_GE(lines, count[bytes] == 2 ? 1 : count[bytes]) << name << "\n" << printLog;
+    EXPECT_LE(lines, count[bytes]) << name << "\n" << printLog;
+  }
+  EXPECT_FALSE(std::filesystem::exists(env.Work() + "/marker"));
+  EXPECT_FALSE(std::filesystem::exists(env.Path("rows/marker")));
+  std::printf("jobs before the kill: %zu, repeated rows: %d\n", before, repeats);
+  EXPECT_FALSE(std::filesystem::exists(settings + "SnapshotRestore.Checkpoint")) << "a finished pass forgets its snapshot";
+}
+
+// The settings file's flags are on when their line is there at all: no
+// "SNAPSHOTPROMPTUSER" line, no question before resuming.
+TEST_P(ListsProgram, AKilledPassResumesWhereItWasAtTheNextStart) { KillAndResume(env(), GetParam(), "", {}); }
+
+// With the question on, an unattended start has no one to ask: it resumes.
+TEST_P(ListsProgram, AnUnattendedStartResumesWithoutAskingTheQuestion) {
+  KillAndResume(env(), GetParam(), "SNAPSHOTPROMPTUSER;1\r\n", {"-F"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ListsProgram, ::testing::Bool(),

@@ -19,6 +19,7 @@ TEST(SnapshotFormat, EveryCellComesBackExactly) {
   row[1] = "/d/" + std::string(700, 'x') + ";semi 100%.pdf";
   row[4] = "DL;ftp://host/x";
   row[7] = "INT;-a";
+  row[10] = "new\nline\r\r\n-$(x) \"q\" \\b %0A";
   row[22] = "last ";
   const std::string bytes = FormatSnapshotList({"/s.pdf", "", "", ""}, {row, SnapshotRow(col::kColumnCount, "")});
   EXPECT_TRUE(bytes.starts_with("/s.pdf\r\r\n\r\r\n\r\r\n\r\r\nYes ;/d/"));
