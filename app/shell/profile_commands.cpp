@@ -331,13 +331,6 @@ void InstallProfileCommands(MainDialog& window) {
       Tell(result > 0 ? PrintErrorText(result) : "The file is not a printer settings file: " + path,
            "Set Prs File Error");
   });
-  c.SetHandler(33082, [] {
-    std::error_code ec;
-    std::string path = std::filesystem::current_path(ec).string() + "/TarnwickRovadididiExamples.chm";
-    std::string why = "the file does not exist";
-    if (!std::filesystem::is_regular_file(path, ec) || !OpenWithDesktop(path, &why))
-      Tell("Cannot open " + path + ": " + why, "Tarnwick Rovadididi", ui::Icon::Warning);
-  });
   // "Print pdf's as one file": the next print pass reads the box's value.
   if (window.m_pPrintAsOne)
     QObject::connect(window.m_pPrintAsOne, &QCheckBox::clicked, &window, [w] { w->UpdateData(true); });
