@@ -664,6 +664,7 @@ std::string DownloadWindowJobFile(MainDialog& window, const std::string& address
   const std::string target = pattern;
   archive::ConfinedName name = monitor::LocalNameFor(monitor::HttpListItem{}.LocalName(address), false);
   if (!name.ok()) name = monitor::LocalNameFor("download.job", false);
+  WindowSourceHost host(window);
   net::TransferHooks hooks{[&host] { return host.StopRequested(); }, [&host] { host.PumpMessages(); }};
   std::string path;
   const std::string error = monitor::DownloadInto(
