@@ -26,6 +26,7 @@
 #include "app/shell/monitor_tick.h"
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/plugin_exports.h"
+#include "app/shell/printer_list_commands.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/list_commands.h"
 #include "app/shell/log_commands.h"
@@ -70,6 +71,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallSettingsSetCommands(*this);
   InstallMonitorDialogCommands(*this);
   InstallListCommands(*this);
+  InstallPrinterListCommands(*this);
 
   m_nTotalItems = 0;
   m_nPrintAsOne = 0;
