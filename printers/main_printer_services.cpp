@@ -59,6 +59,14 @@ int MainPrinterServices::SetTrayByName(const std::string& tray) {
   return WithRecord([&] { return object_.SetTrayByName(tray); });
 }
 
+int MainPrinterServices::SaveTrayFile(const std::string& path) {
+  return WithRecord([&] { return object_.SaveTrayFile(path); });
+}
+
+int MainPrinterServices::LoadTrayFile(const std::string& path) {
+  return WithRecord([&] { return object_.LoadTrayFile(path); });
+}
+
 int MainPrinterServices::SetDefaultPrinter(const std::string& printer) {
   return WithRecord([&] { return object_.SetDefaultPrinter(printer); });
 }

@@ -1,5 +1,7 @@
 #include "app/shell/close_sequence.h"
 
+#include "app/shell/column_layout.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -67,6 +69,9 @@ void CloseSequence::Run() {
   if (d.m_AddonCustom.Loaded())
     if (auto* customExit = d.m_AddonCustom.EntryAs<void()>("CustomExit")) customExit();
   RestoreDefaultPrinter();
+  // A worker's list shows the columns as built, not as the user arranged
+  // them: saving them would undo the user's layout.
+  if (d.StartupBegan() && !IsWorker()) SaveListColumnLayout(d);
 
   if (IsWorker()) {
     d.EndDialog(TKRThreadClose(d.m_nExitResult));

@@ -27,6 +27,7 @@
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/plugin_exports.h"
 #include "app/shell/printer_list_commands.h"
+#include "app/shell/tray_file_commands.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/list_commands.h"
 #include "app/shell/log_commands.h"
@@ -72,6 +73,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallMonitorDialogCommands(*this);
   InstallListCommands(*this);
   InstallPrinterListCommands(*this);
+  InstallTrayFileCommands(*this);
 
   m_nTotalItems = 0;
   m_nPrintAsOne = 0;

@@ -1,5 +1,7 @@
 #include "app/shell/startup_sequence.h"
 
+#include "app/shell/column_layout.h"
+
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
@@ -185,6 +187,7 @@ int StartupSequence::Run() {
   StartServiceParts();
   StartMonitorTimer();
   if (d.m_pMiscSettings) d.m_pMiscSettings->Load();
+  if (d.m_StartupOptionValues.loadColPos && !IsWorker()) LoadListColumnLayout(d);
   if (g_RegistryFileHandover) d.SetTimer(8080, 200);
   ShowPrinterStatus();
 
