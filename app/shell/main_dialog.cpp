@@ -44,6 +44,7 @@
 #include "app/shell/window_commands.h"
 #include "app/shell/window_menus.h"
 #include "app/support/support_trace.h"
+#include "app/support/system_info.h"
 #include "filelist/file_rows.h"
 #include "core/string_table.h"
 #include "platform/ui/message_pump.h"
@@ -85,6 +86,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   m_hIconTray = style()->standardIcon(QStyle::SP_ComputerIcon);
   m_hIconWindow = style()->standardIcon(QStyle::SP_FileDialogDetailedView);
   m_LogWriters.pump = [] { ui::PumpMessages(); };
+  m_pSystemInfo = std::make_shared<SystemInfo>();
   KeepPluginExports();
 
   // The operations of the subsystems that have installed theirs.
