@@ -28,6 +28,7 @@
 #include "app/shell/plugin_exports.h"
 #include "app/shell/printer_list_commands.h"
 #include "app/shell/tray_file_commands.h"
+#include "app/shell/update_check.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/list_commands.h"
 #include "app/shell/log_commands.h"
@@ -104,6 +105,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallLogCommands(*this);
   m_pSchedulerTick = InstallSchedulerTick(*this);
   InstallSettingsReload(*this);
+  InstallUpdateCommands(*this);
   JoinMonitorTick(*this);
   InstallSetupCommands(*this);
 }

@@ -1,6 +1,7 @@
 #include "app/shell/startup_sequence.h"
 
 #include "app/shell/column_layout.h"
+#include "app/shell/update_check.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -200,6 +201,7 @@ int StartupSequence::Run() {
     d.m_pFileListServices->RebuildQuickJobsMenu();
     d.m_pFileListServices->RebuildProfilesMenu();
   }
+  CheckUpdateReminder(d, ProgramUpdater(), 0);
   RunMonitorWorkerPass();
   if (d.Ended()) return IsWorker() ? 0 : 1;
 
