@@ -1,5 +1,6 @@
 #include "app/shell/startup_sequence.h"
 
+#include "app/shell/acrobat_path.h"
 #include "app/shell/column_layout.h"
 #include "app/shell/update_check.h"
 
@@ -156,6 +157,11 @@ int StartupSequence::Run() {
   d.m_bSchedulerActive = d.m_MonitorSetup.scheduler;
 
   SetAcrobatReaderUpdateFrequency();
+  {
+    registry::RegistryStore store;
+    AcrobatReader& reader = AcrobatReaderInUse();
+    reader.found = GetAcrobatPath(store, reader.path);
+  }
   d.UpdateData(false);
   d.m_bMoveToOption = false;
   SaveDefaultPrinter();

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <filesystem>
 
+#include "app/shell/acrobat_path.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/settings_set_commands.h"
@@ -16,6 +17,7 @@
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"
+#include "platform/registry/registry_store.h"
 #include "settings/misc_settings.h"
 #include "tests/app/modal_answers.h"
 #include "tests/app/recording_services.h"
@@ -180,6 +182,29 @@ TEST_F(UpdateCheck, TheFirstStartQuestionComesOnceAndOnlyWhereItMay) {
   SettingsSetHooksInUse().appPath = [](const std::string&) { return std::string(); };
   EXPECT_FALSE(AskFirstTimeMigration(*window));
   EXPECT_EQ(Value("AdvFirstTimeMigrate"), "ok");
+}
+
+class AcrobatRegistration : public test::IsolatedTest {};
+
+TEST_F(AcrobatRegistration, TheReaderComesFromItsAppPathsEntry) {
+  using registry::Hive;
+  const std::string reader = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\AcroRd32.exe";
+  const std::string acrobat = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Acrobat.exe";
+  registry::RegistryStore store;
+  ASSERT_TRUE(store.Ok());
+  std::string path = "before";
+  EXPECT_FALSE(GetAcrobatPath(store, path));  // neither registered: unchanged
+  EXPECT_EQ(path, "before");
+  ASSERT_TRUE(store.CreateKey(Hive::LocalMachine, acrobat));
+  EXPECT_TRUE(GetAcrobatPath(store, path));  // registered without a value
+  EXPECT_EQ(path, "");
+  ASSERT_TRUE(store.SetValue(Hive::LocalMachine, acrobat, "", "/opt/acrobat/acrobat"));
+  EXPECT_TRUE(GetAcrobatPath(store, path));
+  EXPECT_EQ(path, "/opt/acrobat/acrobat");
+  ASSERT_TRUE(store.CreateKey(Hive::LocalMachine, reader));
+  ASSERT_TRUE(store.SetValue(Hive::LocalMachine, reader, "", "/opt/reader/acroread"));
+  EXPECT_TRUE(GetAcrobatPath(store, path));  // the reader comes first
+  EXPECT_EQ(path, "/opt/reader/acroread");
 }
 
 }  // namespace
