@@ -24,7 +24,7 @@ class MainPrinterServices final : public PrinterServices {
   void LoadPdfColorPrinters() override {}
   void LoadConversionSettings() override {}
   void SavePdfColorPrinters() override {}
-  void CheckForIEError(const std::string&) override {}
+  void CheckForIEError(const std::string& path) override;
 
   void OnPrinterSetup() override;
   void CopyDefaultMfcPrinter2() override;
