@@ -150,6 +150,7 @@ const std::unordered_map<int, const char*>& Table() {
       {str::kBackupComplete, "Backup Complete!\r\n\r\nBackup saved to file:"},
       {str::kRestoreComplete, "Restore complete!\r\nSettings will be loaded."},
       {str::kNoProInstall, "No Tarnwick Pro install found to migrate from!"},
+      {57685, "Failed!"},  // printer list: a queue refused to remove its jobs
   };
   return table;
 }

@@ -1,5 +1,8 @@
 #include "printers/main_printer_services.h"
 
+#include "platform/desktop/desktop.h"
+#include "printers/browser_error_window.h"
+
 #include "printers/print_setup_dialog.h"
 
 namespace tkr::printers {
@@ -57,6 +60,18 @@ int MainPrinterServices::GetPaperOrientation() {
 
 int MainPrinterServices::SetTrayByName(const std::string& tray) {
   return WithRecord([&] { return object_.SetTrayByName(tray); });
+}
+
+void MainPrinterServices::CheckForIEError(const std::string& path) {
+  tkr::printers::CheckForIEError(desktop::SystemDesktop(), path, object_.trace);
+}
+
+int MainPrinterServices::SaveTrayFile(const std::string& path) {
+  return WithRecord([&] { return object_.SaveTrayFile(path); });
+}
+
+int MainPrinterServices::LoadTrayFile(const std::string& path) {
+  return WithRecord([&] { return object_.LoadTrayFile(path); });
 }
 
 int MainPrinterServices::SetDefaultPrinter(const std::string& printer) {

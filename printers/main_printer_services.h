@@ -24,7 +24,7 @@ class MainPrinterServices final : public PrinterServices {
   void LoadPdfColorPrinters() override {}
   void LoadConversionSettings() override {}
   void SavePdfColorPrinters() override {}
-  void CheckForIEError(const std::string&) override {}
+  void CheckForIEError(const std::string& path) override;
 
   void OnPrinterSetup() override;
   void CopyDefaultMfcPrinter2() override;
@@ -37,6 +37,8 @@ class MainPrinterServices final : public PrinterServices {
   int SetPaperOrientation(int orientation) override;
   int GetPaperOrientation() override;
   int SetTrayByName(const std::string& tray) override;
+  int SaveTrayFile(const std::string& path);
+  int LoadTrayFile(const std::string& path);
   int SetDefaultPrinter(const std::string& printer) override;
 
  private:

@@ -1,5 +1,6 @@
 #include "app/shell/close_sequence.h"
 
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -69,8 +70,9 @@ void CloseSequence::Run() {
     if (auto* customExit = d.m_AddonCustom.EntryAs<void()>("CustomExit")) customExit();
   RestoreDefaultPrinter();
   // Only after a whole start: the list then has its columns and the settings
-  // folder is the one in use.
-  if (d.StartupBegan() && d.InitResult() != -1) SaveListColumnLayout(d);
+  // folder is the one in use. A worker's list shows the columns as built, not
+  // as the user arranged them: saving them would undo the user's layout.
+  if (d.StartupBegan() && d.InitResult() != -1 && !IsWorker()) SaveListColumnLayout(d);
 
   if (IsWorker()) {
     d.EndDialog(TKRThreadClose(d.m_nExitResult));

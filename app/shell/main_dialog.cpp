@@ -27,6 +27,10 @@
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/plugin_exports.h"
 #include "app/shell/profile_commands.h"
+
+#include "app/shell/printer_list_commands.h"
+#include "app/shell/tray_file_commands.h"
+#include "app/shell/update_check.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/list_commands.h"
 #include "app/shell/log_commands.h"
@@ -43,6 +47,7 @@
 #include "app/shell/window_commands.h"
 #include "app/shell/window_menus.h"
 #include "app/support/support_trace.h"
+#include "app/support/system_info.h"
 #include "filelist/file_rows.h"
 #include "core/string_table.h"
 #include "platform/ui/message_pump.h"
@@ -72,6 +77,8 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallMonitorDialogCommands(*this);
   InstallListCommands(*this);
   InstallProfileCommands(*this);
+  InstallPrinterListCommands(*this);
+  InstallTrayFileCommands(*this);
 
   m_nTotalItems = 0;
   m_nPrintAsOne = 0;
@@ -83,6 +90,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   m_hIconTray = style()->standardIcon(QStyle::SP_ComputerIcon);
   m_hIconWindow = style()->standardIcon(QStyle::SP_FileDialogDetailedView);
   m_LogWriters.pump = [] { ui::PumpMessages(); };
+  m_pSystemInfo = std::make_shared<SystemInfo>();
   KeepPluginExports();
 
   // The operations of the subsystems that have installed theirs.
@@ -100,6 +108,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallLogCommands(*this);
   m_pSchedulerTick = InstallSchedulerTick(*this);
   InstallSettingsReload(*this);
+  InstallUpdateCommands(*this);
   JoinMonitorTick(*this);
   InstallSetupCommands(*this);
 }

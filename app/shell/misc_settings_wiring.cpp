@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "app/shell/list_commands.h"
@@ -23,8 +24,11 @@ constexpr int kMaxWidth = 99999;  // what five digits hold
 std::optional<std::vector<int>> Fields(const std::string& line, const char* key, std::size_t width) {
   if (line.rfind(key, 0) != 0 || line.size() < 4 + width * kLayoutColumns) return std::nullopt;
   std::vector<int> values;
-  for (int i = 0; i < kLayoutColumns; ++i)
-    values.push_back(std::atoi(line.substr(4 + width * i, width).c_str()));
+  for (int i = 0; i < kLayoutColumns; ++i) {
+    const std::string field = line.substr(4 + width * i, width);
+    if (!std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    values.push_back(std::atoi(field.c_str()));
+  }
   return values;
 }
 
@@ -34,7 +38,10 @@ template <typename Change>
 int UpdateMiscSettings(MainDialog& window, Change change) {
   if (!window.m_pMiscSettings) window.m_pMiscSettings = std::make_shared<MiscSettings>();
   MiscSettings& misc = *window.m_pMiscSettings;
-  misc.Load();
+  // A misc.ini that is there but cannot be read is not written over with
+  // defaults in place of its other values.
+  std::error_code error;
+  if (misc.Load() != 0 && std::filesystem::exists(MiscSettings::FilePath(), error)) return -1;
   change(misc);
   return misc.Save();
 }

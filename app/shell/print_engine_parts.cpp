@@ -1,6 +1,8 @@
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/print_time_helpers.h"
 
+#include "app/shell/acrobat_path.h"
+
 #include <algorithm>
 
 #include <cstdlib>
@@ -183,6 +185,7 @@ void PrintEngineParts::SpoolWaitAndResult(int row, int printResult, int copy, in
     tail.printResult = printResult;
     tail.printerAtStart = printerAtStart_.empty() ? CurrentPrinterName() : printerAtStart_;
     tail.printer = CurrentPrinterName();
+    tail.acrobatFound = AcrobatReaderInUse().found;
     tail.spoolAllowance = GetExtraTimeAllowance(run_.printFilename);
     tail.batchCopy = copy;
     tail.rowCopy = repeat;
@@ -237,7 +240,7 @@ bool PrintEngineParts::SchedulerActive() { return d_.m_bSchedulerActive != 0; }
 bool PrintEngineParts::PdfColorSplitActive() { return false; }
 bool PrintEngineParts::InternalPdfPrintingInForce() { return false; }
 bool PrintEngineParts::ForceAdobePrintPdf() { return false; }
-std::string PrintEngineParts::AcrobatPath() { return std::string(); }
+std::string PrintEngineParts::AcrobatPath() { return AcrobatReaderInUse().path; }
 bool PrintEngineParts::SpoolStopPressed() { return StopPressed(); }
 
 // --- PrintMethodSteps: the add-on plug-in modules

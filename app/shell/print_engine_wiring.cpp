@@ -32,6 +32,7 @@
 #include "printengine/workers/monitor_workers.h"
 #include "printengine/workers/print_workers.h"
 #include "monitor/scripts/monitor_scripts.h"
+#include "printers/form_data.h"
 
 namespace tkr {
 
@@ -214,9 +215,8 @@ class PendingPassSteps final : public PrintPassSteps {
     Missing("ApplyDocumentCommandFile");
     return 0;
   }
-  std::string FindPdfOfFdf(const std::string&) override {
-    Missing("FindPdfOfFdf");
-    return {};
+  std::string FindPdfOfFdf(const std::string& formDataFile) override {
+    return printers::FindPdfOfFdf(formDataFile, TraceLine);
   }
   bool DoProfileSetup(const std::string& title, const std::string& file, const std::string& printer,
                       int row) override {

@@ -1,7 +1,5 @@
 #include "app/shell/startup_checks.h"
 
-#include <unistd.h>
-
 #include <optional>
 #include <vector>
 
@@ -84,14 +82,6 @@ bool AskFirstTimeMigration(MainDialog& window) {
   return AskFirstTimeMigration(store, WindowStartPromptConditions(window), [] {
     return MigrateOptions::FindInstallFolder();
   });
-}
-
-bool CheckUpdateReminder(MainDialog& window, int asked) {
-  registry::RegistryStore store;
-  // No updater library is part of this program yet: the reminder keeps its
-  // interval and says whether a check was due.
-  return CheckUpdateReminder(store, WindowStartPromptConditions(window), asked, ::access("noupdates", F_OK) == 0,
-                             {});
 }
 
 }  // namespace tkr

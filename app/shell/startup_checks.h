@@ -38,8 +38,7 @@ bool CheckUpdateReminder(registry::RegistryStore& store, const StartPromptCondit
                          bool noUpdatesFile, const std::function<void(int asked)>& update);
 
 StartPromptConditions WindowStartPromptConditions(MainDialog& window);
-// The window's own forms, on the default registry.
+// The window's own form, on the default registry (the reminder's is in update_check.h).
 bool AskFirstTimeMigration(MainDialog& window);
-bool CheckUpdateReminder(MainDialog& window, int asked);
 
 }  // namespace tkr

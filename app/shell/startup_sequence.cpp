@@ -1,5 +1,8 @@
 #include "app/shell/startup_sequence.h"
 
+#include "app/shell/acrobat_path.h"
+#include "app/shell/update_check.h"
+
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
@@ -155,6 +158,11 @@ int StartupSequence::Run() {
   d.m_bSchedulerActive = d.m_MonitorSetup.scheduler;
 
   SetAcrobatReaderUpdateFrequency();
+  {
+    registry::RegistryStore store;
+    AcrobatReader& reader = AcrobatReaderInUse();
+    reader.found = GetAcrobatPath(store, reader.path);
+  }
   d.UpdateData(false);
   d.m_bMoveToOption = false;
   SaveDefaultPrinter();
@@ -200,7 +208,7 @@ int StartupSequence::Run() {
     d.m_pFileListServices->RebuildQuickJobsMenu();
     d.m_pFileListServices->RebuildProfilesMenu();
   }
-  CheckUpdateReminder(d, 0);
+  CheckUpdateReminder(d, ProgramUpdater(), 0);
   RunMonitorWorkerPass();
   if (d.Ended()) return IsWorker() ? 0 : 1;
 

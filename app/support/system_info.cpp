@@ -79,14 +79,7 @@ bool SystemInfo::Refresh() {
     cpuSpeed = (freq >> khz && khz > 0) ? std::to_string(khz / 1000) + " MHz" : std::string();
   }
 
-  // Memory.
-  memoryUsed = KbText(Kilobytes(ProcValue("/proc/self/status", "VmRSS")));
-  long long total = Kilobytes(ProcValue("/proc/meminfo", "MemTotal"));
-  long long available = Kilobytes(ProcValue("/proc/meminfo", "MemAvailable"));
-  long long swap = Kilobytes(ProcValue("/proc/meminfo", "SwapTotal"));
-  totalPhysical = KbText(total);
-  physicalAvailable = KbText(available);
-  totalVirtual = KbText(total < 0 ? -1 : total + (swap > 0 ? swap : 0));
+  RefreshMemory();
 
   // Operating system.
   operatingSystem = OsReleaseName();
@@ -97,6 +90,29 @@ bool SystemInfo::Refresh() {
   is64Bit = machine.find("64") != std::string::npos || sizeof(void*) == 8;
   qtVersion = qVersion();
   return true;
+}
+
+void SystemInfo::RefreshMemory(const char* meminfoPath) {
+  memoryUsed = KbText(Kilobytes(ProcValue("/proc/self/status", "VmRSS")));
+  long long total = Kilobytes(ProcValue(meminfoPath, "MemTotal"));
+  long long available = Kilobytes(ProcValue(meminfoPath, "MemAvailable"));
+  if (available < 0) available = Kilobytes(ProcValue(meminfoPath, "MemFree"));  // kernels before 3.14
+  long long swap = Kilobytes(ProcValue(meminfoPath, "SwapTotal"));
+  long long swapFree = Kilobytes(ProcValue(meminfoPath, "SwapFree"));
+  totalPhysical = KbText(total);
+  physicalAvailable = KbText(available);
+  totalVirtual = KbText(total < 0 ? -1 : total + (swap > 0 ? swap : 0));
+  virtualAvailable = KbText(available < 0 ? -1 : available + (swapFree > 0 ? swapFree : 0));
+  totalPageFile = KbText(swap);
+  pageFileAvailable = KbText(swapFree);
+  memoryLoad = total > 0 && available >= 0 && available <= total
+                   ? std::to_string(static_cast<int>((total - available) * 100 / total)) + " Percent"
+                   : std::string();
+}
+
+bool SystemInfo::IsWow64() {
+  struct utsname u {};
+  return sizeof(void*) == 4 && ::uname(&u) == 0 && std::string_view(u.machine).find("64") != std::string_view::npos;
 }
 
 }  // namespace tkr

@@ -14,6 +14,12 @@ class SystemInfo {
  public:
   // Fills every text (processor, then memory, then operating system).
   bool Refresh();
+  // The memory texts alone, from a meminfo file (the system's by default).
+  void RefreshMemory(const char* meminfoPath = "/proc/meminfo");
+  // The program needs no newer system than the one it runs on: always true.
+  static bool IsWindowsXPOrLater() { return true; }
+  // A 32-bit build running on a 64-bit kernel.
+  static bool IsWow64();
 
   std::string processors;         // number of processors online
   std::string processorLevel;     // machine and CPU family, e.g. "x86_64 family 6"
@@ -23,6 +29,10 @@ class SystemInfo {
   std::string totalPhysical;
   std::string physicalAvailable;
   std::string totalVirtual;       // physical memory plus swap
+  std::string virtualAvailable;   // available memory plus free swap
+  std::string totalPageFile;      // swap
+  std::string pageFileAvailable;  // free swap
+  std::string memoryLoad;         // "%d Percent" of physical memory in use
   std::string operatingSystem;    // the distribution's name, else the kernel's
   std::string osVersion;          // kernel name and release
   std::string servicePack;        // none on Linux: empty

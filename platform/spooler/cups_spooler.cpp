@@ -415,6 +415,70 @@ class Cups final : public Spooler {
     return out;
   }
 
+  bool ListLocalQueues(std::vector<LocalQueue>& queues) override {
+    queues.clear();
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    static const char* const kWanted[] = {"printer-name",          "device-uri",       "printer-state",
+                                          "printer-state-reasons", "queued-job-count", "printer-type"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 6, nullptr, kWanted);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    IppPtr response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
+    if (!response) return false;
+    const ipp_status_t status = ippGetStatusCode(response.get());
+    if (status == IPP_STATUS_ERROR_NOT_FOUND) return true;  // no printers at all
+    if (status > IPP_STATUS_OK_EVENTS_COMPLETE) return false;
+    LocalQueue queue;
+    int type = 0;
+    auto flush = [&] {
+      if (!queue.name.empty() && !(type & CUPS_PRINTER_REMOTE)) queues.push_back(queue);
+      queue = LocalQueue{};
+      type = 0;
+    };
+    for (ipp_attribute_t* a = ippFirstAttribute(response.get()); a; a = ippNextAttribute(response.get())) {
+      const char* name = ippGetName(a);
+      if (!name) {
+        flush();
+        continue;
+      }
+      if (ippGetGroupTag(a) != IPP_TAG_PRINTER) continue;
+      const std::string n = name;
+      const char* text = ippGetString(a, 0, nullptr);
+      if (n == "printer-name") queue.name = text ? text : "";
+      else if (n == "device-uri") queue.port = text ? text : "";
+      else if (n == "printer-state") queue.state = ippGetInteger(a, 0);
+      else if (n == "queued-job-count") queue.jobs = ippGetInteger(a, 0);
+      else if (n == "printer-type") type = ippGetInteger(a, 0);
+      else if (n == "printer-state-reasons")
+        for (int i = 0; i < ippGetCount(a); ++i)
+          if (const char* reason = ippGetString(a, i, nullptr)) queue.reasons.emplace_back(reason);
+    }
+    flush();
+    return true;
+  }
+
+  QueueCommandResult RunQueueCommand(const std::string& name, QueueCommand command) override {
+    if (name.empty()) return QueueCommandResult::NotOpened;
+    const ipp_op_t op = command == QueueCommand::Pause    ? IPP_OP_PAUSE_PRINTER
+                        : command == QueueCommand::Resume ? IPP_OP_RESUME_PRINTER
+                                                          : IPP_OP_CANCEL_JOBS;
+    ipp_t* request = ippNewRequest(op);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(name).c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    IppPtr response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/admin/"));
+    if (!response) return QueueCommandResult::NotOpened;  // no server to ask
+    const ipp_status_t status = ippGetStatusCode(response.get());
+    if (status <= IPP_STATUS_OK_EVENTS_COMPLETE) return QueueCommandResult::Done;
+    switch (status) {
+      case IPP_STATUS_ERROR_NOT_FOUND:
+      case IPP_STATUS_ERROR_FORBIDDEN:
+      case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+      case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+        return QueueCommandResult::NotOpened;
+      default:
+        return QueueCommandResult::Refused;
+    }
+  }
+
   bool SetJobPriority(const std::string& destination, int jobId, int priority) override {
     char uri[256];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", 0, "/jobs/%d", jobId);

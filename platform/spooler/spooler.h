@@ -41,6 +41,23 @@ struct JobInfo {
   std::vector<std::string> reasons;  // job-state-reasons ("job-incoming" while it is still arriving)
 };
 
+// A queue of this machine (not one shared from another host), as the
+// printer list shows it.
+struct LocalQueue {
+  std::string name;
+  std::string port;  // device URI, as the server gives it
+  int state = 0;     // IPP printer-state: 3 idle, 4 processing, 5 stopped
+  std::vector<std::string> reasons;  // printer-state-reasons
+  int jobs = 0;      // jobs not yet finished (queued-job-count)
+};
+
+// What a queue can be told to do as a whole.
+enum class QueueCommand { CancelJobs, Pause, Resume };
+// Done; Refused: the server took the request and said no; NotOpened: no such
+// queue, no right to control it, or no server (as a printer that cannot be
+// opened with full access).
+enum class QueueCommandResult { Done, Refused, NotOpened };
+
 class Spooler {
  public:
   virtual ~Spooler() = default;
@@ -124,6 +141,23 @@ class Spooler {
   // The destination's printer-state-reasons ("none" when all is well); empty
   // when it cannot be read.
   virtual std::vector<std::string> PrinterStateReasons(const std::string& /*name*/) { return {}; }
+
+  // The local queues in the server's order; false (and none) when the
+  // server cannot be asked.
+  virtual bool ListLocalQueues(std::vector<LocalQueue>& queues) {
+    queues.clear();
+    for (const Destination& d : ListDestinations()) {
+      LocalQueue q{d.name, d.deviceUri, d.state, PrinterStateReasons(d.name), 0};
+      q.jobs = static_cast<int>(ListJobs(d.name, false).size());
+      queues.push_back(std::move(q));
+    }
+    return true;
+  }
+  // Cancels every job of a queue, or pauses or resumes it. A spooler that
+  // has no way to control queues opens none.
+  virtual QueueCommandResult RunQueueCommand(const std::string& /*name*/, QueueCommand /*command*/) {
+    return QueueCommandResult::NotOpened;
+  }
 };
 
 // The jobs this process submitted through the spooler, so that it follows its

@@ -191,6 +191,35 @@ TEST_F(Trace, TheSystemBlock) {
   EXPECT_NE(SystemInfoBlock(fixed, "9.07").find("OS Version : Linux 6.1 32bit"), std::string::npos);
 }
 
+TEST_F(Trace, MemoryTextsFromMeminfo) {
+  struct Case {
+    std::string meminfo;
+    std::string load, available, virtualAvailable, pageFile, pageFileAvailable;
+  };
+  const Case cases[] = {
+      {"MemTotal: 1000 kB\nMemFree: 10 kB\nMemAvailable: 250 kB\nSwapTotal: 400 kB\nSwapFree: 100 kB\n",
+       "75 Percent", "250 KB", "350 KB", "400 KB", "100 KB"},
+      // An old kernel without MemAvailable, and no swap.
+      {"MemTotal: 2048 kB\nMemFree: 2048 kB\nSwapTotal: 0 kB\nSwapFree: 0 kB\n", "0 Percent", "2048 KB",
+       "2048 KB", "0 KB", "0 KB"},
+      // Damaged: nothing made up.
+      {"MemTotal: lots\nMemAvailable: 99 kB\n", "", "99 KB", "99 KB", "", ""},
+      {"", "", "", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    test::WriteFile(env().Path("meminfo"), c.meminfo);
+    SystemInfo info;
+    info.RefreshMemory(env().Path("meminfo").c_str());
+    EXPECT_EQ(info.memoryLoad, c.load) << c.meminfo;
+    EXPECT_EQ(info.physicalAvailable, c.available) << c.meminfo;
+    EXPECT_EQ(info.virtualAvailable, c.virtualAvailable) << c.meminfo;
+    EXPECT_EQ(info.totalPageFile, c.pageFile) << c.meminfo;
+    EXPECT_EQ(info.pageFileAvailable, c.pageFileAvailable) << c.meminfo;
+  }
+  EXPECT_TRUE(SystemInfo::IsWindowsXPOrLater());
+  EXPECT_EQ(SystemInfo::IsWow64(), false);  // the tests are 64-bit builds
+}
+
 // ---------------------------------------------------------------- print error texts
 
 TEST_F(Trace, PrintErrorTexts) {

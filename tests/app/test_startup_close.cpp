@@ -414,7 +414,8 @@ TEST_F(Shell, TheColumnLayoutLinesHoldEveryColumnInFixedFields) {
   // A line that would mix the columns up, or is cut short, is not used.
   for (const std::string& bad : {std::string("HDR;0000030405060708091011121314151617181920212200"),
                                  std::string("HDR;0102030405060708091011121314151617181920212299"),
-                                 hdr.substr(0, hdr.size() - 2), std::string("COL;00060")})
+                                 hdr.substr(0, hdr.size() - 2), std::string("COL;00060"),
+                                 "HDR;0x" + hdr.substr(6), "COL;" + std::string(115, 'a'), std::string(5000, '5')})
     EXPECT_FALSE(ParseColumnOrderLine(bad) || ParseColumnWidthLine(bad)) << bad;
 }
 

@@ -1,0 +1,143 @@
+#include "app/shell/update_check.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+#include <sys/stat.h>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "app/shell/startup_checks.h"
+#include "app/shell/main_dialog.h"
+#include "app/shell/main_dialog_loop.h"
+#include "app/shell/settings_set_commands.h"
+#include "app/support/registry_key.h"
+#include "core/mode_flags.h"
+#include "core/program.h"
+#include "platform/core/paths.h"
+#include "settings/misc_settings.h"
+
+namespace tkr {
+namespace {
+
+// The pages handed to the updater; it decides what it does with them.
+constexpr const char* kProductPage = "https://www.morrowfen.com/rovadididi/";
+constexpr const char* kDownloadPage = "https://www.morrowfen.com/download/";
+constexpr const char* kUpgradePage = "https://www.morrowfen.com/upgrade/";
+
+constexpr const char* kIntervalValue = "AdvCheckUpdate";
+
+}  // namespace
+
+// ---------------------------------------------------------------- updater
+
+UpdaterModule::UpdaterModule(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_) update_ = reinterpret_cast<UpdateEntry*>(::dlsym(handle_, "Update"));
+}
+
+UpdaterModule::~UpdaterModule() {
+  if (handle_) ::dlclose(handle_);
+}
+
+int UpdaterModule::Update(int asked) const {
+  if (!update_) return 0;
+  const std::string name = "Tarnwick " + kEditionWord;
+  const std::string runTogether = "Tarnwick" + kEditionWord;
+  return update_(name.c_str(), kVersion.c_str(), runTogether.c_str(), kProductPage, kDownloadPage, kUpgradePage,
+                 asked, 1);
+}
+
+std::string UpdaterModule::DefaultPath() { return paths::InstallFolder() + "Updater.so"; }
+
+UpdaterModule& ProgramUpdater() {
+  static UpdaterModule updater(UpdaterModule::DefaultPath());
+  return updater;
+}
+
+std::string ProgramRegistryKey() { return ProductRegistryKey(); }
+
+// ---------------------------------------------------------------- dialog 220
+
+UpdateDialog::UpdateDialog(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Update");
+  m_Interval = new QComboBox(this);
+  m_Interval->setObjectName("1203");
+  m_Interval->setEditable(true);
+  m_Interval->addItems({"7 days", "14 days", "30 days", "60 days", "90 days", "Never"});
+  auto* save = new QPushButton("Save/Exit", this);
+  save->setObjectName("1022");
+  auto* check = new QPushButton("&Check NOW!", this);
+  check->setObjectName("1202");
+  auto* cancel = new QPushButton("Cancel", this);
+  cancel->setObjectName("2");
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(save);
+  buttons->addWidget(check);
+  buttons->addWidget(cancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel("Check for updates every:", this));
+  layout->addWidget(m_Interval);
+  layout->addLayout(buttons);
+  connect(save, &QPushButton::clicked, this, [this] { OnSaveExit(); });
+  connect(check, &QPushButton::clicked, this, [this] { OnCheckNow(); });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool UpdateDialog::LoadInterval(bool show) {
+  RegistryKey key;
+  if (!key.Open(ProgramRegistryKey())) return false;
+  std::string value;
+  if (key.ReadString(kIntervalValue, value)) m_strInterval = value;
+  key.Close();
+  if (show) m_Interval->setCurrentText(QString::fromStdString(m_strInterval));
+  return true;
+}
+
+bool UpdateDialog::SaveInterval(bool take) {
+  if (take) m_strInterval = m_Interval->currentText().toStdString();
+  RegistryKey key;
+  if (!key.Create(ProgramRegistryKey())) return false;
+  const bool written = key.WriteString(kIntervalValue, m_strInterval);
+  key.Close();
+  return written;
+}
+
+void UpdateDialog::OnSaveExit() {
+  SaveInterval(true);
+  done(QDialog::Accepted);
+}
+
+void UpdateDialog::OnCheckNow() {
+  SaveInterval(true);
+  done(kCheckNow);
+}
+
+int UpdateDialog::DoModal() {
+  LoadInterval(true);
+  return exec();
+}
+
+// ---------------------------------------------------------------- the checks
+
+bool CheckUpdateReminder(MainDialog& window, UpdaterModule& updater, int asked) {
+  registry::RegistryStore store;
+  return CheckUpdateReminder(store, WindowStartPromptConditions(window), asked, ::access("noupdates", F_OK) == 0,
+                             [&updater](int a) {
+                               if (updater.Usable()) updater.Update(a);
+                             });
+}
+
+void InstallUpdateCommands(MainDialog& window) {
+  window.m_Commands.SetHandler(33065, [&window] {
+    UpdateDialog dialog(&window);
+    if (dialog.DoModal() == UpdateDialog::kCheckNow) CheckUpdateReminder(window, ProgramUpdater(), 1);
+  });
+}
+
+}  // namespace tkr

@@ -1,0 +1,71 @@
+#pragma once
+// The update reminder and the first-start question: the updater library and
+// its interval setting, the "Update" dialog (220) and the checks that decide
+// when the updater is called and when the question is asked.
+#include <QComboBox>
+#include <QDialog>
+#include <string>
+
+namespace tkr {
+
+class MainDialog;
+
+// The updater library ("Updater.so" in the install folder). Usable only when
+// it loaded and exports `Update`.
+class UpdaterModule {
+ public:
+  using UpdateEntry = int(const char* displayName, const char* version, const char* name, const char* productPage,
+                          const char* downloadPage, const char* upgradePage, int asked, int always1);
+
+  explicit UpdaterModule(const std::string& path);
+  ~UpdaterModule();
+  UpdaterModule(const UpdaterModule&) = delete;
+  UpdaterModule& operator=(const UpdaterModule&) = delete;
+
+  bool Usable() const { return update_ != nullptr; }
+  // Calls the updater with the program's names, version and pages.
+  int Update(int asked) const;
+
+  static std::string DefaultPath();  // "<install folder>/Updater.so"
+
+ private:
+  void* handle_ = nullptr;
+  UpdateEntry* update_ = nullptr;
+};
+
+// The updater of this process, loaded on first use.
+UpdaterModule& ProgramUpdater();
+
+// The registry key of the interval and the first-start marker (the product key).
+std::string ProgramRegistryKey();
+
+// Dialog 220 "Update": the interval "AdvCheckUpdate".
+class UpdateDialog : public QDialog {
+ public:
+  static constexpr int kCheckNow = 3;
+
+  explicit UpdateDialog(QWidget* parent = nullptr);
+
+  // False (interval unchanged) when the key cannot be opened; a missing value
+  // leaves the interval as it is.
+  bool LoadInterval(bool show);
+  // False when the key cannot be made or opened.
+  bool SaveInterval(bool take);
+  int DoModal();
+
+  std::string m_strInterval;
+  QComboBox* m_Interval = nullptr;  // 1203, editable
+
+ private:
+  void OnSaveExit();
+  void OnCheckNow();
+};
+
+// Whether the updater was due (and called when it is usable). `asked` is 1
+// when the user pressed "&Check NOW!", 0 for the reminder at start-up.
+bool CheckUpdateReminder(MainDialog& window, UpdaterModule& updater, int asked);
+
+// "Check for Updates".
+void InstallUpdateCommands(MainDialog& window);
+
+}  // namespace tkr

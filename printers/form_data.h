@@ -1,0 +1,20 @@
+#pragma once
+// The PDF form a form-data file (FDF, XFDF, XDP) belongs to, as the file
+// names it: after "/F(" (FDF), else "<pdf href=" or "<f href=" (XDP, XFDF),
+// else "/F (". The file is read in pieces, however large it is.
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace tkr::printers {
+
+// Longer than any path the system can open: a "name" past this is no name.
+inline constexpr std::size_t kFormDataNameLimit = 4096;
+
+// The name as the file writes it (no escapes decoded, no entities resolved),
+// or "" when none is named. `trace` gets "FDF found PDF file: <name>" for
+// each name taken. The file is read from where it stands to its end.
+std::string FindPdfOfFdf(std::FILE* file, const std::function<void(const std::string&)>& trace = {});
+std::string FindPdfOfFdf(const std::string& path, const std::function<void(const std::string&)>& trace = {});
+
+}  // namespace tkr::printers
