@@ -15,6 +15,7 @@
 #include "filelist/file_icons.h"
 #include "filelist/file_rows.h"
 #include "filelist/page_count.h"
+#include "platform/core/file_facts.h"
 #include "platform/core/regular_file.h"
 
 namespace tkr {
@@ -38,14 +39,22 @@ std::string LocalStamp(time_t t) {
 
 // What one open of the file tells: its size and times. A name that is not a
 // regular file (a folder among them) cannot be opened.
-struct FileFacts {
+struct DocumentFacts {
   bool opened = false;
   long long size = 0;
   std::string created, modified;
 };
 
-FileFacts ReadFacts(const std::string& path) {
-  FileFacts f;
+DocumentFacts ReadFacts(const std::string& path) {
+  DocumentFacts f;
+  if (const FileFacts* held = FileFactsHold::For(path)) {
+    if (held->fd < 0 || !held->regular) return f;
+    f.opened = true;
+    f.size = held->size;
+    f.modified = LocalStamp(static_cast<time_t>(held->modified.tv_sec));
+    f.created = held->hasBirthTime ? LocalStamp(static_cast<time_t>(held->created.tv_sec)) : f.modified;
+    return f;
+  }
   struct stat st {};
   int fd = OpenRegularFile(path, &st);
   if (fd < 0) return f;
@@ -101,8 +110,11 @@ int FileInserter::InsertItemsIntoList(const std::string& path, int selected, con
   if (path.ends_with("Thumbs.db")) return 1;
   if (hooks_.applyRowOptions) hooks_.applyRowOptions(c.colorOptions, c.separatorOptions, c.pdfPrintOptions);
   // A folder is never a row: its files are.
+  const FileFacts* held = FileFactsHold::For(path);
   struct stat st {};
-  if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool folder = held && held->fd >= 0 ? held->folder
+                                            : !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (folder) {
     if (hooks_.scanFolder) hooks_.scanFolder(path);
     else Report("Folders cannot be added here: " + path);
     return 1;
@@ -209,7 +221,7 @@ int FileInserter::InsertDocument(const std::string& original, int selected, cons
   state_.nextInsertPosition = -1;
   const bool replace = selected == 9999;
 
-  FileFacts facts = ReadFacts(name);
+  DocumentFacts facts = ReadFacts(name);
   std::string sizeText = "0";
   if (!facts.opened) {
     selected = 0;

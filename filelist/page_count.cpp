@@ -9,18 +9,31 @@
 #include <string_view>
 
 #include "documents/pdf/pdf_page_count.h"
+#include "platform/core/file_facts.h"
 #include "platform/core/regular_file.h"
 
 namespace tkr {
 
 namespace {
 
-// A descriptor closed on every path.
+// A descriptor closed on every path; the open a folder scan holds for the
+// file is borrowed (every read here names its offset).
 class OpenFile {
  public:
-  explicit OpenFile(const std::string& path) : fd_(path.empty() ? -1 : OpenRegularFile(path, &st_)) {}
+  explicit OpenFile(const std::string& path) {
+    if (path.empty()) return;
+    if (const FileFacts* held = FileFactsHold::For(path)) {
+      if (held->fd >= 0 && held->regular) {
+        fd_ = held->fd;
+        st_.st_size = static_cast<off_t>(held->size);
+      }
+      return;
+    }
+    fd_ = OpenRegularFile(path, &st_);
+    own_ = fd_ >= 0;
+  }
   ~OpenFile() {
-    if (fd_ >= 0) ::close(fd_);
+    if (own_) ::close(fd_);
   }
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
@@ -42,7 +55,8 @@ class OpenFile {
 
  private:
   struct stat st_ {};
-  int fd_;
+  int fd_ = -1;
+  bool own_ = false;
 };
 
 }  // namespace

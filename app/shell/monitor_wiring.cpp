@@ -498,6 +498,9 @@ void PassAdapter::OnButtonPrintFromMon(int profile) {
   if (!printed.empty()) s_.Pending().ConsumeFor(printed);
   s_.ForgetTriggers();
   PassStateToWindow();
+  // The print run lets window messages run at many steps of every row; as
+  // in the scan, a few times a frame is as often as the window can use them.
+  ui::PumpThrottle pumps(std::chrono::milliseconds(10));
   if (d_.m_pPrintEngineServices) d_.m_pPrintEngineServices->OnButtonPrintFromMon(profile);
   else NotInThisProgram("OnButtonPrintFromMon");
 }

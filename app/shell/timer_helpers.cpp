@@ -16,6 +16,7 @@
 #include "app/support/settings_folder.h"
 #include "app/support/support_trace.h"
 #include "platform/core/atomic_file.h"
+#include "platform/core/file_facts.h"
 #include "platform/secrets/secrets.h"
 #include "platform/core/input_file.h"
 
@@ -65,6 +66,7 @@ bool isItAFile(const std::string& path) {
   // Opened for reading, and what was opened is a plain file: one open tells
   // both, which a folder scan asks for every file.
   if (path.empty()) return false;
+  if (const FileFacts* held = FileFactsHold::For(path)) return held->fd >= 0 && held->regular;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st {};

@@ -18,6 +18,7 @@
 #include "core/text.h"
 #include "app/support/support_trace.h"
 #include "platform/core/atomic_file.h"
+#include "platform/core/file_facts.h"
 #include "platform/core/input_file.h"
 #include "platform/core/paths.h"
 #include "platform/locks/busy_flag.h"
@@ -185,6 +186,14 @@ std::string LogTime(std::time_t t) {
 
 LoggedFileFacts ReadLoggedFileFacts(const std::string& path) {
   LoggedFileFacts facts;
+  if (const FileFacts* held = FileFactsHold::For(path)) {
+    if (held->fd >= 0) {
+      facts.size = held->size;
+      facts.modified = StampOf(held->modified);
+      facts.created = held->hasBirthTime ? StampOf(held->created) : facts.modified;
+    }
+    return facts;
+  }
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return facts;
   struct statx sx {};

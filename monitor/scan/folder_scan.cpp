@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/core/ascii_case.h"
+#include "platform/core/file_facts.h"
 #include "platform/core/paths.h"
 #include "platform/core/regular_file.h"
 
@@ -279,7 +280,10 @@ void FolderScan::HandleEntry(int profile, bool& firstFile, int fileLimit, const 
   Trace(".TRG file exists if needed?\r\n");
 
   int kb = 0;
-  if (!FileIsReady(profile, dirFd, path, name, first, &kb)) return;
+  // From the print-log check to the new row, every look at the file shares
+  // one open of it.
+  std::optional<FileFactsHold> held;
+  if (!FileIsReady(profile, path, name, first, held, &kb)) return;
 
   long long limit = profiles_.Number(profile, ProfileKey::PROCESSKB);
   if ((limit >= 0 && limit >= kb) || (limit < 0 && kb > -limit)) {
@@ -292,8 +296,8 @@ void FolderScan::HandleEntry(int profile, bool& firstFile, int fileLimit, const 
   ++count;
 }
 
-bool FolderScan::FileIsReady(int profile, int dirFd, const std::string& path, const std::string& name, bool first,
-                             int* kb) {
+bool FolderScan::FileIsReady(int profile, const std::string& path, const std::string& name, bool first,
+                             std::optional<FileFactsHold>& held, int* kb) {
   const char* two = first ? "" : "2 ";
   if (!host_.FileTriggerPresent(path, profile) && !consumedTriggers_.contains(path)) return false;
 
@@ -301,6 +305,7 @@ bool FolderScan::FileIsReady(int profile, int dirFd, const std::string& path, co
   host_.SendNetworkLogLine("Content match OK");
   Trace("content match OK\r\n");
 
+  held.emplace(path);
   if (host_.CheckLog(path, profile)) {
     if (!first) {
       host_.SendNetworkLogLine("File: " + name + " matched print log!, so won't print as it has printed before!");
@@ -320,8 +325,7 @@ bool FolderScan::FileIsReady(int profile, int dirFd, const std::string& path, co
   // over the transfer delay and no writer still holds it open.
   const bool ready = host_.CheckForSharingViolation(path, profile) == 1;
   *kb = 0;
-  struct stat st {};
-  if (ready && ::fstatat(dirFd, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)) *kb = SizeInKb(st.st_size);
+  if (ready && held->Facts().fd >= 0 && held->Facts().regular) *kb = SizeInKb(held->Facts().size);
   if (!ready) {
     if (first) {
       Trace("CheckForSharingViolation failed\r\n");

@@ -17,12 +17,14 @@
 // holds it open for writing.
 #include <sys/types.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "monitor/profiles/monitor_profiles.h"
+#include "platform/core/file_facts.h"
 #include "monitor/scan/folder_scan_host.h"
 
 namespace tkr::monitor {
@@ -73,7 +75,9 @@ class FolderScan {
   void HandleEntry(int profile, bool& firstFile, int fileLimit, const std::string& folder, int& count,
                    bool addRows, int dirFd, const Entry& entry, bool first);
   // True when the file passes every test up to the size rule; `kb` gets its size.
-  bool FileIsReady(int profile, int dirFd, const std::string& path, const std::string& name, bool first, int* kb);
+  // Opens the file's shared facts in `held` once the cheap tests passed.
+  bool FileIsReady(int profile, const std::string& path, const std::string& name, bool first,
+                   std::optional<FileFactsHold>& held, int* kb);
   // Symbolic links and other entries that are not plain files or folders:
   // true when the entry may be handled as a file.
   bool FollowableFile(const Entry& entry, const std::string& path);

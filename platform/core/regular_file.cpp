@@ -8,6 +8,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/core/file_facts.h"
+
 namespace tkr {
 
 int OpenRegularFile(const std::string& path, struct stat* st) {
@@ -63,10 +65,17 @@ bool FolderOthersMayWrite(const std::string& path) {
 }
 
 void RememberScannedFile(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return;
+  Identity id{};
+  if (const FileFacts* held = FileFactsHold::For(path)) {
+    if (held->fd < 0) return;
+    id = {held->dev, held->ino};
+  } else {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return;
+    id = {st.st_dev, st.st_ino};
+  }
   std::lock_guard<std::mutex> hold(ScannedLock());
-  Scanned()[path] = {st.st_dev, st.st_ino};
+  Scanned()[path] = id;
 }
 
 void ForgetScannedFile(const std::string& path) {

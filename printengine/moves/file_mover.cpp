@@ -17,6 +17,7 @@
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/string_table.h"
+#include "platform/core/file_facts.h"
 #include "platform/core/file_move.h"
 #include "platform/core/open_writers.h"
 #include "platform/core/paths.h"
@@ -488,43 +489,74 @@ void FileMover::KeepOldVersionsPath(const std::string& source, const std::string
 
 int FileMover::CheckForSharingViolation(const std::string& path, int profile) {
   Trace("CheckForSharingViolation\r\n");
-  struct stat before {};
-  int fd = OpenRegularFile(path, &before);
+  // A folder scan that holds the file's facts lends its open; the lease
+  // test below asks the system about writers now, whichever open it uses.
+  int fd = -1;
+  bool own = false;
+  long long sizeBefore = 0;
+  if (const FileFacts* held = FileFactsHold::For(path)) {
+    if (held->fd >= 0 && held->regular) {
+      fd = held->fd;
+      sizeBefore = held->size;
+    }
+  } else {
+    struct stat before {};
+    fd = OpenRegularFile(path, &before);
+    own = fd >= 0;
+    sizeBefore = static_cast<long long>(before.st_size);
+  }
   if (fd < 0) {
     Trace("CheckForSharingViolation no file exists\r\n");
     return 0;
   }
+  auto release = [&] {
+    if (own) ::close(fd);
+    own = false;
+    fd = -1;
+  };
   // One look at the window per file keeps it answering; a scan of many
   // files must not pay for more.
   ui::PumpMessages();
   const int delay = host_.MonitorTransferDelay(profile);
   if (delay > 0) {
-    ::close(fd);
+    release();
     for (int second = 0; second < delay && !g_bStop; ++second)
       for (int round = 0; round < 10 && !g_bStop; ++round) Wait(std::chrono::milliseconds(100));
     if (g_bStop) return 0;
     // The file as it is now: one renamed into place meanwhile counts too.
     struct stat after {};
-    fd = OpenRegularFile(path, &after);
-    if (fd < 0 || after.st_size != before.st_size) {
-      if (fd >= 0) ::close(fd);
+    int again = OpenRegularFile(path, &after);
+    if (again < 0 || static_cast<long long>(after.st_size) != sizeBefore) {
+      if (again >= 0) ::close(again);
       Trace("File is still been written to: %s\r\n", path.c_str());
       return 0;
     }
+    // What the scan holds of the file is what is there now.
+    if (FileFactsHold::Renew(path, again)) {
+      const FileFacts* held = FileFactsHold::For(path);
+      fd = held && held->regular ? held->fd : -1;
+      if (fd < 0) {
+        Trace("CheckForSharingViolation no file exists\r\n");
+        return 0;
+      }
+    } else {
+      fd = again;
+      own = true;
+    }
   }
   if (g_bStop) {
-    ::close(fd);
+    release();
     return 0;
   }
   if (settings_.noShareViolationCheck) {
-    ::close(fd);
+    release();
     Trace("Not checking for Sharing Violation: %s\r\n", path.c_str());
     return 1;
   }
   // Linux lets anyone open a file that is still being written, so the
   // sharing test asks whether a writer still holds it open.
   const bool writerHoldsIt = CheckOpenWriters(fd) == OpenWriters::kSome;
-  ::close(fd);
+  release();
   if (writerHoldsIt) {
     Trace("Sharing Violation: %s\r\n", path.c_str());
     return 0;

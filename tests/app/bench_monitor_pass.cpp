@@ -1,18 +1,19 @@
-// A benchmark program, not a test: the monitor pass of the running program
-// over a folder of new files, against `find FOLDER -type f | wc -l` on the
-// same folder. The pass is the window's own: its file list, print engine and
-// monitor services, with the sharing check and the print-log check on and a
-// print.log of 100,000 lines (of other files) plus an error.log to look in.
-// Jobs go to a private CUPS scheduler's raw queue, whose listener stores them.
+// A benchmark program, not a test: one whole monitor pass of the running
+// program over a folder of new files, against `find FOLDER -type f | wc -l`
+// on the same folder. The pass is the window's own: its file list, print
+// engine and monitor services, with the sharing check and the print-log check
+// on and a print.log of 100,000 lines (of other files) plus an error.log to
+// look in. It lists every file, prints each, logs it and moves it.
 //
-// Two figures per folder size:
-//  - the pass up to its print run: a threshold above the folder's count
-//    makes the pass list every file and then wait for more (best of three);
-//  - one whole pass that prints every file to that queue and moves it; what it takes beyond the first figure is the print run. Only with
-//    --whole: the print run's own waits make it last about a second a file.
-// The pass up to its print run must stay within twice find's time.
+// The spooler is a recording one that takes each job at once and reports it
+// done, so no print server's own speed is measured; the time spent inside it
+// is reported on its own and taken off the pass. The move step's fixed pause
+// before each try (a quarter second a file, there for the printing program
+// to let go of the file) is set to none here, as in the tests; what it would
+// add is reported. The pass less the spooler's time must stay within twice
+// find's time.
 //
-//   bench_monitor_pass [--whole] [FILES...]    (10000 and 100000 unless given)
+//   bench_monitor_pass [FILES...]    (10000 and 100000 unless given)
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,6 +32,7 @@
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/monitor_wiring.h"
+#include "app/shell/print_engine_parts.h"
 #include "app/shell/print_engine_wiring.h"
 #include "app/shell/services.h"
 #include "app/shell/timer_dispatch.h"
@@ -40,9 +43,9 @@
 #include "monitor/monitor_services.h"
 #include "monitor/profiles/monitor_setup_file.h"
 #include "platform/spooler/spooler.h"
+#include "printengine/moves/file_mover.h"
 #include "printers/main_printer_services.h"
 #include "tests/support/isolated_env.h"
-#include "tests/support/private_cups.h"
 
 namespace fs = std::filesystem;
 using namespace tkr;
@@ -134,16 +137,95 @@ std::unique_ptr<MainDialog> OpenWindow(const std::string& setupIni) {
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-double BestOf(int runs, const auto& fn) {
-  double best = 1e9;
-  fn();  // warm-up
-  for (int i = 0; i < runs; ++i) {
-    auto start = Clock::now();
-    fn();
-    best = std::min(best, Seconds(start));
+// One queue that takes every job at once and reports it printed. It keeps the
+// newest few jobs as a server keeps its history, and adds up the time spent
+// in its own calls.
+class RecordingSpooler final : public spooler::Spooler {
+ public:
+  size_t accepted = 0;
+  double seconds = 0;
+
+  std::vector<spooler::Destination> ListDestinations() override {
+    Timed t(*this);
+    spooler::Destination d;
+    d.name = kPrinter;
+    d.state = 3;
+    d.deviceUri = "file:///dev/null";
+    d.isDefault = true;
+    return {d};
   }
-  return best;
-}
+  bool PrinterExists(const std::string& name) override {
+    Timed t(*this);
+    return name == kPrinter;
+  }
+  std::string PortOf(const std::string& name) override {
+    Timed t(*this);
+    return name == kPrinter ? "file:///dev/null" : "";
+  }
+  std::string GetDefaultDestination() override {
+    Timed t(*this);
+    return kPrinter;
+  }
+  bool SetDefaultDestination(const std::string& name) override {
+    Timed t(*this);
+    return name == kPrinter;
+  }
+  spooler::Options DestinationOptions(const std::string&) override { return {}; }
+  bool WriteDestinationDefaults(const std::string&, const spooler::Options&) override { return true; }
+  std::vector<spooler::Bin> Bins(const std::string&) override { return {}; }
+  int SubmitFile(const std::string& destination, const std::string& path, const std::string& jobName,
+                 const spooler::Options&, std::string& error) override {
+    Timed t(*this);
+    if (destination != kPrinter) {
+      error = "no such queue";
+      return 0;
+    }
+    int id = Accept(jobName);
+    spooler::NoteOwnJob(destination, path, id);
+    return id;
+  }
+  int SubmitBytes(const std::string& destination, const std::string&, const std::string& jobName,
+                  const spooler::Options&, std::string& error) override {
+    Timed t(*this);
+    if (destination != kPrinter) {
+      error = "no such queue";
+      return 0;
+    }
+    int id = Accept(jobName);
+    spooler::NoteOwnJob(destination, jobName, id);
+    return id;
+  }
+  std::vector<spooler::JobInfo> ListJobs(const std::string&, bool all) override {
+    Timed t(*this);
+    if (!all) return {};
+    return {history_.begin(), history_.end()};
+  }
+  bool SetJobPriority(const std::string&, int, int) override { return true; }
+  std::vector<std::string> PrinterStateReasons(const std::string&) override { return {"none"}; }
+
+ private:
+  struct Timed {
+    RecordingSpooler& s;
+    Clock::time_point start = Clock::now();
+    explicit Timed(RecordingSpooler& spooler) : s(spooler) {}
+    ~Timed() { s.seconds += Seconds(start); }
+  };
+  int Accept(const std::string& jobName) {
+    spooler::JobInfo job;
+    job.id = nextId_++;
+    job.name = jobName;
+    job.state = 9;
+    job.pages = 1;
+    job.pagesPrinted = 1;
+    job.created = std::time(nullptr);
+    history_.push_back(job);
+    if (history_.size() > 16) history_.pop_front();
+    ++accepted;
+    return job.id;
+  }
+  std::deque<spooler::JobInfo> history_;
+  int nextId_ = 1;
+};
 
 int FilesIn(const std::string& folder) {
   int n = 0;
@@ -152,56 +234,81 @@ int FilesIn(const std::string& folder) {
   return n;
 }
 
-// False when the pass up to its print run took more than twice find's time.
-bool Measure(test::IsolatedEnv& env, test::PrivateCups& cups, int files, bool wholePass) {
+struct PassTimes {
+  double pass = 0;
+  double spooler = 0;
+  double Own() const { return pass - spooler; }
+};
+
+// False when the pass less its spooler time took more than twice find's time,
+// or did not print and move every file.
+bool Measure(test::IsolatedEnv& env, int files) {
   const std::string watched = env.Work() + "/in-" + std::to_string(files);
   const std::string printed = env.Work() + "/printed-" + std::to_string(files);
-  fs::create_directories(printed);
-  MakeFiles(watched, files);
   const std::string setupIni = env.Work() + "/setup-" + std::to_string(files) + ".ini";
+  MakeFiles(watched, files);
 
   const std::string command = "find '" + watched + "' -type f | wc -l > /dev/null";
   int findStatus = 0;
-  const double find = BestOf(3, [&] { findStatus = std::system(command.c_str()); });
-
-  // Up to the print run: every file listed, none printed.
-  WriteSetupIni(setupIni, watched, printed, -(files + 1));
-  double upToPrint = 0;
-  {
-    auto window = OpenWindow(setupIni);
-    upToPrint = BestOf(3, [&] { window->Timers().OnTimer(2); });
-    window.reset();
-  }
-  const size_t jobsBefore = cups.Listener().JobCount();
-  const bool untouched = FilesIn(watched) == files && jobsBefore == 0;
-  const bool within = upToPrint <= 2 * find;
-  std::printf("files: %d\n", files);
-  std::printf("  find -type f | wc -l:                %8.3f s%s\n", find, findStatus == 0 ? "" : " (find failed)");
-  std::printf("  monitor pass up to its print run:    %8.3f s, %.2f times find%s\n", upToPrint, upToPrint / find,
-              within ? "" : "  ** more than twice find **");
-  if (!untouched) std::printf("  ** the listing pass printed or moved files **\n");
-  std::fflush(stdout);
-
-  // One whole pass: every file printed and moved.
-  WriteSetupIni(setupIni, watched, printed, 0);
-  double whole = 0;
-  if (wholePass) {
-    auto window = OpenWindow(setupIni);
+  double find = 1e9;
+  std::system(command.c_str());  // warm-up
+  for (int i = 0; i < 3; ++i) {
     auto start = Clock::now();
-    window->Timers().OnTimer(2);
-    whole = Seconds(start);
-    window.reset();
+    findStatus |= std::system(command.c_str());
+    find = std::min(find, Seconds(start));
   }
-  const size_t jobs = cups.Listener().JobCount() - jobsBefore;
-  const int moved = FilesIn(printed);
+
+  // Each run starts from the same state: the new files, the same logs.
+  const int runs = files >= 50000 ? 1 : 3;
+  PassTimes best;
+  bool allDone = true;
+  std::chrono::milliseconds movePause{0};
+  for (int run = 0; run < runs; ++run) {
+    if (run > 0) MakeFiles(watched, files);
+    fs::remove_all(printed);
+    fs::create_directories(printed);
+    WriteLogs(g_SettingsPath);
+    WriteSetupIni(setupIni, watched, printed, 0);
+    RecordingSpooler queue;
+    spooler::SetSystemSpooler(&queue);
+    PassTimes t;
+    {
+      auto window = OpenWindow(setupIni);
+      PrintEngineParts* parts = WindowEngineParts(*window);
+      if (!parts) {
+        std::fprintf(stderr, "the window has no print engine\n");
+        std::exit(1);
+      }
+      movePause = parts->Mover().tryPause;
+      parts->Mover().tryPause = std::chrono::milliseconds(0);
+      auto start = Clock::now();
+      window->Timers().OnTimer(2);
+      t.pass = Seconds(start);
+      t.spooler = queue.seconds;
+      window.reset();
+    }
+    spooler::SetSystemSpooler(nullptr);
+    const int moved = FilesIn(printed);
+    const bool done = queue.accepted == static_cast<size_t>(files) && moved == files && FilesIn(watched) == 0;
+    if (!done)
+      std::printf("  ** run %d printed %zu and moved %d of %d files **\n", run + 1, queue.accepted, moved, files);
+    allDone = allDone && done;
+    if (run == 0 || t.Own() < best.Own()) best = t;
+  }
   fs::remove_all(watched);
   fs::remove_all(printed);
 
-  if (wholePass)
-    std::printf("  whole pass, printing to the queue:   %8.3f s (print run %.3f s, %.2f ms a file), jobs %zu, moved %d\n",
-                whole, whole - upToPrint, 1000 * (whole - upToPrint) / files, jobs, moved);
+  const bool within = best.Own() <= 2 * find;
+  std::printf("files: %d\n", files);
+  std::printf("  find -type f | wc -l:           %8.3f s%s\n", find, findStatus == 0 ? "" : " (find failed)");
+  std::printf("  whole pass (best of %d):         %8.3f s\n", runs, best.pass);
+  std::printf("  of it in the stubbed spooler:   %8.3f s\n", best.spooler);
+  std::printf("  move pauses left out:           %8.3f s (%lld ms a file)\n",
+              files * std::chrono::duration<double>(movePause).count(), static_cast<long long>(movePause.count()));
+  std::printf("  pass less spooler:              %8.3f s, %.2f times find, %.1f us a file%s\n", best.Own(),
+              best.Own() / find, 1e6 * best.Own() / files, within ? "" : "  ** more than twice find **");
   std::fflush(stdout);
-  return within && untouched && findStatus == 0;
+  return within && allDone && findStatus == 0;
 }
 
 }  // namespace
@@ -210,11 +317,7 @@ int main(int argc, char** argv) {
   test::IsolatedEnv env;
   QApplication app(argc, argv);
   std::vector<int> sizes;
-  bool wholeAlways = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--whole") wholeAlways = true;
-    else sizes.push_back(std::atoi(argv[i]));
-  }
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
   if (sizes.empty()) sizes = {10000, 100000};
   for (int n : sizes)
     if (n < 1) {
@@ -228,15 +331,8 @@ int main(int argc, char** argv) {
   g_SettingsPath = env.Settings();
   fs::create_directories(env.Settings());
   fs::create_directories(env.Work());
-  WriteLogs(env.Settings());
-  test::PrivateCups cups(env);
-  auto started = cups.Start();
-  if (!started || !cups.AddRawQueue(kPrinter) || !spooler::SystemSpooler().SetDefaultDestination(kPrinter)) {
-    std::fprintf(stderr, "the private print server did not start: %s\n", started.message());
-    return 1;
-  }
 
   bool ok = true;
-  for (int n : sizes) ok = Measure(env, cups, n, wholeAlways) && ok;
+  for (int n : sizes) ok = Measure(env, n) && ok;
   return ok ? 0 : 1;
 }

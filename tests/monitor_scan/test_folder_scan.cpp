@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -222,6 +224,34 @@ TEST_F(FolderScanTest, PerFileTriggerIsConsumedOnlyByAnAcceptedFile) {
   EXPECT_TRUE(fs::exists(folder + "/refused.pdf.TRG"));
   // The pass's count-only second scan still counts the file whose trigger it used.
   EXPECT_EQ(scan.DoScanMonitorDirectory(0, true, kNoFileLimit, folder, 0, false, false), 1);
+}
+
+// A file replaced by another of the same size during its transfer delay is
+// taken as the file now there: the print step opens that one, not a file the
+// scan no longer sees.
+TEST_F(FolderScanTest, FileRenamedIntoPlaceDuringTheDelayIsTheOneListed) {
+  File("a.pdf", 700);
+  const std::string path = folder + "/a.pdf";
+  const std::string fresh = env().Path("fresh.pdf");
+  WriteFile(fresh, std::string(700, 'y'));
+  struct stat now {};
+  ASSERT_EQ(::stat(fresh.c_str(), &now), 0);
+  host.transferDelay = 1;
+  std::thread swap([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    fs::rename(fresh, path);
+  });
+  const int count = Scan();
+  swap.join();
+  ASSERT_EQ(count, 1);
+  ASSERT_EQ(Rows(), std::vector<std::string>{"a.pdf"});
+  std::string why;
+  struct stat opened {};
+  int fd = tkr::OpenDocumentFile(path, &opened, &why);
+  EXPECT_GE(fd, 0) << why;
+  if (fd >= 0) ::close(fd);
+  EXPECT_EQ(opened.st_ino, now.st_ino);
+  tkr::ForgetScannedFile(path);
 }
 
 TEST_F(FolderScanTest, SourcesRunBeforeTheTopFolderOnly) {
