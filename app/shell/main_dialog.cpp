@@ -28,6 +28,7 @@
 #include "app/shell/plugin_exports.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/list_commands.h"
+#include "app/shell/addon_commands.h"
 #include "app/shell/log_commands.h"
 #include "app/shell/service_menu.h"
 #include "app/shell/list_edit_commands.h"
@@ -70,6 +71,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallSettingsSetCommands(*this);
   InstallMonitorDialogCommands(*this);
   InstallListCommands(*this);
+  InstallAddonCommands(*this);
 
   m_nTotalItems = 0;
   m_nPrintAsOne = 0;
