@@ -159,7 +159,7 @@ bool FileInserter::ExpandContainer(const std::string& name, int selected, const 
   if (name.ends_with(".aob")) {
     state_.wqxJobLoaded = true;
     if (hooks_.loadAobFile)
-      hooks_.loadAobFile(name);
+      hooks_.loadAobFile(name, c.fromDirectory);
     else
       Report("Add-on job files cannot be loaded here: " + name);
     if (!c.fromDirectory.empty() && hooks_.logPrintedFile) hooks_.logPrintedFile(name);
@@ -171,7 +171,7 @@ bool FileInserter::ExpandContainer(const std::string& name, int selected, const 
       Report("Replication files cannot be loaded here: " + name);
       return true;
     }
-    hooks_.loadAobFile(name);
+    hooks_.loadAobFile(name, c.fromDirectory);
     bool scheduler = hooks_.schedulerRunning && hooks_.schedulerRunning();
     if (!MonitorRuns() && !scheduler && hooks_.runReplication) hooks_.runReplication();
     return true;
@@ -180,7 +180,7 @@ bool FileInserter::ExpandContainer(const std::string& name, int selected, const 
       hooks_.loadAobFile) {
     state_.wqxJobLoaded = false;
     state_.replicationInProgress = true;
-    hooks_.loadAobFile(state_.monitorReplicationFile);
+    hooks_.loadAobFile(state_.monitorReplicationFile, std::string());
     for (int r = 0; r < list_.rowCount(); ++r)
       if (list_.GetItemText(r, col::kFilename) == rowtext::kReplicationName)
         list_.SetItemText(r, col::kFilename, name);

@@ -60,7 +60,9 @@ struct InsertHooks {
   // Containers: each returns what its loader returns.
   std::function<int(ArchiveKind, const std::string& path, int selected, const InsertColumns&)> extractArchive;
   std::function<int(const std::string& path, const std::string& moveTo, const std::string& from)> loadJobFile;
-  std::function<int(const std::string& path)> loadAobFile;
+  // An add-on job or replication file; `fromDirectory` is the folder of an
+  // unattended source (empty otherwise), whose files alone it may name.
+  std::function<int(const std::string& path, const std::string& fromDirectory)> loadAobFile;
   std::function<void()> runReplication;
   std::function<std::optional<std::string>(const std::string& link)> resolveShortcut;
   std::function<void(const std::string& folder)> scanFolder;

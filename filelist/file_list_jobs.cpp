@@ -49,6 +49,11 @@ void FileListService::InstallJobLoader() {
       r.confinedTo = from;
       return LoadJob(std::move(r));
     };
+  if (!env_.hooks.loadAobFile)
+    env_.hooks.loadAobFile = [this](const std::string& path, const std::string& from) {
+      LoadAobFile(path, from);
+      return 1;
+    };
 }
 
 int FileListService::LoadJob(JobLoadRequest r) {

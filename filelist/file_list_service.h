@@ -3,9 +3,11 @@
 // the "Print pdf's as one file" offer and the sort commands over the main
 // list. The window hands in what these need when it builds the object.
 #include <QCheckBox>
+#include <array>
 #include <functional>
 #include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "filelist/bulk_load.h"
@@ -24,7 +26,7 @@ class FileIconList;
 bool PrintAsOneQualifies(const ColorListCtrl& list,
                          const std::function<bool(const std::string& ext, const std::string& name)>& convertsToPdf);
 
-enum class JobFileDialog { kLoad, kAppend, kSaveAs };
+enum class JobFileDialog { kLoad, kAppend, kSaveAs, kAobLoad, kAobAppend, kAobSaveAs };
 
 // What the batch-file commands reach of the window.
 struct JobListHooks {
@@ -133,6 +135,14 @@ class FileListService : public FileListServices {
   void SaveJobFileAs();
   const std::string& CurrentJobPath() const { return jobPath_; }
   void SetJobWindowTitle();
+  // Add-on job parameter files (".aob"; ".repl" replication files are read
+  // the same way). `confinedTo`: a file that arrived unattended may name
+  // only files inside that folder.
+  void LoadAobFile(const std::string& path, const std::string& confinedTo = {});
+  void OnLoadAob();
+  void OnAppendAob();
+  void OnSaveAob();
+  void OnSaveAobAs();
 
   // Snapshots of a print pass, and resuming one that did not end.
   void WriteSnapshotList();
@@ -180,6 +190,11 @@ class FileListService : public FileListServices {
   int scanDepth_ = 0;
   int LoadJob(JobLoadRequest request);
   void WriteJobFile();
+  void WriteAobFile();
+  // Reads an add-on job file; "" with `error` set when it cannot be read.
+  std::optional<std::string> ReadAobBytes(const std::string& path, std::string& error);
+  void ApplyAobSeparators(const std::array<std::optional<std::string>, 4>& values);
+  void EndAobLoad();
   void InstallJobLoader();
   void ResumeSnapshot(int row, const std::string& printer, const std::vector<int>* openRows);
   std::string SnapshotPath(const char* name) const;

@@ -4,6 +4,7 @@
 // when it is destroyed. A module that is missing or does not load leaves the
 // bridge marked not loaded, without a message: its type is then unhandled, and
 // callers use an entry only while the bridge is loaded.
+#include <span>
 #include <string>
 
 namespace tkr {
@@ -11,6 +12,9 @@ namespace tkr {
 class AddonModule {
  public:
   explicit AddonModule(std::string type);
+  // A module of that type from the given file (the install folder's for the
+  // constructor above).
+  AddonModule(std::string type, std::string path);
   ~AddonModule();
   AddonModule(const AddonModule&) = delete;
   AddonModule& operator=(const AddonModule&) = delete;
@@ -18,8 +22,9 @@ class AddonModule {
   bool Loaded() const { return handle_ != nullptr; }
   const std::string& Type() const { return type_; }
   const std::string& Path() const { return path_; }
-  // Why the module did not load (for the debug trace); empty when loaded or
-  // when there is no module file.
+  // Why the module did not load or was refused (a file or folder that
+  // belongs to another user or that others may write), for the debug trace;
+  // empty when loaded or when there is no module file.
   const std::string& LoadError() const { return error_; }
 
   // An entry looked up by name (C calling convention); null when the bridge is
@@ -38,6 +43,7 @@ class AddonModule {
   std::string path_;
   std::string error_;
   void* handle_ = nullptr;
+  int fd_ = -1;  // the loaded file, open while it is loaded
 };
 
 // A text in the 255-character buffer that the add-on entries take (a longer
@@ -46,6 +52,10 @@ struct AddonTextBuffer {
   explicit AddonTextBuffer(const std::string& text);
   char bytes[256] = {};
 };
+
+// One debug-trace line for each module that was there but did not load or
+// was refused.
+void TraceAddonLoadErrors(std::span<AddonModule* const> modules);
 
 // The add-on types, in the order the main window builds their bridges.
 inline constexpr const char* kAddonTypes[24] = {

@@ -111,7 +111,7 @@ std::vector<MenuNode> BuildMenuBar() {
        Addon("IMG Addon", 32852, "IMG Addon Select All IMAGE files", 32853, "IMG Addon Clear All Addon Parameters"),
        Addon("DOC Addon", 32858, "DOC Addon Select All Word DOC && RTF files", 32859,
              "DOC Addon Clear All Addon Parameters"),
-       Addon("EXCEL", 32860, 32861), Addon("Solid Edge", 32872, 32873), Addon("eDrawings", 32997, 32906),
+       Addon("EXCEL", 32860, 32861), Addon("Solid Edge", 32872, 32873), Addon("eDrawings", 32997, 32896),
        Addon("EML Addon", 32876, "EML Addon Select All Email files", 32877, "EML Addon Clear All Addon Parameters"),
        Addon("XML", 32888, 32889), Addon("FAX", 32898, 32899), Addon("DWF", 32901, 32902),
        Addon("PPT", 32903, 32904),

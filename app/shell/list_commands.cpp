@@ -30,7 +30,24 @@ constexpr int kSaveBatchFile = 32773;
 constexpr int kSaveBatchFileAs = 32774;
 constexpr int kClearAll = 32785;
 
+std::string ChooseAobFile(MainDialog& d, JobFileDialog kind) {
+  const QString filters = "*.aob (*.aob);;All Files *.* (*)";
+  QFileDialog dialog(&d, kind == JobFileDialog::kAobSaveAs ? "Save Aob Parameters File" : "Open Aob File", QString(),
+                     filters);
+  dialog.setDefaultSuffix("AOB");
+  if (kind == JobFileDialog::kAobSaveAs) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front().toStdString();
+}
+
 std::string ChooseJobFile(MainDialog& d, JobFileDialog kind) {
+  if (kind == JobFileDialog::kAobLoad || kind == JobFileDialog::kAobAppend || kind == JobFileDialog::kAobSaveAs)
+    return ChooseAobFile(d, kind);
   const QString all = "Job Files (*.job *.jobx);;All Files (*.*)";
   const QString jobs = "Job Files (*.job);;All Files (*.*)";
   QString chosen;

@@ -26,13 +26,13 @@
 #include "app/shell/monitor_tick.h"
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/plugin_exports.h"
-#include "app/shell/profile_commands.h"
-
 #include "app/shell/printer_list_commands.h"
+#include "app/shell/profile_commands.h"
 #include "app/shell/tray_file_commands.h"
 #include "app/shell/update_check.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/list_commands.h"
+#include "app/shell/addon_commands.h"
 #include "app/shell/log_commands.h"
 #include "app/shell/service_menu.h"
 #include "app/shell/list_edit_commands.h"
@@ -79,6 +79,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallProfileCommands(*this);
   InstallPrinterListCommands(*this);
   InstallTrayFileCommands(*this);
+  InstallAddonCommands(*this);
 
   m_nTotalItems = 0;
   m_nPrintAsOne = 0;

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/shell/addon_module.h"
+#include "core/addon_entries.h"
+#include "printers/main_printer_services.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/main_dialog_loop.h"
@@ -227,9 +229,15 @@ std::string PrintEngineParts::CurrentPrinterName() {
 }
 
 DevModeChoice PrintEngineParts::CurrentDevMode() {
-  // The paper choice travels in the destination's own defaults; a row that
-  // needs other paper sets it there through the printer settings.
-  return DevModeChoice{};
+  // The current printer's own values; -1 each when there is no printer.
+  DevModeChoice choice{-1, -1, -1};
+  auto* services = dynamic_cast<printers::MainPrinterServices*>(d_.m_pPrinterServices.get());
+  if (!services) return choice;
+  printers::PrinterSettingsObject& printer = services->Object();
+  choice.paperSize = printer.GetPaperSize();
+  choice.paperSource = printer.GetPaperSource();
+  choice.orientation = printer.GetOrientation();
+  return choice;
 }
 
 std::string PrintEngineParts::CommandLinePrinter() { return d_.m_strCommandLinePrinter; }
@@ -510,8 +518,11 @@ bool PrintEngineParts::FindFileInAcrobatWindows(const std::string& title) {
 
 void PrintEngineParts::CustomSpoolStatus(int jobId, const std::string& documentName, int totalPages,
                                          int pagesPrinted, int status) {
-  auto* entry = d_.m_AddonCustom.EntryAs<void(int, const char*, int, int, int)>("CustomSpoolStatus");
-  if (entry) entry(jobId, documentName.c_str(), totalPages, pagesPrinted, status);
+  auto* entry = d_.m_AddonCustom.EntryAs<TkrAddonCustomSpoolStatus>("CustomSpoolStatus");
+  if (!entry) return;
+  AddonTextBuffer name(documentName);
+  entry(static_cast<unsigned>(jobId), name.bytes, static_cast<unsigned>(totalPages),
+        static_cast<unsigned>(pagesPrinted), static_cast<unsigned>(status));
 }
 
 bool PrintEngineParts::HtmlAddonLoaded() { return d_.m_AddonHTML.Loaded(); }
@@ -525,18 +536,19 @@ int PrintEngineParts::GetLanguageToPrint() {
 bool PrintEngineParts::ProcessingPdfLoaded() { return d_.m_AddonProcessingPDF.Loaded(); }
 
 bool PrintEngineParts::IsFormsProcessingFile(const std::string& path) {
-  auto* entry = d_.m_AddonProcessingForms.EntryAs<int(char*)>("IsFormsProcessingFile");
+  auto* entry = d_.m_AddonProcessingForms.EntryAs<TkrAddonIsFileType>("IsFileType");
   if (!entry) return false;
   NameBuffer name(path);
   return entry(name.bytes) != 0;
 }
 
-std::string PrintEngineParts::GetOrigFilename(const std::string& processedFile, bool forms) {
+std::string PrintEngineParts::GetOrigFilename(bool forms) {
   AddonModule& module = forms ? d_.m_AddonProcessingForms : d_.m_AddonProcessingPDF;
-  auto* entry = module.EntryAs<void(const char*, char*)>("GetOrigFilename");
+  auto* entry = module.EntryAs<TkrAddonGetOrigFilename>("GetOrigFilename");
   if (!entry) return std::string();
-  char buffer[1024] = {};
-  entry(processedFile.c_str(), buffer);
+  char buffer[TKR_ADDON_ORIG_NAME_SIZE] = {};
+  entry(buffer);
+  // A module that fills the buffer to the last byte still gives a bounded text.
   return std::string(buffer, strnlen(buffer, sizeof buffer));
 }
 

@@ -163,7 +163,7 @@ class PrintEngineParts final : public PrintMethodHost,
   int GetLanguageToPrint() override;
   bool ProcessingPdfLoaded() override;
   bool IsFormsProcessingFile(const std::string& path) override;
-  std::string GetOrigFilename(const std::string& processedFile, bool forms) override;
+  std::string GetOrigFilename(bool forms) override;
 
   // --- FileMoverHost
   void LogMovedFile(const std::string& source, const std::string& target, const std::string& third,

@@ -20,6 +20,7 @@
 #include "app/shell/small_prompts.h"
 #include "app/shell/spool_animation.h"
 #include "app/support/support_trace.h"
+#include "core/addon_entries.h"
 #include "core/mode_flags.h"
 #include "filelist/file_rows.h"
 #include "filelist/row_colors.h"
@@ -247,10 +248,18 @@ class PendingPassSteps final : public PrintPassSteps {
     return RemoteOutcome::kGoOn;
   }
   // The Custom add-on entries.
-  bool CustomModuleLoaded() override { return false; }
-  void CustomPrint() override {}
-  void CustomProc(std::string&) override {}
-  void CustomEnd() override {}
+  bool CustomModuleLoaded() override { return d_.m_AddonCustom.Loaded(); }
+  void CustomPrint() override { CallCustom("CustomPrint"); }
+  void CustomProc(std::string& file) override {
+    if (auto* entry = d_.m_AddonCustom.EntryAs<TkrAddonCustomProc>("CustomProc")) {
+      AddonTextBuffer name(file);
+      entry(name.bytes);
+    }
+  }
+  void CustomEnd() override { CallCustom("CustomEnd"); }
+  void CallCustom(const char* name) {
+    if (auto* entry = d_.m_AddonCustom.EntryAs<TkrAddonCustomNotify>(name)) entry();
+  }
   // Directive items.
   DirectiveOutcome ApplyDirectiveRow(int) override { return DirectiveOutcome::kNotDirective; }
   void ClearControlDirectives() override { Missing("ClearControlDirectives"); }

@@ -95,6 +95,13 @@ std::vector<char> Buffer(const std::string& text, std::size_t room = 256) {
 
 }  // namespace
 
+std::optional<long long> HeartBeatPeriodMs(int minutes) {
+  // A module that answers 0 or less wants no heart beat; a huge answer must
+  // neither overflow nor set a period no one would wait for.
+  if (minutes < 1) return std::nullopt;
+  return std::min<long long>(static_cast<long long>(minutes) * 60000LL, 24LL * 3600 * 1000);
+}
+
 std::string StartLineText() {
   std::string text = "Started Tarnwick " + kEditionWord + " " + kVersion + " 32bit ";
   if (g_ConfigOnlyMode)
@@ -178,6 +185,8 @@ int StartupSequence::Run() {
   if (d.Ended()) return IsWorker() ? 0 : 1;
 
   if (!IsWorker() && !d.m_StartupOptionValues.noSplash) d.SetTimer(1, 10);
+  // After the command line, so that a trace it started ("-D") has the lines.
+  TraceAddonLoadErrors(d.Addons());
   if (d.m_AddonCustom.Loaded())
     if (auto* customInit = d.m_AddonCustom.EntryAs<void()>("CustomInit")) customInit();
   ApplyWindowRectangle();
@@ -407,7 +416,8 @@ void StartupSequence::StartWebLogAddon() {
   if (getParams) getParams(params.data());
   if (heartBeat) heartBeat();
   if (getParams) getParams(params.data());
-  if (heartBeatValue) d.SetTimer(777, heartBeatValue(0) * 60000);
+  if (heartBeatValue)
+    if (auto period = HeartBeatPeriodMs(heartBeatValue(0))) d.SetTimer(777, *period);
 }
 
 void StartupSequence::LoadMonitoredFolders() {

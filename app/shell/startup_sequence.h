@@ -10,6 +10,7 @@
 //
 // Subsystems not built into the program are skipped: each step that needs
 // one calls it only when the window holds its operations.
+#include <optional>
 #include <string>
 
 namespace tkr {
@@ -21,6 +22,10 @@ class MainDialog;
 inline int g_screenDPI = 96;
 inline int g_screenDPIScale = 100;
 inline double g_screenDPIPercent = 1.0;
+
+// The period of the web log module's heart-beat timer for the minutes it
+// asks; none for 0 or less (no timer), at most a day.
+std::optional<long long> HeartBeatPeriodMs(int minutes);
 
 // The application log's start line for the process's run mode.
 std::string StartLineText();

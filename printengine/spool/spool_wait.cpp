@@ -162,19 +162,20 @@ SpoolWaitResult SpoolWait::StartPath(SpoolWaitRow& row, bool didspool, bool exem
   // A processing add-on printed a temporary file: the row stands for the
   // file it was made from.
   if (steps_.GetLanguageToPrint() < 1 && !run_.processingParams.empty()) {
-    if (steps_.ProcessingPdfLoaded() && IsSettingsTempFile(run_.printFilename)) {
+    if (steps_.ProcessingPdfLoaded()) {
       std::error_code ec;
-      if (!host_.TraceOn()) std::filesystem::remove(run_.printFilename, ec);
-      std::string original = steps_.GetOrigFilename(run_.printFilename, false);
+      if (IsSettingsTempFile(run_.printFilename) && !host_.TraceOn()) std::filesystem::remove(run_.printFilename, ec);
+      // Asked whatever file printed: the module knows whether it made it.
+      std::string original = steps_.GetOrigFilename(false);
       if (!original.empty()) {
         run_.printFilename = run_.ConvertedToPdf ? row.nameBeforeConversion : original;
         list_.SetItemText(row_, col::kFilename, run_.printFilename);
       }
     }
-    if (steps_.IsFormsProcessingFile(run_.printFilename) && IsSettingsTempFile(run_.printFilename)) {
+    if (steps_.IsFormsProcessingFile(run_.printFilename)) {
       std::error_code ec;
-      std::filesystem::remove(run_.printFilename, ec);
-      std::string original = steps_.GetOrigFilename(run_.printFilename, true);
+      if (IsSettingsTempFile(run_.printFilename)) std::filesystem::remove(run_.printFilename, ec);
+      std::string original = steps_.GetOrigFilename(true);
       if (!original.empty()) {
         run_.printFilename = original;
         list_.SetItemText(row_, col::kFilename, original);

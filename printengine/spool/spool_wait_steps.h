@@ -40,11 +40,12 @@ class SpoolWaitSteps {
   // The WQX add-on's language to print; -1 when it is not loaded.
   virtual int GetLanguageToPrint() = 0;
   virtual bool ProcessingPdfLoaded() = 0;
-  // The forms add-on is loaded and takes the file as one of its forms files.
+  // The forms processing add-on is loaded and claims the file.
   virtual bool IsFormsProcessingFile(const std::string& path) = 0;
-  // The file before its processing ("" when unknown); forms: the forms
-  // add-on's entry, else the PDF processing add-on's.
-  virtual std::string GetOrigFilename(const std::string& processedFile, bool forms) = 0;
+  // The document the processing add-on's last processed file was made from
+  // ("" when it names none); forms: the forms add-on's answer, else the PDF
+  // processing add-on's.
+  virtual std::string GetOrigFilename(bool forms) = 0;
 };
 
 }  // namespace tkr

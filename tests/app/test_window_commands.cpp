@@ -341,7 +341,7 @@ Addons>EXCEL Addon>32861 EXCEL Addon Clear All Addon Parameters
 Addons>Solid Edge Addon>32872 Solid Edge Addon Select All Solid Edge files
 Addons>Solid Edge Addon>32873 Solid Edge Addon Clear All Addon Parameters
 Addons>eDrawings Addon>32997 eDrawings Addon Select All eDrawings files
-Addons>eDrawings Addon>32906 eDrawings Addon Clear All Addon Parameters
+Addons>eDrawings Addon>32896 eDrawings Addon Clear All Addon Parameters
 Addons>EML Addon>32876 EML Addon Select All Email files
 Addons>EML Addon>32877 EML Addon Clear All Addon Parameters
 Addons>XML Addon>32888 XML Addon Select All XML files

@@ -71,9 +71,16 @@ struct RecordingSteps final : SpoolWaitSteps {
   bool HtmlAddonLoaded() override { return false; }
   bool XmlAddonLoaded() override { return false; }
   int GetLanguageToPrint() override { return -1; }
-  bool ProcessingPdfLoaded() override { return false; }
-  bool IsFormsProcessingFile(const std::string&) override { return false; }
-  std::string GetOrigFilename(const std::string&, bool) override { return {}; }
+  // The processing add-ons: what they claim and answer, and what they were asked.
+  bool processingPdf = false, formsClaim = false;
+  std::string pdfOriginal, formsOriginal;
+  std::vector<std::string> origAsked;
+  bool ProcessingPdfLoaded() override { return processingPdf; }
+  bool IsFormsProcessingFile(const std::string&) override { return formsClaim; }
+  std::string GetOrigFilename(bool forms) override {
+    origAsked.push_back(forms ? "forms" : "pdf");
+    return forms ? formsOriginal : pdfOriginal;
+  }
 };
 
 // Job states by printer: each query takes the next state of that printer's

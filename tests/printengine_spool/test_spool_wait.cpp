@@ -9,6 +9,10 @@
 #include "filelist/filelist_services.h"
 #include "printengine/spool/spool_wait.h"
 #include "settings/general_setup.h"
+#include "core/settings_folder.h"
+#include "tests/support/isolated_env.h"
+
+#include <filesystem>
 #include "tests/printengine_spool/spool_fakes.h"
 
 namespace tkr::test {
@@ -251,6 +255,89 @@ TEST(SpoolWaitOutcomes, CloseRequestEndsTheStartAndSpoolingWaits) {
     EXPECT_TRUE(host.printLog.empty());
   }
   g_bStop = false;
+  g_multiThreadingDisable = 0;
+}
+
+}  // namespace
+}  // namespace tkr::test
+
+namespace tkr::test {
+namespace {
+
+// After a processed row printed, the processing add-ons name the document
+// the printed file was made from: the row stands for that document again,
+// and a processed copy in the settings folder's Temp goes.
+struct ProcessedCase {
+  const char* name;
+  bool processingPdf = false, formsClaim = false, inTemp = false;
+  const char* pdfOriginal = "";
+  const char* formsOriginal = "";
+  const char* params = "FORM=1";
+  // expected
+  std::vector<std::string> asked;
+  bool filename_is_original = false;
+  bool fileKept = true;
+};
+
+class ProcessedRows : public IsolatedTest {};
+
+TEST_F(ProcessedRows, TheRowTakesTheNameTheModuleGivesAndTempCopiesGo) {
+  const std::vector<ProcessedCase> cases = {
+      {.name = "PDF processing asked for a file outside Temp", .processingPdf = true, .pdfOriginal = "/in/orig.doc",
+       .asked = {"pdf"}, .filename_is_original = true},
+      {.name = "PDF processing: a Temp copy goes", .processingPdf = true, .inTemp = true,
+       .pdfOriginal = "/in/orig.doc", .asked = {"pdf"}, .filename_is_original = true, .fileKept = false},
+      {.name = "PDF processing without an answer keeps the row", .processingPdf = true, .asked = {"pdf"}},
+      {.name = "forms claimed outside Temp", .formsClaim = true, .formsOriginal = "/in/orig.doc",
+       .asked = {"forms"}, .filename_is_original = true},
+      {.name = "forms claimed in Temp", .formsClaim = true, .inTemp = true, .formsOriginal = "/in/orig.doc",
+       .asked = {"forms"}, .filename_is_original = true, .fileKept = false},
+      {.name = "forms not claiming: not asked", .inTemp = true, .formsOriginal = "/in/orig.doc"},
+      {.name = "no processing parameters: no one asked", .processingPdf = true, .formsClaim = true,
+       .pdfOriginal = "/in/orig.doc", .params = ""},
+  };
+  g_SettingsPath = env().Settings();
+  for (const ProcessedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_bError = 0;
+    g_bStop = false;
+    g_multiThreadingDisable = 1;
+    const std::string file = (c.inTemp ? env().Settings() + "Temp/" : env().Work() + "/") + "processed.pdf";
+    WriteFile(file, "%PDF-1.4\n");
+    GeneralSetup setup;
+    setup.timeAllow = 30;
+    PrintRunState run;
+    run.printFilename = file;
+    run.RowExtension = "pdf";
+    run.processingParams = c.params;
+    ColorListCtrl list;
+    list.setColumnCount(col::kColumnCount);
+    list.InsertItem(0, "Yes");
+    list.SetItemText(0, col::kFilename, file);
+    list.SetItemText(0, col::kStatus, "Ready.");
+    ScriptedJobs jobs;
+    jobs.script["printq"] = {2};
+    RecordingSpoolHost host;
+    RecordingSteps steps;
+    steps.processingPdf = c.processingPdf;
+    steps.formsClaim = c.formsClaim;
+    steps.pdfOriginal = c.pdfOriginal;
+    steps.formsOriginal = c.formsOriginal;
+    SpoolWait wait(run, setup, list, jobs, host, steps);
+    wait.pause = [](int) {};
+    SpoolWaitRow row;
+    row.printResult = 33;
+    row.printerAtStart = "printq";
+    row.printer = "printq";
+    wait.Run(row);
+
+    EXPECT_EQ(steps.origAsked, c.asked);
+    EXPECT_EQ(list.GetItemText(0, col::kFilename), c.filename_is_original ? "/in/orig.doc" : file);
+    EXPECT_EQ(std::filesystem::exists(file), c.fileKept);
+    EXPECT_EQ(list.GetItemText(0, col::kStatus), "Done");
+    std::filesystem::remove(file);
+  }
+  g_SettingsPath.clear();
   g_multiThreadingDisable = 0;
 }
 

@@ -1,0 +1,445 @@
+// Add-on plug-ins as the program loads and calls them, with real modules
+// written in C: what loads and what is refused, the working folder kept, the
+// processing module's answer, and the Custom hooks of a real print pass.
+// This program has its own folder with an "Addons" folder beside it.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QItemSelectionModel>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/shell/addon_module.h"
+#include "app/shell/addon_setup.h"
+#include "filelist/color_list_ctrl.h"
+#include "app/shell/filelist_wiring.h"
+#include "app/shell/main_dialog.h"
+#include "app/shell/print_engine_parts.h"
+#include "app/shell/print_engine_wiring.h"
+#include "app/shell/services.h"
+#include "app/shell/startup_sequence.h"
+#include "app/support/support_trace.h"
+#include "core/addon_entries.h"
+#include "core/message_box.h"
+#include "core/mode_flags.h"
+#include "core/settings_folder.h"
+#include "filelist/file_rows.h"
+#include "filelist/filelist_services.h"
+#include "platform/core/paths.h"
+#include "platform/spooler/spooler.h"
+#include "printers/main_printer_services.h"
+#include "tests/app/recording_services.h"
+#include "tests/support/isolated_env.h"
+#include "tests/support/private_cups.h"
+
+using namespace tkr;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Module(const char* kind) { return paths::InstallFolder() + "plugins/" + kind + ".plg"; }
+
+std::string CurrentFolder() {
+  char buf[4096];
+  return ::getcwd(buf, sizeof buf) ? buf : "";
+}
+
+class AddonModules : public test::IsolatedTest {};
+
+TEST_F(AddonModules, AModuleWithOnlyTwoEntriesLoadsAndLacksTheRest) {
+  AddonModule pdf("PDF");
+  ASSERT_TRUE(pdf.Loaded()) << pdf.LoadError();
+  auto* isFileType = pdf.EntryAs<TkrAddonIsFileType>("IsFileType");
+  auto* printFile = pdf.EntryAs<TkrAddonPrintFile>("PrintFile");
+  ASSERT_NE(isFileType, nullptr);
+  ASSERT_NE(printFile, nullptr);
+  char name[TKR_ADDON_NAME_SIZE] = "/docs/a.pdf";
+  EXPECT_NE(isFileType(name), 0);
+  EXPECT_EQ(printFile(name), 42);
+  for (const char* absent : {"SetParams", "GetParams", "ShowDialog", "SetRovadididi", "GetStatus", "Stop"})
+    EXPECT_EQ(pdf.Entry(absent), nullptr) << absent;
+}
+
+// A module whose start-up code changes the current folder does not move the
+// program's: relative names the user gave still mean the same files.
+TEST_F(AddonModules, AModuleThatChangesFolderWhileLoadingLeavesTheProgramsFolder) {
+  const std::string before = CurrentFolder();
+  ASSERT_NE(before, "/");
+  for (const char* type : {"MSG", "PST", "EML", "DOC"}) {
+    SCOPED_TRACE(type);
+    AddonModule module(type, Module("chdir"));
+    ASSERT_TRUE(module.Loaded()) << module.LoadError();
+    EXPECT_EQ(CurrentFolder(), before);
+  }
+  // The window builds its bridges the same way: its MSG module is this one.
+  MainDialog dlg;
+  EXPECT_TRUE(dlg.m_AddonMSG.Loaded());
+  EXPECT_EQ(CurrentFolder(), before);
+}
+
+// A module runs with all the program's rights: only one that the user or
+// root owns, in a folder the same holds, and that no one else may change,
+// is loaded. A refusal is traced, not shown.
+TEST_F(AddonModules, AModuleOthersOwnOrMayWriteIsRefusedAndTraced) {
+  struct Case {
+    const char* name;
+    mode_t fileMode = 0755, folderMode = 0755;
+    uid_t fileOwner = ::geteuid(), folderOwner = ::geteuid();
+    bool loads = false;
+    const char* why = "";
+  };
+  const uid_t other = 65534;
+  const std::vector<Case> cases = {
+      {.name = "owned and closed", .loads = true},
+      {.name = "group may write the file", .fileMode = 0775, .why = "may be written by other users"},
+      {.name = "anyone may write the file", .fileMode = 0757, .why = "may be written by other users"},
+      {.name = "group may write the folder", .folderMode = 0775, .why = "its folder"},
+      {.name = "anyone may write the folder (sticky too)", .folderMode = 01777, .why = "its folder"},
+      {.name = "file of another user", .fileOwner = other, .why = "belongs to another user"},
+      {.name = "folder of another user", .folderOwner = other, .why = "belongs to another user"},
+  };
+  std::vector<std::string> trace;
+  SetSupportTrace([&](const std::string& line) { trace.push_back(line); });
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    if ((c.fileOwner != ::geteuid() || c.folderOwner != ::geteuid()) && ::geteuid() != 0) {
+      // Only root can give a file away; as another user such a file is
+      // simply one that user did not make.
+      continue;
+    }
+    const std::string folder = env().Path("install" + std::to_string(i) + "/Addons");
+    fs::create_directories(folder);
+    const std::string file = folder + "/TKVAddonPDF.plg";
+    fs::copy_file(Module("minimal"), file);
+    ASSERT_EQ(::chmod(file.c_str(), c.fileMode), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    ASSERT_EQ(::lchown(file.c_str(), c.fileOwner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::lchown(folder.c_str(), c.folderOwner, static_cast<gid_t>(-1)), 0);
+
+    AddonModule module("PDF", file);
+    EXPECT_EQ(module.Loaded(), c.loads);
+    EXPECT_EQ(module.Entry("PrintFile") != nullptr, c.loads);
+    if (!c.loads) {
+      EXPECT_NE(module.LoadError().find("refused"), std::string::npos) << module.LoadError();
+      EXPECT_NE(module.LoadError().find(c.why), std::string::npos) << module.LoadError();
+    }
+    trace.clear();
+    AddonModule* one[] = {&module};
+    TraceAddonLoadErrors(one);
+    ASSERT_EQ(trace.size(), c.loads ? 0u : 1u);
+    if (!c.loads) EXPECT_EQ(trace[0], "Add-on not loaded: " + module.LoadError() + "\r\n");
+    ::chmod(folder.c_str(), 0755);
+  }
+  SetSupportTrace(nullptr);
+  // A module that is not there is no refusal: nothing is traced.
+  AddonModule absent("XML", env().Path("none/TKVAddonXML.plg"));
+  EXPECT_FALSE(absent.Loaded());
+  EXPECT_EQ(absent.LoadError(), "");
+}
+
+// The processing module writes the name of the document a processed file was
+// made from into one buffer of 512 bytes; the program takes all of it.
+TEST_F(AddonModules, TheProcessingModuleNamesTheOriginalInItsOwnBuffer) {
+  test::UninstallServices();
+  InstallPrintEngineServices();
+  MainDialog dlg;
+  ASSERT_TRUE(dlg.m_AddonProcessingPDF.Loaded()) << dlg.m_AddonProcessingPDF.LoadError();
+  PrintEngineParts* parts = WindowEngineParts(dlg);
+  ASSERT_NE(parts, nullptr);
+  SpoolWaitSteps& steps = *parts;
+  const std::string longName = "/docs/" + std::string(494, 'n') + ".doc";  // 504 bytes
+  ::setenv("TKR_ORIG_NAME", longName.c_str(), 1);
+  EXPECT_EQ(steps.GetOrigFilename(false), longName);
+  // Filled to the last byte, it still ends inside the buffer.
+  ::setenv("TKR_ORIG_LENGTH", "511", 1);
+  EXPECT_EQ(steps.GetOrigFilename(false).size(), 511u);
+  ::unsetenv("TKR_ORIG_LENGTH");
+  ::setenv("TKR_ORIG_NAME", "", 1);
+  EXPECT_EQ(steps.GetOrigFilename(false), "");
+  // The forms module is asked through its own claim on the file.
+  EXPECT_TRUE(steps.IsFormsProcessingFile("/docs/form.pdf"));
+  EXPECT_FALSE(steps.IsFormsProcessingFile("/docs/form.txt"));
+  ::unsetenv("TKR_ORIG_NAME");
+  test::UninstallServices();
+}
+
+TEST(HeartBeat, ThePeriodIsBoundedAndNoneBelowOneMinute) {
+  const std::vector<std::pair<int, std::optional<long long>>> cases = {
+      {-5, std::nullopt}, {0, std::nullopt}, {1, 60000LL}, {2, 120000LL},
+      {1440, 86400000LL}, {36000, 86400000LL}, {2147483647, 86400000LL}};
+  for (const auto& [minutes, period] : cases) EXPECT_EQ(HeartBeatPeriodMs(minutes), period) << minutes;
+}
+
+// The print pass calls the Custom module at its start, for every row it takes
+// up, and at its end, in that order, in both the single- and the multi-process
+// mode.
+class CustomHooks : public test::IsolatedTest {
+ protected:
+  void SetUp() override {
+    g_PrintWorkerMode = 0;
+    g_MonitorWorkerMode = 0;
+    ui::SetResponder([](const ui::MessageRequest&) { return ui::Answer::Ok; });
+    ASSERT_TRUE(cups.Start());
+    ASSERT_TRUE(cups.AddRawQueue());
+    ASSERT_TRUE(spooler::SystemSpooler().SetDefaultDestination("rawq"));
+    g_SettingsPath = env().Settings();
+    fs::create_directories(env().Settings());
+    test::UninstallServices();
+    Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
+      return std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings);
+    };
+    InstallFileListServices();
+    InstallPrintEngineServices();
+    probe = env().Path("custom.rec");
+    ::setenv("TKR_PROBE_OUT", probe.c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("TKR_PROBE_OUT");
+    ui::SetResponder({});
+    test::UninstallServices();
+    g_bStop = false;
+    g_multiThreadingDisable = 0;
+    g_SettingsPath.clear();
+  }
+  std::vector<std::string> Records() {
+    std::vector<std::string> out;
+    if (!fs::exists(probe)) return out;
+    std::string text = test::ReadFile(probe), item;
+    for (char ch : text) {
+      if (ch == '\x1e') {
+        out.push_back(item);
+        item.clear();
+      } else {
+        item += ch;
+      }
+    }
+    return out;
+  }
+
+  test::PrivateCups cups{env()};
+  std::string probe;
+};
+
+TEST_F(CustomHooks, ThePassCallsStartRowsAndEndInOrder) {
+  const std::string pdf = test::ReadFile(test::SourceDir() + "/samples/batch/01-welcome.pdf");
+  for (int single : {1, 0}) {
+    SCOPED_TRACE(single ? "single process" : "print workers");
+    fs::remove(probe);
+    const std::string docs = env().Work() + "/docs" + std::to_string(single) + "/";
+    fs::create_directories(docs);
+    const std::vector<std::string> names = {"-odd \"q\" $(touch x).pdf", "back\\slash.pdf", "line\nbreak.pdf"};
+    size_t jobsBefore = cups.Listener().Jobs().size();
+    {
+      MainDialog dlg;
+      ASSERT_TRUE(dlg.m_AddonCustom.Loaded()) << dlg.m_AddonCustom.LoadError();
+      dlg.m_GeneralSetup.multiThreadingDisabled = single;
+      for (const std::string& name : names) {
+        test::WriteFile(docs + name, pdf);
+        ASSERT_GE(dlg.m_pFileListServices->InsertItemsIntoList(docs + name, 1, InsertColumns{}), 0) << name;
+      }
+      dlg.m_pPrintEngineServices->ManualPrint();
+      ASSERT_TRUE(cups.Listener().WaitForJobs(jobsBefore + names.size()));
+      for (int row = 0; row < static_cast<int>(names.size()); ++row)
+        EXPECT_EQ(dlg.m_pFileList->GetItemText(row, col::kStatus), "Done") << names[row];
+    }
+    std::vector<std::string> expected = {"CustomPrint"};
+    for (const std::string& name : names) expected.push_back("CustomProc " + docs + name);
+    expected.push_back("CustomEnd");
+    EXPECT_EQ(Records(), expected);
+    EXPECT_FALSE(fs::exists(env().Work() + "/x"));
+  }
+}
+
+// The eDrawings module is told the paper of the printer in force; with no
+// printer it is told -1 for each value, never a paper that is not there.
+TEST_F(CustomHooks, TheDrawingModuleGetsThePrintersPaperValues) {
+  MainDialog dlg;
+  PrintEngineParts* parts = WindowEngineParts(dlg);
+  ASSERT_NE(parts, nullptr);
+  PrintMethodHost& host = *parts;
+  DevModeChoice withPrinter = host.CurrentDevMode();
+  EXPECT_GE(withPrinter.paperSize, 0);  // a raw queue names no paper
+  EXPECT_TRUE(withPrinter.orientation == 1 || withPrinter.orientation == 2) << withPrinter.orientation;
+  EXPECT_GE(withPrinter.paperSource, 0);
+
+  test::UninstallServices();
+  InstallPrintEngineServices();
+  MainDialog bare;
+  PrintMethodHost& bareHost = *WindowEngineParts(bare);
+  DevModeChoice none = bareHost.CurrentDevMode();
+  EXPECT_EQ(none.paperSize, -1);
+  EXPECT_EQ(none.paperSource, -1);
+  EXPECT_EQ(none.orientation, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The setup commands on a list, with recording modules of six types.
+class AddonSetupCommands : public test::IsolatedTest {
+ protected:
+  AddonSetupCommands() {
+    for (const char* type : {"HTML", "XML", "PDF", "DOC", "MSG", "eDrawings"})
+      modules.emplace_back(std::make_unique<AddonModule>(type, paths::InstallFolder() + "plugins/setup_" + type + ".plg"));
+    list.setColumnCount(col::kColumnCount);
+    probe = env().Path("setup.rec");
+    ::setenv("TKR_PROBE_OUT", probe.c_str(), 1);
+  }
+  ~AddonSetupCommands() override { ::unsetenv("TKR_PROBE_OUT"); }
+
+  AddonSetup Setup(const std::string& settings = "") {
+    AddonSetupHost h;
+    h.module = [this](const std::string& type) -> AddonModule* {
+      for (auto& m : modules)
+        if (m->Type() == type) return m.get();
+      return nullptr;
+    };
+    h.settingsFolder = [settings] { return settings; };
+    h.printerPaper = [](int& a, int& b, int& c) { a = b = c = -1; };
+    h.message = [this](const std::string& t) { messages.push_back(t); };
+    h.ask = [this](const std::string& q, const std::string& c) {
+      messages.push_back(c + ": " + q);
+      return true;
+    };
+    h.setClipboard = [this](const std::string& t) { clipboard = t; };
+    h.openDefaultAddonDialog = [this] { ++defaultDialogs; };
+    return AddonSetup(list, std::move(h));
+  }
+  void Rows(const std::vector<std::pair<std::string, std::string>>& rows, const std::vector<int>& highlighted) {
+    list.DeleteAllItems();
+    for (const auto& [name, params] : rows) {
+      int r = list.InsertItem(list.rowCount(), "Yes");
+      list.SetItemText(r, col::kFilename, name);
+      list.SetItemText(r, col::kAddonParameters, params);
+    }
+    list.clearSelection();
+    for (int r : highlighted)
+      list.selectionModel()->select(list.model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  std::vector<std::string> Records() {
+    std::vector<std::string> out;
+    if (!fs::exists(probe)) return out;
+    std::string item;
+    for (char ch : test::ReadFile(probe)) {
+      if (ch == '\x1e') {
+        out.push_back(item);
+        item.clear();
+      } else {
+        item += ch;
+      }
+    }
+    fs::remove(probe);
+    return out;
+  }
+  std::vector<std::string> Cells() {
+    std::vector<std::string> out;
+    for (int r = 0; r < list.rowCount(); ++r) out.push_back(list.GetItemText(r, col::kAddonParameters));
+    return out;
+  }
+
+  std::vector<std::unique_ptr<AddonModule>> modules;
+  ColorListCtrl list;
+  std::string probe, clipboard;
+  std::vector<std::string> messages;
+  int defaultDialogs = 0;
+};
+
+TEST_F(AddonSetupCommands, AddonSetupAsksTheFirstRowsDialogOnceAndFillsEveryHighlightedRow) {
+  for (auto& m : modules) ASSERT_TRUE(m->Loaded()) << m->Type() << " " << m->LoadError();
+  const std::string settings = env().Settings();
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::vector<int> highlighted;
+    std::string settings;
+    std::vector<std::string> records;
+    std::vector<std::string> cells;
+    int messages = 0;
+  };
+  const std::vector<Case> cases = {
+      {"two HTML rows: one dialog primed with the first row's text",
+       {{"/d/a.html", "one"}, {"/d/b.html", "two"}}, {0, 1}, "",
+       {"HTML SetParams one", "HTML SetRovadididi 1", "HTML ShowDialog", "HTML GetParams", "HTML SetRovadididi 1",
+        "HTML GetParams"},
+       {"dialog:one", "dialog:one"}},
+      {"PDF then XML: only the PDF dialog; XML gets its module's current text",
+       {{"/d/a.pdf", "p"}, {"/d/b.xml", "x"}}, {0, 1}, "",
+       {"PDF SetParams p", "PDF SetRovadididi 1", "PDF ShowDialog /d/a.pdf", "PDF GetParams", "XML SetRovadididi 1",
+        "XML GetParams"},
+       {"dialog:p", "current-XML"}},
+      {"a row no module claims ends the command there",
+       {{"/d/a.pdf", "p"}, {"/d/notes.txt", "t"}, {"/d/c.pdf", "c"}}, {0, 1, 2}, "",
+       {"PDF SetParams p", "PDF SetRovadididi 1", "PDF ShowDialog /d/a.pdf", "PDF GetParams"},
+       {"dialog:p", "t", "c"}, 1},
+      {"DOC after the first row: no SetRovadididi; HTML there gets it",
+       {{"/d/a.xml", ""}, {"/d/b.doc", ""}, {"/d/c.html", ""}}, {0, 1, 2}, "",
+       {"XML SetRovadididi 1", "XML ShowDialog", "XML GetParams", "DOC GetParams", "HTML SetRovadididi 1",
+        "HTML GetParams"},
+       {"dialog:current-XML", "current-DOC", "dialog:one"}},
+      {"MSG without a settings folder: the cell as it is", {{"/d/m.msg", ""}}, {0}, "",
+       {"MSG SetRovadididi 1", "MSG ShowDialog", "MSG GetParams"}, {"dialog:current-MSG"}},
+      {"MSG with an empty cell: the settings folder's Temp/MSG/", {{"/d/m.msg", ""}}, {0}, settings,
+       {"MSG SetParams -Z" + settings + "Temp/MSG/", "MSG SetRovadididi 1", "MSG ShowDialog", "MSG GetParams"},
+       {"dialog:-Z" + settings + "Temp/MSG/"}},
+      {"MSG -ZTemp\\MSG with more options, either separator", {{"/d/m.msg", "-ZTemp\\MSG\\|-a -ZTemp/MSG"}}, {0},
+       settings,
+       {"MSG SetParams -Z" + settings + "Temp/MSG/\\|-a -Z" + settings + "Temp/MSG/", "MSG SetRovadididi 1",
+        "MSG ShowDialog", "MSG GetParams"},
+       {"dialog:-Z" + settings + "Temp/MSG/\\|-a -Z" + settings + "Temp/MSG/"}},
+      {"eDrawings: the printer suffix on a cell, none on an empty one", {{"/d/a.easm", "q"}, {"/d/b.easm", ""}},
+       {0, 1}, "",
+       {"eDrawings SetParams q|-^-1|-*-1|-O-1", "eDrawings SetRovadididi 1", "eDrawings ShowDialog",
+        "eDrawings GetParams", "eDrawings SetRovadididi 1", "eDrawings GetParams"},
+       {"dialog:q|-^-1|-*-1|-O-1", "dialog:q|-^-1|-*-1|-O-1"}},
+      {"nothing highlighted: nothing happens", {{"/d/a.pdf", "p"}}, {}, "", {}, {"p"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rows(c.rows, c.highlighted);
+    messages.clear();
+    Setup(c.settings).OnAddonSetup();
+    EXPECT_EQ(Records(), c.records);
+    EXPECT_EQ(Cells(), c.cells);
+    ASSERT_EQ(static_cast<int>(messages.size()), c.messages);
+    if (c.messages)
+      EXPECT_TRUE(messages[0].starts_with("No Addon Setup available for this file type in file: /d/notes.txt\r\n\r\n"));
+  }
+  EXPECT_TRUE(fs::is_directory(settings + "Temp/MSG"));
+}
+
+TEST_F(AddonSetupCommands, ClearCopySelectAllAndClearAll) {
+  Rows({{"/d/a.pdf", "p1"}, {"/d/b.xml", "x"}, {"/d/c.pdf", "p2"}, {"/d/d.txt", "t"}}, {1});
+  AddonSetup setup = Setup();
+  setup.SelectAllAddonFiles("PDF");
+  EXPECT_TRUE(list.IsRowSelected(0) && list.IsRowSelected(1) && list.IsRowSelected(2));
+  EXPECT_FALSE(list.IsRowSelected(3));
+  setup.OnCopyAddonParameters();
+  EXPECT_EQ(clipboard, "p1");
+  EXPECT_EQ(defaultDialogs, 1);
+  setup.ClearAllAddonParameters("PDF");
+  EXPECT_EQ(Cells(), (std::vector<std::string>{"", "x", "", "t"}));
+  setup.ClearAllAddonParameters("FAX");  // no such module: nothing cleared, still said
+  EXPECT_EQ(messages.back(), "All cleared");
+  setup.SelectAllAddonFiles("FAX");
+  EXPECT_FALSE(list.IsRowSelected(3));
+  Rows({{"/d/a.pdf", "p1"}, {"/d/b.xml", "x"}, {"/d/d.txt", "t"}}, {1, 2});
+  setup.OnClearAddonParameters();
+  EXPECT_EQ(Cells(), (std::vector<std::string>{"p1", "", ""}));
+  EXPECT_EQ(messages.back(), "All cleared");
+}
+
+// The window runs the commands by their ids; the clipboard path to the
+// default dialog asks for the settings lock like the menu command.
+TEST_F(AddonSetupCommands, TheWindowRegistersEveryCommand) {
+  MainDialog dlg;
+  for (int id : {32835, 32900, 32854, 32886, 32845, 32846, 32847, 32848, 32838, 32836, 32997, 32896, 33167, 33168})
+    EXPECT_TRUE(dlg.m_Commands.HasHandler(id)) << id;
+}
+
+}  // namespace
