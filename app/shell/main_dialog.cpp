@@ -32,6 +32,7 @@
 #include "app/shell/service_menu.h"
 #include "app/shell/list_edit_commands.h"
 #include "app/shell/monitor_dialog_wiring.h"
+#include "app/shell/pdf_print_settings_dialog.h"
 #include "app/shell/services.h"
 #include "app/shell/setup_commands.h"
 #include "app/shell/scheduler_dialog.h"
@@ -70,6 +71,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallSettingsSetCommands(*this);
   InstallMonitorDialogCommands(*this);
   InstallListCommands(*this);
+  InstallPdfPrintCommands(*this);
 
   m_nTotalItems = 0;
   m_nPrintAsOne = 0;
