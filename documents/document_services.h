@@ -1,22 +1,14 @@
 #pragma once
 // What the application shell and the settings dialogs use of the document
-// handlers: the PDF print worker's state and the handlers' commands (the PDF
-// print settings record is documents/pdf/pdf_print_settings.h). The
+// handlers: the handlers' commands (the PDF print settings record is
+// documents/pdf/pdf_print_settings.h, the PDF print worker
+// documents/pdf/pdf_print_threaded.h). The
 // add-on bridges are app/shell/addon_module.h, the RAR lister the window holds
 // is documents/archive/rar_archive_lister.h. The document subsystem implements
 // DocumentServices and installs it (see app/shell/services.h).
-#include <atomic>
 #include <string>
 
 namespace tkr {
-
-// The internal PDF print worker's state: one print request at a time, run on
-// its own thread while the window waits on the done flag. The worker itself
-// is the document subsystem's.
-struct CPrintPDFThreaded {
-  std::atomic<bool> stop{false};         // set by the close path
-  std::atomic<unsigned char> done{0};    // 0 while the print thread runs, 1 after
-};
 
 class DocumentServices {
  public:

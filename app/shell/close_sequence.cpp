@@ -53,7 +53,7 @@ void CloseSequence::Run() {
   }
   if (d.m_bSchedulerActive) d.KillTimer(3);
   g_bStop = true;
-  d.m_PrintPDFThreaded.stop = true;
+  d.m_PrintPDFThreaded.RefuseNewPrints = true;
 
   SaveRecords();
 

@@ -37,6 +37,7 @@
 #include "app/shell/service_menu.h"
 #include "app/shell/list_edit_commands.h"
 #include "app/shell/monitor_dialog_wiring.h"
+#include "app/shell/pdf_print_settings_dialog.h"
 #include "app/shell/services.h"
 #include "app/shell/setup_commands.h"
 #include "app/shell/scheduler_dialog.h"
@@ -80,6 +81,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallPrinterListCommands(*this);
   InstallTrayFileCommands(*this);
   InstallAddonCommands(*this);
+  InstallPdfPrintCommands(*this);
 
   m_nTotalItems = 0;
   m_nPrintAsOne = 0;

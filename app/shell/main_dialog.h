@@ -32,6 +32,7 @@
 #include "documents/archive/rar_archive_lister.h"
 #include "documents/document_services.h"
 #include "documents/pdf/pdf_print_settings.h"
+#include "documents/pdf/pdf_print_threaded.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/file_icons.h"
 #include "filelist/filelist_services.h"

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <unistd.h>
 #include <vector>
 
 #include "app/shell/addon_module.h"
@@ -246,8 +247,9 @@ bool PrintEngineParts::IsWqxAddonLoaded() { return d_.m_AddonWQX.Loaded(); }
 std::string PrintEngineParts::MonitorCommandLine(int) { return d_.m_strMonitorCommand; }
 bool PrintEngineParts::SchedulerActive() { return d_.m_bSchedulerActive != 0; }
 bool PrintEngineParts::PdfColorSplitActive() { return false; }
-bool PrintEngineParts::InternalPdfPrintingInForce() { return false; }
-bool PrintEngineParts::ForceAdobePrintPdf() { return false; }
+// PDF rows print internally unless the PDF print settings say otherwise.
+bool PrintEngineParts::InternalPdfPrintingInForce() { return d_.m_PdfPrintSettings.dontUseInternalPrinting == 0; }
+bool PrintEngineParts::ForceAdobePrintPdf() { return d_.m_PdfPrintSettings.forceAdobe != 0; }
 std::string PrintEngineParts::AcrobatPath() { return AcrobatReaderInUse().path; }
 bool PrintEngineParts::SpoolStopPressed() { return StopPressed(); }
 
@@ -387,11 +389,120 @@ bool PrintEngineParts::IsWorkerHandledType(const std::string& file) { return han
 
 // --- PrintMethodSteps: PDF printing
 
-int PrintEngineParts::DoShellExecutePDF(const std::string&, const std::string&, const std::vector<std::string>&,
-                                        int) {
-  NotInThisProgram("internal PDF printing");
-  run_.RowErrorText = "internal PDF printing is not in this program";
-  return 2;
+namespace {
+
+PdfPrintRequest PdfRequestFrom(const PdfPrintSettings& s, const std::string& file, const PrintRunState& run) {
+  PdfPrintRequest r;
+  r.file = file;
+  r.dontAutoRotate = s.dontAutoRotate != 0;
+  r.fitToPaper = s.fitToPaper != 0;
+  r.dontShrinkLarge = s.dontShrinkLarge != 0;
+  r.openPassword = s.openPassword;
+  r.printer = run.printerToUse;
+  r.firstPage = run.intPageRange ? run.intPageFirst : 0;
+  r.lastPage = run.intPageRange ? run.intPageLast : 0;
+  r.rotateAnticlockwise = s.rotateAnticlockwise != 0;
+  r.alternateRenderer = s.alternateRenderer != 0;
+  r.enableRotation = s.enableRotation != 0;
+  r.rotateOddPages = s.rotateOddPages != 0;
+  r.oddPagesAngle = s.oddPagesAngle;
+  r.rotateEvenPages = s.rotateEvenPages != 0;
+  r.evenPagesAngle = s.evenPagesAngle;
+  r.rotateAllPages = s.rotateAllPages != 0;
+  r.allPagesAngle = s.allPagesAngle;
+  r.cleanFirst = s.cleanFirst != 0;
+  r.forceAdobe = s.forceAdobe != 0;
+  return r;
+}
+
+}  // namespace
+
+// Prints the row's PDF through the internal PDF printing and turns its outcome
+// into the row's flags: a print that did not run is never taken for success.
+void PrintEngineParts::PrintPdfHere(const std::string& file) {
+  CPrintPDFThreaded& printer = d_.m_PrintPDFThreaded;
+  PdfPrintWait wait;
+  wait.pump = [] { ui::PumpMessages(); };
+  printer.SetWait(std::move(wait));
+  printer.SetTrace([this](const std::string& line) { Trace(line); });
+  PdfPrintOutcome outcome = printer.PrintFile(PdfRequestFrom(d_.m_PdfPrintSettings, file, run_));
+  if (outcome.ok()) {
+    g_bError = 0;
+    g_bErrorCode = 0;
+    badPDFFile = 0;
+    return;
+  }
+  g_bError = 1;
+  badPDFFile = 1;
+  g_bErrorCode = outcome.code;
+  if (outcome.kind != PdfPrintOutcome::Failed) {
+    run_.RowErrorText = outcome.text;
+  } else if (outcome.code == -3) {
+    run_.RowErrorText = "PDF - The spooler did not accept the document";
+  } else {
+    std::string text = PrintErrorText(0);
+    run_.RowErrorText = text.empty() ? "PDF - The document could not be printed (" + std::to_string(outcome.code) + ")"
+                                     : text;
+  }
+}
+
+int PrintEngineParts::DoShellExecutePDF(const std::string&, const std::string& file, const std::vector<std::string>&,
+                                        int row) {
+  ColorListCtrl& list = *d_.m_pFileList;
+  const bool rowExists = row >= 0 && row < list.GetItemCount();
+  run_.SpooledByProgram = 1;
+  run_.printerToUse.clear();
+  if (d_.m_GeneralSetup.dontPrintToDefaultPdf) {
+    run_.printerToUse = CurrentPrinterName();
+    Trace("m_dontPrintToDefaultPDF: " + run_.printerToUse + "\r\n");
+  }
+  d_.m_PrintPDFThreaded.RefuseNewPrints = false;
+
+  bool handed = false;
+  if (!g_multiThreadingDisable && !g_PrintWorkerMode) {
+    WorkerCommand command = WorkerCommandFor(static_cast<int>(WorkerCommandKind::DirectPrint), row, file, "");
+    if (!run_.intPageRange && run_.ConvertedToPdf && rowExists) list.SetItemText(row, col::kMoveTo, "");
+    Trace(std::string(run_.intPageRange ? "ProcessFile. " : "ProcessFile ") +
+          "g_threadFileRunParams: " + command.Text() + ", nItem: " + std::to_string(row) + "\r\n");
+    if (HandToWorker(command, row, file) == kNoWorkerStarted) {
+      g_multiThreadingDisable = 1;
+    } else {
+      handed = true;
+    }
+  }
+  if (!handed) {
+    if (rowExists) list.SetItemText(row, col::kStatus, "Printing");
+    if (g_PrintWorkerMode && rowExists && !list.GetItemText(row, col::kPrinterUsed).empty())
+      run_.printerToUse = list.GetItemText(row, col::kPrinterUsed);
+    PrintPdfHere(file);
+  }
+
+  if (g_bError || badPDFFile) {
+    Trace("OnThreadPrint error\r\n");
+    if (!d_.m_GeneralSetup.dontRetryPdf && run_.m_monitor) {
+      if (rowExists) list.SetItemText(row, col::kStatus, "Error - Retrying in 10 seconds");
+      for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ui::PumpMessages();
+      }
+      Trace("OnThreadPrint error retrying to print.\r\n");
+      run_.RowErrorText.clear();
+      PrintPdfHere(file);
+    }
+  }
+  if (g_bError || badPDFFile) {
+    Trace("Done DoShellExecutePDF file: " + file + ", g_bError: " + std::to_string(g_bError) +
+          ", badPDFFile: " + std::to_string(badPDFFile) + ", g_bErrorCode: " + std::to_string(g_bErrorCode) +
+          "\r\n");
+    return 13;
+  }
+  Trace("Done DoShellExecutePDF file: " + file + " OK\r\n");
+  Trace("Return print ok\r\n");
+  if (g_PrintWorkerMode && run_.ConvertedToPdf) {
+    Trace("thread removing file: \r\n");
+    ::unlink(file.c_str());
+  }
+  return 33;
 }
 
 int PrintEngineParts::DoSplitPDFOnColor(const std::string&, const std::string&, const std::vector<std::string>&,

@@ -166,7 +166,7 @@ void RestoreSettingsFromZip(MainDialog& window) {
   g_bStop = true;
   // The close path must not save the records in memory over the restored files.
   window.g_closing = 1;
-  window.m_PrintPDFThreaded.stop = true;
+  window.m_PrintPDFThreaded.RefuseNewPrints = true;
   window.m_MonitorSetup.monitor = 0;
   window.m_LogWriters.WriteAppLog("Restored Tarnwick " + kEditionWord + " " + kVersion + " from file: " + archive);
   if (window.m_pMonitorServices && window.m_bMonitorSettingsLoaded) window.m_pMonitorServices->FreeMonitorProfiles();

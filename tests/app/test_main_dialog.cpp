@@ -199,7 +199,7 @@ TEST_F(Window, SigtermTakesTheClosePath) {
   EXPECT_EQ(dlg.RunModal(), 1);
   EXPECT_EQ(dlg.g_closing, 1);
   EXPECT_TRUE(g_bStop);
-  EXPECT_TRUE(dlg.m_PrintPDFThreaded.stop);
+  EXPECT_TRUE(dlg.m_PrintPDFThreaded.RefuseNewPrints);
 }
 
 TEST_F(Window, CloseButtonEndsWithTheExitResult) {

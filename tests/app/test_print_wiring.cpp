@@ -240,12 +240,14 @@ class WindowRun : public PrintWiring {
   const std::string pdf = test::ReadFile(test::SourceDir() + "/samples/batch/01-welcome.pdf");
 };
 
-// Default settings mean several print workers; a PDF goes through the shell
-// association, which this process runs itself. Such a row must end "Done" and
-// be moved here with its move.log line: no worker will ever report or move it.
+// Default settings mean several print workers; with internal PDF printing
+// off a PDF goes through the shell association, which this process runs
+// itself. Such a row must end "Done" and be moved here with its move.log
+// line: no worker will ever report or move it.
 TEST_F(WindowRun, APdfThisProcessPrintsInMultiProcessModeEndsDoneAndIsMoved) {
   MainDialog dlg;
   ASSERT_EQ(dlg.m_GeneralSetup.multiThreadingDisabled, 0);
+  dlg.m_PdfPrintSettings.dontUseInternalPrinting = 1;
   const std::string done = env().Work() + "/done";
   const std::vector<std::string> names = {"report.pdf", "-odd \"q\" $(touch x).pdf"};
   InsertColumns columns;

@@ -336,7 +336,7 @@ TEST_F(Shell, CloseSavesWhatWasReadAndWritesTheClosingLine) {
   dlg.OnButtonClose();
   EXPECT_EQ(dlg.g_closing, 1);
   EXPECT_TRUE(g_bStop);
-  EXPECT_TRUE(dlg.m_PrintPDFThreaded.stop);
+  EXPECT_TRUE(dlg.m_PrintPDFThreaded.RefuseNewPrints);
   EXPECT_EQ(calls_, (CallLog{"SaveSetupIni", "FreeMonitorProfiles", "SendNetworkLogLine Closing Application",
                              "RefreshMonitorWorkers", "RefreshPrintWorkers"}));
   QRect r = dlg.frameGeometry();

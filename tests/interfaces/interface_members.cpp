@@ -31,7 +31,7 @@ static_assert(std::is_abstract_v<DocumentServices>);
 static_assert(std::is_aggregate_v<PrinterSettings> && std::is_aggregate_v<SeparatorSetup> &&
               std::is_aggregate_v<LoadBalancingSetup> && std::is_aggregate_v<LogFileOptions> &&
               std::is_aggregate_v<MonitorSetup> && std::is_aggregate_v<EmailSetup> &&
-              std::is_aggregate_v<CPrintPDFThreaded> && std::is_aggregate_v<BalancedPrinterTable> &&
+              std::is_aggregate_v<BalancedPrinterTable> &&
               std::is_aggregate_v<PrintLogCheckOptions>);
 
 auto kBalancedPrintersText = &ToBalancedPrintersString;
