@@ -18,6 +18,7 @@
 
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
+#include "documents/pdf/pdf_print_settings.h"
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/monitor_dialog_wiring.h"
 #include "app/shell/monitor_tick.h"
@@ -421,6 +422,9 @@ TEST_F(MonitorWiring, NamePatternTypesTakeTheFilesTheyNameOnce) {
     for (const std::string& f : files) test::WriteFile(In(f), kDocument + "%" + f + "\n");
     WriteSetupIni("rawq", {{ProfileKey::MONFILETYPE, c.type}});
     OpenWindow();
+    // The documents are PostScript under ".pdf" names: they go to the queue
+    // as they are, not through the program's own PDF printing.
+    window->m_PdfPrintSettings.dontUseInternalPrinting = 1;
     const std::size_t before = cups.Listener().Jobs().size();
     Tick();
     ASSERT_TRUE(cups.Listener().WaitForJobs(static_cast<int>(before + c.taken.size())));
@@ -454,6 +458,9 @@ TEST_F(MonitorWiring, AWildcardTypeTakesItsFilesFromAnSftpSourceAndThroughMonito
   test::WriteFile(settings + "known_hosts", ssh.KnownHostsLine());
   for (const char* f : {"R1.PDF", "r2 $(x).pdf", "r3.pdf.txt", "r4.ps"})
     test::WriteFile(ssh.Files() + "/in/" + f, kDocument + "%" + f + "\n");
+  // The documents are PostScript under ".pdf" names: they go to the queue as
+  // they are, not through the program's own PDF printing.
+  test::WriteFile(PdfPrintSettings::DefaultFilePath(), "DONTUSEINTPRINTINGPDF\r\n");
   WriteSetupIni("rawq", {{ProfileKey::MONFILETYPE, "*.pdf"},
                          {ProfileKey::MONITORFTPACTIVATE, "1"},
                          {ProfileKey::MONITORFTPSFTP, "1"},
