@@ -6,6 +6,7 @@
 //   bench_list_edit [ROWS]
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <algorithm>
 #include <chrono>
@@ -138,18 +139,24 @@ int main(int argc, char** argv) {
   Step("Re-path every row (no page counts)", [&] { list.clearSelection(); }, [&] {
     answers.Then([](QDialog& dialog) {
       dialog.findChild<QLineEdit*>("edit1106")->setText("/new");
-      dialog.accept();
+      dialog.findChild<QPushButton*>("button1022")->click();
     });
     d.m_Commands.Run(32891);
   }, [&] {
+    bool bad = false;
     for (int r = 0; r < list.rowCount(); ++r) {
       const std::string name = list.GetItemText(r, col::kFilename);
       const int i = std::atoi(list.GetItemText(r, col::kFileTitle).c_str() + 1);
       const std::string old = Name(i);
       const std::string bare = old.substr(old.find_last_of('/') == std::string::npos ? 0 : old.find_last_of('/') + 1);
-      if (name != "/new/" + bare) return false;
+      if (name != "/new/" + bare) {
+        std::string o = old.substr(0, 60), nn = name.substr(0, 60);
+        for (auto* t : {&o, &nn}) for (char& c : *t) if (c == '\n') c = '|';
+        std::fprintf(stderr, "row %d: %s -> %s\n", r, o.c_str(), nn.c_str());
+        bad = true;
+      }
     }
-    return list.rowCount() == n;
+    return !bad && list.rowCount() == n;
   });
   Step("Priority 150 for every row", [] {}, [&] {
     answers.Then([](QDialog& dialog) {
