@@ -238,6 +238,9 @@ TEST_F(CustomHooks, ThePassCallsStartRowsAndEndInOrder) {
       MainDialog dlg;
       ASSERT_TRUE(dlg.m_AddonCustom.Loaded()) << dlg.m_AddonCustom.LoadError();
       dlg.m_GeneralSetup.multiThreadingDisabled = single;
+      // This program's folder holds the test modules, not the PDF print
+      // library: the rows go to the queue as they are.
+      dlg.m_PdfPrintSettings.dontUseInternalPrinting = 1;
       for (const std::string& name : names) {
         test::WriteFile(docs + name, pdf);
         ASSERT_GE(dlg.m_pFileListServices->InsertItemsIntoList(docs + name, 1, InsertColumns{}), 0) << name;

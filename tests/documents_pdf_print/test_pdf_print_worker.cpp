@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "documents/pdf/pdf_print_threaded.h"
 #include "tests/support/isolated_env.h"
@@ -131,7 +132,14 @@ TEST_F(PdfPrintWorkerTest, AnHourWithoutAnEndFailsAndTheNextRequestWaitsForIt) {
   EXPECT_EQ(pumps, 36000);
   // The abandoned print still holds the library: the next one waits and,
   // with the print never ending, fails without calling the library again.
-  Calls();
+  // With the hour injected the wait can end before the print thread reached
+  // the library at all: let it get there first.
+  std::string reached;
+  for (int i = 0; i < 1000 && reached.find("PrintPDF(") == std::string::npos; ++i) {
+    reached += Calls();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(reached.find("PrintPDF("), std::string::npos) << reached;
   EXPECT_EQ(worker.PrintFile(r).kind, PdfPrintOutcome::TimedOut);
   EXPECT_EQ(Calls(), "");
   library_->EntryAs<void(int)>("HoldPrints")(0);
