@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "platform/core/helper_module.h"
+
 namespace tkr {
 
 class AddonModule {
@@ -15,11 +17,11 @@ class AddonModule {
   // A module of that type from the given file (the install folder's for the
   // constructor above).
   AddonModule(std::string type, std::string path);
-  ~AddonModule();
+  ~AddonModule() = default;
   AddonModule(const AddonModule&) = delete;
   AddonModule& operator=(const AddonModule&) = delete;
 
-  bool Loaded() const { return handle_ != nullptr; }
+  bool Loaded() const { return library_.Loaded(); }
   const std::string& Type() const { return type_; }
   const std::string& Path() const { return path_; }
   // Why the module did not load or was refused (a file or folder that
@@ -42,8 +44,7 @@ class AddonModule {
   std::string type_;
   std::string path_;
   std::string error_;
-  void* handle_ = nullptr;
-  int fd_ = -1;  // the loaded file, open while it is loaded
+  CheckedLibrary library_;
 };
 
 // A text in the 255-character buffer that the add-on entries take (a longer

@@ -1,8 +1,6 @@
 #include "app/shell/update_check.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
-#include <sys/stat.h>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,16 +32,10 @@ constexpr const char* kIntervalValue = "AdvCheckUpdate";
 
 // ---------------------------------------------------------------- updater
 
-UpdaterModule::UpdaterModule(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-  handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle_) update_ = reinterpret_cast<UpdateEntry*>(::dlsym(handle_, "Update"));
-}
-
-UpdaterModule::~UpdaterModule() {
-  if (handle_) ::dlclose(handle_);
-}
+// The library is refused unless root or this user owns it and its folder and
+// nobody else may write them: it runs with the program's rights.
+UpdaterModule::UpdaterModule(const std::string& path)
+    : library_(path), update_(library_.EntryAs<UpdateEntry>("Update")) {}
 
 int UpdaterModule::Update(int asked) const {
   if (!update_) return 0;

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <string>
 
+#include "platform/core/helper_module.h"
+
 namespace tkr {
 
 class MainDialog;
@@ -18,18 +20,19 @@ class UpdaterModule {
                           const char* downloadPage, const char* upgradePage, int asked, int always1);
 
   explicit UpdaterModule(const std::string& path);
-  ~UpdaterModule();
   UpdaterModule(const UpdaterModule&) = delete;
   UpdaterModule& operator=(const UpdaterModule&) = delete;
 
   bool Usable() const { return update_ != nullptr; }
+  // Why the library is not usable (missing, refused, no entry).
+  const std::string& LoadError() const { return library_.LoadError(); }
   // Calls the updater with the program's names, version and pages.
   int Update(int asked) const;
 
   static std::string DefaultPath();  // "<install folder>/Updater.so"
 
  private:
-  void* handle_ = nullptr;
+  HelperModule library_;
   UpdateEntry* update_ = nullptr;
 };
 
