@@ -14,35 +14,18 @@
 #include "settings/default_setups.h"
 #include "settings/field_text.h"
 #include "settings/misc_settings.h"
+#include "tests/settings/settings_file_test.h"
 #include "tests/support/isolated_env.h"
 
 namespace tkr {
 namespace {
 
 using test::IsolatedTest;
+using test::Golden;
 using test::ReadFile;
 using test::WriteFile;
 
-std::string Golden(const std::string& name) { return ReadFile(test::SourceDir() + "/tests/settings/data/" + name); }
-
-class SettingsRecords : public IsolatedTest {
- protected:
-  void SetUp() override {
-    g_SettingsPath = env().Settings();
-    ui::SetResponder([this](const ui::MessageRequest& r) {
-      messages_.push_back(r.text);
-      return ui::Answer::Ok;
-    });
-  }
-  void TearDown() override {
-    ui::SetResponder({});
-    g_ServiceMode = 0;
-    g_NoConfigs = 0;
-    g_SettingsPath.clear();
-  }
-  std::string InSettings(const std::string& name) { return env().Settings() + name; }
-  std::vector<std::string> messages_;
-};
+class SettingsRecords : public test::SettingsFileTest {};
 
 TEST_F(SettingsRecords, AddonDefaultsWithoutAFileAreTheBuiltInTiffAndImgTexts) {
   DefaultAddonSetup s;

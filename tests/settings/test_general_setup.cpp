@@ -13,6 +13,7 @@
 #include "core/message_box.h"
 #include "settings/general_setup.h"
 #include "settings/settings_file.h"
+#include "tests/settings/settings_file_test.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/key_trouble.h"
 #include "tests/support/other_user.h"
@@ -24,28 +25,14 @@ using test::IsolatedTest;
 using test::ReadFile;
 using test::WriteFile;
 
-class GeneralSetupFile : public IsolatedTest {
+class GeneralSetupFile : public test::SettingsFileTest {
  protected:
-  void SetUp() override {
-    g_SettingsPath = env().Settings();
-    ui::SetResponder([this](const ui::MessageRequest& r) {
-      messages_.push_back(r.text);
-      return ui::Answer::Ok;
-    });
-  }
-  void TearDown() override {
-    ui::SetResponder({});
-    g_ServiceMode = 0;
-    g_NoConfigs = 0;
-    g_SettingsPath.clear();
-  }
   std::string File() { return env().Settings() + "general_setup.ini"; }
   std::vector<std::string> Lines() { return settings::SplitLines(ReadFile(File()), 100000); }
   bool HasLine(const std::string& line) {
     auto lines = Lines();
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
-  std::vector<std::string> messages_;
 };
 
 // One row per key: what the field holds by default, how a changed value is

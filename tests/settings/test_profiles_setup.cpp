@@ -11,37 +11,20 @@
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"
 #include "settings/profiles_setup.h"
+#include "tests/settings/settings_file_test.h"
 #include "tests/support/isolated_env.h"
 
 namespace tkr {
 namespace {
 
 using test::IsolatedTest;
+using test::Golden;
 using test::ReadFile;
 using test::WriteFile;
 
 const std::string kBar = "\xC2\xA6";
 
-std::string Golden(const std::string& name) { return ReadFile(test::SourceDir() + "/tests/settings/data/" + name); }
-
-class ProfileFiles : public IsolatedTest {
- protected:
-  void SetUp() override {
-    g_SettingsPath = env().Settings();
-    ui::SetResponder([this](const ui::MessageRequest& r) {
-      messages_.push_back(r.text);
-      return ui::Answer::Ok;
-    });
-  }
-  void TearDown() override {
-    ui::SetResponder({});
-    g_ServiceMode = 0;
-    g_NoConfigs = 0;
-    g_SettingsPath.clear();
-  }
-  std::string InSettings(const std::string& name) { return env().Settings() + name; }
-  std::vector<std::string> messages_;
-};
+class ProfileFiles : public test::SettingsFileTest {};
 
 TEST_F(ProfileFiles, ProfilesAreWrittenAndReadBackByteForByte) {
   ProfilingSetup t;
