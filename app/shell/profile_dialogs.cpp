@@ -119,7 +119,7 @@ ProfilingSetupDialog::ProfilingSetupDialog(ProfilingSetup& table, QWidget* paren
   grid->addWidget(new QLabel("Profile name:", this), r, 0);
   grid->addWidget(m_editTitle, r++, 1);
   m_editJobFile = Edit(this, 1253,
-                       "Load a .job file from the profile menu when activated\nsee help.job file specification for "
+                       "Load a .job file from the profile menu when activated\nsee the help on .job files for "
                        "creating .job files e.g. /home/me/list.job");
   auto* browseJob = Button(this, 1008, "&Browse");
   grid->addWidget(new QLabel("Job list file to load:", this), r, 0);

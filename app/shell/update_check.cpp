@@ -26,8 +26,6 @@ constexpr const char* kProductPage = "https://www.morrowfen.com/rovadididi/";
 constexpr const char* kDownloadPage = "https://www.morrowfen.com/download/";
 constexpr const char* kUpgradePage = "https://www.morrowfen.com/upgrade/";
 
-constexpr const char* kIntervalValue = "AdvCheckUpdate";
-
 }  // namespace
 
 // ---------------------------------------------------------------- updater
@@ -52,7 +50,6 @@ UpdaterModule& ProgramUpdater() {
   return updater;
 }
 
-std::string ProgramRegistryKey() { return ProductRegistryKey(); }
 
 // ---------------------------------------------------------------- dialog 220
 
@@ -83,9 +80,9 @@ UpdateDialog::UpdateDialog(QWidget* parent) : QDialog(parent) {
 
 bool UpdateDialog::LoadInterval(bool show) {
   RegistryKey key;
-  if (!key.Open(ProgramRegistryKey())) return false;
+  if (!key.Open(ProductRegistryKey())) return false;
   std::string value;
-  if (key.ReadString(kIntervalValue, value)) m_strInterval = value;
+  if (key.ReadString(kUpdateInterval, value)) m_strInterval = value;
   key.Close();
   if (show) m_Interval->setCurrentText(QString::fromStdString(m_strInterval));
   return true;
@@ -94,8 +91,8 @@ bool UpdateDialog::LoadInterval(bool show) {
 bool UpdateDialog::SaveInterval(bool take) {
   if (take) m_strInterval = m_Interval->currentText().toStdString();
   RegistryKey key;
-  if (!key.Create(ProgramRegistryKey())) return false;
-  const bool written = key.WriteString(kIntervalValue, m_strInterval);
+  if (!key.Create(ProductRegistryKey())) return false;
+  const bool written = key.WriteString(kUpdateInterval, m_strInterval);
   key.Close();
   return written;
 }

@@ -39,9 +39,6 @@ class UpdaterModule {
 // The updater of this process, loaded on first use.
 UpdaterModule& ProgramUpdater();
 
-// The registry key of the interval and the first-start marker (the product key).
-std::string ProgramRegistryKey();
-
 // Dialog 220 "Update": the interval "AdvCheckUpdate".
 class UpdateDialog : public QDialog {
  public:

@@ -175,24 +175,23 @@ class RecordingSpooler final : public spooler::Spooler {
   std::vector<spooler::Bin> Bins(const std::string&) override { return {}; }
   int SubmitFile(const std::string& destination, const std::string& path, const std::string& jobName,
                  const spooler::Options&, std::string& error) override {
-    Timed t(*this);
-    if (destination != kPrinter) {
-      error = "no such queue";
-      return 0;
-    }
-    int id = Accept(jobName);
-    spooler::NoteOwnJob(destination, path, id);
-    return id;
+    return Submit(destination, path, jobName, error);
   }
   int SubmitBytes(const std::string& destination, const std::string&, const std::string& jobName,
                   const spooler::Options&, std::string& error) override {
+    return Submit(destination, jobName, jobName, error);
+  }
+  // Accepts the job at once on the one known queue; `noted` is what the
+  // program's own-job record keeps for it.
+  int Submit(const std::string& destination, const std::string& noted, const std::string& jobName,
+             std::string& error) {
     Timed t(*this);
     if (destination != kPrinter) {
       error = "no such queue";
       return 0;
     }
     int id = Accept(jobName);
-    spooler::NoteOwnJob(destination, jobName, id);
+    spooler::NoteOwnJob(destination, noted, id);
     return id;
   }
   std::vector<spooler::JobInfo> ListJobs(const std::string&, bool all) override {

@@ -54,12 +54,12 @@ class UpdateCheck : public test::IsolatedTest {
   static std::string Value(const char* name) {
     RegistryKey key;
     std::string v;
-    if (key.Open(ProgramRegistryKey())) key.ReadString(name, v);
+    if (key.Open(ProductRegistryKey())) key.ReadString(name, v);
     return v;
   }
   static void SetValue(const char* name, const std::string& v) {
     RegistryKey key;
-    ASSERT_TRUE(key.Create(ProgramRegistryKey()));
+    ASSERT_TRUE(key.Create(ProductRegistryKey()));
     key.WriteString(name, v);
   }
   int Calls() {
@@ -162,7 +162,7 @@ TEST_F(UpdateCheck, TheFirstStartQuestionComesOnceAndOnlyWhereItMay) {
   proInstalled();
   EXPECT_FALSE(AskFirstTimeMigration(*window));
   RegistryKey probe;
-  EXPECT_FALSE(probe.Open(ProgramRegistryKey()));
+  EXPECT_FALSE(probe.Open(ProductRegistryKey()));
   // The key without the marker and the other edition installed: asked once.
   SetValue("AdvCheckUpdate", "30 days");
   g_ServiceMode = 1;
