@@ -206,6 +206,15 @@ class Handler(BaseHTTPRequestHandler):
                 pass
             self.close_connection = True
             return
+        if path.startswith("/cut"):
+            # A transfer cut in the middle: fewer bytes than announced.
+            self.send_response(200)
+            self.send_header("Content-Length", str(100 * 1024))
+            self.end_headers()
+            self.wfile.write(b"%PDF-cut" * 512)
+            self.wfile.flush()
+            self.close_connection = True
+            return
         if path == "/slow":
             self.send_response(200)
             self.send_header("Content-Length", str(200 * 1024))

@@ -190,7 +190,8 @@ class SmtpTestServer {
   ServerProcess process_;
 };
 
-// A tiny HTTP server: "/slow" sends its body slowly, "/moved" answers 301,
+// A tiny HTTP server: "/slow" sends its body slowly, "/cut..." ends its body
+// early (it announces more than it sends), "/moved" answers 301,
 // "/endless" sends a body without end, "/endless-404" a 404 page without
 // end, every other path 200 with the file of that name under `folder`/docs.
 class HttpTestServer {

@@ -1,0 +1,33 @@
+#include "documents/archive/helper_bridges.h"
+
+#include <cstring>
+
+namespace tkr {
+
+ZephlockModule::ZephlockModule(const std::string& path) : HelperModule(path) {
+  if (!Loaded()) return;
+  Extract7zip = EntryAs<Extract7zipFn>("Extract7zip");
+  GetProcessingStatus = EntryAs<StatusFn>("GetProcessingStatus");
+}
+
+SatchelryModule::SatchelryModule(const std::string& path) : HelperModule(path) {
+  if (!Loaded()) return;
+  ExtractPortfolio = EntryAs<ExtractAllFn>("ExtractPortfolio");
+  ExtractPortfolioItem = EntryAs<ExtractItemFn>("ExtractPortfolioItem");
+  ExtractPortfolioAnnot = EntryAs<ExtractAllFn>("ExtractPortfolioAnnot");
+  ExtractPortfolioAnnotItem = EntryAs<ExtractItemFn>("ExtractPortfolioAnnotItem");
+  GetFileCountAnnot = EntryAs<CountFn>("GetFileCountAnnot");
+  GetFileCount = EntryAs<CountFn>("GetFileCount");
+  GetFilenames = EntryAs<TextFn>("GetFilenames");
+  GetFilenameNo = EntryAs<TextNoFn>("GetFilenameNo");
+  GetProcessingFilename = EntryAs<TextFn>("GetProcessingFilename ");
+  GetProcessingStatus = EntryAs<StatusFn>("GetProcessingStatus");
+  Rename = EntryAs<RenameFn>("Rename");
+}
+
+HelperPathBuffer::HelperPathBuffer(const std::string& text) {
+  fits = text.size() < sizeof bytes && text.find('\0') == std::string::npos;
+  if (fits) std::memcpy(bytes, text.data(), text.size());
+}
+
+}  // namespace tkr

@@ -1,0 +1,66 @@
+#pragma once
+// Bridges to the helper libraries that unpack 7-Zip archives (Zephlock.so)
+// and take the embedded and attached files out of PDF documents
+// (Satchelry.so). A bridge is made for one use and destroyed after it, so
+// each use loads and frees its library once. A library that is missing or
+// refused leaves the bridge unloaded and every entry null.
+#include <string>
+
+#include "platform/core/helper_module.h"
+
+namespace tkr {
+
+class ZephlockModule : public HelperModule {
+ public:
+  // Unpacks the archive into the folder. Above 0: that many files were
+  // unpacked; 0: nothing was; below 0: an entry was refused or failed after
+  // the files before it were unpacked (they stay).
+  using Extract7zipFn = int(const char* archive, char* folder);
+  using StatusFn = int();
+
+  ZephlockModule() : ZephlockModule(DefaultPath()) {}
+  explicit ZephlockModule(const std::string& path);
+
+  Extract7zipFn* Extract7zip = nullptr;
+  StatusFn* GetProcessingStatus = nullptr;
+
+  static std::string DefaultPath() { return InstallPath("Zephlock.so"); }
+};
+
+class SatchelryModule : public HelperModule {
+ public:
+  using ExtractAllFn = int(const char* pdf, char* folder, const char* password);
+  using ExtractItemFn = void(const char* pdf, char* folder, const char* password, int item);
+  using CountFn = int(const char* pdf, const char* password);
+  using TextFn = const char*();
+  using TextNoFn = const char*(int);
+  using StatusFn = int();
+  using RenameFn = void(int mode, int counter);
+
+  SatchelryModule() : SatchelryModule(DefaultPath()) {}
+  explicit SatchelryModule(const std::string& path);
+
+  ExtractAllFn* ExtractPortfolio = nullptr;
+  ExtractItemFn* ExtractPortfolioItem = nullptr;
+  ExtractAllFn* ExtractPortfolioAnnot = nullptr;
+  ExtractItemFn* ExtractPortfolioAnnotItem = nullptr;
+  CountFn* GetFileCountAnnot = nullptr;
+  CountFn* GetFileCount = nullptr;
+  TextFn* GetFilenames = nullptr;
+  TextNoFn* GetFilenameNo = nullptr;
+  TextFn* GetProcessingFilename = nullptr;
+  StatusFn* GetProcessingStatus = nullptr;
+  RenameFn* Rename = nullptr;
+
+  static std::string DefaultPath() { return InstallPath("Satchelry.so"); }
+};
+
+// A path as the libraries take it: a buffer of 255 characters and the
+// terminator. A longer path does not fit and is refused by the caller.
+struct HelperPathBuffer {
+  char bytes[256] = {};
+  bool fits = false;
+  explicit HelperPathBuffer(const std::string& text);
+};
+
+}  // namespace tkr
