@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/shell/addon_module.h"
+#include "app/shell/archive_wiring.h"
 #include "app/shell/help_file.h"
 #include "app/shell/list_commands.h"
 #include "app/shell/list_tool_dialogs.h"
@@ -278,6 +279,7 @@ std::unique_ptr<FileListServices> Build(MainDialog& d) {
   env.hooks.scanFolder = [&d](const std::string& folder) {
     if (d.m_pFileListServices) d.m_pFileListServices->DoScanDir(folder, "", 1, 0, 0, 0, 0, 0);
   };
+  InstallArchiveHooks(d, env.hooks);
   env.hooks.addonClaims = [&d](const std::string& path) { return AddonClaimsOf(d, path); };
   env.hooks.processingDefaults = [&d](const std::string& path) { return ProcessingDefaults(d, path); };
   auto watcher = std::make_shared<OfficePasswordWatcher>(d);

@@ -56,6 +56,7 @@ class InstanceServer;
 struct Message;
 }  // namespace ipc
 
+class ArchiveRows;
 class MainDialogLoopHost;
 class TimerDispatch;
 struct WindowMonitorTick;
@@ -229,6 +230,7 @@ class MainDialog : public QDialog {
   std::shared_ptr<CopiesDialog> m_pCopiesDialog;
   // ----- 14
   RarArchiveLister m_RarLister;
+  std::shared_ptr<ArchiveRows> m_pArchiveRows;  // archives and portfolios into rows
   // ----- 15, 16
   std::shared_ptr<QuickJobsSetup> m_pQuickJobsSetup;
   std::shared_ptr<Branding> m_pBranding;

@@ -16,6 +16,7 @@
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/profile_commands.h"
+#include "app/shell/remote_items_wiring.h"
 #include "app/shell/services.h"
 #include "app/shell/small_prompts.h"
 #include "app/shell/spool_animation.h"
@@ -238,15 +239,7 @@ class PendingPassSteps final : public PrintPassSteps {
   std::string GetInkwardenPrintFilename() override { return tkr::GetInkwardenPrintFilename(); }
   void ResetInkwardenTargetName() override {}
   // Remote items.
-  RemoteOutcome DownloadOrExtractRow(int row) override {
-    std::string name = d_.m_pFileList->GetItemText(row, col::kFilename);
-    if (IsWebAddress(name) || IsRemoteItem(name)) {
-      Missing("DownloadOrExtractRow");
-      d_.m_pFileList->SetItemText(row, col::kStatus, "Error - downloads are not in this program yet");
-      return RemoteOutcome::kRowFailed;
-    }
-    return RemoteOutcome::kGoOn;
-  }
+  RemoteOutcome DownloadOrExtractRow(int row) override { return DownloadOrExtractWindowRow(d_, *this, row); }
   // The Custom add-on entries.
   bool CustomModuleLoaded() override { return d_.m_AddonCustom.Loaded(); }
   void CustomPrint() override { CallCustom("CustomPrint"); }
