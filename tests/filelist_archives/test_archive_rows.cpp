@@ -392,6 +392,18 @@ TEST_F(ArchiveIntoList, PortfolioItemsBecomeRowsAndItsOwnRowIsNotPrinted) {
   EXPECT_TRUE(logged.empty());
 }
 
+TEST_F(ArchiveIntoList, RenamedPortfolioItemsTakeRunningNumbersAcrossPortfolios) {
+  rowSettings.renamePortfolio = true;
+  const std::string one = In() + "/one.pdf", two = In() + "/two.pdf";
+  WritePdfWithFiles(one, {{"a.txt", "A"}, {"b.txt", "B"}}, true);
+  WritePdfWithFiles(two, {{"a.txt", "A2"}}, true);
+  Add(one, 1);
+  Add(two, 1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{one, one + " (PORTFOLIO)/1_a.txt", one + " (PORTFOLIO)/2_b.txt", two,
+                                               two + " (PORTFOLIO)/3_a.txt"}));
+  EXPECT_EQ(test::ReadFile(two + " (PORTFOLIO)/3_a.txt"), "A2");
+}
+
 TEST_F(ArchiveIntoList, AttachmentsBecomeRowsWhenAskedAndThePdfStillPrints) {
   const std::string pdf = In() + "/att.pdf";
   WritePdfWithFiles(pdf, {{"one.txt", "1"}, {"two.txt", "2"}}, false);

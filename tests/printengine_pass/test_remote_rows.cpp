@@ -220,5 +220,17 @@ TEST_F(RemoteRows, A7zipArchiveWithoutItsLibraryPrintsAsAFile) {
   EXPECT_TRUE(fs::exists(Temp() + "/p.7z"));
 }
 
+TEST_F(RemoteRows, WebRowsAreLeftToTheMergeWhenPrintingAsOneFile) {
+  HttpTestServer web(env().Path("web"));
+  ASSERT_TRUE(web.Ready());
+  WriteFile(web.Docs() + "/a.pdf", "%PDF-web");
+  const int row = AddRow("DL;" + web.Url("/a.pdf"));
+  state_.printFilename = list_.GetItemText(row, col::kFilename);
+  state_.m_appendAll = 1;
+  EXPECT_EQ(Stage().Run(row), PrintPassSteps::RemoteOutcome::kGoOn);
+  EXPECT_EQ(state_.printFilename, "DL;" + web.Url("/a.pdf"));
+  EXPECT_TRUE(TempFiles().empty());
+}
+
 }  // namespace
 }  // namespace tkr::test
