@@ -343,6 +343,7 @@ int ArchiveRows::ExtractPdfPortfolio(const std::string& pdf, int row, const Inse
     }
     Trace("InsertItemsIntoList: " + name + "\r\n");
     Insert(name, 1, columns);
+    if (hooks_.setFileStatus) hooks_.setFileStatus(name, "PDF Attachment");
   }
   if (hooks_.logPrintedFile) hooks_.logPrintedFile(pdf);
   return n;

@@ -34,6 +34,8 @@ struct ArchiveRowHooks {
   // The files of a folder as temporary rows ("tkrdelete"), sub-folders included.
   std::function<void(const std::string& folder, int selected)> scanTemporary;
   std::function<void(int row, const std::string& status)> setRowStatus;
+  // The Status of the row last added for `path`.
+  std::function<void(const std::string& path, const std::string& status)> setFileStatus;
   std::function<void(const std::string& path)> logPrintedFile;  // 0 pages, no printer
   std::function<void(const std::string& text)> status;         // the status line
   std::function<void(const std::string& line)> trace;

@@ -37,6 +37,14 @@ ArchiveRows& WindowArchiveRows(MainDialog& d) {
       if (d.m_pFileList && row >= 0 && row < d.m_pFileList->GetItemCount())
         d.m_pFileList->SetItemText(row, col::kStatus, status);
     };
+    hooks.setFileStatus = [&d](const std::string& path, const std::string& status) {
+      if (!d.m_pFileList) return;
+      for (int row = d.m_pFileList->GetItemCount() - 1; row >= 0; --row)
+        if (d.m_pFileList->GetItemText(row, col::kFilename) == path) {
+          d.m_pFileList->SetItemText(row, col::kStatus, status);
+          return;
+        }
+    };
     hooks.logPrintedFile = [&d](const std::string& path) { d.m_LogWriters.LogPrintedFile(path, 0, std::string()); };
     hooks.status = [&d](const std::string& text) { d.SetStatusText(text); };
     hooks.trace = [](const std::string& line) {

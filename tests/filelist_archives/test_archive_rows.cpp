@@ -126,6 +126,13 @@ class ArchiveIntoList : public test::IsolatedTest {
         for (auto& f : files) Add(f, selected, c);
       };
       h.setRowStatus = [this](int row, const std::string& s) { list.SetItemText(row, col::kStatus, s); };
+      h.setFileStatus = [this](const std::string& path, const std::string& s) {
+        for (int row = list.rowCount() - 1; row >= 0; --row)
+          if (list.GetItemText(row, col::kFilename) == path) {
+            list.SetItemText(row, col::kStatus, s);
+            return;
+          }
+      };
       h.logPrintedFile = [this](const std::string& p) { logged.push_back(p); };
       h.status = [this](const std::string& t) {
         if (!t.empty()) reports.push_back(t);
@@ -418,6 +425,8 @@ TEST_F(ArchiveIntoList, AttachmentsBecomeRowsWhenAskedAndThePdfStillPrints) {
   EXPECT_EQ(list.GetItemText(0, col::kSelected), "Yes");
   EXPECT_EQ(list.GetItemText(1, col::kFilename), pdf + " (PORTFOLIO)/one.txt");
   EXPECT_EQ(list.GetItemText(2, col::kFilename), pdf + " (PORTFOLIO)/two.txt");
+  EXPECT_EQ(list.GetItemText(1, col::kStatus), "PDF Attachment");
+  EXPECT_EQ(list.GetItemText(1, col::kSelected), "Yes");
 }
 
 }  // namespace
