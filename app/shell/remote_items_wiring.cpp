@@ -16,10 +16,15 @@ namespace tkr {
 
 namespace {
 
+SpoolProgress* ProgressOf(MainDialog& d) {
+  auto* engine = dynamic_cast<PrintEngine*>(d.m_pPrintEngineServices.get());
+  return engine ? engine->Pass().Progress() : nullptr;
+}
+
 bool StopPressed(MainDialog& d) {
   if (g_bStop) return true;
-  auto* engine = dynamic_cast<PrintEngine*>(d.m_pPrintEngineServices.get());
-  return engine && engine->Pass().Progress() && engine->Pass().Progress()->StopPressed();
+  SpoolProgress* progress = ProgressOf(d);
+  return progress && progress->StopPressed();
 }
 
 // What the downloaders see of the window while the pass waits for them: the
@@ -86,6 +91,9 @@ PrintPassSteps::RemoteOutcome DownloadOrExtractWindowRow(MainDialog& d, PrintPas
   hooks.colorRow = [&d](int r) { ColorWindowRow(d, r); };
   hooks.pumpMessages = [] { ui::PumpMessages(); };
   hooks.status = [&d](const std::string& text) { d.SetStatusText(text); };
+  hooks.progressAction = [&d](const std::string& text) {
+    if (SpoolProgress* progress = ProgressOf(d)) progress->action = text;
+  };
   hooks.networkLog = [&d](const std::string& line) {
     if (d.m_pLogServices) d.m_pLogServices->SendNetworkLogLine(line);
   };
