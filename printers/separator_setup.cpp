@@ -98,6 +98,12 @@ void ReadSeparatorSetupText(const std::string& bytes, SeparatorSetup& setup) {
   }
 }
 
+int SeparatorSetupValue(const SeparatorSetup& setup, const std::string& key) {
+  for (const FlagKey& f : kFlags)
+    if (key == f.key) return setup.*f.flag ? 1 : 0;
+  return 0;
+}
+
 int LoadSeparatorSetup(SeparatorSetup& setup) {
   for (const FlagKey& f : kFlags) setup.*f.flag = false;
   std::string bytes;

@@ -21,6 +21,10 @@ std::string SeparatorSetupText(const SeparatorSetup& setup);
 // name keep their values. Unknown lines are skipped.
 void ReadSeparatorSetupText(const std::string& bytes, SeparatorSetup& setup);
 
+// A flag of the setup by its key in the file ("USENEXTFILEPATHINFO", ...):
+// 1 or 0; 0 for a key that names no flag.
+int SeparatorSetupValue(const SeparatorSetup& setup, const std::string& key);
+
 // 0 when read; -2 when the file cannot be opened (the flags are cleared all
 // the same, the texts kept).
 int LoadSeparatorSetup(SeparatorSetup& setup);

@@ -16,6 +16,7 @@
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/profile_commands.h"
+#include "app/shell/separator_commands.h"
 #include "app/shell/services.h"
 #include "app/shell/small_prompts.h"
 #include "app/shell/spool_animation.h"
@@ -163,7 +164,7 @@ class PendingPassSteps final : public PrintPassSteps {
   }
   void PreparePrintList() override { tkr::PreparePrintList(d_); }
   // Separators.
-  void ApplySeparatorOptions() override { Missing("ApplySeparatorOptions"); }
+  void ApplySeparatorOptions() override { tkr::ApplySeparatorOptions(d_, ""); }
   int SeparatorWorkingValue(const std::string&) override { return 0; }
   void ClearSeparatorAfterFolder() override { Missing("ClearSeparatorAfterFolder"); }
   SeparatorOutcome PrintSeparatorBefore(int) override { return SeparatorOutcome::kGoOn; }

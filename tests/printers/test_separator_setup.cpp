@@ -23,6 +23,7 @@
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"
+#include "printers/main_printer_services.h"
 #include "printers/separator_setup.h"
 #include "printers/separator_setup_dialog.h"
 #include "tests/support/isolated_env.h"
@@ -94,7 +95,16 @@ TEST_F(SeparatorSetupFile, GoldenFilesBothWays) {
     EXPECT_EQ(LoadSeparatorSetup(loaded), 0);
     EXPECT_EQ(loaded, c.setup) << c.golden;
   }
-  // A dummy text without its generate flag is not written; texts only when set.
+  // The flags by their keys, as the print engine asks for them.
+  const SeparatorSetup full = Full();
+  for (const char* key : {"GENERATEONTHEFLY", "USENEXTFILEPATHINFO", "ACTIONAFTERFILEACTIONFIRST",
+                          "SEPARATORREQUESTEDONLY", "PRINTONDIRCHANGEONLYAFTER"}) {
+    EXPECT_EQ(SeparatorSetupValue(full, key), 1) << key;
+    EXPECT_EQ(SeparatorSetupValue(SeparatorSetup{}, key), 0) << key;
+  }
+  EXPECT_EQ(SeparatorSetupValue(full, "SEPARATORFILENAME"), 0);
+  EXPECT_EQ(SeparatorSetupValue(full, "usenextfilepathinfo"), 0);
+  // A template without its generate flag is not written; texts only when set.
   SeparatorSetup templateOnly;
   templateOnly.templateBefore = "/tpl/x.rtf";
   EXPECT_EQ(SeparatorSetupText(templateOnly), "");
@@ -129,6 +139,15 @@ TEST_F(SeparatorSetupFile, ALoadClearsTheFlagsAndKeepsTextsTheFileLacks) {
   ASSERT_EQ(::mkdir(File().c_str(), 0700), 0);
   EXPECT_EQ(LoadSeparatorSetup(s), -2);
   EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(SeparatorSetupFile, ThePrinterServicesLoadIntoTheWindowsSetup) {
+  WriteFile(File(), Golden("separator_setup_all.ini"));
+  PrinterSettings record;
+  SeparatorSetup setup;
+  printers::MainPrinterServices services(record, &setup);
+  EXPECT_EQ(services.LoadSeparatorSetup(), 0);
+  EXPECT_EQ(setup, Full());
 }
 
 TEST_F(SeparatorSetupFile, JunkLongLinesAndOtherLineEndsLoad) {
