@@ -17,6 +17,7 @@
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/profile_commands.h"
 #include "app/shell/separator_wiring.h"
+#include "app/shell/separator_commands.h"
 #include "app/shell/services.h"
 #include "app/shell/small_prompts.h"
 #include "app/shell/spool_animation.h"
@@ -165,7 +166,7 @@ class PendingPassSteps final : public PrintPassSteps {
   void PreparePrintList() override { tkr::PreparePrintList(d_); }
   // Separators.
   WindowSeparatorPages* separators = nullptr;
-  void ApplySeparatorOptions() override { Missing("ApplySeparatorOptions"); }
+  void ApplySeparatorOptions() override { tkr::ApplySeparatorOptions(d_, ""); }
   int SeparatorWorkingValue(const std::string& key) override { return separators->WorkingValue(key); }
   void ClearSeparatorAfterFolder() override { separators->ClearAfterFolder(); }
   SeparatorOutcome PrintSeparatorBefore(int row) override { return separators->PrintSeparatorBefore(row); }
