@@ -67,7 +67,13 @@ class WindowSeparatorPages::Host final : public SeparatorPageHost {
   void Trace(const std::string& line) override { TraceLine(line); }
   void SendNetworkLogLine(const std::string& line) override { d_.LoopHost().SendNetworkLogLine(line); }
 
-  std::string PrinterName() override { return parts_.CurrentPrinterName(); }
+  std::string PrinterName() override {
+    // Before a monitored batch the window's printer may not be set yet; the
+    // page prints on the default printer the profile has just made.
+    std::string name = parts_.CurrentPrinterName();
+    if (name.empty() || name == PrinterSettings::kNotSet) name = spooler::SystemSpooler().GetDefaultDestination();
+    return name;
+  }
   int LoadPrinterSettings(const std::string& prs) override {
     return d_.m_pPrinterServices ? d_.m_pPrinterServices->LoadPrinterSettings(prs) : -1;
   }

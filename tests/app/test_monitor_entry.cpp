@@ -537,7 +537,13 @@ TEST_F(MonitorEntry, ThePageBeforeABatchComesOncePerProfileAndAFailedPageLetsThe
 
   EXPECT_EQ(cups_.Listener().Jobs(), (std::vector<std::string>{"page of the first folder\n", documents["doc-1.ps"],
                                                                documents["doc-2.ps"], documents["doc-3.ps"]}));
-  EXPECT_EQ(Count(Log("print.log"), pages + "/sep0.txt 0 "), 1) << Log("print.log");
+  const std::string printLog = Log("print.log");
+  EXPECT_EQ(Count(printLog, pages + "/sep0.txt "), 1) << printLog;
+  // Logged for the queue it went to, the profile's printer.
+  const std::size_t page = printLog.find(pages + "/sep0.txt ");
+  ASSERT_NE(page, std::string::npos);
+  const std::string pageLine = printLog.substr(page, printLog.find('\n', page) - page);
+  EXPECT_NE(pageLine.find("\trawq"), std::string::npos) << pageLine;
   StopInOrder(program);
 }
 
