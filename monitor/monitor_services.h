@@ -58,11 +58,21 @@ struct EmailSetup {
   std::string undecryptablePassword;
 };
 
-// Dialog 215, one FTP/SFTP file entry; dialog 177, a web address entry;
-// dialog 195, the monitor separator.
+// Dialog 215, one FTP/SFTP file entry; dialog 177, a web address entry.
 struct FtpFileEntry {};
 struct WebAddressEntry {};
-struct MonitorSeparator {};
+
+// Dialog 195, the separator page before a monitored batch: what the monitor
+// setup edits, and the window's working copy that a profile's PRINTSEPPARAMS
+// fills before the page prints.
+struct MonitorSeparator {
+  std::string SeparatorFile;     // the page; also the file written when it is generated
+  std::string TemplateFile;      // ".txt", ".htm", ".html" or ".rtf"
+  std::string SeparatorPrsFile;  // printer settings for the page (optional)
+  int GenerateOnTheFly = 0;      // 1: the page is written from the template first
+  int PerFileSetup = 0;          // 1: the profile has a separator setup per file
+  std::string PerFileSetupText;  // that setup as one text (MONPRINTSEPPERFILE)
+};
 
 class MonitorServices {
  public:

@@ -4,8 +4,11 @@
 #include "printers/browser_error_window.h"
 
 #include "printers/print_setup_dialog.h"
+#include "printers/separator_setup.h"
 
 namespace tkr::printers {
+
+int MainPrinterServices::LoadSeparatorSetup() { return separators_ ? tkr::LoadSeparatorSetup(*separators_) : -2; }
 
 void MainPrinterServices::TakeRecord() {
   object_.extraWait = record_.changeDelayTenths;

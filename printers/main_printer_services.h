@@ -3,8 +3,8 @@
 // settings object. The window's printer record (change delay, "-N" flag,
 // status) is read before and written after each call.
 //
-// Only the printer settings object is carried out here so far: the separator
-// setup, the print-to, PDF colour printer and conversion option records are
+// The separator setup is read into the window's loaded setup when one is
+// given. The print-to, PDF colour printer and conversion option records are
 // not built yet, and their loaders and savers leave those records as they are.
 #include "printers/printer_services.h"
 #include "printers/printer_settings_object.h"
@@ -13,11 +13,12 @@ namespace tkr::printers {
 
 class MainPrinterServices final : public PrinterServices {
  public:
-  explicit MainPrinterServices(PrinterSettings& record) : record_(record) {}
+  explicit MainPrinterServices(PrinterSettings& record, SeparatorSetup* separators = nullptr)
+      : record_(record), separators_(separators) {}
 
   PrinterSettingsObject& Object() { return object_; }
 
-  int LoadSeparatorSetup() override { return 0; }
+  int LoadSeparatorSetup() override;
   void LoadPrintFileSettings() override {}
   void LoadPrintPdfSettings() override {}
   void LoadPrintXpsSettings() override {}
@@ -54,6 +55,7 @@ class MainPrinterServices final : public PrinterServices {
   }
 
   PrinterSettings& record_;
+  SeparatorSetup* separators_;
   PrinterSettingsObject object_;
 };
 

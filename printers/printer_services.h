@@ -19,13 +19,27 @@ struct PrinterSettings {
   bool noDefaultPrinter = false;  // "-N": do not take the system default printer
 };
 
-// The separator page setup (separator_setup.ini).
+// The separator page setup (separator_setup.ini), in the order of its
+// settings; the key of each in the file is in its comment. The window holds
+// the loaded setup (the dialog edits it, the file keeps it) and a working
+// copy that the print engine uses and a monitored row may override.
 struct SeparatorSetup {
-  std::string separatorBefore;
-  std::string separatorBeforeSettings;
-  std::string separatorAfter;
-  std::string separatorAfterSettings;
-  bool dontCheckClearSeparator = false;  // DONTCHECKCLEARSEPARATOR
+  std::string separatorBefore;           // SEPARATORFILENAME: page printed before each document
+  std::string separatorBeforeSettings;   // SEPARATORPRS: ".prs" loaded for that page (optional)
+  std::string templateBefore;            // TEMPLATEFILENAME: template the before-page is made from
+  bool generateBefore = false;           // GENERATEONTHEFLY: make the before-page from the template
+  bool dontCheckClearSeparator = false;  // DONTCHECKCLEARSEPARATOR: Clear All empties without asking
+  bool generateAfter = false;            // GENERATEONTHEFLYAFTER
+  std::string separatorAfterSettings;    // SEPARATORPRSAFTER
+  std::string separatorAfter;            // SEPARATORFILENAMEAFTER: page printed after each document
+  std::string templateAfter;             // TEMPLATEFILENAMEAFTER
+  bool printOnDirChangeOnly = false;     // PRINTONDIRCHANGEONLY: before-page only where the folder changes
+  bool printOnDirChangeOnlyAfter = false;  // PRINTONDIRCHANGEONLYAFTER
+  bool separatorRequestedOnly = false;   // SEPARATORREQUESTEDONLY: only at the list's separator rows
+  bool useNextFilePathInfo = false;      // USENEXTFILEPATHINFO: the after-page describes the next row
+  bool actionAfterFileActionFirst = false;  // ACTIONAFTERFILEACTIONFIRST: the after-page comes first
+
+  bool operator==(const SeparatorSetup&) const = default;
 };
 
 // Dialog 190 "Printers - Load Balancing": ten slots and the round-robin flag

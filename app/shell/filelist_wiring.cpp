@@ -5,6 +5,7 @@
 
 #include "app/shell/addon_module.h"
 #include "app/shell/archive_wiring.h"
+#include "app/shell/separator_commands.h"
 #include "app/shell/help_file.h"
 #include "app/shell/list_commands.h"
 #include "app/shell/list_tool_dialogs.h"
@@ -281,6 +282,11 @@ std::unique_ptr<FileListServices> Build(MainDialog& d) {
   };
   InstallArchiveHooks(d, env.hooks);
   env.hooks.addonClaims = [&d](const std::string& path) { return AddonClaimsOf(d, path); };
+  // Each option column goes to the working copy it overrides.
+  env.hooks.applyRowOptions = [&d](const std::string& color, const std::string& separator,
+                                   const std::string& pdfPrint) {
+    ApplySeparatorOptions(d, separator);
+  };
   env.hooks.processingDefaults = [&d](const std::string& path) { return ProcessingDefaults(d, path); };
   auto watcher = std::make_shared<OfficePasswordWatcher>(d);
   env.hooks.startOfficePasswordWatcher = [watcher] { watcher->Start(); };

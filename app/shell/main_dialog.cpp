@@ -28,6 +28,7 @@
 #include "app/shell/plugin_exports.h"
 #include "app/shell/printer_list_commands.h"
 #include "app/shell/profile_commands.h"
+#include "app/shell/separator_commands.h"
 #include "app/shell/tray_file_commands.h"
 #include "app/shell/update_check.h"
 #include "app/shell/filelist_wiring.h"
@@ -82,6 +83,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallTrayFileCommands(*this);
   InstallAddonCommands(*this);
   InstallPdfPrintCommands(*this);
+  InstallSeparatorCommands(*this);
 
   m_nTotalItems = 0;
   m_nPrintAsOne = 0;

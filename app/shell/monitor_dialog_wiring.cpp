@@ -10,6 +10,7 @@
 #include "app/shell/monitor_tick.h"
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/password_dialogs.h"
+#include "app/shell/separator_wiring.h"
 #include "app/shell/timer_dispatch.h"
 #include "app/support/folder_chooser.h"
 #include "app/support/settings_folder.h"
@@ -125,6 +126,8 @@ void OnDirectoryMonitorSetup(MainDialog& window) {
   }
   SetLastSettingsPath(g_SettingsPath);
   SetMonitorDialogOpen(window, false);
+  // The folders may have changed: the page after a row starts its folder test afresh.
+  if (WindowSeparatorPages* separators = WindowSeparators(window)) separators->ClearAfterFolder();
   if (WindowMonitorTick* tick = window.MonitorTickOfWindow()) tick->host.ClearListBackground();
   setup.monitorThreads = std::clamp(setup.monitorThreads, 1, 32);
   if (result == 1) {

@@ -19,6 +19,7 @@
 #include "app/shell/monitor_tick.h"
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/print_engine_wiring.h"
+#include "app/shell/separator_wiring.h"
 #include "app/shell/services.h"
 #include "app/shell/timer_dispatch.h"
 #include "app/shell/timer_helpers.h"
@@ -478,10 +479,9 @@ void PassAdapter::DPSetDefaultPrinter(const std::string& printer) {
   else NotInThisProgram("DPSetDefaultPrinter");
 }
 
-void PassAdapter::PrintMonitorSeparator(int, const std::string&) {
-  // The separator page before a monitored batch is built by the separator
-  // part of the print engine, which this program does not have yet.
-  TraceLine("PrintMonitorSeparator: the separator before a monitored batch is not in this program");
+void PassAdapter::PrintMonitorSeparator(int profile, const std::string& params) {
+  if (WindowSeparatorPages* separators = WindowSeparators(d_)) separators->PrintMonitorSeparator(profile, params);
+  else NotInThisProgram("PrintMonitorSeparator");
 }
 
 void PassAdapter::PassStateToWindow() {

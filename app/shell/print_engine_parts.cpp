@@ -46,6 +46,7 @@
 #include "printengine/workers/worker_command_line.h"
 #include "app/shell/argument_table.h"
 #include "printengine/pass/run_helpers.h"
+#include "printengine/pass/separator_pages.h"
 #include "core/mode_flags.h"
 #include "platform/core/paths.h"
 #include <chrono>
@@ -533,10 +534,7 @@ void PrintEngineParts::GetPrintWindows(const std::string& windowName) {
   windows_->GetPrintWindows(0);
 }
 
-int PrintEngineParts::GetExtraTimeAllowance(const std::string&) {
-  // Separator pages, which add their own allowance, are not in this program.
-  return 0;
-}
+int PrintEngineParts::GetExtraTimeAllowance(const std::string& file) { return tkr::GetExtraTimeAllowance(file); }
 
 bool PrintEngineParts::DontCheckSpoolerForPrintCheck() {
   return DontCheckSpoolerFor(d_.m_GeneralSetup, d_.m_DontCheckTypes, run_.RowTypeName);

@@ -80,6 +80,8 @@ class PrintEngineParts final : public PrintMethodHost,
   // Frees the worker slots whose workers have ended, for a new pass.
   void QueueInitThreads();
   WindowAnswerer& Windows() { return *windows_; }
+  // The shell verbs through the association table (separator pages use them).
+  ShellLauncher& Launcher() { return *launcher_; }
 
   // --- PrintMethodHost
   void SetStatusText(const std::string& text) override;

@@ -17,6 +17,8 @@
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/profile_commands.h"
 #include "app/shell/remote_items_wiring.h"
+#include "app/shell/separator_wiring.h"
+#include "app/shell/separator_commands.h"
 #include "app/shell/services.h"
 #include "app/shell/small_prompts.h"
 #include "app/shell/spool_animation.h"
@@ -164,12 +166,14 @@ class PendingPassSteps final : public PrintPassSteps {
   }
   void PreparePrintList() override { tkr::PreparePrintList(d_); }
   // Separators.
-  void ApplySeparatorOptions() override { Missing("ApplySeparatorOptions"); }
-  int SeparatorWorkingValue(const std::string&) override { return 0; }
-  void ClearSeparatorAfterFolder() override { Missing("ClearSeparatorAfterFolder"); }
-  SeparatorOutcome PrintSeparatorBefore(int) override { return SeparatorOutcome::kGoOn; }
-  void PrintSeparatorAfter(int, const std::string&, const std::string&, int, int) override {
-    Missing("PrintSeparatorAfter");
+  WindowSeparatorPages* separators = nullptr;
+  void ApplySeparatorOptions() override { tkr::ApplySeparatorOptions(d_, ""); }
+  int SeparatorWorkingValue(const std::string& key) override { return separators->WorkingValue(key); }
+  void ClearSeparatorAfterFolder() override { separators->ClearAfterFolder(); }
+  SeparatorOutcome PrintSeparatorBefore(int row) override { return separators->PrintSeparatorBefore(row); }
+  void PrintSeparatorAfter(int row, const std::string& file, const std::string& nextFile, int useNext,
+                           int afterRow) override {
+    separators->PrintSeparatorAfter(row, file, nextFile, useNext, afterRow);
   }
   // Snapshots.
   void WriteSnapshotList() override {
@@ -200,7 +204,7 @@ class PendingPassSteps final : public PrintPassSteps {
   }
   int GetPrintWindows(int callerId) override { return parts->GetPrintWindows(callerId); }
   bool DontCheckSpoolerForPrintCheck() override { return parts->DontCheckSpoolerForPrintCheck(); }
-  int GetExtraTimeAllowance(const std::string&) override { return 0; }
+  int GetExtraTimeAllowance(const std::string& file) override { return tkr::GetExtraTimeAllowance(file); }
   // The document.
   std::string ConvertItemToPdf(const std::string&, unsigned char& converted, int) override {
     converted = 0;
@@ -393,6 +397,9 @@ class WindowPrintEngine final : private WindowPassParts, public PrintEngine {
     parts_ = std::make_unique<PrintEngineParts>(d, state, std::move(buttons));
     steps.parts = parts_.get();
     others.parts = parts_.get();
+    separators_ = std::make_unique<WindowSeparatorPages>(d, state, *parts_, steps,
+                                                         [this] { return Pass().Progress(); });
+    steps.separators = separators_.get();
   }
 
   // The pass works on its own copy of the window's switches for the run.
@@ -422,9 +429,11 @@ class WindowPrintEngine final : private WindowPassParts, public PrintEngine {
 
   MainDialog& d_;
   std::unique_ptr<PrintEngineParts> parts_;
+  std::unique_ptr<WindowSeparatorPages> separators_;
 
  public:
   PrintEngineParts* Parts() { return parts_.get(); }
+  WindowSeparatorPages* Separators() { return separators_.get(); }
   PrintRunState* RunState() { return &state; }
 };
 
@@ -433,6 +442,11 @@ class WindowPrintEngine final : private WindowPassParts, public PrintEngine {
 PrintEngineParts* WindowEngineParts(MainDialog& window) {
   auto* engine = dynamic_cast<WindowPrintEngine*>(window.m_pPrintEngineServices.get());
   return engine ? engine->Parts() : nullptr;
+}
+
+WindowSeparatorPages* WindowSeparators(MainDialog& window) {
+  auto* engine = dynamic_cast<WindowPrintEngine*>(window.m_pPrintEngineServices.get());
+  return engine ? engine->Separators() : nullptr;
 }
 
 PrintRunState* WindowPrintRunState(MainDialog& window) {

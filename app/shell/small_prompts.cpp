@@ -98,6 +98,7 @@ void ClearSeparatorsAtClearAll(SeparatorSetup& setup, bool& dontAsk, const Clear
   }
   setup.separatorBefore.clear();
   setup.separatorBeforeSettings.clear();
+  setup.templateBefore.clear();
   setup.dontCheckClearSeparator = dontAsk;
 }
 

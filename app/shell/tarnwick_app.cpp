@@ -339,7 +339,7 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
   // The printer subsystem works on the window's own printer record.
   if (!Services().printers)
     Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
-      auto services = std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings);
+      auto services = std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings, &d.m_SeparatorSetup);
       services->Object().trace = [](const std::string& line) {
         if (SupportTraceOn()) SupportTrace(line + "\r\n");
       };

@@ -18,6 +18,7 @@
 #include "platform/core/paths.h"
 #include "platform/locks/busy_flag.h"
 #include "printengine/pass/run_helpers.h"
+#include "printengine/pass/separator_pages.h"
 #include "settings/general_setup.h"
 
 namespace tkr {
@@ -391,7 +392,7 @@ PrintPass::End PrintPass::RunCopy(int copy) {
   ReadyPass();
   st.ExpectedWindowName = "UnknownWindowName";
   OpenProgress();
-  host.SavePrinterSettings(SettingsFile("temp.prs"));
+  host.SavePrinterSettings(SeparatorSettingsCopy());
   st.g_wordOpenDoc = 0;
   st.FileCounter = 0;
   if (g.printCopiesRepeat < 1) g.printCopiesRepeat = 1;

@@ -504,6 +504,49 @@ TEST_F(MonitorEntry, AMonitorWorkerFetchesItsRemoteFileOnItsFirstPass) {
 
 // ---------------------------------------------------------------- setup.ini edited by hand
 
+// A page before each monitored batch: one per change of profile, so a second
+// batch of the same folder gets none; a page that cannot be printed (in a
+// monitor worker, where no one could answer a box) leaves its batch printing.
+TEST_F(MonitorEntry, ThePageBeforeABatchComesOncePerProfileAndAFailedPageLetsTheBatchPrint) {
+  const std::string in0 = Folder("in0"), in1 = Folder("in1"), printed = Folder("printed");
+  const std::string pages = Folder("pages");
+  WriteFile(pages + "/sep0.txt", "page of the first folder\n");
+  ProfileValues first = Profile(in0, printed), second = Profile(in1, printed);
+  for (ProfileValues* p : {&first, &second}) {
+    (*p)[ProfileKey::MONPRINTSEP] = "1";
+    (*p)[ProfileKey::THRESHOLD] = "100";
+  }
+  first[ProfileKey::PRINTSEPPARAMS] = "0 |" + pages + "/sep0.txt | | |0 ";
+  second[ProfileKey::PRINTSEPPARAMS] = "0 |" + pages + "/missing.txt | | |0 ";
+  WriteSetup({first, second});
+  Child program;
+  ASSERT_NO_FATAL_FAILURE(StartProgram(program));
+
+  std::map<std::string, std::string> documents;
+  auto drop = [&](const std::string& folder, const std::string& name) {
+    documents[name] = Document(name);
+    WriteFile(folder + "/" + name, documents[name]);
+    EXPECT_TRUE(WaitUntil([&] { return NamesIn(printed).count(name) == 1; }, kPrintLimit)) << name << "\n"
+                                                                                               << Log("error.log");
+  };
+  drop(in0, "doc-1.ps");
+  drop(in0, "doc-2.ps");
+  drop(in1, "doc-3.ps");
+  ASSERT_TRUE(cups_.Listener().WaitForJobs(4, 60s));
+  std::this_thread::sleep_for(3s);  // room for a page that should not come
+
+  EXPECT_EQ(cups_.Listener().Jobs(), (std::vector<std::string>{"page of the first folder\n", documents["doc-1.ps"],
+                                                               documents["doc-2.ps"], documents["doc-3.ps"]}));
+  const std::string printLog = Log("print.log");
+  EXPECT_EQ(Count(printLog, pages + "/sep0.txt "), 1) << printLog;
+  // Logged for the queue it went to, the profile's printer.
+  const std::size_t page = printLog.find(pages + "/sep0.txt ");
+  ASSERT_NE(page, std::string::npos);
+  const std::string pageLine = printLog.substr(page, printLog.find('\n', page) - page);
+  EXPECT_NE(pageLine.find("\trawq"), std::string::npos) << pageLine;
+  StopInOrder(program);
+}
+
 // A profile a user adds to setup.ini while the program runs is still there
 // after the close, which keeps the newer file and says so.
 TEST_F(MonitorEntry, AProfileAddedByHandWhileItRunsSurvivesTheClose) {

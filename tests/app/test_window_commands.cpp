@@ -737,6 +737,7 @@ TEST_F(WindowCommands, ClearAllEmptiesTheListAndAsksAboutTheSeparatorBeforeDocum
   auto fill = [&] {
     for (const char* n : {"a.pdf", "b.pdf"}) window->m_pFileListServices->InsertItemsIntoList(File(n), 1, {});
     sep.separatorBefore = "/sep.pdf";
+    sep.templateBefore = "/sep.rtf";
     sep.separatorAfter = "/after.pdf";
   };
   auto answerWith = [](bool tick, int id) {
@@ -757,6 +758,7 @@ TEST_F(WindowCommands, ClearAllEmptiesTheListAndAsksAboutTheSeparatorBeforeDocum
   EXPECT_EQ(TotalItems(), "0");
   EXPECT_EQ(dynamic_cast<FileListService&>(*window->m_pFileListServices).CurrentJobPath(), "default.job");
   EXPECT_EQ(sep.separatorBefore, "/sep.pdf");
+  EXPECT_EQ(sep.templateBefore, "/sep.rtf");
   EXPECT_FALSE(window->m_bDontCheckClearSeparator);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("|Can only set don't ask again if selected 'Yes'"), std::string::npos) << messages[0];
@@ -768,6 +770,7 @@ TEST_F(WindowCommands, ClearAllEmptiesTheListAndAsksAboutTheSeparatorBeforeDocum
   EXPECT_EQ(answers.Seen().size(), 2u);
   EXPECT_EQ(sep.separatorBefore, "");
   EXPECT_EQ(sep.separatorBeforeSettings, "");
+  EXPECT_EQ(sep.templateBefore, "");
   EXPECT_EQ(sep.separatorAfter, "/after.pdf");
   EXPECT_TRUE(sep.dontCheckClearSeparator);
   EXPECT_TRUE(window->m_bDontCheckClearSeparator);
