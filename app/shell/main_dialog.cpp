@@ -22,11 +22,13 @@
 #include "app/shell/close_sequence.h"
 #include "app/shell/help_file.h"
 #include "app/shell/list_tool_dialogs.h"
+#include "app/shell/load_balancing_wiring.h"
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/monitor_tick.h"
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/plugin_exports.h"
 #include "app/shell/printer_list_commands.h"
+#include "app/shell/processing_commands.h"
 #include "app/shell/profile_commands.h"
 #include "app/shell/separator_commands.h"
 #include "app/shell/tray_file_commands.h"
@@ -84,6 +86,8 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallAddonCommands(*this);
   InstallPdfPrintCommands(*this);
   InstallSeparatorCommands(*this);
+  InstallLoadBalancingCommands(*this);
+  InstallProcessingCommands(*this);
 
   m_nTotalItems = 0;
   m_nPrintAsOne = 0;

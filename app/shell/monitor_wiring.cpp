@@ -14,6 +14,7 @@
 #include <set>
 #include <thread>
 
+#include "app/shell/load_balancing_wiring.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/monitor_tick.h"
@@ -466,12 +467,7 @@ int PassAdapter::DoScanMonitorDirectory(const monitor::MonitorScanRequest& r) {
   return count;
 }
 
-int PassAdapter::GetBalancedQueueCount(const std::string& printer) {
-  std::vector<spooler::JobInfo> jobs;
-  // The queue is what is left to print, not the server's history.
-  if (!spooler::SystemSpooler().ReadActiveJobs(printer, jobs)) return -1;
-  return static_cast<int>(jobs.size());
-}
+int PassAdapter::GetBalancedQueueCount(const std::string& printer) { return tkr::GetBalancedQueueCount(d_, printer); }
 
 void PassAdapter::DPSetDefaultPrinter(const std::string& printer) {
   PassStateToWindow();

@@ -1,4 +1,5 @@
 #include "app/shell/pdf_print_settings_dialog.h"
+#include "app/shell/pdf_print_settings_commands.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -205,13 +206,9 @@ void PdfPrintSettingsDialog::OnSaveAndExit() {
 }
 
 void InstallPdfPrintCommands(MainDialog& window) {
-  window.m_Commands.SetHandler(33124, [&window] {
-    if (!CheckSettingsLock(window, kLockPdfPrint)) return;
-    // The dialog edits a copy: Cancel leaves the settings in force as they were.
-    PdfPrintSettings edited = window.m_PdfPrintSettings;
-    PdfPrintSettingsDialog dialog(edited, FindAcrobatReaderCommand(), &window);
-    if (dialog.exec() == QDialog::Accepted) window.m_PdfPrintSettings = edited;
-  });
+  window.m_Commands.SetHandler(33124, [&window] { OnPdfPrintSettings(window); });
+  window.m_Commands.SetHandler(33129, [&window] { OnLoadPdfPrintSettings(window); });
+  window.m_Commands.SetHandler(33128, [&window] { OnSavePdfPrintSettingsAs(window); });
 }
 
 }  // namespace tkr

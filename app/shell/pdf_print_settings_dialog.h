@@ -40,7 +40,8 @@ class PdfPrintSettingsDialog : public QDialog {
   QComboBox *allAngle_, *oddAngle_, *evenAngle_;
 };
 
-// File > PDF Print Settings > "Settings...", behind the PDF settings lock.
+// File > PDF Print Settings: "Settings...", "Load PDF Print Settings..." and
+// "Save PDF Print Settings As...", behind the PDF settings lock.
 void InstallPdfPrintCommands(MainDialog& window);
 
 }  // namespace tkr

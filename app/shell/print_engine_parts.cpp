@@ -1,4 +1,5 @@
 #include "app/shell/print_engine_parts.h"
+#include "app/shell/load_balancing_wiring.h"
 #include "app/shell/print_time_helpers.h"
 
 #include "app/shell/acrobat_path.h"
@@ -293,7 +294,9 @@ void PrintEngineParts::StartOfficePasswordWatcher() { officeWatcher_.Start(); }
 
 void PrintEngineParts::StopOfficePasswordWatcher() { officeWatcher_.Stop(); }
 
-void PrintEngineParts::SetVisViewPrinter(const std::string&) { NotInThisProgram("drawing viewer printer"); }
+void PrintEngineParts::SetVisViewPrinter(const std::string& printer) {
+  if (registry_) tkr::SetVisViewPrinter(*registry_, printer);
+}
 
 // --- PrintMethodSteps: print workers
 

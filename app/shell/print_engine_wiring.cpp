@@ -3,6 +3,7 @@
 #include "filelist/file_list_service.h"
 
 #include "app/shell/filelist_wiring.h"
+#include "app/shell/load_balancing_wiring.h"
 #include "app/support/inkwarden_settings.h"
 
 #include <algorithm>
@@ -197,7 +198,7 @@ class PendingPassSteps final : public PrintPassSteps {
     if (!outcome.error.empty()) TraceLine("RunItemScript: " + outcome.error);
   }
   // Spooler queries and window answering.
-  void WaitForPrintsOnPrinter(int) override { Missing("WaitForPrintsOnPrinter"); }
+  void WaitForPrintsOnPrinter(int limit) override { tkr::WaitForPrintsOnPrinter(d_, limit); }
   int CountQueueJobs(const std::string& printer) override { return parts->CountQueueJobs(printer); }
   int ListJobsForPrinter(const std::string& printer, const std::string& path) override {
     return parts->ListJobsForPrinter(printer, path);
@@ -229,11 +230,8 @@ class PendingPassSteps final : public PrintPassSteps {
     return ApplyRowProfile(d_, title, file, printer, row, &d_.m_PrintRun.profileProcessingParams);
   }
   // Load balancing.
-  void ParseBalancedPrinters(const std::string&) override { Missing("ParseBalancedPrinters"); }
-  std::string LoadBalancePrinter(int) override {
-    Missing("LoadBalancePrinter");
-    return {};
-  }
+  void ParseBalancedPrinters(const std::string& text) override { tkr::ParseBalancedPrinters(d_, text); }
+  std::string LoadBalancePrinter(int) override { return tkr::LoadBalancePrinter(d_); }
   // The maker's PDF printer.
   std::string GetPrinterPort(const std::string& printer) override { return spooler::SystemSpooler().PortOf(printer); }
   void SetInkwardenPrintFilename(const std::string& target) override {
@@ -260,7 +258,7 @@ class PendingPassSteps final : public PrintPassSteps {
   // Directive items.
   DirectiveOutcome ApplyDirectiveRow(int) override { return DirectiveOutcome::kNotDirective; }
   void ClearControlDirectives() override { Missing("ClearControlDirectives"); }
-  void RoundRobinStart() override { Missing("RoundRobinStart"); }
+  void RoundRobinStart() override { tkr::RoundRobinStart(d_); }
   // Printing the row: pre-processing, the print method, the spool wait.
   int PreProcessDocument(int) override {
     Missing("PreProcessDocument");
@@ -313,6 +311,7 @@ class PendingEngineParts final : public PrintEngineServices {
 
   // The window answering and the moves.
   PrintEngineParts* parts = nullptr;
+  MainDialog* d_ = nullptr;
 
   void ManualPrint() override {}
   void PrintCurrentList() override {}
@@ -347,7 +346,7 @@ class PendingEngineParts final : public PrintEngineServices {
   void AnswerConfirmSaveAs() override { parts->Windows().AnswerConfirmSaveAs(); }
   void CloseOfficePasswordPrompt() override { parts->Windows().CloseOfficePasswordPrompt(); }
   void DoSplitPDFOnColor() override { Missing("DoSplitPDFOnColor"); }
-  void SetBalancedPrintersAllRows(const std::string&) override { Missing("SetBalancedPrintersAllRows"); }
+  void SetBalancedPrintersAllRows(const std::string& text) override { tkr::SetBalancedPrintersAllRows(*d_, text); }
   void MonitorQueueInitThreads() override { parts->MonitorWorkerSlots().MonitorQueueInitThreads(); }
   void RefreshPrintWorkers() override { parts->Workers().RefreshPrintWorkers(); }
   void RefreshMonitorWorkers() override { parts->MonitorWorkerSlots().RefreshMonitorWorkers(); }
@@ -400,6 +399,7 @@ class WindowPrintEngine final : private WindowPassParts, public PrintEngine {
     separators_ = std::make_unique<WindowSeparatorPages>(d, state, *parts_, steps,
                                                          [this] { return Pass().Progress(); });
     steps.separators = separators_.get();
+    others.d_ = &d;
   }
 
   // The pass works on its own copy of the window's switches for the run.

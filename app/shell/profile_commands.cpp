@@ -1,4 +1,5 @@
 #include "app/shell/profile_commands.h"
+#include "app/shell/pdf_print_settings_commands.h"
 
 #include <sys/stat.h>
 
@@ -124,7 +125,7 @@ class WindowProfileTarget final : public ProfileActionTarget {
     // there is nothing to load them into here.
     Trace("Profile: " + path + " is a PDF printer settings file, which has no use on this system");
   }
-  void LoadPdfPrintSettingsFile(const std::string& path) override { d_.m_PdfPrintSettings.LoadPdfPrintSettings(path); }
+  void LoadPdfPrintSettingsFile(const std::string& path) override { tkr::LoadPdfPrintSettingsFile(d_, path); }
   void SetSingleProcess(bool single) override {
     if (single) {
       g_multiThreadingDisable = 1;

@@ -11,6 +11,7 @@
 #include <QBoxLayout>
 #include <QDialog>
 #include <QMenu>
+#include <QScreen>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -991,7 +992,13 @@ TEST_F(WindowCommands, ARightClickOnTheListShowsThePopUpMenuAtTheCursor) {
     QCoreApplication::processEvents();
     return popup->isVisible();
   }));
-  EXPECT_EQ(popup->pos(), List().viewport()->mapToGlobal(at));
+  // At the cursor; a menu taller than the room below it is moved up to the
+  // screen's edge.
+  const QPoint cursor = List().viewport()->mapToGlobal(at);
+  EXPECT_EQ(popup->pos().x(), cursor.x());
+  const QRect room = popup->screen()->availableGeometry();
+  if (cursor.y() + popup->height() <= room.bottom() + 1) EXPECT_EQ(popup->pos().y(), cursor.y());
+  else EXPECT_EQ(popup->geometry().bottom(), room.bottom());
   popup->hide();
   // The tray icon's menu: Restore and Exit of the window.
   QMenu* tray = TrayMenu(*window);

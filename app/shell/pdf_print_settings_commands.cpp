@@ -1,0 +1,126 @@
+#include "app/shell/pdf_print_settings_commands.h"
+
+#include <sys/stat.h>
+
+#include <QFileDialog>
+
+#include "app/shell/main_dialog.h"
+#include "app/shell/password_dialogs.h"
+#include "app/shell/pdf_print_settings_dialog.h"
+#include "app/support/settings_lock.h"
+#include "app/support/support_trace.h"
+#include "documents/pdf/pdf_print_settings.h"
+
+namespace tkr {
+
+namespace {
+
+void CopyGeneralInto(const GeneralSetup& g, PdfPrintSettings& r) {
+  r.dontUseInternalPrinting = g.dontUseIntPrintingPdf;
+  r.dontAutoRotate = g.dontPdfAutoRotate;
+  r.fitToPaper = g.pdfFitToPaper;
+  r.dontShrinkLarge = g.dontPdfShrinkLarge;
+  r.rotateAnticlockwise = g.rotateAntiClock;
+  r.openPassword = g.useOpenPassword;
+  r.skipZeroPagePdf = g.dontPrintPdfIfZeroCount;
+  r.alternateRenderer = g.pdfRenderer != 0 ? 1 : 0;
+  r.cleanFirst = g.cleanPdf;
+  r.forceAdobe = g.forceAdobePrintPdf;
+}
+
+// The values a ".pfs" file may change in the general settings.
+void CopyFileValuesToGeneral(const PdfPrintSettings& r, GeneralSetup& g) {
+  g.dontPdfAutoRotate = r.dontAutoRotate;
+  g.pdfFitToPaper = r.fitToPaper;
+  g.dontPdfShrinkLarge = r.dontShrinkLarge;
+  g.rotateAntiClock = r.rotateAnticlockwise;
+  g.pdfRenderer = r.alternateRenderer != 0 ? 1 : 0;
+  g.useOpenPassword = r.openPassword;
+  g.cleanPdf = r.cleanFirst;
+  g.forceAdobePrintPdf = r.forceAdobe;
+}
+
+QString ChooseFile(MainDialog& window, bool save) {
+  QFileDialog dialog(&window, save ? "Save PDF print settings as" : "Open PDF Print settings");
+  dialog.setNameFilters({"*.pfs", "All Files (*)"});
+  dialog.setDefaultSuffix("pfs");
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  if (save) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front();
+}
+
+}  // namespace
+
+void CopyGeneralToPdfPrintSettings(MainDialog& window) {
+  CopyGeneralInto(window.m_GeneralSetup, window.m_PdfPrintSettings);
+  CopyGeneralInto(window.m_GeneralSetup, window.m_PdfPrintSettingsRow);
+}
+
+int ApplyPdfPrintSettingsDialog(MainDialog& window) {
+  const PdfPrintSettings& r = window.m_PdfPrintSettings;
+  GeneralSetup& g = window.m_GeneralSetup;
+  CopyFileValuesToGeneral(r, g);
+  g.dontUseIntPrintingPdf = r.dontUseInternalPrinting;
+  g.dontPrintPdfIfZeroCount = r.skipZeroPagePdf;
+  window.m_PdfPrintSettingsRow = r;
+  // PDF files printed through the shell use the one default printer: more
+  // than one monitor worker would print them on each other's printer.
+  if (window.m_MonitorSetup.monitorThreads > 1 && g.dontUseIntPrintingPdf) {
+    window.m_MonitorSetup.monitorThreads = 1;
+    g.rovadididiThreadsMon = 1;
+  }
+  return g.SaveGeneralSetup();
+}
+
+void LoadPdfPrintSettingsFile(MainDialog& window, const std::string& pfsPath) {
+  window.m_PdfPrintSettings.LoadPdfPrintSettings(pfsPath);
+  if (!window.m_PdfPrintSettings.PasswordError().empty() && SupportTraceOn())
+    SupportTrace("LoadPdfPrintSettings: " + window.m_PdfPrintSettings.PasswordError() + "\r\n");
+  CopyFileValuesToGeneral(window.m_PdfPrintSettings, window.m_GeneralSetup);
+}
+
+void OnPdfPrintSettings(MainDialog& window) {
+  if (!CheckSettingsLock(window, kLockPdfPrint)) return;
+  CopyGeneralToPdfPrintSettings(window);
+  // The dialog edits a copy: Cancel leaves the settings as they were.
+  PdfPrintSettings edited = window.m_PdfPrintSettings;
+  PdfPrintSettingsDialog dialog(edited, FindAcrobatReaderCommand(), &window);
+  if (dialog.exec() != QDialog::Accepted) return;
+  window.m_PdfPrintSettings = edited;
+  ApplyPdfPrintSettingsDialog(window);
+}
+
+void OnLoadPdfPrintSettings(MainDialog& window) {
+  if (!CheckSettingsLock(window, kLockPdfPrint)) return;
+  const QString path = ChooseFile(window, false);
+  if (path.isEmpty()) return;
+  window.m_PdfPrintSettings.LoadPdfPrintSettings(path.toStdString());
+  ApplyPdfPrintSettingsDialog(window);
+  window.SetStatusText("PDF Print settings loaded.");
+}
+
+void OnSavePdfPrintSettingsAs(MainDialog& window) {
+  if (!CheckSettingsLock(window, kLockPdfPrint)) return;
+  window.UpdateData(true);
+  window.UpdateData(false);
+  const QString path = ChooseFile(window, true);
+  if (path.isEmpty()) return;
+  // A save replaces the file by a rename: a new file, or a new inode, says
+  // it was written. A failed save has shown its own message.
+  const std::string file = path.toStdString();
+  struct stat before {};
+  const bool existed = ::stat(file.c_str(), &before) == 0;
+  window.m_PdfPrintSettings.SavePdfPrintSettings(file);
+  struct stat after {};
+  if (::stat(file.c_str(), &after) == 0 && (!existed || after.st_ino != before.st_ino))
+    window.SetStatusText("PDF Print settings saved.");
+}
+
+}  // namespace tkr

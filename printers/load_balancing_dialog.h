@@ -1,0 +1,58 @@
+#pragma once
+// Dialog 190 "Printers - Load Balancing" over a load-balancing record: ten
+// rows of printer, queue limit and printer settings file, and the
+// round-robin check box. "Save/Exit" runs the record's checks and ends with
+// 1; "Close" saves balancedprinters.ini and ends with 0; Enter takes the
+// fields and ends with 1 without the checks; Escape ends with 2 and takes
+// nothing.
+#include <QDialog>
+
+#include <array>
+#include <functional>
+
+#include "printers/printer_services.h"
+#include "printers/printer_settings_object.h"
+
+class QCheckBox;
+class QLineEdit;
+
+namespace tkr::printers {
+
+class LoadBalancingDialog : public QDialog {
+ public:
+  explicit LoadBalancingDialog(LoadBalancingSetup& record, QWidget* parent = nullptr);
+
+  // The printer dialog of the Select buttons and the ".prs" chooser of the
+  // Browse buttons ("" when cancelled); tests replace them.
+  PrinterChooser chooser;
+  std::function<std::string(QWidget* parent)> browse;
+
+  void OnSelectPrinter(int row);        // rows 0..9
+  void OnBrowseSettingsFile(int row);
+  void OnRoundRobin();
+  void OnButtonClose();
+  void OnSaveExit();
+
+  QLineEdit* PrinterEdit(int row) const { return printer_[row]; }
+  QLineEdit* LimitEdit(int row) const { return limit_[row]; }
+  QLineEdit* SettingsEdit(int row) const { return settings_[row]; }
+  QCheckBox* RoundRobinBox() const { return roundRobin_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  // Data exchange: false (with the message shown) when a limit is not a
+  // whole number.
+  bool ControlsToRecord();
+  void RecordToControls();
+
+  LoadBalancingSetup& record_;
+  PrinterSettingsObject picker_;
+  std::array<QLineEdit*, 10> printer_{};
+  std::array<QLineEdit*, 10> limit_{};
+  std::array<QLineEdit*, 10> settings_{};
+  QCheckBox* roundRobin_ = nullptr;
+};
+
+}  // namespace tkr::printers
