@@ -91,6 +91,16 @@ std::string PrintToSettingsText(const PrintToOutputOptions& o, PrintToKind kind)
   return writer.Bytes();
 }
 
+PrintToSetup AnswerSetupOf(const PrintToOutputOptions& o) {
+  PrintToSetup setup;
+  setup.extension = o.EXTENSION;
+  setup.path = o.PATH;
+  setup.windowName = o.WINDOWNAME;
+  setup.overwrite = o.OVERWRITE;
+  setup.useSourcePath = o.USESOURCEPATH;
+  return setup;
+}
+
 int SavePrintToSettings(const PrintToOutputOptions& o, PrintToKind kind, const std::string& path) {
   settings::SettingsWriter writer;
   const std::string text = PrintToSettingsText(o, kind);

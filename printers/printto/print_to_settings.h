@@ -3,6 +3,7 @@
 // a print-to-file or PDF printer driver.
 #include <string>
 
+#include "printengine/windows/save_target.h"
 #include "printers/printer_services.h"
 
 namespace tkr {
@@ -36,5 +37,8 @@ std::string PrintToSettingsText(const PrintToOutputOptions& options, PrintToKind
 // off; -2 when it cannot be written (the old file stays, the kind's message
 // is shown unless the program runs as a service).
 int SavePrintToSettings(const PrintToOutputOptions& options, PrintToKind kind, const std::string& path);
+
+// The record as the window answering reads it.
+PrintToSetup AnswerSetupOf(const PrintToOutputOptions& options);
 
 }  // namespace tkr
