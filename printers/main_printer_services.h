@@ -4,8 +4,10 @@
 // status) is read before and written after each call.
 //
 // The separator setup is read into the window's loaded setup when one is
-// given. The print-to, PDF colour printer and conversion option records are
-// not built yet, and their loaders and savers leave those records as they are.
+// given. The conversion options and the print-to-file and print-to-PDF
+// records are read into the window's records once they are attached. The XPS
+// and PDF colour printer records are not built here: their loaders leave those
+// records as they are.
 #include "printers/printer_services.h"
 #include "printers/printer_settings_object.h"
 
@@ -18,12 +20,20 @@ class MainPrinterServices final : public PrinterServices {
 
   PrinterSettingsObject& Object() { return object_; }
 
+  // The window's option records that the loaders below read into.
+  struct OptionRecords {
+    ConversionOptions* conversion = nullptr;
+    PrintToFileSetup* printFile = nullptr;
+    PrintToPdfSetup* printPdf = nullptr;
+  };
+  void AttachOptionRecords(const OptionRecords& records) { options_ = records; }
+
   int LoadSeparatorSetup() override;
-  void LoadPrintFileSettings() override {}
-  void LoadPrintPdfSettings() override {}
+  void LoadPrintFileSettings() override;
+  void LoadPrintPdfSettings() override;
   void LoadPrintXpsSettings() override {}
   void LoadPdfColorPrinters() override {}
-  void LoadConversionSettings() override {}
+  void LoadConversionSettings() override;
   void SavePdfColorPrinters() override {}
   void CheckForIEError(const std::string& path) override;
 
@@ -57,6 +67,7 @@ class MainPrinterServices final : public PrinterServices {
   PrinterSettings& record_;
   SeparatorSetup* separators_;
   PrinterSettingsObject object_;
+  OptionRecords options_;
 };
 
 }  // namespace tkr::printers

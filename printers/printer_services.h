@@ -57,11 +57,65 @@ struct LoadBalancingSetup {
 // Records of the print-to and conversion option dialogs (printfile.ini,
 // printpdf.ini, printxps.ini, pdfcolorprinters.ini, conversion.ini). Their
 // fields are the printer subsystem's.
-struct PrintToFileSetup {};
-struct PrintToPdfSetup {};
+// How the program answers the save window of a print-to-file or PDF printer
+// driver (printfile.ini, printpdf.ini; keys in the comments).
+struct PrintToOutputOptions {
+  std::string EXTENSION;            // "EXTENSION": of the saved file, with its dot
+  std::string PATH;                 // "PATH": folder that receives the saved files
+  std::string WINDOWNAME;           // "WINDOWNAME": title of the save window; empty: not looked for
+  int USESOURCEPATH = 0;            // "USESOURCEPATH" (PDF only): the document's own folder instead of PATH
+  unsigned char OVERWRITE = 1;      // "OVERWRITE": an existing file is replaced...
+  unsigned char VERSIONFILE = 0;    // "VERSIONFILE": ...or stays and the new one is numbered
+};
+struct PrintToFileSetup : PrintToOutputOptions {};
+struct PrintToPdfSetup : PrintToOutputOptions {};
 struct PrintToXpsSetup {};
 struct PdfColorPrinterSetup {};
-struct ConversionOptions {};
+// Which kinds of document become PDF before they print, where a copy of each
+// converted PDF goes, and the page size each converter uses. The comment after
+// each stored field is its key in conversion.ini. Sizes are whole points
+// (1/72 inch) except the web page row, which is in millimetres; 0 leaves the
+// size to the converter. Flags hold 0 or 1.
+struct ConversionOptions {
+  int HTM = 1;                  // "HTM": web pages, .htm/.html files and web addresses
+  int JPEG = 0;                 // "JPEG": bmp, jpeg, png, gif, wmf and emf images
+  int TXT = 0;                  // "TXT": txt and lst text files
+  int WORD = 0;                 // "WORD": Word documents
+  std::string PDFDIR;           // "PDFDIR": folder for a copy of each converted PDF; empty: no copy
+  int EXCEL = 0;                // "EXCEL": Excel workbooks
+  int TIFF = 0;                 // "TIFF": TIFF images
+  int IMAGEWIDTH = 0;           // "IMAGEWIDTH"
+  int IMAGEHEIGHT = 0;          // "IMAGEHEIGHT"
+  int TIFFAUTOROTATE = 0;       // "TIFFAUTOROTATE"
+  int TIFFFITTOPAGE = 0;        // "TIFFFITTOPAGE"
+  int TIFFSTRETCHTOPAGE = 0;    // "TIFFSTRETCHTOPAGE"
+  int TXTHEIGHT = 0;            // "TXTHEIGHT"
+  int TIFFHEIGHT = 0;           // "TIFFHEIGHT"
+  int TIFFWIDTH = 0;            // "TIFFWIDTH"
+  int TXTWIDTH = 0;             // "TXTWIDTH"
+  int IMAGESTRETCHTOPAGE = 0;   // "IMAGESTRETCHTOPAGE"
+  int IMAGEFITTOPAGE = 0;       // "IMAGEFITTOPAGE"
+  int IMAGEAUTOROTATE = 0;      // "IMAGEAUTOROTATE"
+  int DOCHEIGHT = 0;            // "DOCHEIGHT"
+  int DOCWIDTH = 0;             // "DOCWIDTH"
+  double HTMLHEIGHT = 0;        // "HTMLHEIGHT", millimetres
+  double HTMLWIDTH = 0;         // "HTMLWIDTH", millimetres
+  double HTMLMARGINS = 0;       // "HTMLMARGINS", millimetres
+  double HTMLZOOM = 100;        // "HTMLZOOM", percent
+  // The dialog's page-size names: never stored, derived from the sizes each
+  // time the dialog opens.
+  std::string HtmlSizeName = "Custom";
+  std::string ImageSizeName = "Custom";
+  std::string TiffSizeName = "Custom";
+  std::string TxtSizeName = "Custom";
+  std::string DocSizeName = "Custom";
+  int MHT = 0;                  // "MHT": MHT web archives (1 after every load)
+  int ConvertDwg = 0;           // not stored: DWG and DXF drawings, 1 after every load
+  std::string DwgSizeName;
+  int DWGHEIGHT = 0;            // "DWGHEIGHT"
+  int DWGWIDTH = 0;             // "DWGWIDTH"
+  unsigned char ShowWqxSetup = 0;  // the WQX add-on module is loaded: show "WQX Setup"
+};
 // Dialog 218, the printer view.
 struct PrinterView {};
 

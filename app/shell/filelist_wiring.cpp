@@ -6,6 +6,7 @@
 #include "app/shell/addon_module.h"
 #include "app/shell/archive_wiring.h"
 #include "app/shell/separator_commands.h"
+#include "app/shell/conversion_wiring.h"
 #include "app/shell/help_file.h"
 #include "app/shell/list_commands.h"
 #include "app/shell/list_tool_dialogs.h"
@@ -288,6 +289,9 @@ std::unique_ptr<FileListServices> Build(MainDialog& d) {
     ApplySeparatorOptions(d, separator);
   };
   env.hooks.processingDefaults = [&d](const std::string& path) { return ProcessingDefaults(d, path); };
+  env.hooks.convertsToPdf = [&d](const std::string& ext4, const std::string& name) {
+    return CheckToConvert(d, ext4, name, kConvertAny);
+  };
   auto watcher = std::make_shared<OfficePasswordWatcher>(d);
   env.hooks.startOfficePasswordWatcher = [watcher] { watcher->Start(); };
   env.hooks.stopOfficePasswordWatcher = [watcher] { watcher->Stop(); };

@@ -36,6 +36,8 @@
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/list_commands.h"
 #include "app/shell/addon_commands.h"
+#include "app/shell/conversion_dialog.h"
+#include "app/shell/print_to_dialogs.h"
 #include "app/shell/log_commands.h"
 #include "app/shell/service_menu.h"
 #include "app/shell/list_edit_commands.h"
@@ -88,6 +90,8 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallSeparatorCommands(*this);
   InstallLoadBalancingCommands(*this);
   InstallProcessingCommands(*this);
+  InstallConversionCommands(*this);
+  InstallPrintToCommands(*this);
 
   m_nTotalItems = 0;
   m_nPrintAsOne = 0;
