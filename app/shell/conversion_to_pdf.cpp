@@ -73,6 +73,11 @@ std::string ConvertRowToPdf(MainDialog& window, const std::string& document, uns
   return result.file;
 }
 
+void RemoveConvertedRowPdf(const std::string& pdf) {
+  std::string folder = WorkFolderOrEmpty();
+  if (!folder.empty()) conversion::RemoveConvertedPdf(pdf, folder);
+}
+
 void RemoveStaleConversions() {
   std::string folder = WorkFolderOrEmpty();
   if (!folder.empty()) conversion::RemoveStaleConversionFolders(folder);

@@ -12,6 +12,10 @@ class MainDialog;
 // conversion sets the row's error text and the run's error flags.
 std::string ConvertRowToPdf(MainDialog& window, const std::string& document, unsigned char& converted, int row);
 
+// Removes a converted PDF and its folder once no one prints it any more (a
+// worker that printed it has ended).
+void RemoveConvertedRowPdf(const std::string& pdf);
+
 // Removes what conversions of processes that ended without cleaning up left
 // in the private work folder. Called once at start-up.
 void RemoveStaleConversions();
