@@ -34,7 +34,9 @@ bool PrintAsOneQualifies(const ColorListCtrl& list,
     std::string name = list.GetItemText(r, col::kFilename);
     std::string ext = LowerExtension(name);
     if (ext == ".pdf") return !(name.starts_with("http:") || name.starts_with("https:"));
-    return convertsToPdf && convertsToPdf(ext, name);
+    // The conversion decision compares the name's last four characters.
+    const std::string ext4 = AsciiLower(name.size() > 4 ? name.substr(name.size() - 4) : name);
+    return convertsToPdf && convertsToPdf(ext4, name);
   };
   for (int start = 0; start < rows - 1; ++start) {
     int a = chosen(start);

@@ -4,6 +4,9 @@
 #include "printers/browser_error_window.h"
 
 #include "printers/print_setup_dialog.h"
+#include "core/settings_folder.h"
+#include "printers/conversion/conversion_settings.h"
+#include "printers/printto/print_to_settings.h"
 
 namespace tkr::printers {
 
@@ -60,6 +63,20 @@ int MainPrinterServices::GetPaperOrientation() {
 
 int MainPrinterServices::SetTrayByName(const std::string& tray) {
   return WithRecord([&] { return object_.SetTrayByName(tray); });
+}
+
+void MainPrinterServices::LoadPrintFileSettings() {
+  if (options_.printFile)
+    LoadPrintToSettings(*options_.printFile, PrintToKind::File, SettingsFile(TraitsOf(PrintToKind::File).fileName));
+}
+
+void MainPrinterServices::LoadPrintPdfSettings() {
+  if (options_.printPdf)
+    LoadPrintToSettings(*options_.printPdf, PrintToKind::Pdf, SettingsFile(TraitsOf(PrintToKind::Pdf).fileName));
+}
+
+void MainPrinterServices::LoadConversionSettings() {
+  if (options_.conversion) tkr::LoadConversionSettings(*options_.conversion, SettingsFile(kConversionSettingsFile));
 }
 
 void MainPrinterServices::CheckForIEError(const std::string& path) {

@@ -3,9 +3,10 @@
 // settings object. The window's printer record (change delay, "-N" flag,
 // status) is read before and written after each call.
 //
-// Only the printer settings object is carried out here so far: the separator
-// setup, the print-to, PDF colour printer and conversion option records are
-// not built yet, and their loaders and savers leave those records as they are.
+// The conversion options and the print-to-file and print-to-PDF records are
+// read into the window's records once they are attached. The separator setup,
+// the XPS and PDF colour printer records are not built here: their loaders
+// leave those records as they are.
 #include "printers/printer_services.h"
 #include "printers/printer_settings_object.h"
 
@@ -17,12 +18,20 @@ class MainPrinterServices final : public PrinterServices {
 
   PrinterSettingsObject& Object() { return object_; }
 
+  // The window's option records that the loaders below read into.
+  struct OptionRecords {
+    ConversionOptions* conversion = nullptr;
+    PrintToFileSetup* printFile = nullptr;
+    PrintToPdfSetup* printPdf = nullptr;
+  };
+  void AttachOptionRecords(const OptionRecords& records) { options_ = records; }
+
   int LoadSeparatorSetup() override { return 0; }
-  void LoadPrintFileSettings() override {}
-  void LoadPrintPdfSettings() override {}
+  void LoadPrintFileSettings() override;
+  void LoadPrintPdfSettings() override;
   void LoadPrintXpsSettings() override {}
   void LoadPdfColorPrinters() override {}
-  void LoadConversionSettings() override {}
+  void LoadConversionSettings() override;
   void SavePdfColorPrinters() override {}
   void CheckForIEError(const std::string& path) override;
 
@@ -55,6 +64,7 @@ class MainPrinterServices final : public PrinterServices {
 
   PrinterSettings& record_;
   PrinterSettingsObject object_;
+  OptionRecords options_;
 };
 
 }  // namespace tkr::printers

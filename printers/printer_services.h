@@ -43,8 +43,18 @@ struct LoadBalancingSetup {
 // Records of the print-to and conversion option dialogs (printfile.ini,
 // printpdf.ini, printxps.ini, pdfcolorprinters.ini, conversion.ini). Their
 // fields are the printer subsystem's.
-struct PrintToFileSetup {};
-struct PrintToPdfSetup {};
+// How the program answers the save window of a print-to-file or PDF printer
+// driver (printfile.ini, printpdf.ini; keys in the comments).
+struct PrintToOutputOptions {
+  std::string EXTENSION;            // "EXTENSION": of the saved file, with its dot
+  std::string PATH;                 // "PATH": folder that receives the saved files
+  std::string WINDOWNAME;           // "WINDOWNAME": title of the save window; empty: not looked for
+  int USESOURCEPATH = 0;            // "USESOURCEPATH" (PDF only): the document's own folder instead of PATH
+  unsigned char OVERWRITE = 1;      // "OVERWRITE": an existing file is replaced...
+  unsigned char VERSIONFILE = 0;    // "VERSIONFILE": ...or stays and the new one is numbered
+};
+struct PrintToFileSetup : PrintToOutputOptions {};
+struct PrintToPdfSetup : PrintToOutputOptions {};
 struct PrintToXpsSetup {};
 struct PdfColorPrinterSetup {};
 // Which kinds of document become PDF before they print, where a copy of each

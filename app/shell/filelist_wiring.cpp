@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/shell/addon_module.h"
+#include "app/shell/conversion_wiring.h"
 #include "app/shell/help_file.h"
 #include "app/shell/list_commands.h"
 #include "app/shell/list_tool_dialogs.h"
@@ -280,6 +281,9 @@ std::unique_ptr<FileListServices> Build(MainDialog& d) {
   };
   env.hooks.addonClaims = [&d](const std::string& path) { return AddonClaimsOf(d, path); };
   env.hooks.processingDefaults = [&d](const std::string& path) { return ProcessingDefaults(d, path); };
+  env.hooks.convertsToPdf = [&d](const std::string& ext4, const std::string& name) {
+    return CheckToConvert(d, ext4, name, kConvertAny);
+  };
   auto watcher = std::make_shared<OfficePasswordWatcher>(d);
   env.hooks.startOfficePasswordWatcher = [watcher] { watcher->Start(); };
   env.hooks.stopOfficePasswordWatcher = [watcher] { watcher->Stop(); };

@@ -34,6 +34,8 @@
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/list_commands.h"
 #include "app/shell/addon_commands.h"
+#include "app/shell/conversion_dialog.h"
+#include "app/shell/print_to_dialogs.h"
 #include "app/shell/log_commands.h"
 #include "app/shell/service_menu.h"
 #include "app/shell/list_edit_commands.h"
@@ -83,6 +85,8 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallTrayFileCommands(*this);
   InstallAddonCommands(*this);
   InstallPdfPrintCommands(*this);
+  InstallConversionCommands(*this);
+  InstallPrintToCommands(*this);
 
   m_nTotalItems = 0;
   m_nPrintAsOne = 0;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/shell/addon_module.h"
+#include "app/shell/print_to_dialogs.h"
 #include "core/addon_entries.h"
 #include "printers/main_printer_services.h"
 #include "app/shell/filelist_wiring.h"
@@ -736,10 +737,10 @@ void PrintEngineParts::LogEmail(const std::string& savedFile, const std::string&
 
 void PrintEngineParts::WriteAppLog(const std::string& text) { d_.m_LogWriters.WriteAppLog(text); }
 
-// --- WindowAnswererSteps: the print-to records are not in this program.
+// --- WindowAnswererSteps: the window's print-to records (no XPS printer here).
 
-PrintToSetup PrintEngineParts::FileOutputSetup() { return PrintToSetup{}; }
-PrintToSetup PrintEngineParts::PdfOutputSetup() { return PrintToSetup{}; }
+PrintToSetup PrintEngineParts::FileOutputSetup() { return AnswerSetupOf(d_.m_PrintToFileSetup); }
+PrintToSetup PrintEngineParts::PdfOutputSetup() { return AnswerSetupOf(d_.m_PrintToPdfSetup); }
 PrintToSetup PrintEngineParts::XpsOutputSetup() { return PrintToSetup{}; }
 
 }  // namespace tkr

@@ -507,7 +507,7 @@ TEST_F(Insert, PrintAsOneIsOfferedForTwoPdfRowsOnly) {
   std::string a = File("a.pdf", test::MakePdf(shape)), b = File("b.pdf", test::MakePdf(shape));
   std::function<bool(const std::string&, const std::string&)> converts = [](const std::string& ext,
                                                                              const std::string&) {
-    return ext == ".doc";
+    return ext == ".doc" || ext == "docx";
   };
   Add(a);
   EXPECT_FALSE(PrintAsOneQualifies(list, converts));  // one row
@@ -525,6 +525,10 @@ TEST_F(Insert, PrintAsOneIsOfferedForTwoPdfRowsOnly) {
   list.SetItemText(3, col::kSelected, "No");
   Add(File("d.doc"));
   EXPECT_TRUE(PrintAsOneQualifies(list, converts));  // a converted file beside it pairs
+  // The decision is given the name's last four characters, as the row builder gives them.
+  list.SetItemText(4, col::kSelected, "No");
+  Add(File("E.DOCX"));
+  EXPECT_TRUE(PrintAsOneQualifies(list, converts));
 }
 
 }  // namespace

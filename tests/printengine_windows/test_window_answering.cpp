@@ -9,6 +9,7 @@
 
 #include "documents/pdf/pdf_print_settings.h"
 #include "printengine/windows/window_answerer.h"
+#include "printers/printto/print_to_settings.h"
 #include "settings/general_setup.h"
 #include "tests/printengine_windows/x11_fixture.h"
 #include "tests/support/isolated_env.h"
@@ -318,6 +319,38 @@ TEST_F(WindowAnswering, SaveDialogsOfPrintToDriversGetTheTargetName) {
   host_.calls.clear();
   EXPECT_EQ(answerer_->DoCheckForWindow44(44), 0);
   EXPECT_EQ(host_.calls, (std::vector<std::string>{"set 4 200", "set 44 200"}));
+}
+
+TEST_F(WindowAnswering, PdfSaveWindowIsAnsweredFromTheStoredPrintToPdfOptions) {
+  const std::string out = env().Path("out put");
+  const std::string ini = env().Path("settings/printpdf.ini");
+  run_.CurrentPrintFile = env().Path("docs/Quarterly \"$(touch x)\".v2.docx");
+
+  // The defaults save into the home folder and replace an earlier file.
+  PrintToOutputOptions stored;
+  ASSERT_EQ(LoadPrintToSettings(stored, PrintToKind::Pdf, ini), -2);
+  steps_.pdf = AnswerSetupOf(stored);
+  DialogProgram& home = Dialog("Save PDF File As", 300, {"20:Pane:", "1001:Edit:x:20"});
+  EXPECT_EQ(answerer_->DoCheckForWindow44(44), 5);
+  EXPECT_TRUE(home.WaitForLine("text 1001 " + env().Home() + "/Quarterly \"$(touch x)\".pdf")) << home.Log();
+  programs_.clear();
+
+  // Stored: a folder of its own and version numbers; the name is taken.
+  test::WriteFile(ini, "EXTENSION;.pdf\r\nPATH;" + out + "\r\nWINDOWNAME;Save PDF File As\r\nVERSIONFILE;1\r\n");
+  ASSERT_EQ(LoadPrintToSettings(stored, PrintToKind::Pdf, ini), 0);
+  steps_.pdf = AnswerSetupOf(stored);
+  test::WriteFile(out + "/Quarterly \"$(touch x)\".pdf", "earlier");
+  DialogProgram& pdf = Dialog("Save PDF File As", 300, {"20:Pane:", "1001:Edit:x:20"});
+  EXPECT_EQ(answerer_->DoCheckForWindow44(44), 5);
+  EXPECT_TRUE(pdf.WaitForLine("text 1001 " + out + "/Quarterly \"$(touch x)\"_v0001.pdf")) << pdf.Log();
+  EXPECT_EQ(test::ReadFile(out + "/Quarterly \"$(touch x)\".pdf"), "earlier");
+  programs_.clear();
+
+  // An empty window name: that window is not looked for.
+  stored.WINDOWNAME.clear();
+  steps_.pdf = AnswerSetupOf(stored);
+  Dialog("Save PDF File As", 300, {"20:Pane:", "1001:Edit:x:20"});
+  EXPECT_EQ(answerer_->DoCheckForWindow44(44), 0);
 }
 
 TEST_F(WindowAnswering, ConfirmSaveAsIsAnsweredYesOnce) {
