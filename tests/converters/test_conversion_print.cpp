@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/isolated_env.h"
@@ -94,6 +95,53 @@ TEST_P(ConversionPrint, FiveKindsPrintAsTheirPdfs) {
   for (const auto& e : fs::directory_iterator(env().Runtime() + "/TarnwickRovadididi"))
     if (e.path().filename().string().rfind("conv-", 0) == 0) ++left;
   EXPECT_EQ(left, 0) << "conversion folders left in the private work folder";
+}
+
+// Rows whose conversion fails end in their error text: no print.log line,
+// no move, and the next row prints.
+TEST_P(ConversionPrint, FailedConversionsPrintNothingAndMoveNothing) {
+  const bool workers = GetParam();
+  test::PrivateCups cups(env());
+  ASSERT_TRUE(cups.Start());
+  ASSERT_TRUE(cups.AddRawQueue("rawq"));
+  const std::string settings = env().Root() + "/config/TarnwickRovadididi/";
+  fs::create_directories(settings);
+  test::WriteFile(settings + "conversion.ini", "HTM;0\r\nJPEG;1\r\nTIFF;1\r\nTXT;0\r\nWORD;0\r\nEXCEL;0\r\nMHT;0\r\n");
+  test::WriteFile(settings + "general_setup.ini",
+                  workers ? "ROVADIDIDITHREADS;2\r\n" : "RUVODEVOZEDARORORUVIDEDIROZAZOZ;1\r\n");
+  const std::string docs = env().Work() + "/";
+  test::WriteFile(docs + "junk.dwg", "AC1027 no drawing at all");
+  MakeFixture("tiff16", docs + "deep.tif", "");
+  test::WriteFile(docs + "broken.png", "not a picture");
+  test::WriteFile(docs + "ok.ps", "%!PS\n% the row after the failures\nshowpage\n");
+
+  test::ProgramOptions o;
+  o.timeout = 300s;
+  o.mergeErrors = true;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
+    o.environment.push_back(entry);
+  }
+  test::ProgramRun run = test::RunProgram({test::BinaryDir() + "/bin/TarnwickRovadididi", "-F", "-Prawq", "junk.dwg",
+                                           "deep.tif", "broken.png", "ok.ps", "-p", "-q"},
+                                          o);
+  ASSERT_FALSE(run.timedOut) << run.out;
+  EXPECT_EQ(run.exitCode, 2) << run.out;
+  ASSERT_TRUE(cups.Listener().WaitForJobs(1, 60s)) << run.out;
+  std::this_thread::sleep_for(1s);
+  ASSERT_EQ(cups.Listener().Jobs().size(), 1u);
+  EXPECT_NE(cups.Listener().Jobs()[0].find("the row after the failures"), std::string::npos);
+  for (const char* name : {"junk.dwg", "deep.tif", "broken.png"})
+    EXPECT_TRUE(fs::exists(docs + name)) << name << " was moved or deleted";
+  const std::string printLog = fs::exists(settings + "print.log") ? test::ReadFile(settings + "print.log") : "";
+  EXPECT_NE(printLog.find("ok.ps"), std::string::npos) << printLog;
+  for (const char* name : {"junk.dwg", "deep.tif", "broken.png"})
+    EXPECT_EQ(printLog.find(name), std::string::npos) << printLog;
+  int left = 0;
+  for (const auto& e : fs::directory_iterator(env().Runtime() + "/TarnwickRovadididi"))
+    if (e.path().filename().string().rfind("conv-", 0) == 0) ++left;
+  EXPECT_EQ(left, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ConversionPrint, ::testing::Values(false, true),
