@@ -12,7 +12,8 @@ PRINT_PKGS="cups cups-client printer-driver-cups-pdf"
 RUN_PKGS="procps xdg-utils shared-mime-info"
 TEST_PKGS="libglib2.0-bin python3 python3-aiosmtpd python3-pyftpdlib python3-openssl openssl dovecot-pop3d openssh-server xvfb qpdf
   poppler-utils ghostscript zip unzip clang libclang-rt-14-dev"
-CONVERTER_PKGS="libreoffice-writer-nogui libreoffice-calc-nogui img2pdf libtiff-tools wkhtmltopdf"
+CONVERTER_PKGS="libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-draw-nogui img2pdf libtiff-tools wkhtmltopdf
+  python3-pil"
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
 

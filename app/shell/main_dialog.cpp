@@ -1,3 +1,4 @@
+#include "app/shell/conversion_to_pdf.h"
 #include "app/shell/main_dialog.h"
 
 #include <fcntl.h>
@@ -260,6 +261,7 @@ void MainDialog::InstallMessageSink() {
 int MainDialog::OnInitDialog() {
   m_bStartupBegan = true;
   m_bInStartup = true;
+  RemoveStaleConversions();
   m_nInitResult = StartupSequence(*this).Run();
   m_bInStartup = false;
   if (m_bCloseDeferred && !m_bEnded) {

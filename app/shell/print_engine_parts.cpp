@@ -1,5 +1,7 @@
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/load_balancing_wiring.h"
+
+#include "app/shell/conversion_to_pdf.h"
 #include "app/shell/print_time_helpers.h"
 
 #include "app/shell/acrobat_path.h"
@@ -330,6 +332,7 @@ int PrintEngineParts::HandToWorker(const WorkerCommand& command, int row, const 
   handed.printer = RowPrinter(row);
   handed.facts = ReadLoggedFileFacts(handed.file);
   handed.logErrors = d_.m_GeneralSetup.errorLog || run_.m_monitor;
+  if (run_.ConvertedToPdf && file != handed.file) handed.convertedPdf = file;
   // The worker gets as long as the hang check gives a row of its size.
   int hangTimer = d_.m_GeneralSetup.hangTimer;
   long long size = 0;
@@ -351,6 +354,7 @@ void PrintEngineParts::LogWorkerRow(int slot, bool printed, const std::string& e
   handedRows_.erase(it);
   if (printed) d_.m_LogWriters.LogPrintedFile(handed.file, handed.pages, handed.printer, handed.facts);
   else if (handed.logErrors) d_.m_LogWriters.LogPrintError(handed.file, "", errorText, handed.printer);
+  if (!handed.convertedPdf.empty()) RemoveConvertedRowPdf(handed.convertedPdf);
 }
 
 int PrintEngineParts::DoDirectPrint(int row, const std::string& file) {

@@ -229,6 +229,7 @@ class PrintEngineParts final : public PrintMethodHost,
     std::string printer;
     LoggedFileFacts facts;
     bool logErrors = false;  // error.log is written for this row
+    std::string convertedPdf;  // the row's converted PDF, removed when the worker is done
   };
   std::map<int, HandedRow> handedRows_;
   void LogWorkerRow(int slot, bool printed, const std::string& errorText);

@@ -13,6 +13,7 @@
 
 #include "app/shell/main_dialog.h"
 #include "app/shell/argument_table.h"
+#include "app/shell/conversion_to_pdf.h"
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/print_engine_parts.h"
@@ -207,9 +208,8 @@ class PendingPassSteps final : public PrintPassSteps {
   bool DontCheckSpoolerForPrintCheck() override { return parts->DontCheckSpoolerForPrintCheck(); }
   int GetExtraTimeAllowance(const std::string& file) override { return tkr::GetExtraTimeAllowance(file); }
   // The document.
-  std::string ConvertItemToPdf(const std::string&, unsigned char& converted, int) override {
-    converted = 0;
-    return {};
+  std::string ConvertItemToPdf(const std::string& file, unsigned char& converted, int row) override {
+    return ConvertRowToPdf(d_, file, converted, row);
   }
   int GetPageCount(const std::string& file) override {
     return d_.m_pFileListServices ? d_.m_pFileListServices->GetPageCount(file) : 0;

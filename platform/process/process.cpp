@@ -73,6 +73,7 @@ Child& Child::operator=(Child&& other) noexcept {
     if (channel_ >= 0) ::close(channel_);
     pid_ = other.pid_;
     worker_ = other.worker_;
+    group_ = other.group_;
     channel_ = other.channel_;
     done_ = other.done_;
     ended_ = other.ended_;
@@ -96,6 +97,7 @@ bool Child::Start(const SpawnRequest& request, std::string* error) {
   channel_ = -1;
   pid_ = -1;
   worker_ = false;
+  group_ = false;
   done_ = ended_ = false;
   final_ = Status{};
 
@@ -155,7 +157,12 @@ bool Child::Start(const SpawnRequest& request, std::string* error) {
   for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGCHLD}) sigaddset(&reset, sig);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &reset);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (request.ownProcessGroup) {
+    posix_spawnattr_setpgroup(&attr, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&attr, flags);
 
   pid_t pid = -1;
   int rc = ::posix_spawn(&pid, request.executable.c_str(), &actions, &attr, argvPtrs.data(),
@@ -173,6 +180,7 @@ bool Child::Start(const SpawnRequest& request, std::string* error) {
   }
   pid_ = pid;
   worker_ = worker;
+  group_ = request.ownProcessGroup;
   channel_ = readEnd;
   return true;
 }
@@ -264,7 +272,7 @@ Status Child::Wait() {
 bool Child::End(int exitCode) {
   if (pid_ <= 0) return false;
   if (Poll().state != State::Running) return false;
-  if (::kill(pid_, SIGKILL) != 0) return false;
+  if (::kill(group_ ? -pid_ : pid_, SIGKILL) != 0) return false;
   ended_ = true;
   endCode_ = exitCode;
   Wait();

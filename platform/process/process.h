@@ -39,6 +39,9 @@ struct SpawnRequest {
   // "NAME=value" entries; each replaces an inherited variable of that name.
   std::vector<std::string> extraEnvironment;
   ChildKind kind = ChildKind::OutsideProgram;
+  // The child leads a process group of its own, and End ends the whole group:
+  // a converter's own children (an office suite, say) go with it.
+  bool ownProcessGroup = false;
 };
 
 enum class State {
@@ -78,8 +81,9 @@ class Child {
   // Blocks until the child has ended.
   Status Wait();
 
-  // Ends the child at once (SIGKILL). Like TerminateProcess, the process then
-  // counts as exited with `exitCode`. False when it had already ended.
+  // Ends the child at once (SIGKILL; its whole group when it leads one). Like
+  // TerminateProcess, the process then counts as exited with `exitCode`.
+  // False when it had already ended.
   bool End(int exitCode);
 
  private:
@@ -87,6 +91,7 @@ class Child {
 
   pid_t pid_ = -1;
   bool worker_ = false;
+  bool group_ = false;
   int channel_ = -1;
   bool done_ = false;
   bool ended_ = false;

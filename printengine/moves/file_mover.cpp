@@ -31,6 +31,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A converted PDF lies alone in a folder of its own ("conv-...") in the
+// private work folder: once the PDF is gone, so is its folder. rmdir takes an
+// empty folder only and follows no link.
+void RemoveConversionFolder(const std::string& pdf) {
+  const std::string folder = paths::FolderPart(pdf);
+  if (folder.size() < 2) return;
+  const std::string leaf = paths::FileNamePart(folder.substr(0, folder.size() - 1));
+  if (leaf.rfind("conv-", 0) != 0) return;
+  try {
+    if (paths::WithTrailingSeparator(paths::FolderPart(folder.substr(0, folder.size() - 1))) !=
+        paths::WithTrailingSeparator(paths::PrivateWorkFolder()))
+      return;
+  } catch (std::exception&) {
+    return;
+  }
+  ::rmdir(folder.c_str());
+}
+
 constexpr int kPrintErrorMail = 2;
 constexpr int kBaseTries = 200;
 constexpr int kVersionLimit = 999999;
@@ -270,6 +288,7 @@ void FileMover::CheckForFileOnMove(const std::string& sourceText, const std::str
   if (run_.ConvertedToPdf && isDelete && !run_.printFilename.empty() &&
       run_.printFilename != source) {
     ::unlink(run_.printFilename.c_str());
+    RemoveConversionFolder(run_.printFilename);
     if (!run_.m_monitor) return;
   }
 
