@@ -60,6 +60,14 @@ int MainPrinterServices::SetPaperOrientation(int orientation) {
   return WithRecord([&] { return object_.SetPaperOrientation(orientation); });
 }
 
+int MainPrinterServices::SetPaperColor(int color) {
+  return WithRecord([&] { return object_.SetPaperColor(color); });
+}
+
+int MainPrinterServices::SetPaperScale(int percent) {
+  return WithRecord([&] { return object_.SetPaperScale(percent); });
+}
+
 int MainPrinterServices::GetPaperOrientation() {
   return WithRecord([&] { return object_.GetPaperOrientation(); });
 }

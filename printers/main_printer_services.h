@@ -47,9 +47,11 @@ class MainPrinterServices final : public PrinterServices {
   int SetPaperSize(int paperSize) override;
   int SetPaperOrientation(int orientation) override;
   int GetPaperOrientation() override;
+  int SetPaperColor(int color) override;
+  int SetPaperScale(int percent) override;
   int SetTrayByName(const std::string& tray) override;
   int SaveTrayFile(const std::string& path);
-  int LoadTrayFile(const std::string& path);
+  int LoadTrayFile(const std::string& path) override;
   int SetDefaultPrinter(const std::string& printer) override;
 
  private:

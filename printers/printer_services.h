@@ -149,6 +149,11 @@ class PrinterServices {
   // 8 remembers the orientation, 9 restores the remembered one.
   virtual int SetPaperOrientation(int orientation) = 0;
   virtual int GetPaperOrientation() = 0;
+  virtual int SetPaperColor(int color) = 0;  // 1 monochrome, 2 colour
+  virtual int SetPaperScale(int percent) = 0;
+  // Selects the paper bin a ".tra" file names (or, without the file, the bin
+  // named like the file); 1 set, 0 not, -1 no printer.
+  virtual int LoadTrayFile(const std::string& traPath) = 0;
   // 1 set, 0 no tray of that name, -1 no printer.
   virtual int SetTrayByName(const std::string& tray) = 0;
   // Makes the printer the user's default destination and takes it as the

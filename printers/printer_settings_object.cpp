@@ -67,8 +67,14 @@ void PrinterSettingsObject::CopyDefaultMfcPrinter2() {
   }
 }
 
-void PrinterSettingsObject::WriteDefaults(const std::string& name, const Block& devMode) {
-  if (devMode.empty() || name.empty()) return;
+bool PrinterSettingsObject::WriteDefaults(const std::string& name, const Block& devMode) {
+  if (devMode.empty() || name.empty()) return false;
+  // What was written is the destination's from now on: the next setting
+  // starts from it, so a later setter does not undo an earlier one.
+  struct Refresh {
+    ApplicationPrinter& app;
+    ~Refresh() { app.Forget(); }
+  } refresh{application_};
   // Only what differs from the destination's present settings is written:
   // what the program did not change (a paper it has no code for, options
   // the user set elsewhere) stays as it was, and a value the destination
@@ -86,11 +92,13 @@ void PrinterSettingsObject::WriteDefaults(const std::string& name, const Block& 
           if (value.empty() && o == option) named.emplace_back(o, v);
       changes = std::move(named);
     }
-    if (changes.empty() || !spooler_.WriteDestinationDefaults(name, changes)) return;
+    if (changes.empty()) return true;
+    if (!spooler_.WriteDestinationDefaults(name, changes)) return false;
     bool dropped = false;
     for (const auto& change : changes) dropped = dropped || change.second.empty();
-    if (!dropped) return;
+    if (!dropped) return true;
   }
+  return true;
 }
 
 std::string PrinterSettingsObject::ChoosePrinter(const PrinterChooser& chooser, bool makeDefault) {
@@ -165,7 +173,9 @@ int PrinterSettingsObject::ApplyDevModeToPrinter(const std::string& name) {
 }
 
 int PrinterSettingsObject::ChangeField(spooler::DevModeOffset field, int value) {
-  if (!TakeApplicationPrinter()) return 0;
+  // Without a printer, or when the destination refuses the option, the value
+  // is not in force: the caller hears so (1).
+  if (!TakeApplicationPrinter()) return 1;
   if (!devMode_.empty()) {
     printerName_ = spooler::DevModeDeviceName(devMode_);
     spooler::SetDevModeField(devMode_, field, value);
@@ -173,9 +183,9 @@ int PrinterSettingsObject::ChangeField(spooler::DevModeOffset field, int value) 
     printerName_ = kNotSet;
   }
   DevmodePrinterName();
-  ApplyDevModeToPrinter(printerName_);
+  bool written = !devMode_.empty() && spooler_.PrinterExists(printerName_) && WriteDefaults(printerName_, devMode_);
   PumpMessages();
-  return 0;
+  return written ? 0 : 1;
 }
 
 int PrinterSettingsObject::SetCopies(int value) { return ChangeField(spooler::kDmCopies, value); }

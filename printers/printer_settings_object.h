@@ -104,7 +104,7 @@ class PrinterSettingsObject {
   bool TakeApplicationPrinter();
   int ChangeField(spooler::DevModeOffset field, int value);
   int ReadField(spooler::DevModeOffset field);
-  void WriteDefaults(const std::string& name, const spooler::Block& devMode);
+  bool WriteDefaults(const std::string& name, const spooler::Block& devMode);
 
   ApplicationPrinter& application_;
   spooler::Spooler& spooler_;

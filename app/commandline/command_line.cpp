@@ -80,6 +80,10 @@ bool StartsWithCopy(const std::string& target) {
 class CommandLineRun {
  public:
   explicit CommandLineRun(MainDialog& d) : d_(d) {}
+  // The options of one document's command file: nothing of the program's
+  // own command line is reset, and no option closes the program.
+  CommandLineRun(MainDialog& d, std::vector<std::string> documentTokens)
+      : d_(d), documentTokens_(std::move(documentTokens)), perDocument_(true) {}
 
   void Run();
 
@@ -103,6 +107,8 @@ class CommandLineRun {
   void NotifyPrinted();
 
   MainDialog& d_;
+  std::vector<std::string> documentTokens_;
+  bool perDocument_ = false;
   std::set<std::string> notInProgram_;
   std::string currentFile_;
   int copies_ = 1;
@@ -139,6 +145,14 @@ void CommandLineRun::ResetMembers() {
 }
 
 void CommandLineRun::Run() {
+  if (perDocument_) {
+    for (const std::string& token : documentTokens_) {
+      Token t = cmdline::ClassifyToken(token);
+      // Only a document's own options: no file joins the list from here.
+      if (!t.option || !Option(t, token)) Trace("Command file: token left out: " + token.substr(0, 60) + "\r\n");
+    }
+    return;
+  }
   ResetMembers();
   for (int i = 1; i < g_ArgCount; ++i) {
     std::string token = Argument(i);
@@ -356,6 +370,10 @@ bool CommandLineRun::PrinterOption(const std::string& value) {
     }
     return true;
   }
+  if (perDocument_ && cmdline::TrimText(value).empty()) {
+    Trace("Command file: -P without a printer, left out\r\n");
+    return true;
+  }
   if (value.empty() || value == " ") {
     if (!printers) {
       NotInProgram("the printer dialog");
@@ -386,6 +404,8 @@ bool CommandLineRun::PrinterOption(const std::string& value) {
     std::string line = "Can't change default printer - check printer name '" + printer + "'";
     Trace(line + "\r\n");
     d_.m_LogWriters.WriteAppLog(line);
+    // A document's command file never ends the program.
+    if (perDocument_) return true;
     // Nothing was printed: the exit code tells a script so.
     d_.m_nExitResult = -1;
     d_.OnButtonCloseWait(restoreDefaultPrinter_);
@@ -498,6 +518,10 @@ void CommandLineRun::NotifyPrinted() {
 }  // namespace
 
 void RunCommandLine(MainDialog& d) { CommandLineRun(d).Run(); }
+
+void RunDocumentCommandLine(MainDialog& d, const std::vector<std::string>& tokens) {
+  CommandLineRun(d, tokens).Run();
+}
 
 void AddFilesByPattern(MainDialog& d, const std::string& pattern, bool notSelected) {
   std::vector<std::string> files = cmdline::FilesMatching(pattern);

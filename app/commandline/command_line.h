@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tkr {
 
@@ -21,6 +22,11 @@ class FileListServices;
 // Walks the argument table from its second token on. Reads the table at
 // every step, so tokens appended before the call are seen.
 void RunCommandLine(MainDialog& d);
+
+// Runs the options of one document's command file (the caller has left out
+// every option that does not concern the document); the program's own
+// command line and its per-run values stay as they were.
+void RunDocumentCommandLine(MainDialog& d, const std::vector<std::string>& tokens);
 
 // Adds every file the wildcard pattern names, as rows that take only the
 // move-to folder, the balanced printers and the file-name profile of the

@@ -61,6 +61,7 @@ int PollHandover(MainDialog& d) {
 void InstallCommandLine() {
   ShellServices& s = Services();
   if (!s.runCommandLine) s.runCommandLine = RunCommandLine;
+  if (!s.runDocumentCommandLine) s.runDocumentCommandLine = RunDocumentCommandLine;
   if (!s.setRegistryFiles) s.setRegistryFiles = SendHandover;
   if (!s.readRegistryFiles) s.readRegistryFiles = PollHandover;
 }

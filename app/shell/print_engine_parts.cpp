@@ -2,6 +2,8 @@
 #include "app/shell/load_balancing_wiring.h"
 
 #include "app/shell/conversion_to_pdf.h"
+
+#include "app/shell/directive_wiring.h"
 #include "app/shell/print_time_helpers.h"
 
 #include "app/shell/acrobat_path.h"
@@ -531,8 +533,8 @@ void PrintEngineParts::CloseAcrobat() {}
 
 // --- PrintMethodSteps: before and while printing
 
-void PrintEngineParts::ApplyDocumentCommandFile(const std::string&, int) {
-  NotInThisProgram("ApplyDocumentCommandFile");
+void PrintEngineParts::ApplyDocumentCommandFile(const std::string& file, int row) {
+  tkr::ApplyDocumentCommandFile(d_, file, row);
 }
 
 void PrintEngineParts::StoreJobsForPrinter(const std::string& printer) { queries_->StoreJobsForPrinter(printer); }
@@ -552,16 +554,7 @@ std::string PrintEngineParts::GetHtmlPrintCommand() { return std::string(); }
 std::string PrintEngineParts::GetDefaultPrinterName() { return spooler::SystemSpooler().GetDefaultDestination(); }
 
 void PrintEngineParts::DPSetDefaultPrinter(const std::string& printer) {
-  // The directive forms ("MT:" names) belong to the default printer switch of
-  // directive items, which is not in this program; a plain printer name
-  // becomes the user's default destination.
-  spooler::Spooler& spooler = spooler::SystemSpooler();
-  if (printer.empty() || printer.rfind("MT:", 0) == 0 || !spooler.PrinterExists(printer)) {
-    Trace("DPSetDefaultPrinter: not switched to \"" + printer + "\"");
-    return;
-  }
-  if (spooler.GetDefaultDestination() != printer && !spooler.SetDefaultDestination(printer))
-    Trace("DPSetDefaultPrinter: could not make \"" + printer + "\" the default printer");
+  tkr::DPSetDefaultPrinter(d_, run_, *this, printer);
 }
 
 // --- SpoolHost

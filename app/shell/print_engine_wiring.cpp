@@ -14,6 +14,8 @@
 #include "app/shell/main_dialog.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/conversion_to_pdf.h"
+#include "app/shell/directive_wiring.h"
+#include "app/shell/pre_processing.h"
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/print_engine_parts.h"
@@ -117,12 +119,7 @@ class WindowPassHost final : public PrintPassHost {
   int LoadPrinterSettings(const std::string& path) override {
     return d_.m_pPrinterServices ? d_.m_pPrinterServices->LoadPrinterSettings(path) : -1;
   }
-  int SetCopies(int) override {
-    // The copies of the window's printer are set by the directive items'
-    // printer part, which is not in this program yet.
-    TraceLine("SetCopies: not in this program");
-    return -1;
-  }
+  int SetCopies(int copies) override { return d_.m_pPrinterServices ? d_.m_pPrinterServices->SetCopies(copies) : -1; }
   std::string GetDefaultPrinter() override { return spooler::SystemSpooler().GetDefaultDestination(); }
   bool SetDefaultPrinter(const std::string& printer) override {
     return spooler::SystemSpooler().SetDefaultDestination(printer);
@@ -214,13 +211,11 @@ class PendingPassSteps final : public PrintPassSteps {
   int GetPageCount(const std::string& file) override {
     return d_.m_pFileListServices ? d_.m_pFileListServices->GetPageCount(file) : 0;
   }
-  int ParseRepeatCopiesMarker(const std::string&, int& count) override {
-    count = 1;
-    return 0;
+  int ParseRepeatCopiesMarker(const std::string& file, int& count) override {
+    return tkr::ParseRepeatCopiesMarker(d_, file, count);
   }
-  int ApplyDocumentCommandFile(const std::string&, int) override {
-    Missing("ApplyDocumentCommandFile");
-    return 0;
+  int ApplyDocumentCommandFile(const std::string& file, int row) override {
+    return tkr::ApplyDocumentCommandFile(d_, file, row);
   }
   std::string FindPdfOfFdf(const std::string& formDataFile) override {
     return printers::FindPdfOfFdf(formDataFile, TraceLine);
@@ -256,14 +251,19 @@ class PendingPassSteps final : public PrintPassSteps {
     if (auto* entry = d_.m_AddonCustom.EntryAs<TkrAddonCustomNotify>(name)) entry();
   }
   // Directive items.
-  DirectiveOutcome ApplyDirectiveRow(int) override { return DirectiveOutcome::kNotDirective; }
-  void ClearControlDirectives() override { Missing("ClearControlDirectives"); }
+  DirectiveOutcome ApplyDirectiveRow(int row) override {
+    switch (ApplyWindowDirectiveRow(d_, d_.m_PrintRun, *parts, row)) {
+      case DirectiveItems::Outcome::kApplied: return DirectiveOutcome::kApplied;
+      case DirectiveItems::Outcome::kRemoved: return DirectiveOutcome::kAppliedAndRemoved;
+      case DirectiveItems::Outcome::kSkipped: return DirectiveOutcome::kSkipped;
+      case DirectiveItems::Outcome::kNotDirective: break;
+    }
+    return DirectiveOutcome::kNotDirective;
+  }
+  void ClearControlDirectives() override { d_.m_bStopOnError = 0; }
   void RoundRobinStart() override { tkr::RoundRobinStart(d_); }
   // Printing the row: pre-processing, the print method, the spool wait.
-  int PreProcessDocument(int) override {
-    Missing("PreProcessDocument");
-    return 0;
-  }
+  int PreProcessDocument(int row) override { return tkr::PreProcessDocument(d_, d_.m_PrintRun, row); }
   int PrintRowByMethod(int row, int) override { return parts->PrintRow(row); }
   void SpoolWaitAndResult(int row, int printResult, int copy, int repeat) override {
     parts->SpoolWaitAndResult(row, printResult, copy, repeat);
@@ -326,8 +326,10 @@ class PendingEngineParts final : public PrintEngineServices {
   void WaitUntilPrintWorkersDone() override { parts->WaitUntilPrintWorkersDone(); }
 
   void DPSetDefaultPrinter(const std::string& printer) override { parts->DPSetDefaultPrinter(printer); }
-  void ApplyDirectiveItem(const std::string&) override { Missing("ApplyDirectiveItem"); }
-  void ApplyDocumentCommandFile(const std::string&) override { Missing("ApplyDocumentCommandFile"); }
+  void ApplyDirectiveItem(const std::string& name) override {
+    ApplyWindowDirectiveItem(*d_, d_->m_PrintRun, *parts, name);
+  }
+  void ApplyDocumentCommandFile(const std::string& file) override { tkr::ApplyDocumentCommandFile(*d_, file, -1); }
   void ApplyScriptOptions(const std::string&) override { Missing("ApplyScriptOptions"); }
   void ApplyTriggerOptions(const std::string&) override { Missing("ApplyTriggerOptions"); }
   void CheckForFileOnMove() override { Missing("CheckForFileOnMove"); }
@@ -420,7 +422,11 @@ class WindowPrintEngine final : private WindowPassParts, public PrintEngine {
     // A monitor worker prints through as many print workers as its "-T" says.
     if (g_MonitorWorkerMode && d_.m_nWorkerThreads > 0)
       state.g_multiUseThreads = std::clamp(d_.m_nWorkerThreads, 1, kWorkerSlots);
+    // "nologs.control" holds for the run that met it.
+    const unsigned char noLogs = g_NoLogs, noConfigs = g_NoConfigs;
     run();
+    g_NoLogs = noLogs;
+    g_NoConfigs = noConfigs;
     d_.m_MonitorSetup.monitor = state.m_monitor;
     d_.m_nPrintAsOne = state.m_appendAll;
     d_.m_nTotalItems = d_.m_pFileList->GetItemCount();

@@ -7,6 +7,8 @@
 // window is built. Whatever is not installed is not there: callers check.
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tkr {
 
@@ -22,6 +24,8 @@ struct ShellServices {
   // Carries out the command line once the window is up (only when the process
   // was given arguments).
   std::function<void(MainDialog&)> runCommandLine;
+  // Carries out the options of one document's command file.
+  std::function<void(MainDialog&, const std::vector<std::string>&)> runDocumentCommandLine;
   // A second interactive start with "-f": hands the file arguments over to the
   // running instance. True when handed over.
   std::function<bool()> setRegistryFiles;

@@ -236,6 +236,12 @@ int PrintPdfJob(const PdfJob& job) {
     n = cupsAddOption("print-scaling", ScalingOption(job.scaleMode), n, &options);
     // Pages were turned here as asked; the filter must not turn them again.
     n = cupsAddOption("nopdfAutoRotate", "true", n, &options);
+    // The destination's defaults (the user's options for it among them), as
+    // lp sends them: a printer's orientation or copies set for the run reach
+    // the PDF's job too.
+    for (int i = 0; i < dest->num_options; ++i)
+      if (!cupsGetOption(dest->options[i].name, n, options))
+        n = cupsAddOption(dest->options[i].name, dest->options[i].value, n, &options);
     int id = cupsPrintFile2(CUPS_HTTP_DEFAULT, dest->name, toPrint.c_str(), JobTitle(job.file).c_str(), n, options);
     cupsFreeOptions(n, options);
     if (id == 0) return cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND ? kNoPrinter : kSpoolerRefused;

@@ -714,6 +714,9 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
               break;
             case PrintPassSteps::DirectiveOutcome::kApplied:
               break;
+            case PrintPassSteps::DirectiveOutcome::kSkipped:
+              next = Next::kCleanUp;
+              break;
             case PrintPassSteps::DirectiveOutcome::kNotDirective:
               switch (checks_.CheckBeforePrinting(row)) {
                 case RowChecks::Result::kSkipRow:

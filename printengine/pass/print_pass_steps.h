@@ -90,7 +90,8 @@ class PrintPassSteps {
                                    int useNextFilePathInfo, int afterRow) = 0;
 
   // ----- directive items ("HP.printer", "a.prs", "onerrorstop.control" ...)
-  enum class DirectiveOutcome { kNotDirective, kApplied, kAppliedAndRemoved };
+  // kSkipped: Skip was pressed while the row waited; the row only cleans up.
+  enum class DirectiveOutcome { kNotDirective, kApplied, kAppliedAndRemoved, kSkipped };
   virtual DirectiveOutcome ApplyDirectiveRow(int row) = 0;
   // The flags that the ".control" items set, cleared at the start of a pass.
   virtual void ClearControlDirectives() = 0;

@@ -184,6 +184,9 @@ class RecordingPrinters : public PrinterServices {
     return Noted("SetPaperOrientation", v);
   }
   int GetPaperOrientation() override { return orientation; }
+  int SetPaperColor(int v) override { return Noted("SetPaperColor", v); }
+  int SetPaperScale(int v) override { return Noted("SetPaperScale", v); }
+  int LoadTrayFile(const std::string& path) override { return log_.push_back("LoadTrayFile " + path), 1; }
   int SetTrayByName(const std::string& tray) override { return log_.push_back("SetTrayByName " + tray), 1; }
   int SetDefaultPrinter(const std::string& printer) override;
 

@@ -20,6 +20,7 @@
 #include "app/shell/main_dialog.h"
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/print_engine_wiring.h"
+#include "app/shell/pre_processing.h"
 #include "app/shell/services.h"
 #include "app/shell/startup_sequence.h"
 #include "app/support/support_trace.h"
@@ -224,6 +225,49 @@ class CustomHooks : public test::IsolatedTest {
   test::PrivateCups cups{env()};
   std::string probe;
 };
+
+// Pre-processing hands a row with processing parameters to the processing
+// module, only in the process that prints the row; a module that does not
+// know a command fails the row with its own text.
+TEST_F(CustomHooks, PreProcessingRunsTheProcessingModuleWhereTheRowPrints) {
+  MainDialog dlg;
+  ASSERT_TRUE(dlg.m_AddonProcessingPDF.Loaded()) << dlg.m_AddonProcessingPDF.LoadError();
+  const std::string doc = env().Path("form \"q\" $(x).pdf");
+  test::WriteFile(doc, "%PDF-1.4\n");
+  InsertColumns columns;
+  columns.processingParameters = "-stamp";
+  ASSERT_GE(dlg.m_pFileListServices->InsertItemsIntoList(doc, 1, columns), 0);
+  auto processing = [&] {
+    std::vector<std::string> out;
+    for (const std::string& r : Records())
+      if (r.rfind("SetParams", 0) == 0 || r.rfind("PrintFileItem", 0) == 0) out.push_back(r);
+    return out;
+  };
+  PrintRunState& run = dlg.m_PrintRun;
+  run.printFilename = doc;
+  run.processingParams = "-stamp";
+  g_bError = 0;
+
+  g_multiThreadingDisable = 0;  // the main process of a multi-process pass
+  EXPECT_EQ(PreProcessDocument(dlg, run, 0), 0);
+  EXPECT_TRUE(processing().empty());
+  EXPECT_EQ(dlg.m_pFileList->GetItemText(0, col::kStatus), "Processing");
+
+  g_multiThreadingDisable = 1;
+  ::setenv("TKR_PROCESS_RESULT", "7", 1);
+  EXPECT_EQ(PreProcessDocument(dlg, run, 0), 7);
+  EXPECT_EQ(processing(), (std::vector<std::string>{"SetParams -stamp", "PrintFileItem " + doc}));
+  EXPECT_EQ(g_bError, 0);
+
+  ::setenv("TKR_PROCESS_RESULT", "-2", 1);
+  EXPECT_EQ(PreProcessDocument(dlg, run, 0), 2);
+  EXPECT_EQ(g_bError, 1);
+  EXPECT_EQ(g_bErrorCode, 2);
+  EXPECT_EQ(run.RowErrorText, "Problem with processing parameters, command not found.");
+  ::unsetenv("TKR_PROCESS_RESULT");
+  g_bError = 0;
+  g_bErrorCode = 0;
+}
 
 TEST_F(CustomHooks, ThePassCallsStartRowsAndEndInOrder) {
   const std::string pdf = test::ReadFile(test::SourceDir() + "/samples/batch/01-welcome.pdf");

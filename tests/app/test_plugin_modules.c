@@ -96,6 +96,18 @@ int IsFileType(char* file) {
   return n >= 4 && strcmp(file + n - 4, ".pdf") == 0;
 }
 
+/* The processing entries: the call is recorded; the result is the number in
+   TKR_PROCESS_RESULT (0 without it). */
+void SetParams(const char* params) { Record("SetParams", params); }
+int PrintFileItem(char* file, int row, char* tray, char* folder) {
+  (void)row;
+  (void)tray;
+  (void)folder;
+  Record("PrintFileItem", file);
+  const char* result = getenv("TKR_PROCESS_RESULT");
+  return result ? atoi(result) : 0;
+}
+
 void GetOrigFilename(char* buffer) {
   const char* name = getenv("TKR_ORIG_NAME");
   const char* length = getenv("TKR_ORIG_LENGTH");

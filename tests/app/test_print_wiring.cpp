@@ -391,3 +391,73 @@ TEST_F(WindowRun, TheCopiesPromptSetsTheCopiesOfTheWholeRun) {
   }
   EXPECT_FALSE(std::filesystem::exists(env().Work() + "/x"));
 }
+
+// Directive rows in the window's pass: "nologs.control" keeps print.log
+// shut for the rest of its run only; "n.papercopies" asks the Copies
+// dialog and its number is set.
+TEST_F(WindowRun, DirectiveRowsInTheWindowsPass) {
+  MainDialog dlg;
+  dlg.m_GeneralSetup.multiThreadingDisabled = 1;
+  auto add = [&](const std::string& name) {
+    ASSERT_GE(dlg.m_pFileListServices->InsertItemsIntoList(name, 1, InsertColumns{}), 0) << name;
+  };
+  for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) test::WriteFile(docs + name, pdf);
+  add(docs + "a.pdf");
+  add("nologs.control");
+  add(docs + "b.pdf");
+  dlg.m_pPrintEngineServices->ManualPrint();
+  ASSERT_TRUE(cups.Listener().WaitForJobs(2));
+  EXPECT_EQ(Count(Log("print.log"), docs + "a.pdf"), 1);
+  EXPECT_EQ(Count(Log("print.log"), docs + "b.pdf"), 0);
+  EXPECT_EQ(dlg.m_pFileList->GetItemText(1, col::kStatus), "Set Control");
+  EXPECT_EQ(g_NoLogs, 0);
+
+  dlg.m_pFileList->DeleteAllItems();
+  add("n.papercopies");
+  add(docs + "c.pdf");
+  test::ModalAnswers answers;
+  answers.Then([](QDialog& d) {
+    auto& dialog = dynamic_cast<CopiesDialog&>(d);
+    dialog.m_editCopies->selectAll();
+    QTest::keyClicks(dialog.m_editCopies, "3");
+    QTest::mouseClick(d.findChild<QPushButton*>("button1"), Qt::LeftButton);
+  });
+  dlg.m_pPrintEngineServices->ManualPrint();
+  ASSERT_TRUE(cups.Listener().WaitForJobs(3));
+  EXPECT_EQ(answers.Seen(), (std::vector<std::string>{"Copies"}));
+  EXPECT_EQ(Count(Log("print.log"), docs + "c.pdf"), 1);
+  EXPECT_EQ(dlg.m_pFileList->GetItemText(0, col::kStatus), "Set Copies");
+}
+
+// A document's ".tkr" file: options that would print, empty the log, mail
+// or close are not run, and whatever the file holds the document prints
+// once and nothing it names is run.
+TEST_F(WindowRun, ACommandFileNeverRunsMoreThanTheDocumentsOwnOptions) {
+  const std::vector<std::string> commandFiles = {
+      "-p -l -E ops@example.com -q -Q",
+      std::string(5000, 'x'),
+      std::string("\x01\xff\0\"\x7f-p ", 8) + std::string(300, '\xfe'),
+      "-P" + std::string(4000, 'p'),
+      "\"$(touch " + env().Work() + "/x)\" -P$(touch " + env().Work() + "/x)",
+  };
+  test::WriteFile(env().Settings() + "print.log", "kept line\n");
+  for (std::size_t i = 0; i < commandFiles.size(); ++i) {
+    SCOPED_TRACE(i);
+    MainDialog dlg;
+    dlg.m_GeneralSetup.multiThreadingDisabled = 1;
+    const std::string doc = docs + "doc " + std::to_string(i) + ".pdf";
+    test::WriteFile(doc, pdf);
+    test::WriteFile(doc + ".tkr", commandFiles[i]);
+    ASSERT_GE(dlg.m_pFileListServices->InsertItemsIntoList(doc, 1, InsertColumns{}), 0);
+    const size_t before = cups.Listener().Jobs().size();
+    dlg.m_pPrintEngineServices->ManualPrint();
+    ASSERT_TRUE(cups.Listener().WaitForJobs(before + 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(cups.Listener().Jobs().size(), before + 1);
+    EXPECT_FALSE(dlg.Ended());
+    EXPECT_EQ(dlg.m_pFileList->GetItemCount(), 1);
+    EXPECT_EQ(Count(Log("print.log"), "kept line"), 1);
+    EXPECT_EQ(Count(Log("print.log"), doc), 1);
+  }
+  EXPECT_FALSE(std::filesystem::exists(env().Work() + "/x"));
+}

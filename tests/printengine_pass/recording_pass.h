@@ -201,7 +201,11 @@ class RecordingSteps final : public PrintPassSteps {
     separatorsAfter.push_back(BareFileName(file) + ">" + BareFileName(nextFile));
     Call("PrintSeparatorAfter", row);
   }
-  DirectiveOutcome ApplyDirectiveRow(int) override { return DirectiveOutcome::kNotDirective; }
+  // The directive items of a test; none by default.
+  std::function<DirectiveOutcome(int)> directive;
+  DirectiveOutcome ApplyDirectiveRow(int row) override {
+    return directive ? directive(row) : DirectiveOutcome::kNotDirective;
+  }
   void ClearControlDirectives() override { Call("ClearControlDirectives"); }
   void RoundRobinStart() override {}
   int PreProcessDocument(int row) override {

@@ -63,7 +63,7 @@ TEST_F(PrinterSettingsTest, WithoutAnyPrinterEveryCallGivesItsNoPrinterResult) {
   for (auto setter : {&PrinterSettingsObject::SetCopies, &PrinterSettingsObject::SetDuplex,
                       &PrinterSettingsObject::SetPaperSize, &PrinterSettingsObject::SetPaperOrientation,
                       &PrinterSettingsObject::SetPaperColor, &PrinterSettingsObject::SetPaperScale})
-    EXPECT_EQ(((*ps).*setter)(2), 0);
+    EXPECT_EQ(((*ps).*setter)(2), 1);  // nothing was set, and the caller hears so
   EXPECT_EQ(ps->SetPaperOrientation(8), 0);
   EXPECT_EQ(ps->RememberedOrientation(), -1);
   EXPECT_EQ(ps->GetPaperOrientation(), -1);

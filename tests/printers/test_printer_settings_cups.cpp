@@ -141,14 +141,20 @@ TEST_F(PrinterSettingsCupsTest, EachSetterReachesTheJobsOptions) {
          p.SetPaperOrientation(9);
        },
        "orientation-requested", ""},  // portrait: the printer's own, no option needed
-      // Each setter starts from the application's printer as first taken:
-      // the copies of the first call do not survive the second.
-      {"copies then duplex keeps no copies",
+      // Each setter starts from what the one before wrote: the copies of
+      // the first call survive the second.
+      {"copies then duplex keeps the copies",
        [](auto& p) {
          p.SetCopies(4);
          p.SetDuplex(2);
        },
-       "copies", "1"},
+       "copies", "4"},
+      {"landscape then copies keeps landscape",
+       [](auto& p) {
+         p.SetPaperOrientation(2);
+         p.SetCopies(2);
+       },
+       "orientation-requested", "landscape"},
       {"copies then duplex sets duplex",
        [](auto& p) {
          p.SetCopies(4);
