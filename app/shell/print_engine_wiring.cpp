@@ -15,6 +15,7 @@
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/print_engine_parts.h"
+#include "app/shell/print_as_one_wiring.h"
 #include "app/shell/profile_commands.h"
 #include "app/shell/services.h"
 #include "app/shell/small_prompts.h"
@@ -158,8 +159,9 @@ class PendingPassSteps final : public PrintPassSteps {
   void WaitUntilPrintWorkersDone() override { parts->WaitUntilPrintWorkersDone(); }
   // Print as one.
   bool PrintasOneFile() override {
-    Missing("PrintasOneFile");
-    return false;
+    return RunPrintAsOne(d_, d_.m_PrintRun, *parts, [this](const std::string& file, unsigned char& converted, int row) {
+      return ConvertItemToPdf(file, converted, row);
+    }) != 0;
   }
   void PreparePrintList() override { tkr::PreparePrintList(d_); }
   // Separators.
@@ -398,6 +400,7 @@ class WindowPrintEngine final : private WindowPassParts, public PrintEngine {
       host.RefreshProgressWindow();
     };
     parts_ = std::make_unique<PrintEngineParts>(d, state, std::move(buttons));
+    RemoveLeftoverMergedFiles();
     steps.parts = parts_.get();
     others.parts = parts_.get();
   }
