@@ -95,9 +95,9 @@ TEST_F(PrintAsOneRun, FivePdfsATextAndThreePdfsPrintAsThreeJobs) {
       ASSERT_GE(dlg.m_pFileListServices->InsertItemsIntoList(docs + s.name, 1, InsertColumns{}), 0) << s.name;
     ColorListCtrl& list = *dlg.m_pFileList;
     ASSERT_EQ(list.GetItemCount(), 9);
+    // The list offers the merge once two PDF rows are there; the user ticks it.
+    EXPECT_EQ(dlg.m_PrintRun.printAsOne, 1);
     dlg.m_pPrintAsOne->setChecked(true);
-    dlg.m_nPrintAsOne = 1;
-    dlg.m_PrintRun.printAsOne = 1;
     const std::size_t before = cups.Listener().JobCount();
 
     dlg.m_pPrintEngineServices->ManualPrint();
