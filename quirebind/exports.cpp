@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 using tkr::quirebind::PdfLibraryBinding;
 using tkr::quirebind::PdfRunner;
@@ -82,6 +83,18 @@ int QuirebindInto(const char* source, const char* destination, const char* passw
   return Operation(-2, kUnexpected, [&](PdfLibraryBinding& lib) {
     PdfRunner runner(source, destination, password, outline.used ? outline.title : nullptr);
     const int in = lib.instance;
+
+    // Appending file by file costs only the new file: the update goes after
+    // what is there. A file that cannot take one is rewritten whole below.
+    if (!outline.used) {
+      int rc = lib.DPLAppendIncremental(in, runner.outputFile.c_str(), runner.firstFile.c_str(),
+                                        runner.password.c_str(), range.used ? range.first : 1,
+                                        range.used ? range.last : INT_MAX);
+      if (rc == 1) return 1;
+      // A range that leaves no page goes the old way, which appends nothing.
+      int e = rc == 0 ? lib.LastError() : 0;
+      if (rc == 0 && e != 6) return e == 4 ? -400 - e : -300 - e;
+    }
 
     if (!lib.DPLLoadFromFile(in, runner.outputFile.c_str(), runner.password.c_str())) return LoadFailed(lib);
     int dest = lib.DPLSelectedDocument(in);

@@ -59,7 +59,8 @@ class PdfRunner {
   X(DPLSetFillColor, int, (int, double, double, double))                       \
   X(DPLSetTransparency, int, (int, int))                                       \
   X(DPLSetOrigin, int, (int, int))                                             \
-  X(DPLLastErrorCode, int, (int))
+  X(DPLLastErrorCode, int, (int))                                              \
+  X(DPLAppendIncremental, int, (int, const char*, const char*, const char*, int, int))
 
 class PdfLibraryBinding {
  public:

@@ -253,6 +253,10 @@ std::unique_ptr<FileListServices> Build(MainDialog& d) {
   env.list = d.m_pFileList;
   env.icons = &d.m_FileIconList;
   env.printAsOne = d.m_pPrintAsOne;
+  // The list offers the merge when a pair of rows qualifies; the start
+  // commands merge only on that offer.
+  env.setPrintAsOne = [&d](bool on) { d.m_PrintRun.printAsOne = on ? 1 : 0; };
+  env.monitorAppendAll = [&d] { return d.m_PrintRun.m_monAppendAll != 0; };
   env.settings = [&d] { return SettingsOf(d); };
   env.nextInsertPosition = []() -> int& { return g_atEnd; };
   env.replaceRow = [&d] { return d.m_nReplaceRow; };

@@ -1,12 +1,10 @@
 #include "app/shell/print_engine_parts.h"
-#include "app/shell/load_balancing_wiring.h"
-
-#include "app/shell/conversion_to_pdf.h"
-
-#include "app/shell/directive_wiring.h"
-#include "app/shell/print_time_helpers.h"
 
 #include "app/shell/acrobat_path.h"
+#include "app/shell/conversion_to_pdf.h"
+#include "app/shell/directive_wiring.h"
+#include "app/shell/load_balancing_wiring.h"
+#include "app/shell/print_time_helpers.h"
 
 #include <algorithm>
 

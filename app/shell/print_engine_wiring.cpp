@@ -19,6 +19,7 @@
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/print_engine_parts.h"
+#include "app/shell/print_as_one_wiring.h"
 #include "app/shell/profile_commands.h"
 #include "app/shell/remote_items_wiring.h"
 #include "app/shell/separator_wiring.h"
@@ -160,8 +161,9 @@ class PendingPassSteps final : public PrintPassSteps {
   void WaitUntilPrintWorkersDone() override { parts->WaitUntilPrintWorkersDone(); }
   // Print as one.
   bool PrintasOneFile() override {
-    Missing("PrintasOneFile");
-    return false;
+    return RunPrintAsOne(d_, d_.m_PrintRun, *parts, [this](const std::string& file, unsigned char& converted, int row) {
+      return ConvertItemToPdf(file, converted, row);
+    }) != 0;
   }
   void PreparePrintList() override { tkr::PreparePrintList(d_); }
   // Separators.
@@ -396,6 +398,7 @@ class WindowPrintEngine final : private WindowPassParts, public PrintEngine {
       host.RefreshProgressWindow();
     };
     parts_ = std::make_unique<PrintEngineParts>(d, state, std::move(buttons));
+    RemoveLeftoverMergedFiles();
     steps.parts = parts_.get();
     others.parts = parts_.get();
     separators_ = std::make_unique<WindowSeparatorPages>(d, state, *parts_, steps,

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -727,8 +728,16 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
                 case RowChecks::Result::kPrint: {
                   int printResult = steps.PreProcessDocument(row);
                   printResult = steps.PrintRowByMethod(row, printResult);
+                  const std::uint64_t printedKey = list.RowKey(row);
+                  const int rowsBefore = list.GetItemCount();
                   steps.SpoolWaitAndResult(row, printResult, copy, repeat);
                   st.PrintStepDone = 1;
+                  // A merged file deleted after its last copy takes its row
+                  // with it: the row that moved up is the next one to print.
+                  if (list.GetItemCount() < rowsBefore && list.RowOfKey(printedKey) < 0) {
+                    --row;
+                    directiveRemoved = true;
+                  }
                   break;
                 }
               }

@@ -1,49 +1,173 @@
-// quirebind_bench: merges the given PDF files into one file twice, once
-// through the Quirebind exports the way the print engine does (the first file
-// as a new file, each further one appended) and once with qpdf's library in a
-// single pass, and prints both times.
+// quirebind_bench: merges the given PDF files into one file three ways and
+// prints the times:
+//   session  one merge session of vellumcore.so (what the print engine uses
+//            for a run of rows: every file checked as it joins, one write)
+//   exports  the Quirebind exports file by file (the first file copied, each
+//            further one appended by getQuirebindToFile)
+//   qpdf     one run of `qpdf --empty --pages FILE... -- OUT`
+// and checks that each result has every page.
 //
 //   quirebind_bench OUTPUT_FOLDER FILE.pdf...
+//   quirebind_bench --generate COUNT PAGES OUTPUT_FOLDER   (makes the files first)
 #include "quirebind/quirebind.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <dlfcn.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <climits>
 #include <cstdio>
-#include <memory>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 int Fail(const std::string& why) {
   std::fprintf(stderr, "quirebind_bench: %s\n", why.c_str());
   return 1;
 }
 
+void MakePdf(const std::string& path, int file, int pages) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle font =
+      pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+  QPDFPageDocumentHelper doc(pdf);
+  for (int i = 1; i <= pages; ++i) {
+    QPDFObjectHandle page = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] /Resources << /Font << >> >> >>"));
+    page.getKey("/Resources").getKey("/Font").replaceKey("/F1", font);
+    std::string text = "BT /F1 24 Tf 72 700 Td (File " + std::to_string(file) + " page " + std::to_string(i) +
+                       ") Tj ET\n";
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, text));
+    doc.addPage(QPDFPageObjectHelper(page), false);
+  }
+  QPDFWriter writer(pdf, path.c_str());
+  writer.write();
+}
+
+int PagesOf(const std::string& path) {
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  pdf.processFile(path.c_str());
+  return static_cast<int>(pdf.getAllPages().size());
+}
+
+std::string Folder(const char* argv0) {
+  std::string self = argv0;
+  if (char* real = ::realpath("/proc/self/exe", nullptr)) {
+    self = real;
+    std::free(real);
+  }
+  auto slash = self.rfind('/');
+  return slash == std::string::npos ? "./" : self.substr(0, slash + 1);
+}
+
+// The merge session, bound by name as the print engine binds it.
+double RunSession(const std::string& library, const std::vector<std::string>& files, const std::string& out,
+                  std::string& error) {
+  void* lib = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    error = std::string("can't load ") + library + ": " + ::dlerror();
+    return -1;
+  }
+  auto create = reinterpret_cast<int (*)()>(::dlsym(lib, "DPLCreateLibrary"));
+  auto release = reinterpret_cast<int (*)(int)>(::dlsym(lib, "DPLReleaseLibrary"));
+  auto begin = reinterpret_cast<int (*)(int)>(::dlsym(lib, "DPLMergeBegin"));
+  auto add = reinterpret_cast<int (*)(int, int, const char*, const char*, int, int)>(::dlsym(lib, "DPLMergeAdd"));
+  auto save = reinterpret_cast<int (*)(int, int, const char*)>(::dlsym(lib, "DPLMergeSave"));
+  if (!create || !release || !begin || !add || !save) {
+    error = "vellumcore.so lacks the merge calls";
+    ::dlclose(lib);
+    return -1;
+  }
+  auto start = Clock::now();
+  int in = create();
+  int session = begin(in);
+  for (const auto& f : files)
+    if (add(in, session, f.c_str(), "", 1, INT_MAX) != 1) error = "the session refused " + f;
+  if (error.empty() && save(in, session, out.c_str()) != 1) error = "the session could not write " + out;
+  release(in);
+  double took = Seconds(start);
+  ::dlclose(lib);
+  return took;
+}
+
+double RunQpdf(const std::vector<std::string>& files, const std::string& out, std::string& error) {
+  std::vector<std::string> args{"qpdf", "--empty", "--pages"};
+  args.insert(args.end(), files.begin(), files.end());
+  args.push_back("--");
+  args.push_back(out);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  auto start = Clock::now();
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, "qpdf", nullptr, nullptr, argv.data(), environ) != 0) {
+    error = "can't start qpdf";
+    return -1;
+  }
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  double took = Seconds(start);
+  if (!WIFEXITED(st) || (WEXITSTATUS(st) != 0 && WEXITSTATUS(st) != 3)) error = "qpdf failed";
+  return took;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: quirebind_bench OUTPUT_FOLDER FILE.pdf...\n");
+  std::vector<std::string> files;
+  std::string folder;
+  if (argc == 5 && std::string(argv[1]) == "--generate") {
+    int count = std::atoi(argv[2]), pages = std::atoi(argv[3]);
+    folder = argv[4];
+    if (count < 1 || pages < 1) return Fail("COUNT and PAGES must be 1 or more");
+    if (folder.back() != '/') folder += '/';
+    ::mkdir(folder.c_str(), 0700);
+    for (int i = 1; i <= count; ++i) {
+      char name[64];
+      std::snprintf(name, sizeof name, "in-%04d.pdf", i);
+      files.push_back(folder + name);
+      MakePdf(files.back(), i, pages);
+    }
+  } else if (argc >= 3) {
+    folder = argv[1];
+    if (folder.back() != '/') folder += '/';
+    files.assign(argv + 2, argv + argc);
+  } else {
+    std::fprintf(stderr,
+                 "usage: quirebind_bench OUTPUT_FOLDER FILE.pdf...\n"
+                 "       quirebind_bench --generate COUNT PAGES OUTPUT_FOLDER\n");
     return 2;
   }
-  std::string folder = argv[1];
-  if (folder.back() != '/') folder += '/';
-  std::vector<std::string> files(argv + 2, argv + argc);
+  const std::string viaSession = folder + "merged-session.pdf";
   std::string viaExports = folder + "merged-exports.pdf";
-  std::string viaQpdf = folder + "merged-qpdf.pdf";
+  const std::string viaQpdf = folder + "merged-qpdf.pdf";
   std::remove(viaExports.c_str());
-  char empty[] = "";
 
+  int expected = 0;
+  for (const auto& f : files) expected += PagesOf(f);
+
+  std::string error;
+  double session = RunSession(Folder(argv[0]) + "vellumcore.so", files, viaSession, error);
+  if (!error.empty()) return Fail(error);
+
+  char empty[] = "";
   auto start = Clock::now();
   int rc = getCreatePDFToFilePages(files[0].data(), viaExports.data(), empty, 1, 99999);
   if (rc != 1) return Fail("can't start the merged file from " + files[0] + " (" + std::to_string(rc) + ")");
@@ -51,38 +175,19 @@ int main(int argc, char** argv) {
     rc = getQuirebindToFile(files[i].data(), viaExports.data(), empty);
     if (rc != 1) return Fail("can't append " + files[i] + " (" + std::to_string(rc) + ")");
   }
-  double exportsTime = Seconds(start);
+  double exports = Seconds(start);
 
-  long long expected = 0;
-  start = Clock::now();
-  try {
-    QPDF merged;
-    merged.emptyPDF();
-    QPDFPageDocumentHelper target(merged);
-    std::vector<std::unique_ptr<QPDF>> sources;
-    for (const auto& f : files) {
-      auto src = std::make_unique<QPDF>();
-      src->setSuppressWarnings(true);
-      src->processFile(f.c_str());
-      for (auto& page : QPDFPageDocumentHelper(*src).getAllPages()) {
-        target.addPage(page, false);
-        ++expected;
-      }
-      sources.push_back(std::move(src));
-    }
-    QPDFWriter writer(merged, viaQpdf.c_str());
-    writer.write();
-  } catch (std::exception& e) {
-    return Fail(std::string("qpdf merge failed: ") + e.what());
+  double qpdf = RunQpdf(files, viaQpdf, error);
+  if (!error.empty()) return Fail(error);
+
+  for (const auto& out : {viaSession, viaExports, viaQpdf}) {
+    int pages = PagesOf(out);
+    if (pages != expected)
+      return Fail(out + " has " + std::to_string(pages) + " pages, expected " + std::to_string(expected));
   }
-  double qpdfTime = Seconds(start);
-
-  int pages = getPageCount(viaExports.data(), empty);
-  if (pages != expected)
-    return Fail("the exports' merged file has " + std::to_string(pages) + " pages, expected " +
-                std::to_string(expected));
-  std::printf("files: %zu, pages: %lld\n", files.size(), expected);
-  std::printf("exports: %.3f s\n", exportsTime);
-  std::printf("qpdf library: %.3f s\n", qpdfTime);
+  std::printf("files: %zu, pages: %d\n", files.size(), expected);
+  std::printf("session: %.3f s (%.2f x qpdf)\n", session, session / qpdf);
+  std::printf("exports: %.3f s (%.2f x qpdf)\n", exports, exports / qpdf);
+  std::printf("qpdf: %.3f s\n", qpdf);
   return 0;
 }

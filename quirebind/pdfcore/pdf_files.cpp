@@ -3,6 +3,7 @@
 #include "platform/core/atomic_file.h"
 
 #include <qpdf/InputSource.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -293,7 +295,21 @@ long long Recount(QPDFObjectHandle node, bool isRoot, int depth, std::set<QPDFOb
 
 }  // namespace
 
+namespace {
+Result LoadWith(const std::string& path, const std::string& password, std::shared_ptr<QPDF>& out, bool readPages);
+}
+
 Result Load(const std::string& path, const std::string& password, std::shared_ptr<QPDF>& out) {
+  return LoadWith(path, password, out, true);
+}
+
+Result LoadLazily(const std::string& path, const std::string& password, std::shared_ptr<QPDF>& out) {
+  return LoadWith(path, password, out, false);
+}
+
+namespace {
+
+Result LoadWith(const std::string& path, const std::string& password, std::shared_ptr<QPDF>& out, bool readPages) {
   out.reset();
   if (path.empty()) return Fail(kCannotOpen, "No PDF file name was given.");
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -316,9 +332,11 @@ Result Load(const std::string& path, const std::string& password, std::shared_pt
     pdf->processInputSource(input, password.c_str());
     // Reading the page tree here makes a file whose pages cannot be found
     // fail now, not half way through a merge.
-    PageTree tree = ReadPageTree(*pdf);
-    if (tree.depth > kMaxNestedPageTree) FlattenPageTree(*pdf, tree);
-    (void)pdf->getAllPages();
+    if (readPages) {
+      PageTree tree = ReadPageTree(*pdf);
+      if (tree.depth > kMaxNestedPageTree) FlattenPageTree(*pdf, tree);
+      (void)pdf->getAllPages();
+    }
     out = std::move(pdf);
     return {};
   } catch (QPDFExc& e) {
@@ -333,6 +351,8 @@ Result Load(const std::string& path, const std::string& password, std::shared_pt
     return Fail(kDamaged, path + " is not a PDF file or is damaged: " + e.what());
   }
 }
+
+}  // namespace
 
 Result WriteAtomic(QPDF& pdf, const std::string& path) {
   if (path.empty()) return Fail(kCannotWrite, "No output file name was given.");
@@ -452,17 +472,361 @@ int AddOutline(QPDF& pdf, int parentId, const std::string& title, int pageIndex,
   return 0;
 }
 
-void AppendPages(QPDF& to, QPDF& from) {
+namespace {
+
+// Puts the outline of `from` after the outline of `to`. Called after the
+// pages were copied: destinations on those pages then lead to the copies,
+// and those on pages left out lead nowhere (qpdf copies no page it was not
+// asked to). Returns false when `from` has no outline.
+bool AppendOutline(QPDF& to, QPDF& from) {
+  QPDFObjectHandle source = from.getRoot().getKey("/Outlines");
+  if (!source.isDictionary()) return false;
+  QPDFObjectHandle first = source.getKey("/First");
+  if (!first.isDictionary() || !first.isIndirect()) return false;
+  QPDFObjectHandle copied = to.copyForeignObject(first);
+  std::vector<QPDFObjectHandle> top;
+  std::set<QPDFObjGen> seen;
+  for (QPDFObjectHandle item = copied; item.isDictionary(); item = item.getKey("/Next")) {
+    if (top.size() >= kMaxOutlineItems || !seen.insert(item.getObjGen()).second) break;
+    top.push_back(item);
+  }
+  if (top.empty()) return false;
+  top.back().removeKey("/Next");
+  top.front().removeKey("/Prev");
+
+  QPDFObjectHandle root = to.getRoot();
+  QPDFObjectHandle outlines = root.getKey("/Outlines");
+  if (!outlines.isDictionary() || !outlines.isIndirect()) {
+    outlines = to.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    outlines.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
+    root.replaceKey("/Outlines", outlines);
+  }
+  for (auto& item : top) item.replaceKey("/Parent", outlines);
+  QPDFObjectHandle last = outlines.getKey("/Last");
+  if (last.isDictionary() && outlines.getKey("/First").isDictionary()) {
+    last.replaceKey("/Next", top.front());
+    top.front().replaceKey("/Prev", last);
+  } else {
+    outlines.replaceKey("/First", top.front());
+  }
+  outlines.replaceKey("/Last", top.back());
+  std::set<QPDFObjGen> counted;
+  Recount(outlines, true, 0, counted);
+  return true;
+}
+
+// The pages `from` [begin, end) after the pages of `to`, with their form
+// fields and then the outline of `from`. On failure the pages added are taken out again and the exception
+// goes on; the copied objects nothing refers to are never written.
+void AppendPageSpan(QPDF& to, QPDFAcroFormDocumentHelper& toForms, QPDF& from, int begin, int end) {
   QPDFPageDocumentHelper target(to);
   std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(from).getAllPages();
-  for (auto& page : pages) {
-    if (&to == &from) {
-      // A document merged into itself: the second copy of each page needs a
-      // page object of its own.
-      target.addPage(QPDFPageObjectHelper(to.makeIndirectObject(page.getObjectHandle().shallowCopy())), false);
-    } else {
-      target.addPage(page, false);
+  QPDFAcroFormDocumentHelper fromForms(from);
+  const bool forms = fromForms.hasAcroForm();
+  const std::size_t before = to.getAllPages().size();
+  std::set<QPDFObjGen> newFields;
+  // The fields of `to` are read before pages with fields of their own arrive.
+  if (forms) (void)toForms.getFormFields();
+  try {
+    for (int i = begin; i < end; ++i) {
+      target.addPage(pages[i], false);
+      if (forms) toForms.fixCopiedAnnotations(to.getAllPages().back(), pages[i].getObjectHandle(), fromForms, &newFields);
     }
+    if (forms) {
+      QPDFObjectHandle need = from.getRoot().getKey("/AcroForm").getKey("/NeedAppearances");
+      if (need.isBool() && need.getBoolValue()) toForms.setNeedAppearances(true);
+    }
+    // The outline goes last: it is linked in by its final steps.
+    AppendOutline(to, from);
+  } catch (...) {
+    std::vector<QPDFObjectHandle> now = to.getAllPages();
+    for (std::size_t i = now.size(); i > before; --i) target.removePage(QPDFPageObjectHelper(now[i - 1]));
+    if (!newFields.empty()) toForms.removeFormFields(newFields);
+    throw;
+  }
+}
+
+}  // namespace
+
+void AppendPages(QPDF& to, QPDF& from) {
+  if (&to == &from) {
+    // A document merged into itself: the second copy of each page needs a
+    // page object of its own.
+    QPDFPageDocumentHelper target(to);
+    for (auto& page : QPDFPageDocumentHelper(from).getAllPages())
+      target.addPage(QPDFPageObjectHelper(to.makeIndirectObject(page.getObjectHandle().shallowCopy())), false);
+    return;
+  }
+  QPDFAcroFormDocumentHelper toForms(to);
+  AppendPageSpan(to, toForms, from, 0, PageCount(from));
+}
+
+std::pair<int, int> PageSpan(int pageCount, int firstPage, int lastPage) {
+  long long last = lastPage;
+  if (last < 0) last += pageCount;
+  if (last > pageCount) last = pageCount;
+  long long first = firstPage < 1 ? 1 : firstPage;
+  if (last < first) return {0, 0};
+  return {static_cast<int>(first - 1), static_cast<int>(last)};
+}
+
+MergeSession::MergeSession() : out_(std::make_unique<QPDF>()) { out_->emptyPDF(); }
+
+MergeSession::~MergeSession() = default;
+
+Result MergeSession::Add(const std::string& path, const std::string& password, int firstPage, int lastPage) {
+  std::shared_ptr<QPDF> source;
+  Result r = Load(path, password, source);
+  if (!r) return r;
+  try {
+    auto [begin, end] = PageSpan(PageCount(*source), firstPage, lastPage);
+    if (begin >= end) return Fail(kNoPages, "The page range leaves no page of " + path + ".");
+    if (!forms_) forms_ = std::make_unique<QPDFAcroFormDocumentHelper>(*out_);
+    AppendPageSpan(*out_, *forms_, *source, begin, end);
+    pages_ += end - begin;
+    sources_.push_back(std::move(source));
+    return {};
+  } catch (std::bad_alloc&) {
+    return Fail(kInternal, "Not enough memory to append " + path + ".");
+  } catch (std::exception& e) {
+    return Fail(kDamaged, path + " is damaged and could not be appended: " + e.what());
+  }
+}
+
+Result MergeSession::Write(const std::string& path) { return WriteAtomic(*out_, path); }
+
+namespace {
+
+// The offset of the file's last cross-reference section (a table or a
+// stream: readers follow /Prev into either); false when the end of the file
+// does not tell.
+bool LastXref(int fd, off_t size, long long& offset) {
+  const off_t tail = std::min<off_t>(size, 4096);
+  std::string buf(static_cast<std::size_t>(tail), '\0');
+  if (::pread(fd, buf.data(), buf.size(), size - tail) != static_cast<ssize_t>(buf.size())) return false;
+  std::size_t at = buf.rfind("startxref");
+  if (at == std::string::npos) return false;
+  const char* p = buf.c_str() + at + 9;
+  while (*p == ' ' || *p == '\r' || *p == '\n' || *p == '\t') ++p;
+  char* end = nullptr;
+  offset = std::strtoll(p, &end, 10);
+  if (end == p || offset <= 0 || offset >= size) return false;
+  char head[4];
+  if (::pread(fd, head, 4, offset) != 4) return false;
+  return std::memcmp(head, "xref", 4) == 0 || (head[0] >= '0' && head[0] <= '9');
+}
+
+// The trailer key that marks an update made here.
+constexpr const char* kAppendedMark = "/TKRAppended";
+
+// One object as it is written into the update.
+void WriteObject(std::string& out, QPDFObjectHandle object, int id, int generation) {
+  out += std::to_string(id) + " " + std::to_string(generation) + " obj\n";
+  if (object.isStream()) {
+    std::shared_ptr<Buffer> data = object.getRawStreamData();
+    QPDFObjectHandle dict = object.getDict().shallowCopy();
+    dict.replaceKey("/Length", QPDFObjectHandle::newInteger(static_cast<long long>(data->getSize())));
+    out += dict.unparse();
+    out += "\nstream\n";
+    out.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    out += "\nendstream";
+  } else {
+    out += object.unparseResolved();
+  }
+  out += "\nendobj\n";
+}
+
+// An object of the old file that the update writes anew.
+void Changed(std::map<int, int>& changed, QPDFObjectHandle object, int firstNew) {
+  if (object.isIndirect() && object.getObjectID() < firstNew) changed[object.getObjectID()] = object.getGeneration();
+}
+
+}  // namespace
+
+Result AppendIncremental(const std::string& path, const std::string& source, const std::string& password,
+                         int firstPage, int lastPage, bool& unsuitable) {
+  unsuitable = false;
+  struct stat link {};
+  if (path.empty() || ::lstat(path.c_str(), &link) != 0 || !S_ISREG(link.st_mode)) {
+    unsuitable = true;
+    return {};
+  }
+  std::shared_ptr<QPDF> merged;
+  Result r = LoadLazily(path, password, merged);
+  if (!r) return r;
+  std::shared_ptr<QPDF> from;
+  r = Load(source, password, from);
+  if (!r) return r;
+  try {
+    struct Descriptor {
+      int fd;
+      ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+      }
+    } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    const int fd = file.fd;
+    if (fd < 0) return Fail(kCannotOpen, "Can't open " + path + ": " + std::strerror(errno));
+    struct stat st {};
+    long long previous = 0;
+    bool table = ::fstat(fd, &st) == 0 && LastXref(fd, st.st_size, previous);
+    QPDFObjectHandle catalog = merged->getRoot();
+    QPDFObjectHandle pagesRoot = catalog.getKey("/Pages");
+    if (!table || merged->isEncrypted() || merged->anyWarnings() || !catalog.isIndirect() ||
+        !pagesRoot.isIndirect() || !pagesRoot.getKey("/Kids").isArray() || st.st_ino != link.st_ino) {
+      unsuitable = true;
+      return {};
+    }
+
+    // A file whose last update is one of these was checked when that update
+    // was made, and only pages read from a checked source were added since;
+    // any other file has its page tree read once here, as a full load would.
+    if (!merged->getTrailer().getKey(kAppendedMark).isBool()) {
+      PageTree tree = ReadPageTree(*merged);
+      if (!tree.root.isInitialized() || tree.depth > kMaxNestedPageTree) {
+        unsuitable = true;
+        return {};
+      }
+    }
+
+    auto [begin, end] = PageSpan(PageCount(*from), firstPage, lastPage);
+    if (begin >= end) return Fail(kNoPages, "The page range leaves no page of " + source + ".");
+    // Objects made from here on get numbers above this one.
+    const int firstNew = merged->makeIndirectObject(QPDFObjectHandle::newNull()).getObjectID() + 1;
+    std::map<int, int> changed;
+    Changed(changed, catalog, firstNew);
+    Changed(changed, pagesRoot, firstNew);
+
+    // The fields already there are read before the new pages arrive.
+    QPDFAcroFormDocumentHelper fromForms(*from);
+    std::unique_ptr<QPDFAcroFormDocumentHelper> forms;
+    if (fromForms.hasAcroForm()) {
+      forms = std::make_unique<QPDFAcroFormDocumentHelper>(*merged);
+      (void)forms->getFormFields();
+    }
+
+    // The pages hang from the root of the old tree, each with everything it
+    // inherited in its source, and nothing it would inherit from the root.
+    from->pushInheritedAttributesToPage();
+    std::vector<QPDFObjectHandle> sourcePages = from->getAllPages();
+    QPDFObjectHandle kids = pagesRoot.getKey("/Kids");
+    std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> copied;  // new page, source page
+    for (int i = begin; i < end; ++i) {
+      QPDFObjectHandle page = sourcePages[i];
+      page.removeKey("/Parent");
+      QPDFObjectHandle copy = merged->copyForeignObject(page);
+      copy.replaceKey("/Parent", pagesRoot);
+      if (!copy.hasKey("/Resources")) copy.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+      if (!copy.hasKey("/Rotate") && pagesRoot.hasKey("/Rotate"))
+        copy.replaceKey("/Rotate", QPDFObjectHandle::newInteger(0));
+      if (!copy.hasKey("/CropBox") && pagesRoot.hasKey("/CropBox"))
+        copy.replaceKey("/CropBox", copy.getKey("/MediaBox"));
+      kids.appendItem(copy);
+      copied.emplace_back(copy, page);
+    }
+    QPDFObjectHandle count = pagesRoot.getKey("/Count");
+    pagesRoot.replaceKey("/Count", QPDFObjectHandle::newInteger((count.isInteger() ? count.getIntValue() : 0) +
+                                                                 static_cast<long long>(copied.size())));
+    if (kids.isIndirect()) Changed(changed, kids, firstNew);
+
+    if (fromForms.hasAcroForm()) {
+      for (auto& [copy, page] : copied) forms->fixCopiedAnnotations(copy, page, fromForms);
+      QPDFObjectHandle need = from->getRoot().getKey("/AcroForm").getKey("/NeedAppearances");
+      if (need.isBool() && need.getBoolValue()) forms->setNeedAppearances(true);
+      QPDFObjectHandle acro = catalog.getKey("/AcroForm");
+      Changed(changed, acro, firstNew);
+      Changed(changed, acro.getKey("/Fields"), firstNew);
+      Changed(changed, acro.getKey("/DR"), firstNew);
+      Changed(changed, acro.getKey("/DR").getKey("/Font"), firstNew);
+    }
+
+    QPDFObjectHandle outlines = catalog.getKey("/Outlines");
+    QPDFObjectHandle lastItem = outlines.isDictionary() ? outlines.getKey("/Last") : QPDFObjectHandle::newNull();
+    if (AppendOutline(*merged, *from)) {
+      Changed(changed, catalog.getKey("/Outlines"), firstNew);
+      if (lastItem.isDictionary()) Changed(changed, lastItem, firstNew);
+    }
+
+    // Damage found only while copying: the whole file is better rewritten.
+    if (merged->anyWarnings()) {
+      unsuitable = true;
+      return {};
+    }
+
+    // The update: the new objects and the new versions, then their table.
+    std::string update;
+    const off_t base = st.st_size + 1;
+    update += "\n";
+    std::map<int, std::pair<long long, int>> entries;  // id -> offset, generation
+    for (auto& [id, generation] : changed) {
+      entries[id] = {base + static_cast<long long>(update.size()) - 1, generation};
+      WriteObject(update, merged->getObjectByID(id, generation), id, generation);
+    }
+    const int lastNew = merged->makeIndirectObject(QPDFObjectHandle::newNull()).getObjectID() - 1;
+    for (int id = firstNew; id <= lastNew; ++id) {
+      QPDFObjectHandle object = merged->getObjectByID(id, 0);
+      entries[id] = {base + static_cast<long long>(update.size()) - 1, 0};
+      WriteObject(update, object, id, 0);
+    }
+    const long long xrefAt = base + static_cast<long long>(update.size()) - 1;
+    update += "xref\n";
+    for (auto it = entries.begin(); it != entries.end();) {
+      auto run = it;
+      int next = it->first;
+      while (run != entries.end() && run->first == next) {
+        ++run;
+        ++next;
+      }
+      update += std::to_string(it->first) + " " + std::to_string(next - it->first) + "\n";
+      for (; it != run; ++it) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010lld %05d n\r\n", it->second.first, it->second.second);
+        update += line;
+      }
+    }
+    QPDFObjectHandle oldTrailer = merged->getTrailer();
+    QPDFObjectHandle trailer = QPDFObjectHandle::newDictionary();
+    QPDFObjectHandle size = oldTrailer.getKey("/Size");
+    long long newSize = std::max<long long>(size.isInteger() ? size.getIntValue() : 0, lastNew + 1);
+    trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(newSize));
+    trailer.replaceKey("/Root", catalog);
+    trailer.replaceKey("/Prev", QPDFObjectHandle::newInteger(previous));
+    trailer.replaceKey(kAppendedMark, QPDFObjectHandle::newBool(true));
+    if (oldTrailer.hasKey("/Info")) trailer.replaceKey("/Info", oldTrailer.getKey("/Info"));
+    if (oldTrailer.getKey("/ID").isArray()) trailer.replaceKey("/ID", oldTrailer.getKey("/ID"));
+    update += "trailer\n" + trailer.unparse() + "\nstartxref\n" + std::to_string(xrefAt) + "\n%%EOF\n";
+
+    // The update starts on a line of its own; the byte before it is that
+    // line's end.
+    WriteResult written = ReplaceFileAtomic(
+        path,
+        [&](int out) -> std::string {
+          off_t at = 0;
+          while (at < st.st_size) {
+            ssize_t n = ::copy_file_range(fd, &at, out, nullptr, static_cast<std::size_t>(st.st_size - at), 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+              char buf[65536];
+              ssize_t got = ::pread(fd, buf, std::min<off_t>(sizeof buf, st.st_size - at), at);
+              if (got <= 0) return std::string("read: ") + std::strerror(got < 0 ? errno : EIO);
+              if (!WriteAll(out, std::string_view(buf, static_cast<std::size_t>(got)))) return std::strerror(errno);
+              at += got;
+              continue;
+            }
+            if (n <= 0) return std::string("copy: ") + std::strerror(n < 0 ? errno : EIO);
+          }
+          if (!WriteAll(out, update)) return std::strerror(errno);
+          return {};
+        },
+        st.st_mode & 07777);
+    if (!written) return Fail(kCannotWrite, written.error);
+    return {};
+  } catch (QPDFExc& e) {
+    return Fail(e.getErrorCode() == qpdf_e_password ? kPassword : kDamaged,
+                "Can't append " + source + " to " + path + ": " + e.getMessageDetail());
+  } catch (std::bad_alloc&) {
+    return Fail(kInternal, "Not enough memory to append " + source + ".");
+  } catch (std::exception& e) {
+    return Fail(kDamaged, "Can't append " + source + " to " + path + ": " + e.what());
   }
 }
 

@@ -4,10 +4,13 @@
 // half-written file, and outline entries (qpdf reads outlines but cannot make
 // them, so they are built here by hand).
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <climits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tkr::pdf {
@@ -36,6 +39,9 @@ struct Result {
 // itself, is refused. A page tree nested more than a few dozen levels deep is
 // flattened as it is loaded, so that no depth needs a deep stack.
 Result Load(const std::string& path, const std::string& password, std::shared_ptr<QPDF>& out);
+// The same without reading the page tree first (for a file that only gets
+// pages added at its root).
+Result LoadLazily(const std::string& path, const std::string& password, std::shared_ptr<QPDF>& out);
 
 // Writes `pdf` to `path` through a temporary file in the same folder that is
 // synced and renamed over `path`: on failure `path` is left as it was and no
@@ -65,7 +71,52 @@ std::vector<QPDFObjectHandle> OutlineItems(QPDF& pdf);
 int AddOutline(QPDF& pdf, int parentId, const std::string& title, int pageIndex, double top);
 
 // Appends every page of `from` to `to` (`from` must stay alive until `to` is
-// written: qpdf copies stream data lazily).
+// written: qpdf copies stream data lazily). The pages keep their form fields
+// and links, and the outline of `from` follows the outline of `to`.
 void AppendPages(QPDF& to, QPDF& from);
+
+// Appends the pages firstPage..lastPage of `source` (see PageSpan) to the PDF
+// file `path` as an incremental update: the copied objects, a new version of
+// the page tree root and of the catalog (and of the outline and form objects
+// that change), and a cross-reference section chained to the old one by
+// /Prev. The work is in proportion to the source, not to the merged file.
+// The old file is copied, the update appended to the copy and the copy renamed
+// over the old file, so a failure leaves the old file as it was.
+// `unsuitable` is set, with nothing done, when the file cannot take such an
+// update (encrypted, its last cross-reference section not found, repaired
+// on loading, reached through a link); the caller then rewrites it whole.
+Result AppendIncremental(const std::string& path, const std::string& source, const std::string& password,
+                         int firstPage, int lastPage, bool& unsuitable);
+
+// Which pages of a document a page range selects: a first page of 1 or less
+// means from the start; a negative last page counts back from the end; a last
+// page at or beyond the page count means to the end. Indexes from 0.
+std::pair<int, int> PageSpan(int pageCount, int firstPage, int lastPage);
+
+// One merged document built from many sources in a single pass: each source
+// is loaded, checked and appended as it comes, so that its caller learns at
+// once whether that source joined; the result is written once, at the end.
+// A source that fails leaves nothing of itself in the merged document.
+class MergeSession {
+ public:
+  MergeSession();
+  ~MergeSession();
+  MergeSession(const MergeSession&) = delete;
+  MergeSession& operator=(const MergeSession&) = delete;
+
+  // Appends the pages firstPage..lastPage of the source (see PageSpan). A
+  // range that leaves no page fails the source with kNoPages.
+  Result Add(const std::string& path, const std::string& password, int firstPage = 1, int lastPage = INT_MAX);
+  // Writes the merged document atomically (see WriteAtomic).
+  Result Write(const std::string& path);
+  int Pages() const { return pages_; }
+  int Sources() const { return static_cast<int>(sources_.size()); }
+
+ private:
+  std::unique_ptr<QPDF> out_;
+  std::unique_ptr<QPDFAcroFormDocumentHelper> forms_;
+  std::vector<std::shared_ptr<QPDF>> sources_;  // their streams are read when the result is written
+  int pages_ = 0;
+};
 
 }  // namespace tkr::pdf

@@ -51,6 +51,8 @@ struct Instance {
   int selected = 0;
   std::map<int, Capture> captures;
   int nextCapture = 1;
+  std::map<int, std::unique_ptr<MergeSession>> sessions;
+  int nextSession = 1;
   int lastError = 0;
   double fill[3] = {0, 0, 0};
   int transparency = 0;
@@ -91,6 +93,12 @@ R Call(int instance, R failed, F&& fn) {
     in->lastError = kInternal;
   }
   return failed;
+}
+
+MergeSession& SessionOf(Instance& in, int id) {
+  auto it = in.sessions.find(id);
+  if (it == in.sessions.end()) throw CallFailed{kBadArgument};
+  return *it->second;
 }
 
 Document& Selected(Instance& in) {
@@ -192,6 +200,7 @@ int DPLReleaseLibrary(int instance) {
     std::lock_guard<std::mutex> lock(gone->mu);
     gone->captures.clear();
     gone->documents.clear();
+    gone->sessions.clear();
   } catch (...) {
   }
   return 1;
@@ -436,6 +445,53 @@ int DPLDrawCapturedPage(int instance, int captureId, double left, double top, do
     std::string text = "q\n" + Num(sx) + " 0 0 " + Num(sy) + " " + Num(x - cap.box.x0 * sx) + " " +
                        Num(y - cap.box.y0 * sy) + " cm\n" + name + " Do\nQ\n";
     AppendDrawing(doc, page, text);
+    return 1;
+  });
+}
+
+int DPLAppendIncremental(int instance, const char* fileName, const char* sourceFile, const char* password,
+                         int firstPage, int lastPage) {
+  return Call(instance, 0, [&](Instance&) {
+    bool unsuitable = false;
+    Result r = AppendIncremental(fileName ? fileName : "", sourceFile ? sourceFile : "", password ? password : "",
+                                 firstPage, lastPage, unsuitable);
+    if (!r) throw CallFailed{r.code};
+    return unsuitable ? 2 : 1;
+  });
+}
+
+int DPLMergeBegin(int instance) {
+  return Call(instance, 0, [&](Instance& in) {
+    int id = in.nextSession++;
+    in.sessions[id] = std::make_unique<MergeSession>();
+    return id;
+  });
+}
+
+int DPLMergeAdd(int instance, int session, const char* fileName, const char* password, int firstPage,
+                int lastPage) {
+  return Call(instance, 0, [&](Instance& in) {
+    Result r = SessionOf(in, session).Add(fileName ? fileName : "", password ? password : "", firstPage, lastPage);
+    if (!r) throw CallFailed{r.code};
+    return 1;
+  });
+}
+
+int DPLMergePageCount(int instance, int session) {
+  return Call(instance, 0, [&](Instance& in) { return SessionOf(in, session).Pages(); });
+}
+
+int DPLMergeSave(int instance, int session, const char* fileName) {
+  return Call(instance, 0, [&](Instance& in) {
+    Result r = SessionOf(in, session).Write(fileName ? fileName : "");
+    if (!r) throw CallFailed{r.code};
+    return 1;
+  });
+}
+
+int DPLMergeEnd(int instance, int session) {
+  return Call(instance, 0, [&](Instance& in) {
+    if (!in.sessions.erase(session)) throw CallFailed{kBadArgument};
     return 1;
   });
 }

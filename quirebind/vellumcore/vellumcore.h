@@ -75,6 +75,33 @@ VC_API int DPLDrawBox(int instance, double left, double top, double width, doubl
 VC_API int DPLCapturePage(int instance, int pageNumber);
 VC_API int DPLDrawCapturedPage(int instance, int captureId, double left, double top, double width, double height);
 
+/* Appends the pages firstPage..lastPage of sourceFile (see DPLMergeAdd) to
+ * the PDF file fileName as an incremental update, without rewriting what is
+ * there: 1 done, 0 failed (the file is left as it was), 2 when the file
+ * cannot take such an update (encrypted, damaged; nothing was done). */
+VC_API int DPLAppendIncremental(int instance, const char* fileName, const char* sourceFile, const char* password,
+                                int firstPage, int lastPage);
+
+/* Merge sessions: one merged document built from many files in a single
+ * pass, written once at the end. Each file is checked and appended as it is
+ * added, so the caller learns at once whether it joined; a file that fails
+ * leaves nothing of itself in the session. Pages, form fields, links and
+ * outlines of the files are kept. */
+/* Returns the new session's id. */
+VC_API int DPLMergeBegin(int instance);
+/* Appends the pages firstPage..lastPage of the file (a first page of 1 or
+ * less: from the start; a negative last page counts back from the end; a last
+ * page at or beyond the page count: to the end). A range that leaves no page
+ * fails with 6. */
+VC_API int DPLMergeAdd(int instance, int session, const char* fileName, const char* password, int firstPage,
+                       int lastPage);
+/* The pages in the session so far. */
+VC_API int DPLMergePageCount(int instance, int session);
+/* Writes the session's document, replacing the file atomically. */
+VC_API int DPLMergeSave(int instance, int session, const char* fileName);
+/* Releases the session. */
+VC_API int DPLMergeEnd(int instance, int session);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1146,6 +1146,41 @@ static void CaseBookmarkProgramTimeLimit(void) {
   CHECK(time(NULL) - start < 10);
 }
 
+/* Appending file by file adds an update after what is there; a process
+ * killed while it appends leaves the merged file as the last finished append
+ * made it. */
+static void CaseIncrementalKilled(void) {
+  Bind(g_bin);
+  MakePdf("a.pdf", "A", 2);
+  MakePdf("b.pdf", "B", 3);
+  CHECK_INT(Q.getCreatePDFToFilePages(S("a.pdf"), S("m.pdf"), S(""), 1, 99999), 1);
+  CHECK_INT(Q.getQuirebindToFile(S("b.pdf"), S("m.pdf"), S("")), 1);
+  Snapshot one = Take("m.pdf");
+  CHECK_INT(Q.getQuirebindToFilePages(S("b.pdf"), S("m.pdf"), S(""), 2, 2), 1);
+  Snapshot two = Take("m.pdf");
+  CHECK(two.len > one.len && memcmp(two.data, one.data, one.len) == 0);
+  CHECK_PAGES("m.pdf", "Page 1 of file A", "Page 2 of file A", "Page 1 of file B", "Page 2 of file B",
+              "Page 3 of file B", "Page 2 of file B");
+  CHECK(QpdfCheckClean("m.pdf"));
+  free(one.data);
+  free(two.data);
+
+  for (int round = 0; round < 3; ++round) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      for (;;) Q.getQuirebindToFile(S("b.pdf"), S("m.pdf"), S(""));
+    }
+    usleep(400000 + 150000 * round);
+    kill(pid, SIGKILL);
+    while (waitpid(pid, NULL, 0) < 0 && errno == EINTR) {
+    }
+    int pages = Pages("m.pdf");
+    CHECK(pages >= 6 && pages % 3 == 0);
+    CHECK(QpdfCheckClean("m.pdf"));
+    CHECK(Occurrences(PageText("m.pdf", pages), "Page 3 of file B") == 1);
+  }
+}
+
 /* ------------------------------------------------------------------- main */
 
 static const struct {
@@ -1161,6 +1196,7 @@ static const struct {
     {"wrong_password", CaseWrongPassword},
     {"unwritable_folder", CaseUnwritableFolder},
     {"interrupted_write", CaseInterruptedWrite},
+    {"incremental_killed", CaseIncrementalKilled},
     {"library_missing", CaseLibraryMissing},
     {"page_tree_500_levels", CaseDeepPageTree500},
     {"page_tree_5000_levels", CaseDeepPageTree5000},

@@ -1,0 +1,203 @@
+// Merge sessions of vellumcore.so as the print engine drives them: each file
+// is checked as it joins, a failed file leaves nothing behind, and the
+// result keeps every page, outline entry and form field of its sources.
+#include "quirebind/vellumcore/vellumcore.h"
+#include "tests/quirebind/merged_pdf_check.h"
+#include "tests/quirebind/pdf_fixture.h"
+#include "tests/support/isolated_env.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+
+namespace tkr::test {
+namespace {
+
+struct Sessions {
+  void* handle = nullptr;
+#define FN(name) decltype(&::name) name = nullptr;
+  FN(DPLCreateLibrary) FN(DPLReleaseLibrary) FN(DPLLastErrorCode) FN(DPLMergeBegin) FN(DPLMergeAdd)
+  FN(DPLMergePageCount) FN(DPLMergeSave) FN(DPLMergeEnd)
+#undef FN
+  Sessions() {
+    handle = dlopen((BinaryDir() + "/bin/vellumcore.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return;
+#define BIND(name) name = reinterpret_cast<decltype(name)>(dlsym(handle, #name));
+    BIND(DPLCreateLibrary) BIND(DPLReleaseLibrary) BIND(DPLLastErrorCode) BIND(DPLMergeBegin) BIND(DPLMergeAdd)
+    BIND(DPLMergePageCount) BIND(DPLMergeSave) BIND(DPLMergeEnd)
+#undef BIND
+  }
+  ~Sessions() {
+    if (handle) dlclose(handle);
+  }
+};
+
+class MergeSessionTest : public IsolatedTest {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(v.handle, nullptr) << dlerror();
+    ASSERT_NE(v.DPLMergeEnd, nullptr);
+    inst = v.DPLCreateLibrary();
+    ASSERT_GT(inst, 0);
+    session = v.DPLMergeBegin(inst);
+    ASSERT_GT(session, 0);
+  }
+  void TearDown() override { v.DPLReleaseLibrary(inst); }
+  int Add(const std::string& file, int first = 1, int last = INT_MAX, const std::string& password = "") {
+    return v.DPLMergeAdd(inst, session, file.c_str(), password.c_str(), first, last);
+  }
+  Sessions v;
+  int inst = 0;
+  int session = 0;
+};
+
+TEST_F(MergeSessionTest, PagesOutlinesAndFieldsOfEverySourceArriveInOrder) {
+  MakeRichPdf("a.pdf", "A", 2, {.field = "name", .outline = true});
+  MakeRichPdf("b.pdf", "B", 3, {.field = "name", .outline = true});
+  MakeTextPdf("c.pdf", "C", 1);
+  MakeRichPdf("d.pdf", "D", 1, {.field = "city"});
+  for (const char* f : {"a.pdf", "b.pdf", "c.pdf", "d.pdf"}) ASSERT_EQ(Add(f), 1) << f;
+  EXPECT_EQ(v.DPLMergePageCount(inst, session), 7);
+  ASSERT_EQ(v.DPLMergeSave(inst, session, "merged.pdf"), 1);
+
+  MergedPdf m = ReadMerged("merged.pdf");
+  ASSERT_TRUE(m.opened);
+  EXPECT_EQ(m.pages, (std::vector<std::string>{"A1", "A2", "B1", "B2", "B3", "C1", "D1"}));
+  EXPECT_EQ(m.outline,
+            (std::vector<std::string>{"A page 1", "A page 2", "B page 1", "B page 2", "B page 3"}));
+  EXPECT_EQ(m.outlinePages, (std::vector<int>{1, 2, 3, 4, 5}));
+  // Two sources with a field of the same name keep two fields.
+  ASSERT_EQ(m.fields.size(), 3u);
+  EXPECT_EQ(m.fields[0], "name");
+  EXPECT_NE(m.fields[1], "name");
+  EXPECT_EQ(m.fields[2], "city");
+  ProgramRun check = QpdfCheck("merged.pdf");
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+}
+
+TEST_F(MergeSessionTest, APageRangeTakesOnlyItsPagesAndTheirOutlineEntries) {
+  MakeRichPdf("ten.pdf", "T", 10, {.outline = true});
+  MakeTextPdf("one.pdf", "O", 1);
+  ASSERT_EQ(Add("one.pdf"), 1);
+  ASSERT_EQ(Add("ten.pdf", 2, 3), 1);
+  ASSERT_EQ(Add("ten.pdf", 9, 99999), 1);
+  ASSERT_EQ(Add("ten.pdf", 1, -8), 1);  // all but the last eight
+  ASSERT_EQ(v.DPLMergeSave(inst, session, "merged.pdf"), 1);
+  MergedPdf m = ReadMerged("merged.pdf");
+  EXPECT_EQ(m.pages, (std::vector<std::string>{"O1", "T2", "T3", "T9", "T10", "T1", "T2"}));
+  // Entries of pages left out lead nowhere; the rest lead to their copies.
+  ASSERT_EQ(m.outline.size(), 30u);
+  EXPECT_EQ(m.outlinePages[1], 2);   // T page 2 of the first range
+  EXPECT_EQ(m.outlinePages[0], 0);   // T page 1 was not in that range
+  EXPECT_EQ(m.outlinePages[18], 4);  // T page 9 in the second range
+  EXPECT_EQ(m.outlinePages[29], 0);  // T page 10 is not in the third one
+  EXPECT_EQ(m.outlinePages[21], 7);
+  ProgramRun check = QpdfCheck("merged.pdf");
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+}
+
+TEST_F(MergeSessionTest, AFailedSourceLeavesNothingAndTheSessionGoesOn) {
+  MakeRichPdf("a.pdf", "A", 1, {.field = "x", .outline = true});
+  MakeRichPdf("locked.pdf", "L", 2, {.field = "y", .outline = true, .password = "s3cret"});
+  MakeTextPdf("c.pdf", "C", 1);
+  WriteFile("damaged.pdf", "%PDF-1.4\nnothing of a document here\n%%EOF\n");
+  struct Case {
+    const char* file;
+    int first, last;
+    int code;
+  } failures[] = {
+      {"missing.pdf", 1, INT_MAX, 1}, {"damaged.pdf", 1, INT_MAX, 2}, {"locked.pdf", 1, INT_MAX, 3},
+      {"c.pdf", 2, 3, 6},             {"c.pdf", 1, 0, 6},
+  };
+  ASSERT_EQ(Add("a.pdf"), 1);
+  for (const auto& c : failures) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(Add(c.file, c.first, c.last), 0);
+    EXPECT_EQ(v.DPLLastErrorCode(inst), c.code);
+    EXPECT_EQ(v.DPLMergePageCount(inst, session), 1);
+  }
+  // The open password of the settings opens an encrypted source.
+  ASSERT_EQ(Add("locked.pdf", 1, INT_MAX, "s3cret"), 1);
+  ASSERT_EQ(Add("c.pdf"), 1);
+  ASSERT_EQ(v.DPLMergeSave(inst, session, "merged.pdf"), 1);
+  MergedPdf m = ReadMerged("merged.pdf");
+  EXPECT_EQ(m.pages, (std::vector<std::string>{"A1", "L1", "L2", "C1"}));
+  EXPECT_EQ(m.outline, (std::vector<std::string>{"A page 1", "L page 1", "L page 2"}));
+  EXPECT_EQ(m.fields, (std::vector<std::string>{"x", "y"}));
+  ProgramRun check = QpdfCheck("merged.pdf");
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+}
+
+TEST_F(MergeSessionTest, AFailedWriteLeavesTheOldFileAndSessionsAreTheirOwn) {
+  MakeTextPdf("a.pdf", "A", 1);
+  WriteFile("old.pdf", "old bytes");
+  EXPECT_EQ(v.DPLMergeSave(inst, session, "old.pdf"), 0);  // nothing in it yet
+  EXPECT_EQ(v.DPLLastErrorCode(inst), 6);
+  ASSERT_EQ(Add("a.pdf"), 1);
+  ASSERT_EQ(mkdir("ro", 0500), 0);
+  if (geteuid() != 0) {
+    EXPECT_EQ(v.DPLMergeSave(inst, session, "ro/x.pdf"), 0);
+    EXPECT_EQ(v.DPLLastErrorCode(inst), 4);
+  }
+  EXPECT_EQ(ReadFile("old.pdf"), "old bytes");
+  int other = v.DPLMergeBegin(inst);
+  ASSERT_GT(other, 0);
+  EXPECT_EQ(v.DPLMergePageCount(inst, other), 0);
+  EXPECT_EQ(v.DPLMergeEnd(inst, other), 1);
+  EXPECT_EQ(v.DPLMergeEnd(inst, other), 0);
+  EXPECT_EQ(v.DPLLastErrorCode(inst), 5);
+  EXPECT_EQ(v.DPLMergeAdd(inst, other, "a.pdf", "", 1, INT_MAX), 0);
+}
+
+// The exports append file by file as updates after what is there; readers
+// see every page in order, with the outline entries and fields of each file.
+TEST(QuirebindIncremental, AppendsKeepPagesOutlinesAndFieldsForEveryReader) {
+  IsolatedEnv env;
+  void* lib = dlopen((BinaryDir() + "/bin/libquirebind.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  using Append = int (*)(char*, char*, char*);
+  using Range = int (*)(char*, char*, char*, int, int);
+  auto append = reinterpret_cast<Append>(dlsym(lib, "getQuirebindToFile"));
+  auto appendPages = reinterpret_cast<Range>(dlsym(lib, "getQuirebindToFilePages"));
+  auto create = reinterpret_cast<Range>(dlsym(lib, "getCreatePDFToFilePages"));
+  ASSERT_TRUE(append && appendPages && create);
+  MakeRichPdf("a.pdf", "A", 2, {.field = "name", .outline = true});
+  MakeRichPdf("b.pdf", "B", 3, {.field = "name", .outline = true});
+  MakeRichPdf("c.pdf", "C", 1, {.password = "pw"});
+  std::string merged = "merged.pdf";
+  char none[] = "", pw[] = "pw";
+  std::string a = "a.pdf", b = "b.pdf", c = "c.pdf";
+  ASSERT_EQ(create(a.data(), merged.data(), none, 1, 99999), 1);
+  std::string before = ReadFile(merged);
+  ASSERT_EQ(append(b.data(), merged.data(), none), 1);
+  ASSERT_EQ(appendPages(b.data(), merged.data(), none, 3, 3), 1);
+  ASSERT_EQ(append(c.data(), merged.data(), pw), 1);
+  std::string after = ReadFile(merged);
+  EXPECT_EQ(after.compare(0, before.size(), before), 0);  // the old bytes stay: only updates were added
+  EXPECT_NE(after.find("/Prev"), std::string::npos);
+
+  MergedPdf m = ReadMerged(merged);
+  EXPECT_EQ(m.pages, (std::vector<std::string>{"A1", "A2", "B1", "B2", "B3", "B3", "C1"}));
+  EXPECT_EQ(m.outline.size(), 8u);
+  EXPECT_EQ(m.outlinePages[2], 3);
+  EXPECT_EQ(m.outlinePages[7], 6);  // B page 3 of the ranged append
+  EXPECT_EQ(m.fields.size(), 2u);  // the ranged append took no page with a field
+  ProgramRun check = QpdfCheck(merged);
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+  ProgramRun text = RunProgram({"pdftotext", merged, "-"});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  std::size_t at = 0;
+  for (const char* page : {"Page 1 of file A", "Page 2 of file A", "Page 1 of file B", "Page 2 of file B",
+                           "Page 3 of file B", "Page 3 of file B", "Page 1 of file C"}) {
+    at = text.out.find(page, at);
+    ASSERT_NE(at, std::string::npos) << page << "\n" << text.out;
+    ++at;
+  }
+  dlclose(lib);
+}
+
+}  // namespace
+}  // namespace tkr::test
