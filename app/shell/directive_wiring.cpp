@@ -85,7 +85,7 @@ class WindowDirectiveHost final : public DirectiveHost {
   }
   bool StopRequested() override { return parts_.StopPressed(); }
   std::string LoadPdfPrintSettingsFile(const std::string& path) override {
-    return tkr::LoadPdfPrintSettingsFile(d_, path);
+    return ReadDirectivePdfPrintSettings(d_, path);
   }
   std::string LoadInkwardenSettings(const std::string& path) override {
     std::string why;
@@ -184,7 +184,7 @@ int DPSetDefaultPrinter(MainDialog& d, PrintRunState& run, PrintEngineParts& par
   return DefaultPrinterSwitch(run, w.printer, w.host, w.items).Switch(printer);
 }
 
-std::string LoadPdfPrintSettingsFile(MainDialog& d, const std::string& path) {
+std::string ReadDirectivePdfPrintSettings(MainDialog& d, const std::string& path) {
   settings::SettingsText text = settings::ReadSettingsFile(path, settings::kLineLimitLarge);
   if (!text.Read())
     return "cannot read the PDF print settings file " + path + (text.error.empty() ? "" : ": " + text.error);
