@@ -145,10 +145,11 @@ class WindowProfileTarget final : public ProfileActionTarget {
   std::string* processing_;
 };
 
-void RelabelRows(MainDialog& d, const std::string& title, uint32_t color) {
+void RelabelRows(MainDialog& d, const std::string& title, uint32_t color, bool selectedOnly = false) {
   ColorListCtrl& list = *d.m_pFileList;
   list.SetRedraw(false);
   for (int row = 0; row < list.GetItemCount(); ++row) {
+    if (selectedOnly && !list.IsRowSelected(row)) continue;
     list.SetItemText(row, col::kProfiling, title);
     SetRowBackground(list, row, color);
   }
@@ -182,6 +183,9 @@ void RebuildProfilesMenu(MainDialog& d) {
   for (const auto& [index, p] : WindowProfiles(d).Listed())
     entries.emplace_back(ProfilingSetup::kFirstMenuId + index, p->title);
   SetMenuEntries(d, "menuProfiles", entries);
+  // The pop-up's entries carry the same ids but label the selected rows only.
+  SetMenuEntries(d, "menuProfilesSelected", entries,
+                 [&d](int id) { ApplyProfileToSelected(d, id - ProfilingSetup::kFirstMenuId); });
 }
 
 void RebuildQuickJobsMenu(MainDialog& d) {
@@ -210,6 +214,22 @@ void OnProfileNone(MainDialog& d) {
   d.SetStatusText("Using Profile: None (Default)");
   d.m_strCurrentProfileTitle.clear();
   RelabelRows(d, "", rowcolor::kPlain);
+}
+
+void ApplyProfileToSelected(MainDialog& d, int index) {
+  if (!d.m_pFileList) return;
+  std::string title;
+  uint32_t color = rowcolor::kPlain;
+  if (index >= 0) {
+    ProfilingSetup& table = WindowProfiles(d);
+    if (index > table.LastIndex() || index >= ProfilingSetup::kMaxProfiles) return;
+    const FileProfile& p = table.Rows()[index];
+    if (p.title.empty()) return;  // a freed slot whose entry was still shown
+    d.SetStatusText("Setting Profile: " + p.title);
+    title = p.title;
+    color = static_cast<uint32_t>(std::atol(p.color.c_str()));
+  }
+  RelabelRows(d, title, color, true);
 }
 
 void OnProfileSetup(MainDialog& d) {
@@ -309,6 +329,7 @@ void InstallProfileCommands(MainDialog& window) {
   c.SetHandler(33076, [w] { OnProfileNone(*w); });
   c.SetRangeHandler(ProfilingSetup::kFirstMenuId, ProfilingSetup::kFirstMenuId + ProfilingSetup::kMaxProfiles - 1,
                     [w](int id) { UseProfile(*w, id - ProfilingSetup::kFirstMenuId); });
+  c.SetHandler(33079, [w] { ApplyProfileToSelected(*w, -1); });
   c.SetHandler(33069, [w] { OnQuickJobsSetup(*w); });
   c.SetRangeHandler(QuickJobsSetup::kFirstMenuId, QuickJobsSetup::kFirstMenuId + QuickJobsSetup::kMaxJobs - 1,
                     [w](int id) { RunQuickJob(*w, id - QuickJobsSetup::kFirstMenuId); });

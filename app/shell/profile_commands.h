@@ -23,6 +23,9 @@ void RebuildQuickJobsMenu(MainDialog& window);
 // A profile chosen (index into the table) or "None (Default)".
 void UseProfile(MainDialog& window, int index);
 void OnProfileNone(MainDialog& window);
+// The list's pop-up menu: labels and colours the selected rows only with a
+// profile (index into the table), or with none when `index` is negative.
+void ApplyProfileToSelected(MainDialog& window, int index);
 // The two editors; each rebuilds its menus afterwards.
 void OnProfileSetup(MainDialog& window);
 void OnQuickJobsSetup(MainDialog& window);
@@ -43,7 +46,7 @@ bool ApplyRowProfile(MainDialog& window, const std::string& title, const std::st
 // "Ready." again; nothing is printed.
 void OnReprintSelected(MainDialog& window);
 
-// Registers 33075, 33076, the profiles' 39500 + i, 33069, the quick jobs'
+// Registers 33075, 33076, the profiles' 39500 + i, 33079, 33069, the quick jobs'
 // 39000 + i, 33068, 32809, 32810 and 33082, and the "Print pdf's as one
 // file" box.
 void InstallProfileCommands(MainDialog& window);

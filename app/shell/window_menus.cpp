@@ -62,7 +62,8 @@ class WindowMenus : public QObject {
   QMenu* Popup() const { return popup_; }
   QMenu* Tray() const { return tray_; }
 
-  void SetEntries(const std::string& name, const std::vector<std::pair<int, std::string>>& entries) {
+  void SetEntries(const std::string& name, const std::vector<std::pair<int, std::string>>& entries,
+                  const std::function<void(int)>& run) {
     std::vector<QAction*>& added = entries_[name];
     for (QAction* a : added) delete a;
     added.clear();
@@ -71,7 +72,10 @@ class WindowMenus : public QObject {
         QAction* action = menu->addAction(QString::fromStdString(text));
         action->setObjectName(QString("command%1").arg(id));
         const int command = id;
-        connect(action, &QAction::triggered, this, [this, command] { RunCommandOrStandIn(d_.m_Commands, command); });
+        if (run)
+          connect(action, &QAction::triggered, this, [run, command] { run(command); });
+        else
+          connect(action, &QAction::triggered, this, [this, command] { RunCommandOrStandIn(d_.m_Commands, command); });
         added.push_back(action);
       }
     }
@@ -151,8 +155,8 @@ WindowMenus* Menus(MainDialog& window) {
 }  // namespace
 
 void SetMenuEntries(MainDialog& window, const std::string& menuName,
-                    const std::vector<std::pair<int, std::string>>& entries) {
-  if (WindowMenus* m = Menus(window)) m->SetEntries(menuName, entries);
+                    const std::vector<std::pair<int, std::string>>& entries, std::function<void(int id)> run) {
+  if (WindowMenus* m = Menus(window)) m->SetEntries(menuName, entries, run);
 }
 
 void InstallWindowMenus(MainDialog& window) {

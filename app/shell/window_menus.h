@@ -6,6 +6,7 @@
 // "accel<id>"; each runs its command (or the command it stands for) through
 // the registry. An item shows while its command has a handler, whenever the
 // handler is registered.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,8 +27,11 @@ QMenu* TrayMenu(MainDialog& window);
 
 // Replaces the entries a sub-menu of the table (by its name, e.g.
 // "menuQuickJobs") holds after its fixed items with `entries` (command id,
-// text), each running its command through the registry.
+// text), each running its command through the registry, or through `run`
+// when given: the list's pop-up menu reuses ids that the menu bar's entries
+// already carry for another command.
 void SetMenuEntries(MainDialog& window, const std::string& menuName,
-                    const std::vector<std::pair<int, std::string>>& entries);
+                    const std::vector<std::pair<int, std::string>>& entries,
+                    std::function<void(int id)> run = {});
 
 }  // namespace tkr

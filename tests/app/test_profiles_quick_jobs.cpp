@@ -26,6 +26,7 @@
 #include "app/shell/profile_dialogs.h"
 #include "app/shell/services.h"
 #include "app/shell/small_prompts.h"
+#include "app/shell/window_menus.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"
@@ -186,6 +187,90 @@ TEST_F(ProfilesWindow, ChoosingAProfileLoadsItsListAndLabelsEveryRow) {
   EXPECT_EQ(list.GetItemText(0, col::kProfiling), "");
   EXPECT_EQ(list.GetItemText(1, col::kProfiling), "");
   EXPECT_EQ(d.m_strCurrentProfileTitle, "");
+}
+
+// The list's pop-up menu offers the same profiles under the same ids as the
+// File menu, but its entries label and colour the selected rows only and
+// leave the window's current profile alone; "None (Default)" clears them.
+TEST_F(ProfilesWindow, ThePopUpsProfilesLabelOnlyTheSelectedRows) {
+  ProfilingSetup file;
+  file.SetRows({{"", "", "", "", "", ""},
+                {"Keep", "", "", "x.prs", "", std::to_string(0x00FF00)},
+                {"Red", "", "", "y.prs", "", "255"}});
+  ASSERT_EQ(file.SaveProfiles(), 0);
+  MainDialog d;
+  d.m_pFileListServices->RebuildProfilesMenu();
+  QMenu* popup = ListPopupMenu(d);
+  ASSERT_NE(popup, nullptr);
+  auto* selected = popup->findChild<QMenu*>("menuProfilesSelected");
+  ASSERT_NE(selected, nullptr);
+  std::vector<std::string> texts;
+  for (QAction* a : selected->actions())
+    if (a->isVisible()) texts.push_back(a->objectName().toStdString() + " " + a->text().toStdString());
+  EXPECT_EQ(texts, (std::vector<std::string>{"command33079 None (Default)", "command39501 Keep", "command39502 Red"}));
+
+  ColorListCtrl& list = *d.m_pFileList;
+  const std::string docs = env().Work() + "/docs/";
+  std::filesystem::create_directories(docs);
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    test::WriteFile(docs + name, name);
+    d.m_pFileListServices->InsertItemsIntoList(docs + name, 1, InsertColumns{});
+  }
+  ASSERT_EQ(list.GetItemCount(), 3);
+  auto select = [&](std::initializer_list<int> rows) {
+    list.clearSelection();
+    for (int row : rows)
+      list.selectionModel()->select(list.model()->index(row, 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  };
+  auto back = [&](int row) { return list.Formats().Resolve(row, 2, false, list.Palette()).backColor; };
+  auto labels = [&] {
+    std::vector<std::string> out;
+    for (int row = 0; row < list.GetItemCount(); ++row) out.push_back(list.GetItemText(row, col::kProfiling));
+    return out;
+  };
+  auto entry = [](QMenu* menu, const char* name) {
+    for (QAction* a : menu->actions())
+      if (a->objectName() == name) return a;
+    return static_cast<QAction*>(nullptr);
+  };
+
+  select({0, 2});
+  ASSERT_NE(entry(selected, "command39502"), nullptr);
+  entry(selected, "command39502")->trigger();
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Red", "", "Red"}));
+  EXPECT_EQ(back(0), 255u);
+  EXPECT_EQ(back(2), 255u);
+  EXPECT_NE(back(1), 255u);
+  EXPECT_NE(d.m_strStatusText.find("Setting Profile: Red"), std::string::npos) << d.m_strStatusText;
+  EXPECT_EQ(d.m_strCurrentProfileTitle, "");
+  EXPECT_EQ(list.GetItemText(1, col::kFilename), docs + "b.txt");
+
+  // The File menu's entry of the same id still labels every row and becomes
+  // the current profile.
+  auto* fileMenu = d.findChild<QMenu*>("menuProfiles");
+  ASSERT_NE(fileMenu, nullptr);
+  ASSERT_NE(entry(fileMenu, "command39501"), nullptr);
+  entry(fileMenu, "command39501")->trigger();
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Keep", "Keep", "Keep"}));
+  EXPECT_EQ(d.m_strCurrentProfileTitle, "Keep");
+  d.m_Commands.Run(39502);
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Red", "Red", "Red"}));
+  EXPECT_EQ(d.m_strCurrentProfileTitle, "Red");
+
+  // "None (Default)" of the pop-up clears the selected row only.
+  select({1});
+  entry(selected, "command33079")->trigger();
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Red", "", "Red"}));
+  EXPECT_EQ(back(1), rowcolor::kPlain);
+  EXPECT_EQ(back(0), 255u);
+  EXPECT_EQ(d.m_strCurrentProfileTitle, "Red");
+
+  // With nothing selected nothing changes.
+  select({});
+  entry(selected, "command39501")->trigger();
+  d.m_Commands.Run(33079);
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Red", "", "Red"}));
 }
 
 // A profile applied at print time reaches the window's printer settings: the
