@@ -6,6 +6,7 @@
 
 #include "app/shell/main_dialog.h"
 #include "app/shell/main_dialog_loop.h"
+#include "app/shell/pdf_print_settings_commands.h"
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/services.h"
 #include "app/shell/small_prompts.h"
@@ -85,7 +86,7 @@ class WindowDirectiveHost final : public DirectiveHost {
   }
   bool StopRequested() override { return parts_.StopPressed(); }
   std::string LoadPdfPrintSettingsFile(const std::string& path) override {
-    return tkr::LoadPdfPrintSettingsFile(d_, path);
+    return tkr::LoadDirectivePdfPrintSettings(d_, path);
   }
   std::string LoadInkwardenSettings(const std::string& path) override {
     std::string why;
@@ -184,13 +185,11 @@ int DPSetDefaultPrinter(MainDialog& d, PrintRunState& run, PrintEngineParts& par
   return DefaultPrinterSwitch(run, w.printer, w.host, w.items).Switch(printer);
 }
 
-std::string LoadPdfPrintSettingsFile(MainDialog& d, const std::string& path) {
+std::string LoadDirectivePdfPrintSettings(MainDialog& d, const std::string& path) {
   settings::SettingsText text = settings::ReadSettingsFile(path, settings::kLineLimitLarge);
   if (!text.Read())
     return "cannot read the PDF print settings file " + path + (text.error.empty() ? "" : ": " + text.error);
-  d.m_PdfPrintSettings.LoadPdfPrintSettings(path);
-  if (!d.m_PdfPrintSettings.PasswordError().empty())
-    TraceLine("PDF print settings " + path + ": " + d.m_PdfPrintSettings.PasswordError());
+  tkr::LoadPdfPrintSettingsFile(d, path);
   return {};
 }
 
