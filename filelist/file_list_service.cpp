@@ -134,6 +134,16 @@ bool FileListService::UpdatePrintAsOne() {
   return true;
 }
 
+void FileListService::ParseDashNOption() {
+  if (!env_.dashN.arguments || !env_.dashN.noDefaultPrinter) return;
+  for (const std::string& argument : env_.dashN.arguments()) {
+    if (argument.starts_with("-N")) {
+      env_.dashN.noDefaultPrinter();
+      return;
+    }
+  }
+}
+
 void FileListService::DoScanDir(const std::string& folder, const std::string& fileType, int subFolders,
                                 int quickInsert, int firstTemplateRow, int lastTemplateRow, int /*selected*/,
                                 int moveToCode) {

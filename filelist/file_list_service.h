@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "filelist/bulk_load.h"
 #include "filelist/file_inserter.h"
@@ -88,6 +89,12 @@ struct FileListEnvironment {
   JobListHooks jobs;
   SnapshotHooks snapshots;
   bool* sortDescending = nullptr;  // the window's sort direction flag
+  // "-N" on the command line: the arguments after the program's name, and
+  // what keeps the printer settings off the system's default printer.
+  struct {
+    std::function<std::vector<std::string>()> arguments;
+    std::function<void()> noDefaultPrinter;
+  } dashN;
 };
 
 class FileListService : public FileListServices {
@@ -163,7 +170,7 @@ class FileListService : public FileListServices {
     Unavailable("File-name profiles");
     return 0;
   }
-  void ParseDashNOption() override {}
+  void ParseDashNOption() override;
   void OnGeneralSetupOptions() override { Unavailable("General setup"); }
   void OnDirectoryMonitorSetup() override { Unavailable("Directory monitor setup"); }
   void OnBulkLoadFiles() override;

@@ -189,7 +189,7 @@ std::string LoadDirectivePdfPrintSettings(MainDialog& d, const std::string& path
   settings::SettingsText text = settings::ReadSettingsFile(path, settings::kLineLimitLarge);
   if (!text.Read())
     return "cannot read the PDF print settings file " + path + (text.error.empty() ? "" : ": " + text.error);
-  LoadPdfPrintSettingsFile(d, path);
+  tkr::LoadPdfPrintSettingsFile(d, path);
   return {};
 }
 

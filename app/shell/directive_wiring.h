@@ -16,8 +16,9 @@ DirectiveItems::Outcome ApplyWindowDirectiveRow(MainDialog& d, PrintRunState& ru
 // One directive item name, without a row (a print worker's "MT:" printer).
 void ApplyWindowDirectiveItem(MainDialog& d, PrintRunState& run, PrintEngineParts& parts, const std::string& name);
 
-// Reads a ".pfs" file into the window's PDF print settings; "" when it was
-// taken, else why not (the settings are then as they were).
+// Reads a ".pfs" file into the window's PDF print settings (and the general
+// settings it mirrors); "" when it was taken, else why not (the settings are
+// then as they were).
 std::string LoadDirectivePdfPrintSettings(MainDialog& d, const std::string& pfsPath);
 
 // Makes `printer` the default printer of the pass; in a print worker an

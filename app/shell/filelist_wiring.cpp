@@ -6,6 +6,8 @@
 #include "app/shell/addon_module.h"
 #include "app/shell/archive_wiring.h"
 #include "app/shell/separator_commands.h"
+#include "app/shell/pdf_print_settings_in_force.h"
+#include "app/shell/argument_table.h"
 #include "app/shell/conversion_wiring.h"
 #include "app/shell/help_file.h"
 #include "app/shell/list_commands.h"
@@ -268,6 +270,15 @@ std::unique_ptr<FileListServices> Build(MainDialog& d) {
   };
   env.unavailable = [&d](const std::string& text) { d.SetStatusText(text); };
   env.hooks.monitorRunning = [&d] { return MonitorRuns(d); };
+  env.dashN.arguments = [] {
+    std::vector<std::string> args;
+    for (int i = 1; i < g_ArgCount; ++i) args.push_back(Argument(i));
+    return args;
+  };
+  env.dashN.noDefaultPrinter = [&d] {
+    d.m_PrinterSettings.noDefaultPrinter = true;
+    d.m_bDashN = true;
+  };
   env.hooks.schedulerRunning = [&d] { return d.m_bSchedulerActive != 0; };
   env.hooks.scheduleMoveFolder = [&d] { return d.m_bScheduledMoveTo ? d.m_strScheduledMoveTo : std::string(); };
   env.hooks.isWorker = [] { return g_PrintWorkerMode != 0 || g_MonitorWorkerMode != 0; };
@@ -291,6 +302,7 @@ std::unique_ptr<FileListServices> Build(MainDialog& d) {
   env.hooks.applyRowOptions = [&d](const std::string& color, const std::string& separator,
                                    const std::string& pdfPrint) {
     ApplySeparatorOptions(d, separator);
+    ApplyPdfPrintSettings(d, pdfPrint);
   };
   env.hooks.processingDefaults = [&d](const std::string& path) { return ProcessingDefaults(d, path); };
   env.hooks.convertsToPdf = [&d](const std::string& ext4, const std::string& name) {

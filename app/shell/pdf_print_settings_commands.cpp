@@ -7,6 +7,7 @@
 #include "app/shell/main_dialog.h"
 #include "app/shell/password_dialogs.h"
 #include "app/shell/pdf_print_settings_dialog.h"
+#include "app/shell/pdf_print_settings_in_force.h"
 #include "app/support/settings_lock.h"
 #include "app/support/support_trace.h"
 #include "documents/pdf/pdf_print_settings.h"
@@ -69,7 +70,7 @@ int ApplyPdfPrintSettingsDialog(MainDialog& window) {
   CopyFileValuesToGeneral(r, g);
   g.dontUseIntPrintingPdf = r.dontUseInternalPrinting;
   g.dontPrintPdfIfZeroCount = r.skipZeroPagePdf;
-  window.m_PdfPrintSettingsRow = r;
+  ApplyPdfPrintSettings(window, "");
   // PDF files printed through the shell use the one default printer: more
   // than one monitor worker would print them on each other's printer.
   if (window.m_MonitorSetup.monitorThreads > 1 && g.dontUseIntPrintingPdf) {

@@ -166,7 +166,7 @@ PrintEngineParts::PrintEngineParts(MainDialog& dialog, PrintRunState& run, Progr
   queries_ = std::make_unique<SpoolerQueries>(run_, setup, *this, *this);
   spoolWait_ = std::make_unique<SpoolWait>(run_, setup, *d_.m_pFileList, *queries_, *this, *this);
   mover_ = std::make_unique<FileMover>(run_, setup, *this, *this);
-  windows_ = std::make_unique<WindowAnswerer>(desktop::SystemDesktop(), run_, setup, d_.m_PdfPrintSettings, *this,
+  windows_ = std::make_unique<WindowAnswerer>(desktop::SystemDesktop(), run_, setup, d_.m_PdfPrintSettingsRow, *this,
                                               *this);
   workerHost_ = std::make_unique<WorkerHost>(
       d_, [this](int slot, bool printed, const std::string& errorText) { LogWorkerRow(slot, printed, errorText); });
@@ -253,8 +253,8 @@ std::string PrintEngineParts::MonitorCommandLine(int) { return d_.m_strMonitorCo
 bool PrintEngineParts::SchedulerActive() { return d_.m_bSchedulerActive != 0; }
 bool PrintEngineParts::PdfColorSplitActive() { return false; }
 // PDF rows print internally unless the PDF print settings say otherwise.
-bool PrintEngineParts::InternalPdfPrintingInForce() { return d_.m_PdfPrintSettings.dontUseInternalPrinting == 0; }
-bool PrintEngineParts::ForceAdobePrintPdf() { return d_.m_PdfPrintSettings.forceAdobe != 0; }
+bool PrintEngineParts::InternalPdfPrintingInForce() { return d_.m_PdfPrintSettingsRow.dontUseInternalPrinting == 0; }
+bool PrintEngineParts::ForceAdobePrintPdf() { return d_.m_PdfPrintSettingsRow.forceAdobe != 0; }
 std::string PrintEngineParts::AcrobatPath() { return AcrobatReaderInUse().path; }
 bool PrintEngineParts::SpoolStopPressed() { return StopPressed(); }
 
@@ -391,7 +391,7 @@ void PrintEngineParts::WaitUntilPrintWorkersDone() { workers_->WaitUntilPrintWor
 // Whether a PDF goes through the shell is the window's PDF print setting, the
 // same one the print windows are answered by.
 bool PrintEngineParts::IsWorkerHandledType(const std::string& file, const std::string& processingParams) {
-  return tkr::IsWorkerHandledType(file, processingParams, d_.m_PdfPrintSettings.dontUseInternalPrinting != 0);
+  return tkr::IsWorkerHandledType(file, processingParams, d_.m_PdfPrintSettingsRow.dontUseInternalPrinting != 0);
 }
 // A row a worker took is moved by that worker, never by this process too.
 bool PrintEngineParts::IsWorkerHandledType(const std::string& file) { return handedToWorkers_.count(file) > 0; }
@@ -434,7 +434,7 @@ void PrintEngineParts::PrintPdfHere(const std::string& file) {
   wait.pump = [] { ui::PumpMessages(); };
   printer.SetWait(std::move(wait));
   printer.SetTrace([this](const std::string& line) { Trace(line); });
-  PdfPrintOutcome outcome = printer.PrintFile(PdfRequestFrom(d_.m_PdfPrintSettings, file, run_));
+  PdfPrintOutcome outcome = printer.PrintFile(PdfRequestFrom(d_.m_PdfPrintSettingsRow, file, run_));
   if (outcome.ok()) {
     g_bError = 0;
     g_bErrorCode = 0;
@@ -613,7 +613,7 @@ void PrintEngineParts::CheckForFileOnMove(const std::string& source, const std::
 }
 
 // The PDF print setting DONTUSEINTPRINTINGPDF of the settings in force.
-bool PrintEngineParts::pdfPrintSettingsInForce() { return d_.m_PdfPrintSettings.dontUseInternalPrinting != 0; }
+bool PrintEngineParts::pdfPrintSettingsInForce() { return d_.m_PdfPrintSettingsRow.dontUseInternalPrinting != 0; }
 
 bool PrintEngineParts::FindFileInAcrobatWindows(const std::string& title) {
   return tkr::FindFileInAcrobatWindows(title, false, [] {

@@ -309,6 +309,7 @@ void StartupSequence::ReadSettingsRecords(bool atStart) {
   d.m_PdfPrintSettings.LoadPdfPrintSettings("");
   if (!d.m_PdfPrintSettings.PasswordError().empty())
     SupportTrace("LoadPdfPrintSettings: " + d.m_PdfPrintSettings.PasswordError() + "\r\n");
+  d.m_PdfPrintSettingsRow = d.m_PdfPrintSettings;
 }
 
 void StartupSequence::LoadNameListSetting() {

@@ -1,0 +1,26 @@
+#include "app/shell/pdf_print_settings_in_force.h"
+
+#include "app/shell/main_dialog.h"
+#include "app/support/support_trace.h"
+#include "documents/pdf/pdf_print_settings.h"
+
+namespace tkr {
+
+void ApplyPdfPrintSettings(MainDialog& window, const std::string& pfsPath) {
+  window.m_PdfPrintSettingsRow = window.m_PdfPrintSettings;
+  if (window.m_MonitorSetup.monitor != 0 && !pfsPath.empty()) LoadInForcePdfPrintSettings(window, pfsPath);
+}
+
+void LoadInForcePdfPrintSettings(MainDialog& window, const std::string& pfsPath) {
+  PdfPrintSettings& inForce = window.m_PdfPrintSettingsRow;
+  inForce.LoadPdfPrintSettings(pfsPath);
+  if (!SupportTraceOn()) return;
+  // The password itself never goes to the trace: only whether there is one.
+  std::string line = "PDF print settings in force from " + pfsPath +
+                     ": internal printing " + (inForce.dontUseInternalPrinting ? "off" : "on") +
+                     ", open password " + (inForce.openPassword.empty() ? "none" : "********");
+  if (!inForce.PasswordError().empty()) line += ", " + inForce.PasswordError();
+  SupportTrace(line + "\r\n");
+}
+
+}  // namespace tkr
