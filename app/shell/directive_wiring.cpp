@@ -76,7 +76,7 @@ class WindowDirectiveHost final : public DirectiveHost {
   void Sleep(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   void CloseAcrobat() override { parts_.CloseAcrobat(); }
   int CountQueueJobs(const std::string& printer) override { return parts_.CountQueueJobs(printer); }
-  void WaitUntilPrintWorkersDone() override { parts_.WaitUntilPrintWorkersDone(); }
+  bool WaitUntilPrintWorkersDone() override { return parts_.WaitUntilPrintWorkersDoneOrStop(); }
   void SetProgressText(const std::string& text) override { parts_.SetActionText(text); }
   bool TakeSkip() override {
     if (!parts_.SkipPressed()) return false;
@@ -85,7 +85,7 @@ class WindowDirectiveHost final : public DirectiveHost {
   }
   bool StopRequested() override { return parts_.StopPressed(); }
   std::string LoadPdfPrintSettingsFile(const std::string& path) override {
-    return tkr::LoadPdfPrintSettingsFile(d_, path);
+    return LoadDirectivePdfPrintSettings(d_, path);
   }
   std::string LoadInkwardenSettings(const std::string& path) override {
     std::string why;
@@ -184,7 +184,7 @@ int DPSetDefaultPrinter(MainDialog& d, PrintRunState& run, PrintEngineParts& par
   return DefaultPrinterSwitch(run, w.printer, w.host, w.items).Switch(printer);
 }
 
-std::string LoadPdfPrintSettingsFile(MainDialog& d, const std::string& path) {
+std::string LoadDirectivePdfPrintSettings(MainDialog& d, const std::string& path) {
   settings::SettingsText text = settings::ReadSettingsFile(path, settings::kLineLimitLarge);
   if (!text.Read())
     return "cannot read the PDF print settings file " + path + (text.error.empty() ? "" : ": " + text.error);

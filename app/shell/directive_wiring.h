@@ -18,7 +18,7 @@ void ApplyWindowDirectiveItem(MainDialog& d, PrintRunState& run, PrintEnginePart
 
 // Reads a ".pfs" file into the window's PDF print settings; "" when it was
 // taken, else why not (the settings are then as they were).
-std::string LoadPdfPrintSettingsFile(MainDialog& d, const std::string& pfsPath);
+std::string LoadDirectivePdfPrintSettings(MainDialog& d, const std::string& pfsPath);
 
 // Makes `printer` the default printer of the pass; in a print worker an
 // "MT:" text applies its directive item (and switches to its printer first).
