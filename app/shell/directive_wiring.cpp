@@ -77,7 +77,7 @@ class WindowDirectiveHost final : public DirectiveHost {
   void Sleep(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   void CloseAcrobat() override { parts_.CloseAcrobat(); }
   int CountQueueJobs(const std::string& printer) override { return parts_.CountQueueJobs(printer); }
-  void WaitUntilPrintWorkersDone() override { parts_.WaitUntilPrintWorkersDone(); }
+  bool WaitUntilPrintWorkersDone() override { return parts_.WaitUntilPrintWorkersDoneOrStop(); }
   void SetProgressText(const std::string& text) override { parts_.SetActionText(text); }
   bool TakeSkip() override {
     if (!parts_.SkipPressed()) return false;

@@ -388,6 +388,9 @@ void PrintEngineParts::QueueInitThreads() {
 }
 
 void PrintEngineParts::WaitUntilPrintWorkersDone() { workers_->WaitUntilPrintWorkersDone(); }
+bool PrintEngineParts::WaitUntilPrintWorkersDoneOrStop() {
+  return workers_->WaitUntilPrintWorkersDone([this] { return g_bStop || StopPressed(); });
+}
 // Whether a PDF goes through the shell is the window's PDF print setting, the
 // same one the print windows are answered by.
 bool PrintEngineParts::IsWorkerHandledType(const std::string& file, const std::string& processingParams) {

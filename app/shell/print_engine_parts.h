@@ -116,6 +116,8 @@ class PrintEngineParts final : public PrintMethodHost,
   WorkerCommand DirectPrintCommandLine(int row, const std::string& file) override;
   int ProcessFile(const WorkerCommand& command, int row) override;
   void WaitUntilPrintWorkersDone() override;
+  // The same wait, ended early by Stop (false then).
+  bool WaitUntilPrintWorkersDoneOrStop();
   void PrintPdfHere(const std::string& file);
   int DoShellExecutePDF(const std::string& verb, const std::string& file, const std::vector<std::string>& parameters,
                         int row) override;

@@ -29,6 +29,13 @@ bool IsDirectiveRowName(std::string_view n) {
   return false;
 }
 
+bool DirectiveChangesPrinter(std::string_view n) {
+  for (std::string_view part : {".prs", ".paperorientation", ".printer", ".paperscale", ".papercolor", ".papersize",
+                                ".papercopies", ".paperduplex"})
+    if (Contains(n, part)) return true;
+  return n.ends_with(".tra");
+}
+
 long long DirectiveTitleNumber(std::string_view name) {
   std::size_t slash = name.find_last_of('/');
   std::string_view title = slash == std::string_view::npos ? name : name.substr(slash + 1);
@@ -49,6 +56,13 @@ void DirectiveItems::SetStatus(int row, const std::string& text) {
 DirectiveItems::Outcome DirectiveItems::ApplyRow(int row) {
   const std::string name = list_.GetItemText(row, col::kFilename);
   if (!IsDirectiveRowName(name)) return Outcome::kNotDirective;
+
+  // The printer's settings are the user's defaults, read by a worker when it
+  // submits its row: the rows handed over before this one are submitted first.
+  if (!g_multiThreadingDisable && !g_PrintWorkerMode && DirectiveChangesPrinter(name)) {
+    host_.SetStatusText("Waiting for all previous printing threads to finish.");
+    if (!host_.WaitUntilPrintWorkersDone()) return Outcome::kSkipped;
+  }
 
   // 1, 2. the reader windows, the queue of the current printer
   if (settings_.closeAcrobatPrs) host_.CloseAcrobat();

@@ -46,7 +46,9 @@ class DirectiveHost {
   virtual void Sleep(int milliseconds) = 0;
   virtual void CloseAcrobat() = 0;
   virtual int CountQueueJobs(const std::string& printer) = 0;
-  virtual void WaitUntilPrintWorkersDone() = 0;
+  // Until the rows handed to print workers are printed; false when Stop
+  // ended the wait first.
+  virtual bool WaitUntilPrintWorkersDone() = 0;
   // The progress window: its action text, and its Skip request (taken).
   virtual void SetProgressText(const std::string& text) = 0;
   virtual bool TakeSkip() = 0;
@@ -68,6 +70,8 @@ class DirectiveHost {
 
 // The row is a directive item for the pass (column 1, case-sensitive).
 bool IsDirectiveRowName(std::string_view name);
+// The directive row changes the default printer or its settings.
+bool DirectiveChangesPrinter(std::string_view name);
 // The number the file title begins with (0 when it has no leading digits).
 long long DirectiveTitleNumber(std::string_view name);
 
@@ -79,7 +83,8 @@ class DirectiveItems {
                  DirectiveHost& host)
       : list_(list), settings_(settings), state_(state), printer_(printer), host_(host) {}
 
-  // The pass meets row `row`.
+  // The pass meets row `row`. kSkipped: Skip or Stop while it waited; the
+  // row's settings were not applied.
   Outcome ApplyRow(int row);
   // One name, without a row and without Status texts.
   void ApplyItem(const std::string& name);

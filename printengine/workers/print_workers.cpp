@@ -240,11 +240,12 @@ int PrintWorkers::WaitForAllThreadsToFinish() {
   return busy;
 }
 
-void PrintWorkers::WaitUntilPrintWorkersDone() {
+bool PrintWorkers::WaitUntilPrintWorkersDone(const std::function<bool()>& stopped) {
   for (;;) {
     RefreshPrintWorkers();
-    if (WaitForAllThreadsToFinish() == 0) return;
+    if (WaitForAllThreadsToFinish() == 0) return true;
     host_.PumpMessages();
+    if (stopped && stopped()) return false;
     host_.SleepMs(100);
   }
 }

@@ -83,7 +83,9 @@ class PrintWorkers {
   bool AllSlotsBusy() const;
   // The number of used slots still running.
   int WaitForAllThreadsToFinish();
-  void WaitUntilPrintWorkersDone();
+  // Until every worker has ended; false when `stopped` answered true first
+  // (the workers go on with their rows).
+  bool WaitUntilPrintWorkersDone(const std::function<bool()>& stopped = {});
   void StopPrintWorkers();
 
   const Slot& SlotAt(int slot) const { return slots_.at(slot); }

@@ -133,9 +133,9 @@ TEST_F(DirectiveRowsEntry, PrinterAndSettingsRowsSteerTheDocumentsAfterThem) {
     ASSERT_NE(titled("b\\.pdf"), 0);
     const int c = titled("c.pdf");
     ASSERT_NE(c, 0);
-    // In one process b is done before the orientation row; a print worker
-    // may still be at b when the main process meets it.
-    if (*mode) EXPECT_NE(JobInteger(titled("b\\.pdf"), "orientation-requested"), 4);
+    // b was handed over before the orientation row: it keeps B's portrait,
+    // also when a print worker was still at b when that row came.
+    EXPECT_NE(JobInteger(titled("b\\.pdf"), "orientation-requested"), 4);
     EXPECT_EQ(JobInteger(c, "orientation-requested"), 4);
     EXPECT_EQ(JobInteger(c, "copies"), 2);
 

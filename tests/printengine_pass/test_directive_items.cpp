@@ -80,7 +80,13 @@ class RecordingDirectiveHost final : public DirectiveHost {
     ++queueReads;
     return n;
   }
-  void WaitUntilPrintWorkersDone() override { ++workerWaits; }
+  Lines* order = nullptr;        // where the worker wait is noted among other calls
+  bool stopInWorkerWait = false;  // Stop is pressed while the workers are waited for
+  bool WaitUntilPrintWorkersDone() override {
+    ++workerWaits;
+    if (order) order->push_back("wait for print workers");
+    return !stopInWorkerWait;
+  }
   void SetProgressText(const std::string& t) override { progress.push_back(t); }
   bool TakeSkip() override { return queueReads == skipAfter; }
   bool StopRequested() override { return false; }
@@ -314,6 +320,45 @@ TEST_F(DirectiveTest, WaitForPrinterWaitsPacedUntilTheQueueIsEmptyOrSkipped) {
   g_bStop = true;
   Apply("bw.papercolor");
   EXPECT_EQ(host_d_.queueReads, 0);
+}
+
+// A worker reads the printer's defaults when it submits its row: a row that
+// changes them waits for the rows handed over before it, and Stop in that
+// wait changes nothing.
+TEST_F(DirectiveTest, PrinterRowsWaitForRowsStillInPrintWorkers) {
+  host_d_.order = &printer_.calls;
+  struct Case {
+    const char* name;
+    bool waits;
+  };
+  for (const Case& c : {Case{"landscape.paperorientation", true}, Case{"B.printer", true}, Case{"/p/a.prs", true},
+                        Case{"2.papercopies", true}, Case{"/p/t.tra", true}, Case{"duplex.paperduplex", true},
+                        Case{"onerrorstop.control", false}, Case{"/p/a.pfs", false}, Case{"/p/a.pro", false}}) {
+    SCOPED_TRACE(c.name);
+    printer_.calls.clear();
+    host_d_.workerWaits = 0;
+    Apply(c.name);
+    EXPECT_EQ(host_d_.workerWaits, c.waits ? 1 : 0);
+    if (c.waits) EXPECT_EQ(printer_.calls.front(), "wait for print workers");
+  }
+
+  // One process, or a print worker itself: no one else is printing.
+  for (int worker : {0, 1}) {
+    g_multiThreadingDisable = worker ? 0 : 1;
+    g_PrintWorkerMode = worker;
+    host_d_.workerWaits = 0;
+    Apply("landscape.paperorientation");
+    EXPECT_EQ(host_d_.workerWaits, 0);
+    EXPECT_EQ(Status(row_), "Set Orientation");
+  }
+  g_multiThreadingDisable = 0;
+  g_PrintWorkerMode = 0;
+
+  host_d_.stopInWorkerWait = true;
+  printer_.calls.clear();
+  EXPECT_EQ(Apply("landscape.paperorientation"), DirectiveItems::Outcome::kSkipped);
+  EXPECT_EQ(printer_.calls, Lines{"wait for print workers"});
+  EXPECT_EQ(Status(row_), "Ready");
 }
 
 TEST_F(DirectiveTest, OneNameWithoutARowWritesNoStatus) {

@@ -500,7 +500,8 @@ WorkerCommand RawCommand(const std::string& file, const std::string& printer) {
 }
 
 // A worker still busy at its limit is ended; its row fails with the reason,
-// nothing is printed, its file stays; the wait for the workers ends with it.
+// nothing is printed, its file stays; the wait for the workers ends with it
+// (Stop ends the wait earlier).
 TEST_F(WorkerHandoff, AWorkerPastItsLimitIsEndedAndItsRowFails) {
   test::WriteFile(settings + "general_setup.ini", "PAUSE1BEFORE;60\r\n");
   const std::string file = docs + "slow.ps";
@@ -511,8 +512,11 @@ TEST_F(WorkerHandoff, AWorkerPastItsLimitIsEndedAndItsRowFails) {
   PrintWorkers workers(run, host, ProgramWorkerLaunch(test::BinaryDir() + "/bin/TarnwickRovadididi"));
   workers.QueueInitThreads();
   ASSERT_EQ(workers.ProcessFile(RawCommand(file, "rawq"), 0, 2s), 0);
+  // Stop ends a wait at once; the worker goes on with its row.
+  EXPECT_FALSE(workers.WaitUntilPrintWorkersDone([] { return true; }));
+  EXPECT_EQ(workers.WaitForAllThreadsToFinish(), 1);
   const auto start = std::chrono::steady_clock::now();
-  workers.WaitUntilPrintWorkersDone();
+  EXPECT_TRUE(workers.WaitUntilPrintWorkersDone());
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_LT(took, 15s);
   EXPECT_EQ(host.statuses[0], "Error - The print worker did not finish its row within 2 seconds and was ended.");
