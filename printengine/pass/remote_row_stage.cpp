@@ -59,7 +59,8 @@ Outcome RemoteRowStage::Http(int row) {
     list_.SetItemText(row, col::kStatus, "Downloaded");
     if (hooks_.convertItemToPdf) {
       st_.ConvertedFile = hooks_.convertItemToPdf(st_.printFilename, st_.ConvertedToPdf, row);
-      if (!st_.ConvertedFile.empty()) {
+      // The conversion names the document itself when it did not convert it.
+      if (st_.ConvertedToPdf && !st_.ConvertedFile.empty()) {
         converted = true;
         st_.printFilename = st_.ConvertedFile;
         if (list_.GetItemText(row, col::kPages) == rowtext::kUnknownPages) SetPages(row, st_.printFilename);
