@@ -22,4 +22,16 @@ std::optional<long long> WholeNumber(std::string_view text) {
   return value;
 }
 
+std::vector<std::string_view> DelimitedPieces(std::string_view line, std::string_view delimiters) {
+  std::vector<std::string_view> pieces;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const std::size_t end = line.find_first_of(delimiters, at);
+    const std::size_t stop = end == std::string_view::npos ? line.size() : end;
+    if (stop > at) pieces.push_back(line.substr(at, stop - at));
+    at = stop + 1;
+  }
+  return pieces;
+}
+
 }  // namespace tkr

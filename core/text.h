@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tkr {
 
@@ -15,5 +16,9 @@ std::string OneLine(std::string_view text, char replacement);
 // digits, nothing else); none for an empty text, other characters or a
 // number too large for a long long. Callers pass the field's text trimmed.
 std::optional<long long> WholeNumber(std::string_view text);
+
+// The pieces of `line` between any of `delimiters`, as strtok finds them:
+// empty pieces are skipped.
+std::vector<std::string_view> DelimitedPieces(std::string_view line, std::string_view delimiters);
 
 }  // namespace tkr

@@ -175,6 +175,19 @@ std::string SeparatorPages::FolderOf(const std::string& path) {
   return paths::ToSlashes(path.substr(0, at));
 }
 
+SeparatorPages::Job SeparatorPages::RowPageJob(const std::string& page, int row, bool before) const {
+  Job job;
+  job.page = page;
+  job.allowanceFile = page;
+  job.row = row;
+  job.before = before;
+  if (IsScriptPage(page)) {
+    job.verb = "open";
+    job.arguments = {Cell(row - 1, col::kFilename), Cell(row, col::kFilename)};
+  }
+  return job;
+}
+
 std::string SeparatorPages::Cell(int row, int column) const {
   return row >= 0 && row < list_.GetItemCount() ? list_.GetItemText(row, column) : std::string();
 }
@@ -359,15 +372,7 @@ SeparatorPages::Outcome SeparatorPages::PrintSeparatorBefore(int row, const Sepa
     }
   }
 
-  Job job;
-  job.page = s.page;
-  job.allowanceFile = s.page;
-  job.row = row;
-  job.before = true;
-  if (IsScriptPage(s.page)) {
-    job.verb = "open";
-    job.arguments = {Cell(row - 1, col::kFilename), Cell(row, col::kFilename)};
-  }
+  Job job = RowPageJob(s.page, row, true);
   host_.ApplyDocumentCommandFile(s.page);
   switch (SendAndWait(job)) {
     case Sent::kFailed:
@@ -442,15 +447,7 @@ SeparatorPages::Outcome SeparatorPages::PrintSeparatorAfter(int row, const std::
     else if (st_.ConvertedToPdf) FillPagesFromPdf(row, st_.ConvertedFile);
   }
 
-  Job job;
-  job.page = s.page;
-  job.allowanceFile = s.page;
-  job.row = row;
-  job.before = false;
-  if (IsScriptPage(s.page)) {
-    job.verb = "open";
-    job.arguments = {Cell(row - 1, col::kFilename), Cell(row, col::kFilename)};
-  }
+  Job job = RowPageJob(s.page, row, false);
   host_.ApplyDocumentCommandFile(s.page);
   switch (SendAndWait(job)) {
     case Sent::kFailed:

@@ -158,6 +158,9 @@ class SeparatorPages {
   void ForceSingleProcess();
   // The WAITFORPRINTER wait and the page's printer settings; false on Skip.
   bool LoadPageSettings(const std::string& prs, int row, bool network, bool& loaded);
+  // The page before (or after) a row; a script page gets the names of the
+  // row before and of the row as its two arguments.
+  Job RowPageJob(const std::string& page, int row, bool before) const;
   Sent SendAndWait(const Job& job);
   void Restore(bool loaded, bool network);
   void SkipRow(int row);

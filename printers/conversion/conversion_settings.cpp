@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text.h"
 #include "platform/core/numbers.h"
 #include "printers/conversion/paper_sizes.h"
 #include "settings/settings_file.h"
@@ -16,19 +17,8 @@ namespace {
 
 constexpr const char* kCantOpenConversionIni = "Can't open conversion.ini file.";
 
-// The line's tokens as strtok with ";" and line feed finds them: empty
-// pieces are skipped.
-std::vector<std::string_view> Tokens(std::string_view line) {
-  std::vector<std::string_view> tokens;
-  std::size_t at = 0;
-  while (at < line.size()) {
-    const std::size_t end = line.find_first_of(";\n", at);
-    const std::size_t stop = end == std::string_view::npos ? line.size() : end;
-    if (stop > at) tokens.push_back(line.substr(at, stop - at));
-    at = stop + 1;
-  }
-  return tokens;
-}
+// The line's tokens as strtok with ";" and line feed finds them.
+std::vector<std::string_view> Tokens(std::string_view line) { return DelimitedPieces(line, ";\n"); }
 
 struct IntKey {
   const char* key;

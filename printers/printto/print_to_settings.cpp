@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text.h"
 #include "settings/settings_file.h"
 
 namespace tkr {
@@ -18,18 +19,8 @@ constexpr PrintToTraits kFileTraits = {"printfile.ini", ".ps", "Print to File", 
 constexpr PrintToTraits kPdfTraits = {"printpdf.ini", ".pdf", "Save PDF File As", true,
                                       "Can't open printpdf.ini file."};
 
-// The tokens strtok finds with ";" and line feed: empty pieces are skipped.
-std::vector<std::string_view> Tokens(std::string_view line) {
-  std::vector<std::string_view> tokens;
-  std::size_t at = 0;
-  while (at < line.size()) {
-    const std::size_t end = line.find_first_of(";\n", at);
-    const std::size_t stop = end == std::string_view::npos ? line.size() : end;
-    if (stop > at) tokens.push_back(line.substr(at, stop - at));
-    at = stop + 1;
-  }
-  return tokens;
-}
+// The line's tokens as strtok with ";" and line feed finds them.
+std::vector<std::string_view> Tokens(std::string_view line) { return DelimitedPieces(line, ";\n"); }
 
 }  // namespace
 
