@@ -171,8 +171,15 @@ void KillAndResume(test::IsolatedEnv& env, bool workers, const std::string& more
   ASSERT_GT(first, 0);
   ASSERT_TRUE(cups.Listener().WaitForJobs(8, 120s)) << cups.Listener().JobCount();
   Kill(first);
-  std::this_thread::sleep_for(2s);  // whatever was on its way arrives
-  const size_t before = cups.Listener().JobCount();
+  // Whatever was on its way arrives (a worker of the killed run may still be
+  // submitting on a loaded machine): wait until no job has come for 2 s.
+  size_t before = cups.Listener().JobCount();
+  for (const auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(2s);
+    const size_t now = cups.Listener().JobCount();
+    if (now == before) break;
+    before = now;
+  }
   ASSERT_TRUE(std::filesystem::exists(settings + "SnapshotRestore.Checkpoint"));
 
   std::vector<std::string> again = {test::BinaryDir() + "/bin/TarnwickRovadididi"};
