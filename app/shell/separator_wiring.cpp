@@ -170,26 +170,14 @@ WindowSeparatorPages::~WindowSeparatorPages() = default;
 
 SeparatorPageSettings WindowSeparatorPages::BeforeSettings() const {
   const SeparatorSetup& work = d_.m_SeparatorSetupWork;
-  SeparatorPageSettings s;
-  s.page = work.separatorBefore;
-  s.prs = work.separatorBeforeSettings;
-  s.templateFile = work.templateBefore;
-  s.generate = work.generateBefore;
-  s.dirChangeOnly = d_.m_SeparatorSetup.printOnDirChangeOnly;
-  s.requestedOnly = work.separatorRequestedOnly;
-  return s;
+  return {work.separatorBefore, work.separatorBeforeSettings, work.templateBefore, work.generateBefore,
+          d_.m_SeparatorSetup.printOnDirChangeOnly, work.separatorRequestedOnly};
 }
 
 SeparatorPageSettings WindowSeparatorPages::AfterSettings() const {
   const SeparatorSetup& work = d_.m_SeparatorSetupWork;
-  SeparatorPageSettings s;
-  s.page = work.separatorAfter;
-  s.prs = work.separatorAfterSettings;
-  s.templateFile = work.templateAfter;
-  s.generate = work.generateAfter;
-  s.dirChangeOnly = d_.m_SeparatorSetup.printOnDirChangeOnlyAfter;
-  s.requestedOnly = work.separatorRequestedOnly;
-  return s;
+  return {work.separatorAfter, work.separatorAfterSettings, work.templateAfter, work.generateAfter,
+          d_.m_SeparatorSetup.printOnDirChangeOnlyAfter, work.separatorRequestedOnly};
 }
 
 PrintPassSteps::SeparatorOutcome WindowSeparatorPages::PrintSeparatorBefore(int row) {

@@ -75,7 +75,7 @@ std::vector<QPDFFileSpecObjectHelper> PortfolioItems(QPDF& pdf) {
   std::vector<QPDFFileSpecObjectHelper> items;
   if (!pdf.getRoot().getKey("/Collection").isDictionary()) return items;
   QPDFEmbeddedFileDocumentHelper files(pdf);
-  for (auto& [key, spec] : files.getEmbeddedFiles()) items.push_back(*spec);
+  for (auto& [key, attachment] : files.getEmbeddedFiles()) items.push_back(*attachment);
   return items;
 }
 
@@ -101,18 +101,18 @@ bool Open(QPDF& pdf, const char* path, const char* password) {
 }
 
 // "folder" may end in a name prefix after its last "/" ("…/title-").
-std::string WriteItem(QPDFFileSpecObjectHelper& spec, const std::string& folder) {
+std::string WriteItem(QPDFFileSpecObjectHelper& attachment, const std::string& folder) {
   using namespace tkr::archive;
   size_t slash = folder.rfind('/');
   if (slash == std::string::npos) return {};
   const std::string dir = folder.substr(0, slash == 0 ? 1 : slash);
   const std::string prefix = folder.substr(slash + 1);
   if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return {};
-  std::string name = prefix + SafeBaseName(spec.getFilename());
+  std::string name = prefix + SafeBaseName(attachment.getFilename());
   if (g_renameMode != 0) name = std::to_string(g_renameCounter) + "_" + name;
   const ConfinedName confined = ConfineEntryName(SafeBaseName(name));
   if (!confined.ok()) return {};
-  QPDFObjectHandle stream = spec.getEmbeddedFileStream();
+  QPDFObjectHandle stream = attachment.getEmbeddedFileStream();
   if (!stream.isStream()) return {};
   ConfinedFile file;
   if (file.Open(dir, confined, ExistingFile::kUnique) != OutputProblem::kNone) return {};
@@ -152,8 +152,8 @@ int ExtractAll(const char* path, const char* folder, const char* password, bool 
   if (!folder || !Open(pdf, path, password)) return 0;
   try {
     auto items = annotations ? Attachments(pdf) : PortfolioItems(pdf);
-    for (auto& spec : items) {
-      std::string written = WriteItem(spec, folder);
+    for (auto& attachment : items) {
+      std::string written = WriteItem(attachment, folder);
       if (!written.empty()) g_extracted.push_back(written);
     }
   } catch (const std::exception&) {

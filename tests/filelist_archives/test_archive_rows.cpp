@@ -72,13 +72,13 @@ void WritePdfWithFiles(const std::string& path, const std::vector<std::pair<std:
   int n = 0;
   for (const auto& [name, data] : files) {
     auto stream = QPDFEFStreamObjectHelper::createEFStream(pdf, data);
-    auto spec = QPDFFileSpecObjectHelper::createFileSpec(pdf, name, stream);
+    auto attachment = QPDFFileSpecObjectHelper::createFileSpec(pdf, name, stream);
     if (portfolio) {
-      embedded.replaceEmbeddedFile("item" + std::to_string(n++), spec);
+      embedded.replaceEmbeddedFile("item" + std::to_string(n++), attachment);
     } else {
       annots.appendItem(pdf.makeIndirectObject(QPDFObjectHandle::parse(
           "<< /Type /Annot /Subtype /FileAttachment /Rect [0 0 10 10] >>")));
-      annots.getArrayItem(annots.getArrayNItems() - 1).replaceKey("/FS", spec.getObjectHandle());
+      annots.getArrayItem(annots.getArrayNItems() - 1).replaceKey("/FS", attachment.getObjectHandle());
     }
   }
   if (portfolio) {
