@@ -2,8 +2,10 @@
 // that the colour library is handed the settings folder's list and writes it.
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -12,6 +14,7 @@
 #include "core/settings_folder.h"
 #include "core/string_table.h"
 #include "documents/pdf/grey_list.h"
+#include "tests/app/modal_answers.h"
 #include "tests/support/isolated_env.h"
 
 namespace tkr {
@@ -95,6 +98,31 @@ TEST_F(GrayBwAnalysisTest, EveryAddCallsTheLibraryAgainAndTheDialogStaysOpen) {
   Click(dialog, 1023);
   EXPECT_EQ(calls.size(), 2u);
   EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(GrayBwAnalysisTest, BrowseTakesTheChosenFileAndCancelKeepsTheOldOne) {
+  const std::string pdf = env().Work() + "/scan $(x).pdf";
+  test::WriteFile(pdf, "%PDF-1.4\n%%EOF\n");
+  GrayBwAnalysisDialog dialog(nullptr, Recorder(1));
+  Type(dialog, 1007, "/old.pdf");
+  auto* file = dialog.findChild<QLineEdit*>("control1007");
+  for (bool choose : {false, true}) {
+    test::ModalAnswers answers;
+    answers.Then([&](QDialog& d) {
+      auto* box = qobject_cast<QFileDialog*>(&d);
+      ASSERT_NE(box, nullptr);
+      if (!choose) return d.reject();
+      box->selectFile(QString::fromStdString(pdf));
+      static_cast<QDialog*>(box)->accept();
+    });
+    dialog.OnBrowse();
+    ASSERT_EQ(answers.Seen().size(), 1u);
+    EXPECT_EQ(answers.Seen()[0], "Use PDF File");
+    EXPECT_EQ(file->text().toStdString(), choose ? pdf : "/old.pdf");
+  }
+  Click(dialog, 1023);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].first, pdf);
 }
 
 TEST_F(GrayBwAnalysisTest, TheColourLibraryWritesTheSettingsFoldersListAndAMissingOneGivesMinusFive) {
