@@ -132,9 +132,12 @@ TEST_F(GrayBwAnalysisTest, TheColourLibraryWritesTheSettingsFoldersListAndAMissi
   EXPECT_EQ(AddPageToGrayExclusionList("/d/a.pdf", 4, Library()), 0);  // already on the list
   EXPECT_EQ(test::ReadFile(env().Settings() + "PDFPageColorGray.csv"), "Red,Green,Blue\r\n2,2,3\r\n4,4,5\r\n");
 
-  EXPECT_EQ(AddPageToGrayExclusionList("/d/a.pdf", 4, env().Path("none/Ochrevane.so")), kGrayListNoLibrary);
-  // The install folder of the test program has no colour library.
-  GrayBwAnalysisDialog dialog;
+  const std::string missing = env().Path("none/Ochrevane.so");
+  EXPECT_EQ(AddPageToGrayExclusionList("/d/a.pdf", 4, missing), kGrayListNoLibrary);
+  // Without the library the dialog says nothing.
+  GrayBwAnalysisDialog dialog(nullptr, [&](const std::string& f, int p) {
+    return AddPageToGrayExclusionList(f, p, missing);
+  });
   Type(dialog, 1007, "/d/a.pdf");
   Type(dialog, 1042, "1");
   Click(dialog, 1023);
