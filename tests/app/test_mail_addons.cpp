@@ -341,6 +341,40 @@ TEST_F(MailAddons, AMailboxsResultsSortAndConfirmation) {
   EXPECT_EQ(dlg.m_pFileList->GetItemCount(), 7);
 }
 
+// No to the confirmation in a real pass: the mailbox row is cancelled, the
+// pass ends there, and the listed rows stay unprinted in the list.
+TEST_F(MailAddons, NoToTheConfirmationStopsThePassAndKeepsTheRows) {
+  const std::string folder = g_SettingsPath + "Temp/PST";
+  fs::create_directories(folder);
+  const std::string pst = env().Path("box.pst");
+  test::WriteFile(pst, "M 2024-02\nA feb.pdf\n");
+  const std::string after = env().Path("after.pdf");
+  test::WriteFile(after, test::ReadFile(content));
+  ::setenv("TKR_MAIL_CONFIRM", "1", 1);
+  confirmAnswer = ui::Answer::No;
+  for (int single : {1, 0}) {
+    SCOPED_TRACE(single ? "single process" : "print workers");
+    MainDialog dlg;
+    ASSERT_TRUE(dlg.m_AddonPST.Loaded());
+    dlg.m_GeneralSetup.multiThreadingDisabled = single;
+    dlg.m_PdfPrintSettings.dontUseInternalPrinting = 1;
+    InsertColumns columns;
+    columns.addonParameters = "|-Z" + folder;
+    ASSERT_GE(dlg.m_pFileListServices->InsertItemsIntoList(pst, 1, columns), 0);
+    ASSERT_GE(dlg.m_pFileListServices->InsertItemsIntoList(after, 1, InsertColumns{}), 0);
+    asked.clear();
+    dlg.m_pPrintEngineServices->ManualPrint();
+    EXPECT_EQ(asked, (std::vector<std::string>{"Print Files in List: Do you want to continue and print?"}));
+    std::vector<std::string> rows = Rows(dlg);
+    ASSERT_EQ(rows.size(), 4u) << ::testing::PrintToString(rows);
+    EXPECT_EQ(dlg.m_pFileList->GetItemText(0, col::kStatus), "Error - Cancelled");
+    for (int r = 1; r < 4; ++r) EXPECT_EQ(dlg.m_pFileList->GetItemText(r, col::kStatus).rfind("Ready", 0), 0u) << rows[r];
+    EXPECT_EQ(dlg.m_pFileList->GetItemText(3, col::kFilename), after);
+    g_bStop = false;
+    g_multiThreadingDisable = 0;
+  }
+}
+
 // A mailbox that lies inside the module's folder is not tidied away; another
 // mailbox's run tidies the last messages first.
 TEST_F(MailAddons, TheTidyKeepsTheMailboxItLiesIn) {
