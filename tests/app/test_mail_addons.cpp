@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/shell/filelist_wiring.h"
@@ -29,6 +30,7 @@
 #include "tests/app/recording_services.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/private_cups.h"
+#include "tests/support/run_program.h"
 
 using namespace tkr;
 namespace fs = std::filesystem;
@@ -372,6 +374,77 @@ TEST_F(MailAddons, NoToTheConfirmationStopsThePassAndKeepsTheRows) {
     EXPECT_EQ(dlg.m_pFileList->GetItemText(3, col::kFilename), after);
     g_bStop = false;
     g_multiThreadingDisable = 0;
+  }
+}
+
+// Two processes unpacking e-mails at the same time, in one private work
+// folder: neither empties the folder the other's module just wrote into.
+class MailProcesses : public test::IsolatedTest {
+ protected:
+  void SetUp() override {
+    test::UninstallServices();
+    InstallFileListServices();
+    InstallPrintEngineServices();
+  }
+  void TearDown() override {
+    test::UninstallServices();
+    g_multiThreadingDisable = 0;
+  }
+};
+
+bool WaitForFile(const std::string& path) {
+  for (int i = 0; i < 600 && !fs::exists(path); ++i) ::usleep(50 * 1000);
+  return fs::exists(path);
+}
+
+// One side of the test below: run only as a child, with TKR_MAIL_SIDE set.
+TEST_F(MailProcesses, OneSide) {
+  const char* side = std::getenv("TKR_MAIL_SIDE");
+  const char* shared = std::getenv("TKR_MAIL_SHARED");
+  if (!side || !shared) GTEST_SKIP() << "runs as a child of TwoProcessesKeepTheirOwnFiles";
+  ::setenv("XDG_RUNTIME_DIR", shared, 1);
+  const std::string me = side, other = me == "a" ? "b" : "a";
+  const std::string signals = std::string(shared) + "/signals/";
+  MainDialog dlg;
+  ASSERT_TRUE(dlg.m_AddonEML.Loaded());
+  const std::string eml = env().Path(me + ".eml");
+  test::WriteFile(eml, "A part-" + me + ".pdf\n");
+  ASSERT_GE(dlg.m_pFileListServices->InsertItemsIntoList(eml, 1, InsertColumns{}), 0);
+  // "a" unpacks first and looks at its files once "b" has unpacked too.
+  if (me == "b") ASSERT_TRUE(WaitForFile(signals + "a"));
+  PrintRunState& run = dlg.m_PrintRun;
+  run.printFilename = eml;
+  run.addonParams = "-x";
+  WindowEngineParts(dlg)->PrintEmailAddon(AddonType::EML, 0);
+  ASSERT_EQ(dlg.m_pFileList->GetItemCount(), 2);
+  const std::string part = dlg.m_pFileList->GetItemText(1, col::kFilename);
+  test::WriteFile(signals + me, part);
+  if (me == "a") ASSERT_TRUE(WaitForFile(signals + "b"));
+  EXPECT_TRUE(fs::exists(part)) << part;
+  EXPECT_NE(part, test::ReadFile(signals + other));
+}
+
+TEST_F(MailProcesses, TwoProcessesKeepTheirOwnFiles) {
+  const std::string shared = env().Path("shared-runtime");
+  fs::create_directories(shared + "/signals");
+  fs::permissions(shared, fs::perms::owner_all, fs::perm_options::replace);
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  test::ProgramRun runs[2];
+  std::thread sides[2];
+  for (int i = 0; i < 2; ++i) {
+    sides[i] = std::thread([&, i] {
+      test::ProgramOptions options;
+      options.mergeErrors = true;
+      for (char** e = environ; *e; ++e) options.environment.push_back(*e);
+      options.environment.push_back(std::string("TKR_MAIL_SIDE=") + (i == 0 ? "a" : "b"));
+      options.environment.push_back("TKR_MAIL_SHARED=" + shared);
+      runs[i] = test::RunProgram({self, "--gtest_filter=MailProcesses.OneSide"}, options);
+    });
+  }
+  for (std::thread& t : sides) t.join();
+  for (const test::ProgramRun& run : runs) {
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("[  PASSED  ] 1 test"), std::string::npos) << run.out;
   }
 }
 
