@@ -62,8 +62,13 @@ int EmptyAt(int dirFd, bool recurse, bool removeSubFolders, bool* leftSubFolder)
     return e;
   }
   int result = 0;
-  errno = 0;
-  while (dirent* entry = ::readdir(dir)) {
+  for (;;) {
+    errno = 0;
+    dirent* entry = ::readdir(dir);
+    if (!entry) {
+      result = errno;  // 0 at the end of the entries
+      break;
+    }
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     struct stat st;
@@ -94,9 +99,7 @@ int EmptyAt(int dirFd, bool recurse, bool removeSubFolders, bool* leftSubFolder)
       result = errno;
       break;
     }
-    errno = 0;
   }
-  if (result == 0 && errno != 0) result = errno;
   ::closedir(dir);
   return result;
 }
