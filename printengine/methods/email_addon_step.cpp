@@ -209,7 +209,8 @@ void EmailAddonStep::RunMailbox(int row) {
   const std::string settings = host_.SettingsFolder();
   // Relative "Temp" folders lie in the settings folder when there is one.
   const std::string programFolder = paths::WithTrailingSeparator(settings.empty() ? host_.ProgramFolder() : settings);
-  if (!settings.empty() && (Contains(state_.addonParams, "-ZTemp\\PST") || Contains(state_.addonParams, "-ZTemp/PST"))) {
+  const bool defaultRelative = Contains(state_.addonParams, "-ZTemp\\PST") || Contains(state_.addonParams, "-ZTemp/PST");
+  if (!settings.empty() && defaultRelative) {
     const std::string folder = "-Z" + paths::WithTrailingSeparator(settings) + "Temp/PST/";
     ReplaceAll(state_.addonParams, "-ZTemp\\PST", folder);
     ReplaceAll(state_.addonParams, "-ZTemp/PST", folder);

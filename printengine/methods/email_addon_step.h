@@ -49,8 +49,8 @@ class EmailAddonHost {
   virtual void Trace(const std::string& line) = 0;
 };
 
-// The text after the first "|-Z" with trailing blanks removed; nullopt-like
-// `found` false when there is none.
+// The text after the first "|-Z" with trailing blanks removed; `found` tells
+// whether the option is there at all.
 std::string FolderOption(const std::string& params, bool* found);
 
 // Empties `folder`: its files and those of its sub-folders are deleted, the

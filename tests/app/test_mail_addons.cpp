@@ -370,7 +370,8 @@ TEST_F(MailAddons, NoToTheConfirmationStopsThePassAndKeepsTheRows) {
     std::vector<std::string> rows = Rows(dlg);
     ASSERT_EQ(rows.size(), 4u) << ::testing::PrintToString(rows);
     EXPECT_EQ(dlg.m_pFileList->GetItemText(0, col::kStatus), "Error - Cancelled");
-    for (int r = 1; r < 4; ++r) EXPECT_EQ(dlg.m_pFileList->GetItemText(r, col::kStatus).rfind("Ready", 0), 0u) << rows[r];
+    for (int r = 1; r < 4; ++r)
+      EXPECT_EQ(dlg.m_pFileList->GetItemText(r, col::kStatus).rfind("Ready", 0), 0u) << rows[r];
     EXPECT_EQ(dlg.m_pFileList->GetItemText(3, col::kFilename), after);
     g_bStop = false;
     g_multiThreadingDisable = 0;

@@ -14,8 +14,8 @@
    below the "|-Z" folder and "emaillistPST.job" into it, answers
    TKR_MAIL_RESULT when set, and asks for confirmation when TKR_MAIL_CONFIRM
    is set. MAIL_WQX is a print-management module whose job and user files
-   are ".job" files with a first line of their own (see below). Every SetParams is recorded in TKR_PROBE_OUT, one record ended by
-   0x1E. */
+   are ".job" files with a first line of their own (see below). Every
+   SetParams is recorded in TKR_PROBE_OUT, one record ended by 0x1E. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
