@@ -163,6 +163,11 @@ EmailAddonStep::UnpackFolder EmailAddonStep::ChooseUnpackFolder(AddonType type, 
   if (!option.empty()) {
     for (const std::string& ending : endings) recognised = recognised || option.ends_with(ending);
     unpack = paths::NormalizeFolderOption(option);
+    if (unpack.empty()) {
+      // "\" alone is the working folder, never the root.
+      char cwd[PATH_MAX];
+      unpack = ::getcwd(cwd, sizeof cwd) ? std::string(cwd) : std::string(".");
+    }
     if (!recognised) unpack = paths::WithTrailingSeparator(unpack);
   }
   out.appendOption = !found;

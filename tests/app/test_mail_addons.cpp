@@ -62,8 +62,12 @@ TEST(MailFolders, TheFolderOptionChoosesTheUnpackFolder) {
     EXPECT_EQ(u.folder, c.folder);
     EXPECT_EQ(u.appendOption, c.append);
   }
-  // "/" alone is the working folder, never the root.
-  EXPECT_NE(EmailAddonStep::ChooseUnpackFolder(AddonType::EML, "|-Z/", temp).outer, "/");
+  // "/" or "\" alone is the working folder, never the root.
+  for (const char* params : {"|-Z/", "|-Z\\ "}) {
+    EmailAddonStep::UnpackFolder u = EmailAddonStep::ChooseUnpackFolder(AddonType::EML, params, temp);
+    EXPECT_EQ(u.outer, fs::current_path().string()) << params;
+    EXPECT_EQ(u.folder, fs::current_path().string() + "/Eml") << params;
+  }
 }
 
 class MailCleaning : public test::IsolatedTest {};
