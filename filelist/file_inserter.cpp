@@ -9,8 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <vector>
 
 #include "platform/core/ascii_case.h"
+#include "platform/core/paths.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/file_icons.h"
 #include "filelist/file_rows.h"
@@ -149,6 +152,10 @@ bool FileInserter::ExpandContainer(const std::string& name, int selected, const 
     auto& job = state_.loadedJobFile;
     state_.wqxJobLoaded = true;
     job.path = name;
+    if (LoadWqxJob(name, selected, c)) {
+      if (!c.fromDirectory.empty() && hooks_.logPrintedFile) hooks_.logPrintedFile(name);
+      return true;
+    }
     if (hooks_.loadJobFile)
       hooks_.loadJobFile(name, c.moveTo, c.fromDirectory);
     else
@@ -209,6 +216,42 @@ bool FileInserter::ExpandContainer(const std::string& name, int selected, const 
   return false;
 }
 
+bool FileInserter::LoadWqxJob(const std::string& name, int selected, const InsertColumns& c) {
+  const WqxJobHooks& wqx = hooks_.wqx;
+  const int kind = wqx.isJob ? wqx.isJob(name) : 0;
+  if (kind == 2) {
+    if (wqx.load) wqx.load(name);
+    Report("Set to WQX userid: " + (wqx.userId ? wqx.userId() : std::string()));
+    return false;  // read as any other job file
+  }
+  if (kind != 1) return false;
+  auto& job = state_.loadedJobFile;
+  job.moveTo = c.moveTo;
+  job.fromDirectory = c.fromDirectory;
+  job.printerUsed = c.printerUsed;
+  job.addonParameters = c.addonParameters;
+  job.processingParameters = c.processingParameters;
+  const int documents = wqx.load ? wqx.load(name) : 0;
+  if (documents <= 0) return true;
+  InsertColumns columns = c;
+  const std::string printer = wqx.printer ? wqx.printer() : std::string();
+  if (!printer.empty()) columns.printerUsed = job.printerUsed = printer;
+  const std::string folder = wqx.monitorFolder ? wqx.monitorFolder() : std::string();
+  if (folder.empty()) return true;
+  // Every file of the job's folder, in name order.
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(paths::ToSlashes(folder), ec))
+    if (entry.is_regular_file(ec)) files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  for (const std::string& file : files) InsertItemsIntoList(file, selected, columns);
+  char line[64];
+  std::snprintf(line, sizeof line, "WQX m_items: %d loaded from folder: ", list_.rowCount());
+  Trace(line + folder + "\r\n");
+  if (!(wqx.traceOn && wqx.traceOn()) && MonitorRuns()) ::unlink(name.c_str());
+  return true;
+}
+
 int FileInserter::InsertDocument(const std::string& original, int selected, const InsertColumns& c) {
   std::string name = original;
   for (size_t pos = 0; (pos = name.find(":\\\\", pos)) != std::string::npos;) name.erase(pos + 1, 1);
@@ -250,6 +293,9 @@ int FileInserter::InsertDocument(const std::string& original, int selected, cons
   index = std::clamp(index, 0, list_.rowCount());
   const bool isYes = selected == 1 || name == rowtext::kReplicationName;
   const int row = list_.InsertItem(index, std::string(isYes ? rowtext::kYes : rowtext::kNo));
+  // A message list keeps its order: each row goes below the one before.
+  if (state_.emlListMode && state_.emlListPosition >= 0) state_.emlListPosition = row + 1;
+  if (state_.pstListMode && state_.pstListPosition >= 0) state_.pstListPosition = row + 1;
   if (icons_)
     if (QTableWidgetItem* first = list_.item(row, col::kSelected)) first->setIcon(icons_->IconFor(name));
   state_.lastReplacedFileName.clear();

@@ -47,6 +47,15 @@ enum class ArchiveKind { kZip, kSevenZip, kRar };
 
 // The other parts insertion reaches. Each may be absent: a source that is not
 // there is told to the user through `report` and adds nothing.
+// The WQX print-management module's job and user files; unset when the
+// module is not loaded.
+struct WqxJobHooks {
+  std::function<int(const std::string& path)> isJob;  // 1 job file, 2 user file
+  std::function<int(const std::string& path)> load;   // documents the job names
+  std::function<std::string()> printer, monitorFolder, userId;
+  std::function<bool()> traceOn;
+};
+
 struct InsertHooks {
   std::function<bool()> monitorRunning;
   std::function<bool()> schedulerRunning;
@@ -84,6 +93,7 @@ struct InsertHooks {
   std::function<void(const std::string& proFile)> rebuildProcessingParams;  // ".pro" rows
   RowColorHooks colors;
   ProcessingWindowHooks processingWindow;
+  WqxJobHooks wqx;
 };
 
 // The main window's state that insertion reads and writes.
@@ -118,6 +128,9 @@ class FileInserter {
  private:
   int InsertDocument(const std::string& name, int selected, const InsertColumns& c);
   bool ExpandContainer(const std::string& name, int selected, const InsertColumns& c);
+  // A WQX job file: its folder's documents become rows; false when the file
+  // is not one and is read as a job file.
+  bool LoadWqxJob(const std::string& name, int selected, const InsertColumns& c);
   void Trace(const std::string& line) const {
     if (hooks_.trace) hooks_.trace(line);
   }

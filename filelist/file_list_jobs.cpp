@@ -103,6 +103,27 @@ void FileListService::LoadJobFile(const std::string& jobFile, const std::string&
   SetJobWindowTitle();
 }
 
+void FileListService::LoadMailList(const std::string& list, int position, bool mailbox,
+                                   const std::string& confinedTo) {
+  // No list (the module wrote none) adds no rows and asks nothing.
+  if (::access(list.c_str(), R_OK) != 0) {
+    if (env_.hooks.trace) env_.hooks.trace("No message list to load: " + list + "\r\n");
+    return;
+  }
+  bool& mode = mailbox ? state_.pstListMode : state_.emlListMode;
+  int& at = mailbox ? state_.pstListPosition : state_.emlListPosition;
+  mode = true;
+  at = position;
+  JobLoadRequest r;
+  r.reader = JobReader::kScheduled;
+  r.path = list;
+  r.unattended = true;
+  r.confinedTo = confinedTo;
+  LoadJob(std::move(r));
+  mode = false;
+  at = -1;
+}
+
 void FileListService::OnLoadJobFile() {
   if (env_.jobs.controlsToMembers) env_.jobs.controlsToMembers();
   if (!env_.jobs.chooseFile) return Unavailable("The batch file dialog");

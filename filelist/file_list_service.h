@@ -135,6 +135,9 @@ class FileListService : public FileListServices {
 
   // Batch files.
   void LoadJobFile(const std::string& jobFile, const std::string& baseFolder) override;
+  // A list an e-mail add-on wrote: its rows go in from `position` on, one
+  // below the other, and may name only files inside `confinedTo`.
+  void LoadMailList(const std::string& list, int position, bool mailbox, const std::string& confinedTo);
   int LoadJobFileOther(const std::string& path, const std::string& moveTo, const std::string& sourceFolder) override;
   void OnLoadJobFile() override;
   void AppendJobFile();

@@ -17,6 +17,7 @@
 #include "app/shell/profile_commands.h"
 #include "settings/profiles_setup.h"
 #include "app/shell/status_popups.h"
+#include "app/shell/wqx_job_wiring.h"
 #include "platform/core/ascii_case.h"
 #include "settings/default_setups.h"
 #include "app/support/shortcut.h"
@@ -298,6 +299,7 @@ std::unique_ptr<FileListServices> Build(MainDialog& d) {
   };
   InstallArchiveHooks(d, env.hooks);
   env.hooks.addonClaims = [&d](const std::string& path) { return AddonClaimsOf(d, path); };
+  InstallWqxJobHooks(d, env.hooks);
   // Each option column goes to the working copy it overrides.
   env.hooks.applyRowOptions = [&d](const std::string& color, const std::string& separator,
                                    const std::string& pdfPrint) {

@@ -3,6 +3,7 @@
 #include "app/shell/acrobat_path.h"
 #include "app/shell/conversion_to_pdf.h"
 #include "app/shell/directive_wiring.h"
+#include "app/shell/email_addon_wiring.h"
 #include "app/shell/load_balancing_wiring.h"
 #include "app/shell/print_time_helpers.h"
 
@@ -292,7 +293,7 @@ int PrintEngineParts::PrintFileToPrinter(AddonType type, const std::string& file
   return entry(name.bytes, device.bytes);
 }
 
-void PrintEngineParts::PrintEmailAddon(AddonType, int) { NotInThisProgram("e-mail add-on message lists"); }
+void PrintEngineParts::PrintEmailAddon(AddonType type, int row) { RunEmailAddonStep(d_, run_, type, row); }
 
 void PrintEngineParts::StartOfficePasswordWatcher() { officeWatcher_.Start(); }
 
