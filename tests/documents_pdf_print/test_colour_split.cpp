@@ -6,6 +6,10 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -200,6 +204,47 @@ TEST_F(ColourSplitPrint, PagesGoToTheirQueuesAndEverythingIsPutBack) {
   EXPECT_EQ(bw, std::vector<int>{2});
   EXPECT_TRUE(col.empty());
   ExpectPutBack();
+}
+
+// The setup command: Save/Exit takes the dialog's values into the working
+// copy, and the split cannot be switched on while the monitor or the
+// scheduler runs.
+TEST_F(ColourSplitPrint, TheSetupCommandRefusesTheSplitWhileMonitoringOrScheduling) {
+  std::vector<std::string> messages;
+  ui::SetResponder([&messages](const ui::MessageRequest& r) {
+    messages.push_back(r.text);
+    return ui::Answer::Ok;
+  });
+  auto saveExit = [] {
+    QTimer::singleShot(0, [] {
+      if (QWidget* w = QApplication::activeModalWidget()) {
+        if (auto* box = w->findChild<QAbstractButton*>("check1043")) box->setChecked(true);
+        if (auto* b = w->findChild<QPushButton*>("button1022")) b->click();
+      }
+    });
+  };
+  Window(false);
+  saveExit();
+  dlg->m_Commands.Run(33080);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(dlg->m_PdfColorPrinterSetup2.activate, 1);
+  EXPECT_EQ(test::ReadFile(SettingsFile("pdfcolorprinters.ini")).rfind("PDC_ACTIVATE;1\r\n", 0), 0u);
+
+  dlg->m_MonitorSetup.monitor = 1;
+  saveExit();
+  dlg->m_Commands.Run(33080);
+  dlg->m_MonitorSetup.monitor = 0;
+  dlg->m_bSchedulerActive = 1;
+  saveExit();
+  dlg->m_Commands.Run(33080);
+  dlg->m_bSchedulerActive = 0;
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{
+                "You can't activate PDF Color Split when monitoring is running!, color split has now been deactivated.",
+                "You can't activate PDF Color Split when scheduler is running!, color split has now been deactivated."}));
+  EXPECT_EQ(dlg->m_PdfColorPrinterSetup.activate, 0);
+  EXPECT_EQ(dlg->m_PdfColorPrinterSetup2.activate, 0);
+  EXPECT_EQ(test::ReadFile(SettingsFile("pdfcolorprinters.ini")).rfind("PDC_ACTIVATE;0\r\n", 0), 0u);
 }
 
 }  // namespace
