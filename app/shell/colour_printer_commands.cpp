@@ -1,5 +1,6 @@
 #include "app/shell/colour_printer_commands.h"
 
+#include "app/shell/gray_bw_analysis_dialog.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/password_dialogs.h"
 #include "app/support/settings_lock.h"
@@ -31,6 +32,10 @@ void OnPdfColorPrintersSetup(MainDialog& window) {
   int result = 0;
   {
     printers::PdfColorPrintersDialog dialog(setup, SettingsFile(kPdfColorPrintersFile), &window);
+    dialog.train = [] {
+      GrayBwAnalysisDialog training;
+      training.exec();
+    };
     result = dialog.exec();
   }
   if (result == 1) window.m_PdfColorPrinterSetup2 = setup;

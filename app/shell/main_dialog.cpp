@@ -44,6 +44,7 @@
 #include "app/shell/service_menu.h"
 #include "app/shell/list_edit_commands.h"
 #include "app/shell/monitor_dialog_wiring.h"
+#include "app/shell/pdf_print_association_dialog.h"
 #include "app/shell/pdf_print_settings_dialog.h"
 #include "app/shell/services.h"
 #include "app/shell/setup_commands.h"
@@ -89,6 +90,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallTrayFileCommands(*this);
   InstallAddonCommands(*this);
   InstallPdfPrintCommands(*this);
+  InstallPdfAssociationCommands(*this);
   InstallSeparatorCommands(*this);
   InstallColourPrinterCommands(*this);
   InstallLoadBalancingCommands(*this);

@@ -37,6 +37,7 @@
 #include "platform/spooler/spooler.h"
 #include "platform/ui/message_pump.h"
 #include "printengine/methods/colour_split.h"
+#include "printengine/methods/internal_pdf_path.h"
 #include "app/shell/timer_dispatch.h"
 #include <atomic>
 #include <ctime>
@@ -465,6 +466,45 @@ void PrintEngineParts::PrintPdfHere(const std::string& file) {
   }
 }
 
+// The internal PDF path's steps on this window: the worker hand-off, the
+// print here, the row's status and the pumped pause before a retry.
+class PrintEngineParts::PdfPathHost final : public InternalPdfPathHost {
+ public:
+  PdfPathHost(PrintEngineParts& parts, ColorListCtrl& list, bool rowExists)
+      : parts_(parts), list_(list), rowExists_(rowExists) {}
+  bool HandPdfToWorker(int row, const std::string& file) override {
+    PrintRunState& run = parts_.run_;
+    WorkerCommand command = parts_.WorkerCommandFor(static_cast<int>(WorkerCommandKind::DirectPrint), row, file, "");
+    if (!run.intPageRange && run.ConvertedToPdf && rowExists_) list_.SetItemText(row, col::kMoveTo, "");
+    parts_.Trace(std::string(run.intPageRange ? "ProcessFile. " : "ProcessFile ") +
+                 "g_threadFileRunParams: " + command.Text() + ", nItem: " + std::to_string(row) + "\r\n");
+    if (parts_.HandToWorker(command, row, file) != kNoWorkerStarted) return true;
+    // No worker could be started: this process prints, for the rest of the pass too.
+    g_multiThreadingDisable = 1;
+    return false;
+  }
+  void PrintPdfHere(int, const std::string& file, bool retry) override {
+    if (retry) parts_.run_.RowErrorText.clear();
+    parts_.PrintPdfHere(file);
+  }
+  bool PdfRowFailed() override { return g_bError || badPDFFile; }
+  void SetRowStatus(int row, const std::string& text) override {
+    if (rowExists_) list_.SetItemText(row, col::kStatus, text);
+  }
+  void PauseBeforeRetry() override {
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ui::PumpMessages();
+    }
+  }
+  void Trace(const std::string& line) override { parts_.Trace(line); }
+
+ private:
+  PrintEngineParts& parts_;
+  ColorListCtrl& list_;
+  bool rowExists_;
+};
+
 int PrintEngineParts::DoShellExecutePDF(const std::string& verb, const std::string& file,
                                         const std::vector<std::string>& parameters, int row) {
   if (!splitting_ && !SchedulerActive() && PdfColorSplitActive())
@@ -481,39 +521,19 @@ int PrintEngineParts::DoShellExecutePDF(const std::string& verb, const std::stri
   }
   d_.m_PrintPDFThreaded.RefuseNewPrints = false;
 
-  bool handed = false;
+  // In a print worker the row prints here, on the printer the main process
+  // chose for it.
+  if (g_PrintWorkerMode && !splitting_ && rowExists && !list.GetItemText(row, col::kPrinterUsed).empty())
+    run_.printerToUse = list.GetItemText(row, col::kPrinterUsed);
+  PdfPathHost host(*this, list, rowExists);
+  InternalPdfPathRun path;
   // A part of a colour split is removed when the split ends: it prints here.
-  if (!g_multiThreadingDisable && !g_PrintWorkerMode && !splitting_) {
-    WorkerCommand command = WorkerCommandFor(static_cast<int>(WorkerCommandKind::DirectPrint), row, file, "");
-    if (!run_.intPageRange && run_.ConvertedToPdf && rowExists) list.SetItemText(row, col::kMoveTo, "");
-    Trace(std::string(run_.intPageRange ? "ProcessFile. " : "ProcessFile ") +
-          "g_threadFileRunParams: " + command.Text() + ", nItem: " + std::to_string(row) + "\r\n");
-    if (HandToWorker(command, row, file) == kNoWorkerStarted) {
-      g_multiThreadingDisable = 1;
-    } else {
-      handed = true;
-    }
-  }
-  if (!handed) {
-    if (rowExists) list.SetItemText(row, col::kStatus, "Printing");
-    if (g_PrintWorkerMode && !splitting_ && rowExists && !list.GetItemText(row, col::kPrinterUsed).empty())
-      run_.printerToUse = list.GetItemText(row, col::kPrinterUsed);
-    PrintPdfHere(file);
-  }
+  path.singleProcess = g_multiThreadingDisable != 0 || splitting_;
+  path.inPrintWorker = g_PrintWorkerMode != 0;
+  path.monitoring = run_.m_monitor != 0;
+  path.dontRetry = d_.m_GeneralSetup.dontRetryPdf != 0;
+  RunInternalPdfPath(host, path, row, file);
 
-  if (g_bError || badPDFFile) {
-    Trace("OnThreadPrint error\r\n");
-    if (!d_.m_GeneralSetup.dontRetryPdf && run_.m_monitor) {
-      if (rowExists) list.SetItemText(row, col::kStatus, "Error - Retrying in 10 seconds");
-      for (int i = 0; i < 100; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ui::PumpMessages();
-      }
-      Trace("OnThreadPrint error retrying to print.\r\n");
-      run_.RowErrorText.clear();
-      PrintPdfHere(file);
-    }
-  }
   if (g_bError || badPDFFile) {
     Trace("Done DoShellExecutePDF file: " + file + ", g_bError: " + std::to_string(g_bError) +
           ", badPDFFile: " + std::to_string(badPDFFile) + ", g_bErrorCode: " + std::to_string(g_bErrorCode) +

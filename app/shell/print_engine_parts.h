@@ -201,6 +201,7 @@ class PrintEngineParts final : public PrintMethodHost,
   PrintToSetup XpsOutputSetup() override;
 
  private:
+  class PdfPathHost;
   // A step whose part is not in this program: traced once per run, so a
   // trace shows what a row went without.
   void NotInThisProgram(const char* step);

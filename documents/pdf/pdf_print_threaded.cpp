@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -150,6 +152,10 @@ struct CPrintPDFThreaded::Job {
   PdfPrintRequest request;
   std::atomic<bool> finished{false};
   std::atomic<int> result{0};
+  // Wakes the waiting thread as soon as the print ends, rather than at the
+  // end of its current step.
+  std::mutex mutex;
+  std::condition_variable ended;
 };
 
 CPrintPDFThreaded::CPrintPDFThreaded() : CPrintPDFThreaded(std::make_shared<GlimmerjetModule>()) {}
@@ -196,10 +202,12 @@ bool CPrintPDFThreaded::WaitFor(Job& job) {
   for (int i = 0; i < wait_.steps; ++i) {
     if (job.finished.load(std::memory_order_acquire)) return true;
     if (wait_.pump) wait_.pump();
-    if (wait_.sleep)
+    if (wait_.sleep) {
       wait_.sleep(wait_.step);
-    else
-      std::this_thread::sleep_for(wait_.step);
+    } else {
+      std::unique_lock<std::mutex> lock(job.mutex);
+      job.ended.wait_for(lock, wait_.step, [&job] { return job.finished.load(std::memory_order_acquire); });
+    }
   }
   return job.finished.load(std::memory_order_acquire);
 }
@@ -235,7 +243,11 @@ PdfPrintOutcome CPrintPDFThreaded::OnThreadPrint(const PdfPrintRequest& request,
   try {
     std::thread([job] {
       job->result.store(PrintThroughLibrary(*job->library, job->request));
-      job->finished.store(true, std::memory_order_release);
+      {
+        std::lock_guard<std::mutex> lock(job->mutex);
+        job->finished.store(true, std::memory_order_release);
+      }
+      job->ended.notify_all();
     }).detach();
   } catch (const std::system_error& e) {
     Trace("PDF Thread 0 not started! : " + std::to_string(e.code().value()) + "\r\n");

@@ -5,8 +5,9 @@
 // A page is colour when one of its rendered pixels has channels that differ
 // by more than kTolerance and whose value is not on the grey list. The grey
 // list ("PDFPageColorGray.csv", in the folder the program names through
-// SetGrayListFile) holds one "R,G,B" value a line; AddPageToGrayList adds the
-// colour values of a page to it, so that they count as grey from then on.
+// SetGrayListFile; its format is the program's grey list) holds one "R,G,B"
+// value a line; AddPageToGrayList adds the colour values of a page to it, so
+// that they count as grey from then on.
 //
 // Every entry runs on one thread at a time; GetProcessingStatus may be read
 // from another thread while a split runs.
@@ -19,9 +20,8 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "documents/pdf/grey_list.h"
+
 
 #include <algorithm>
 #include <atomic>
@@ -29,10 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <set>
-#include <sstream>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -54,18 +51,14 @@ std::string g_grayListFile = "PDFPageColorGray.csv";
 
 using Rgb = std::uint32_t;  // 0x00RRGGBB
 
-std::unordered_set<Rgb> ReadGrayList() {
-  std::unordered_set<Rgb> values;
-  std::ifstream in(g_grayListFile, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    int r, g, b;
-    char tail;
-    if (std::sscanf(line.c_str(), " %d , %d , %d %c", &r, &g, &b, &tail) < 3) continue;
-    if (r < 0 || r > 255 || g < 0 || g > 255 || b < 0 || b > 255) continue;
-    values.insert(static_cast<Rgb>(r) << 16 | static_cast<Rgb>(g) << 8 | static_cast<Rgb>(b));
-  }
-  return values;
+// False when the list exists but cannot be read: a split or a training on a
+// damaged list would go against what the user trained.
+bool ReadGrayList(std::unordered_set<Rgb>& values) {
+  std::vector<tkr::GreyColour> colours;
+  std::string error;
+  if (!tkr::ReadGreyList(g_grayListFile, colours, error)) return false;
+  values.insert(colours.begin(), colours.end());
+  return true;
 }
 
 std::unique_ptr<poppler::document> OpenDocument(const char* path) {
@@ -118,35 +111,6 @@ bool WritePart(QPDF& source, const std::vector<QPDFPageObjectHelper>& pages, con
   return true;
 }
 
-// The list rewritten whole beside itself and renamed over it, so a reader
-// never sees half of it and a failed write leaves the old one.
-bool SaveGrayList(const std::string& added) {
-  std::string bytes;
-  {
-    std::ifstream in(g_grayListFile, std::ios::binary);
-    std::ostringstream old;
-    old << in.rdbuf();
-    bytes = old.str();
-  }
-  if (!bytes.empty() && bytes.back() != '\n') bytes += "\r\n";
-  bytes += added;
-  std::string temp = g_grayListFile + ".XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = true;
-  for (std::size_t at = 0; ok && at < bytes.size();) {
-    ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-    if (n <= 0) ok = false;
-    else at += static_cast<std::size_t>(n);
-  }
-  ok = ::fchmod(fd, 0600) == 0 && ok;
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temp.c_str(), g_grayListFile.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
-}
-
 }  // namespace
 
 // Where the grey list is kept (the program's settings folder).
@@ -157,7 +121,8 @@ EXPORT void SetGrayListFile(const char* path) {
 // Writes the pages without colour to `bwPath` and those with colour to
 // `colorPath` (a part without pages is not written). Returns the number of
 // pages looked at; -1 the document cannot be read, -2 a part cannot be
-// written, -4 no paths. The counts are 0 after a failure.
+// written, -3 the grey list cannot be read, -4 no paths. The counts are 0
+// after a failure.
 EXPORT int SplitOnColor(const char* source, char* bwPath, char* colorPath) {
   g_bwCount = 0;
   g_colorCount = 0;
@@ -171,7 +136,8 @@ EXPORT int SplitOnColor(const char* source, char* bwPath, char* colorPath) {
     pdf.processFile(source);
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
     if (static_cast<int>(pages.size()) != doc->pages()) return -1;
-    const std::unordered_set<Rgb> grey = ReadGrayList();
+    std::unordered_set<Rgb> grey;
+    if (!ReadGrayList(grey)) return -3;
     std::vector<QPDFPageObjectHelper> bw, colour;
     for (int i = 0; i < static_cast<int>(pages.size()); ++i) {
       g_status = i + 1;
@@ -205,18 +171,17 @@ EXPORT int AddPageToGrayList(char* pdf, int page) {
   std::unique_ptr<poppler::document> doc = OpenDocument(pdf);
   if (!doc) return -1;
   if (page < 1 || page > doc->pages()) return -2;
-  const std::unordered_set<Rgb> grey = ReadGrayList();
-  std::set<Rgb> found;
-  if (!ScanPage(*doc, page - 1, grey, [&found](Rgb v) {
-        found.insert(v);
+  std::unordered_set<Rgb> grey;
+  if (!ReadGrayList(grey)) return -3;
+  std::vector<tkr::GreyColour> found;
+  std::unordered_set<Rgb> seen;
+  if (!ScanPage(*doc, page - 1, grey, [&](Rgb v) {
+        if (seen.insert(v).second) found.push_back(v);
         return true;
       }))
     return -1;
   if (found.empty()) return 0;
-  std::string lines;
-  for (Rgb v : found)
-    lines += std::to_string(v >> 16 & 0xFF) + "," + std::to_string(v >> 8 & 0xFF) + "," +
-             std::to_string(v & 0xFF) + "\r\n";
-  if (!SaveGrayList(lines)) return -3;
-  return static_cast<int>(found.size());
+  std::string error;
+  const int added = tkr::AddToGreyList(g_grayListFile, found, error);
+  return added < 0 ? -3 : added;
 }

@@ -107,6 +107,10 @@ ColourSplitOutcome ColourSplit::Run(const std::string& file, const std::string& 
                     (counts.libraryProblem.empty() ? std::string() : " (" + counts.libraryProblem + ")");
     return outcome;
   }
+  if (counts.result == kGreyListUnreadable) {
+    outcome.error = "PDF colour split - the grey list PDFPageColorGray.csv cannot be read";
+    return outcome;
+  }
   if (counts.result < 0) {
     outcome.error = "PDF colour split - the document could not be read for the split (" +
                     std::to_string(counts.result) + ")";

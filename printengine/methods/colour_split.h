@@ -16,6 +16,9 @@ struct ColourSplitPrinters {
   bool colorPrintAll = false;           // a document with colour prints whole on the colour printer
 };
 
+// The split library's result when its grey list cannot be read.
+inline constexpr int kGreyListUnreadable = -3;
+
 // What the split library made of a document.
 struct ColourSplitCounts {
   bool libraryLoaded = false;

@@ -204,6 +204,12 @@ TEST_F(ColourSplitPrint, PagesGoToTheirQueuesAndEverythingIsPutBack) {
   EXPECT_EQ(bw, std::vector<int>{2});
   EXPECT_TRUE(col.empty());
   ExpectPutBack();
+
+  // A damaged list is not taken for an empty one: nothing prints.
+  test::WriteFile(SettingsFile("PDFPageColorGray.csv"), "Red,Green,Blue\r\n242,two,204\r\n");
+  EXPECT_EQ(Print("tint.pdf", both), "Error - PDF colour split - the grey list PDFPageColorGray.csv cannot be read");
+  NewJobs(0, 0);
+  ExpectPutBack();
 }
 
 // The setup command: Save/Exit takes the dialog's values into the working

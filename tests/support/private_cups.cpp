@@ -495,6 +495,11 @@ JobListener& PrivateCups::Listener() {
   return Tool({"lpadmin", "-p", name, "-E", "-v", Listener().DeviceUri()});
 }
 
+::testing::AssertionResult PrivateCups::AddPpdQueue(const std::string& name, const std::string& ppd) {
+  if (pid_ <= 0) return ::testing::AssertionFailure() << "the private print server is not running";
+  return Tool({"lpadmin", "-p", name, "-E", "-v", Listener().DeviceUri(), "-P", ppd});
+}
+
 ::testing::AssertionResult PrivateCups::AddStoppedQueue(const std::string& name) {
   if (pid_ <= 0) return ::testing::AssertionFailure() << "the private print server is not running";
   auto made = Tool({"lpadmin", "-p", name, "-E", "-v", Listener().DeviceUri()});

@@ -114,6 +114,9 @@ class PrivateCups {
 
   // A raw queue whose device is Listener(): jobs arrive byte for byte.
   ::testing::AssertionResult AddRawQueue(const std::string& name = "rawq");
+  // A queue with a driver file whose device is Listener(): the scheduler's
+  // filters run, so what arrives is what they made of the job.
+  ::testing::AssertionResult AddPpdQueue(const std::string& name, const std::string& ppd);
   // A queue that accepts jobs but is stopped (cupsdisable), so they stay
   // pending; its device is Listener() too, so once enabled they print there.
   ::testing::AssertionResult AddStoppedQueue(const std::string& name = "stopq");
