@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/shell/colour_printer_commands.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/print_engine_wiring.h"
@@ -210,6 +211,17 @@ TEST_F(ColourSplitPrint, PagesGoToTheirQueuesAndEverythingIsPutBack) {
   EXPECT_EQ(Print("tint.pdf", both), "Error - PDF colour split - the grey list PDFPageColorGray.csv cannot be read");
   NewJobs(0, 0);
   ExpectPutBack();
+}
+
+// A row's "Color/BW Options" override the saved printers only while the
+// directory monitor runs; missing fields keep the saved values.
+TEST(ColourOptionsOfARow, OverrideTheSavedPrintersOnlyWhileMonitoring) {
+  const PdfColorPrinterSetup saved{0, "Saved BW", "Saved Colour", "bw.prs", "c.prs", 1};
+  EXPECT_EQ(WorkingColorPrinters(saved, true, "1|BW Printer|Colour Printer"),
+            (PdfColorPrinterSetup{1, "BW Printer", "Colour Printer", "", "", 1}));
+  EXPECT_EQ(WorkingColorPrinters(saved, false, "1|BW Printer|Colour Printer"), saved);
+  EXPECT_EQ(WorkingColorPrinters(saved, true, ""), saved);
+  EXPECT_EQ(WorkingColorPrinters(saved, true, "1|A|B|a.prs|b.prs|0"), (PdfColorPrinterSetup{1, "A", "B", "a.prs", "b.prs", 0}));
 }
 
 // The setup command: Save/Exit takes the dialog's values into the working
