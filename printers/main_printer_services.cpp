@@ -3,6 +3,7 @@
 #include "platform/desktop/desktop.h"
 #include "printers/browser_error_window.h"
 
+#include "printers/pdf_color_printers.h"
 #include "printers/print_setup_dialog.h"
 #include "printers/separator_setup.h"
 #include "core/settings_folder.h"
@@ -84,6 +85,14 @@ void MainPrinterServices::LoadPrintFileSettings() {
 void MainPrinterServices::LoadPrintPdfSettings() {
   if (options_.printPdf)
     LoadPrintToSettings(*options_.printPdf, PrintToKind::Pdf, SettingsFile(TraitsOf(PrintToKind::Pdf).fileName));
+}
+
+void MainPrinterServices::LoadPdfColorPrinters() {
+  if (options_.pdfColor) tkr::LoadPdfColorPrinters(*options_.pdfColor, SettingsFile(kPdfColorPrintersFile));
+}
+
+void MainPrinterServices::SavePdfColorPrinters() {
+  if (options_.pdfColor) tkr::SavePdfColorPrinters(*options_.pdfColor, SettingsFile(kPdfColorPrintersFile));
 }
 
 void MainPrinterServices::LoadConversionSettings() {

@@ -6,8 +6,9 @@
 // The separator setup is read into the window's loaded setup when one is
 // given. The conversion options and the print-to-file and print-to-PDF
 // records are read into the window's records once they are attached. The XPS
-// and PDF colour printer records are not built here: their loaders leave those
-// records as they are.
+// record is not built here: its loader leaves that record as it is. The PDF
+// colour printers are read into and written from the window's saved setup
+// once it is attached.
 #include "printers/printer_services.h"
 #include "printers/printer_settings_object.h"
 
@@ -25,6 +26,7 @@ class MainPrinterServices final : public PrinterServices {
     ConversionOptions* conversion = nullptr;
     PrintToFileSetup* printFile = nullptr;
     PrintToPdfSetup* printPdf = nullptr;
+    PdfColorPrinterSetup* pdfColor = nullptr;
   };
   void AttachOptionRecords(const OptionRecords& records) { options_ = records; }
 
@@ -32,9 +34,9 @@ class MainPrinterServices final : public PrinterServices {
   void LoadPrintFileSettings() override;
   void LoadPrintPdfSettings() override;
   void LoadPrintXpsSettings() override {}
-  void LoadPdfColorPrinters() override {}
+  void LoadPdfColorPrinters() override;
   void LoadConversionSettings() override;
-  void SavePdfColorPrinters() override {}
+  void SavePdfColorPrinters() override;
   void CheckForIEError(const std::string& path) override;
 
   void OnPrinterSetup() override;

@@ -70,7 +70,19 @@ struct PrintToOutputOptions {
 struct PrintToFileSetup : PrintToOutputOptions {};
 struct PrintToPdfSetup : PrintToOutputOptions {};
 struct PrintToXpsSetup {};
-struct PdfColorPrinterSetup {};
+// The PDF colour printers (pdfcolorprinters.ini; keys in the comments): a
+// PDF's pages without colour print on one printer, those with colour on
+// another. The window holds the saved setup and the working copy the print
+// engine reads, which a monitored row's colour options may override.
+struct PdfColorPrinterSetup {
+  int activate = 0;          // "PDC_ACTIVATE": split PDF files by colour
+  std::string printerBw;     // "PDC_PRINTERBW": empty, the part is not printed
+  std::string printerColor;  // "PDC_PRINTERCOLOR"
+  std::string prsBw;         // "PDC_PRSBW": ".prs" loaded before the black-and-white part
+  std::string prsColor;      // "PDC_PRSCOLOR"
+  int colorPrintAll = 0;     // "PDC_COLORPRINTALL": any colour page prints the whole PDF in colour
+  bool operator==(const PdfColorPrinterSetup&) const = default;
+};
 // Which kinds of document become PDF before they print, where a copy of each
 // converted PDF goes, and the page size each converter uses. The comment after
 // each stored field is its key in conversion.ini. Sizes are whole points

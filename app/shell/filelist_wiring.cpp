@@ -5,6 +5,7 @@
 
 #include "app/shell/addon_module.h"
 #include "app/shell/archive_wiring.h"
+#include "app/shell/colour_printer_commands.h"
 #include "app/shell/separator_commands.h"
 #include "app/shell/pdf_print_settings_in_force.h"
 #include "app/shell/argument_table.h"
@@ -303,6 +304,7 @@ std::unique_ptr<FileListServices> Build(MainDialog& d) {
   // Each option column goes to the working copy it overrides.
   env.hooks.applyRowOptions = [&d](const std::string& color, const std::string& separator,
                                    const std::string& pdfPrint) {
+    ApplyColorOptions(d, color);
     ApplySeparatorOptions(d, separator);
     ApplyPdfPrintSettings(d, pdfPrint);
   };

@@ -31,6 +31,7 @@
 #include "app/shell/printer_list_commands.h"
 #include "app/shell/processing_commands.h"
 #include "app/shell/profile_commands.h"
+#include "app/shell/colour_printer_commands.h"
 #include "app/shell/separator_commands.h"
 #include "app/shell/tray_file_commands.h"
 #include "app/shell/update_check.h"
@@ -91,6 +92,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallPdfPrintCommands(*this);
   InstallPdfAssociationCommands(*this);
   InstallSeparatorCommands(*this);
+  InstallColourPrinterCommands(*this);
   InstallLoadBalancingCommands(*this);
   InstallProcessingCommands(*this);
   InstallConversionCommands(*this);

@@ -84,6 +84,7 @@ class EnumerationDialog;
 class UpdateDialog;          // 220
 class UpdateModule;
 class SystemInfo;
+class OchrevaneModule;      // the colour split library
 class InternalPdfExtraOptions;  // 229
 class PasswordProtect;       // 230
 class PasswordPrompt;        // 232
@@ -291,6 +292,8 @@ class MainDialog : public QDialog {
   // ----- 24
   PdfColorPrinterSetup m_PdfColorPrinterSetup;
   PdfColorPrinterSetup m_PdfColorPrinterSetup2;
+  // The colour split library while a split and the printing of its parts run.
+  std::shared_ptr<OchrevaneModule> ColorSplitModule;
   std::shared_ptr<InternalPdfExtraOptions> m_pInternalPdfExtraOptions;
   std::shared_ptr<PasswordProtect> m_pPasswordProtect;
   std::shared_ptr<PasswordPrompt> m_pPasswordPrompt;

@@ -1,5 +1,7 @@
 #include "app/shell/main_dialog_loop.h"
 
+#include "documents/archive/helper_bridges.h"
+
 #include "app/shell/debug_start.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/services.h"
@@ -87,7 +89,9 @@ int MainDialogLoopHost::ReadRegistryFiles() {
 
 std::optional<int> MainDialogLoopHost::ColorSplitProcessingStatus() {
   if (hooks.colorSplitProcessingStatus) return hooks.colorSplitProcessingStatus();
-  return std::nullopt;  // no colour-split library: nothing to show
+  const std::shared_ptr<OchrevaneModule> module = window_.ColorSplitModule;
+  if (!module || !module->Loaded() || !module->GetProcessingStatus) return std::nullopt;  // nothing to show
+  return module->GetProcessingStatus();
 }
 
 void MainDialogLoopHost::WebLogHeartBeat() {

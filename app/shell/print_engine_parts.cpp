@@ -37,8 +37,15 @@
 #include "platform/registry/registry_store.h"
 #include "platform/spooler/spooler.h"
 #include "platform/ui/message_pump.h"
+#include "printengine/methods/colour_split.h"
 #include "printengine/methods/internal_pdf_path.h"
+#include "app/shell/timer_dispatch.h"
+#include <atomic>
+#include <ctime>
+#include <functional>
+#include <system_error>
 #include "printengine/methods/print_method_chooser.h"
+#include "documents/archive/helper_bridges.h"
 #include "printengine/methods/raw_print.h"
 #include "printengine/methods/shell_launcher.h"
 #include "printengine/methods/shell_printer.h"
@@ -253,7 +260,7 @@ std::string PrintEngineParts::LoadedJobFilePrinter() { return std::string(); }
 bool PrintEngineParts::IsWqxAddonLoaded() { return d_.m_AddonWQX.Loaded(); }
 std::string PrintEngineParts::MonitorCommandLine(int) { return d_.m_strMonitorCommand; }
 bool PrintEngineParts::SchedulerActive() { return d_.m_bSchedulerActive != 0; }
-bool PrintEngineParts::PdfColorSplitActive() { return false; }
+bool PrintEngineParts::PdfColorSplitActive() { return d_.m_PdfColorPrinterSetup2.activate != 0; }
 // PDF rows print internally unless the PDF print settings say otherwise.
 bool PrintEngineParts::InternalPdfPrintingInForce() { return d_.m_PdfPrintSettingsRow.dontUseInternalPrinting == 0; }
 bool PrintEngineParts::ForceAdobePrintPdf() { return d_.m_PdfPrintSettingsRow.forceAdobe != 0; }
@@ -499,13 +506,17 @@ class PrintEngineParts::PdfPathHost final : public InternalPdfPathHost {
   bool rowExists_;
 };
 
-int PrintEngineParts::DoShellExecutePDF(const std::string&, const std::string& file, const std::vector<std::string>&,
-                                        int row) {
+int PrintEngineParts::DoShellExecutePDF(const std::string& verb, const std::string& file,
+                                        const std::vector<std::string>& parameters, int row) {
+  if (!splitting_ && !SchedulerActive() && PdfColorSplitActive())
+    return DoSplitPDFOnColor(verb, file, parameters, true, row);
   ColorListCtrl& list = *d_.m_pFileList;
   const bool rowExists = row >= 0 && row < list.GetItemCount();
   run_.SpooledByProgram = 1;
   run_.printerToUse.clear();
-  if (d_.m_GeneralSetup.dontPrintToDefaultPdf) {
+  if (splitting_) {
+    run_.printerToUse = splitPrinter_;
+  } else if (d_.m_GeneralSetup.dontPrintToDefaultPdf) {
     run_.printerToUse = CurrentPrinterName();
     Trace("m_dontPrintToDefaultPDF: " + run_.printerToUse + "\r\n");
   }
@@ -513,11 +524,12 @@ int PrintEngineParts::DoShellExecutePDF(const std::string&, const std::string& f
 
   // In a print worker the row prints here, on the printer the main process
   // chose for it.
-  if (g_PrintWorkerMode && rowExists && !list.GetItemText(row, col::kPrinterUsed).empty())
+  if (g_PrintWorkerMode && !splitting_ && rowExists && !list.GetItemText(row, col::kPrinterUsed).empty())
     run_.printerToUse = list.GetItemText(row, col::kPrinterUsed);
   PdfPathHost host(*this, list, rowExists);
   InternalPdfPathRun path;
-  path.singleProcess = g_multiThreadingDisable != 0;
+  // A part of a colour split is removed when the split ends: it prints here.
+  path.singleProcess = g_multiThreadingDisable != 0 || splitting_;
   path.inPrintWorker = g_PrintWorkerMode != 0;
   path.monitoring = run_.m_monitor != 0;
   path.dontRetry = d_.m_GeneralSetup.dontRetryPdf != 0;
@@ -538,11 +550,124 @@ int PrintEngineParts::DoShellExecutePDF(const std::string&, const std::string& f
   return 33;
 }
 
-int PrintEngineParts::DoSplitPDFOnColor(const std::string&, const std::string&, const std::vector<std::string>&,
-                                        bool, int) {
-  NotInThisProgram("colour split printing");
-  run_.RowErrorText = "colour split printing is not in this program";
-  return 2;
+namespace {
+
+// The colour split's reach into the window: its printer settings, the split
+// library with its progress on the status line, and the two ways a part prints.
+class WindowColourSplitHost final : public ColourSplitHost {
+ public:
+  using PrintFn = std::function<bool(const std::string& file, const std::string& printer, std::string& error)>;
+  WindowColourSplitHost(MainDialog& d, PrintEngineParts& parts, PrintFn print)
+      : d_(d), parts_(parts), print_(std::move(print)) {}
+
+  void SetStatusText(const std::string& text) override { d_.SetStatusText(text); }
+  void Trace(const std::string& line) override { parts_.Trace(line); }
+  ColourSplitCounts Split(const std::string& source, const std::string& bwPath,
+                          const std::string& colorPath) override {
+    ColourSplitCounts counts;
+    parts_.SetTimer(timer_id::kColorSplit, 1000);
+    auto module = std::make_shared<OchrevaneModule>();
+    d_.ColorSplitModule = module;
+    counts.libraryLoaded = module->Loaded() && module->SplitOnColor && module->GetBWCount && module->GetColorCount;
+    if (!counts.libraryLoaded) {
+      counts.libraryProblem = module->Loaded() ? module->Path() + " lacks the split entries" : module->LoadError();
+      return counts;
+    }
+    HelperPathBuffer bw(bwPath), colour(colorPath);
+    // The split renders every page: the window stays alive meanwhile.
+    std::atomic<bool> done{false};
+    int result = -5;
+    try {
+      std::thread worker([&] {
+        result = module->SplitOnColor(source.c_str(), bw.bytes, colour.bytes);
+        done = true;
+      });
+      while (!done) {
+        ui::PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      worker.join();
+    } catch (const std::system_error&) {
+      parts_.Trace("colour split: no thread could be started\r\n");
+    }
+    counts.result = result;
+    if (result >= 0) {
+      counts.bw = module->GetBWCount();
+      counts.color = module->GetColorCount();
+    }
+    parts_.Trace("colour split of " + source + ": " + std::to_string(result) + ", bw " + std::to_string(counts.bw) +
+                 ", colour " + std::to_string(counts.color) + "\r\n");
+    return counts;
+  }
+  void EndSplit() override {
+    parts_.KillTimer(timer_id::kColorSplit);
+    d_.ColorSplitModule.reset();
+  }
+  std::string PrinterName() override { return d_.m_pPrinterServices ? d_.m_pPrinterServices->GetPrinterName() : ""; }
+  void SavePrinterSettings(const std::string& prs) override {
+    if (d_.m_pPrinterServices) d_.m_pPrinterServices->SavePrinterSettings(prs);
+  }
+  int LoadPrinterSettings(const std::string& prs) override {
+    return d_.m_pPrinterServices ? d_.m_pPrinterServices->LoadPrinterSettings(prs) : 1;
+  }
+  void SetDefaultPrinter(const std::string& printer) override { parts_.DPSetDefaultPrinter(printer); }
+  bool PrintPart(const std::string& file, const std::string& printer, std::string& error) override {
+    return print_(file, printer, error);
+  }
+  bool StopRequested() override { return g_bStop || parts_.StopPressed(); }
+
+ private:
+  MainDialog& d_;
+  PrintEngineParts& parts_;
+  PrintFn print_;
+};
+
+}  // namespace
+
+// A row's PDF in two parts, by colour. The row counts as printed only when
+// every part that has a printer printed.
+int PrintEngineParts::DoSplitPDFOnColor(const std::string& verb, const std::string& file,
+                                        const std::vector<std::string>& parameters, bool internal, int row) {
+  const PdfColorPrinterSetup& setup = d_.m_PdfColorPrinterSetup2;
+  auto print = [&](const std::string& part, const std::string& printer, std::string& error) {
+    run_.RowErrorText.clear();
+    int result;
+    splitting_ = true;
+    splitPrinter_ = printer;
+    if (internal) {
+      result = DoShellExecutePDF(verb, part, parameters, row);
+    } else {
+      std::string shellVerb = verb;
+      std::vector<std::string> shellParameters = parameters;
+      result = shell_->DoShellExecutePrint(shellVerb, part, shellParameters, true, true, row);
+    }
+    splitting_ = false;
+    splitPrinter_.clear();
+    if (result > 32) return true;
+    error = !run_.RowErrorText.empty() ? run_.RowErrorText : PrintErrorText(result);
+    if (error.empty()) error = "PDF colour split - a part did not print (" + std::to_string(result) + ")";
+    return false;
+  };
+  WindowColourSplitHost host(d_, *this, print);
+  ColourSplitPrinters printers{setup.printerBw, setup.printerColor, setup.prsBw, setup.prsColor,
+                               setup.colorPrintAll != 0};
+  std::string folder;
+  try {
+    folder = paths::PrivateWorkFolder();
+  } catch (const std::exception& e) {
+    run_.RowErrorText = std::string("PDF colour split - ") + e.what();
+    g_bError = 1;
+    return 13;
+  }
+  ColourSplitOutcome outcome = ColourSplit(host, printers).Run(file, folder, static_cast<long long>(std::time(nullptr)));
+  if (outcome.printed) {
+    run_.RowErrorText.clear();
+    return 33;
+  }
+  Trace("colour split failed: " + outcome.error + "\r\n");
+  run_.RowErrorText = outcome.error;
+  g_bError = 1;
+  return 13;
 }
 
 std::string PrintEngineParts::GetPdfDocumentTitle(const std::string& file) {

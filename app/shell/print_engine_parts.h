@@ -242,6 +242,10 @@ class PrintEngineParts final : public PrintMethodHost,
   std::string RowPrinter(int row);
   int HandToWorker(const WorkerCommand& command, int row, const std::string& file);
   std::string printerAtStart_;
+  // Set while the colour split prints one of its parts: that part is not
+  // split again, not handed to a worker, and prints on `splitPrinter_`.
+  bool splitting_ = false;
+  std::string splitPrinter_;
   OfficePasswordWatcher officeWatcher_{d_};  // answers Office password prompts while an add-on prints
 };
 

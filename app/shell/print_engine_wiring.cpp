@@ -278,7 +278,7 @@ class PendingPassSteps final : public PrintPassSteps {
     d_.m_LogWriters.LogPrintedFile(file, pages, printer);
   }
   void CloseAcrobat() override {}
-  bool PdfColorPrintersActive() override { return false; }
+  bool PdfColorPrintersActive() override { return d_.m_PdfColorPrinterSetup2.activate != 0; }
   bool JobAttachOn() override { return false; }
   bool JobAttachTypeOn() override { return false; }
   // The start and the end of a run.

@@ -304,6 +304,7 @@ void StartupSequence::ReadSettingsRecords(bool atStart) {
   if (d.m_pPrinterServices) {
     d.m_pPrinterServices->LoadPrintXpsSettings();
     d.m_pPrinterServices->LoadPdfColorPrinters();
+    d.m_PdfColorPrinterSetup2 = d.m_PdfColorPrinterSetup;
     d.m_pPrinterServices->LoadConversionSettings();
   }
   d.m_PdfPrintSettings.LoadPdfPrintSettings("");

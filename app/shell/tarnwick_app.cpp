@@ -340,7 +340,8 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
   if (!Services().printers)
     Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
       auto services = std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings, &d.m_SeparatorSetup);
-      services->AttachOptionRecords({&d.m_ConversionOptions, &d.m_PrintToFileSetup, &d.m_PrintToPdfSetup});
+      services->AttachOptionRecords(
+          {&d.m_ConversionOptions, &d.m_PrintToFileSetup, &d.m_PrintToPdfSetup, &d.m_PdfColorPrinterSetup});
       services->Object().trace = [](const std::string& line) {
         if (SupportTraceOn()) SupportTrace(line + "\r\n");
       };

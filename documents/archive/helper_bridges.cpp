@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/settings_folder.h"
+
 namespace tkr {
 
 ZephlockModule::ZephlockModule(const std::string& path) : HelperModule(path) {
@@ -23,6 +25,19 @@ SatchelryModule::SatchelryModule(const std::string& path) : HelperModule(path) {
   GetProcessingFilename = EntryAs<TextFn>("GetProcessingFilename ");
   GetProcessingStatus = EntryAs<StatusFn>("GetProcessingStatus");
   Rename = EntryAs<RenameFn>("Rename");
+}
+
+OchrevaneModule::OchrevaneModule() : OchrevaneModule(DefaultPath(), SettingsFile(kGrayListFile)) {}
+
+OchrevaneModule::OchrevaneModule(const std::string& path, const std::string& grayListFile) : HelperModule(path) {
+  if (!Loaded()) return;
+  AddPageToGrayList = EntryAs<AddPageFn>("AddPageToGrayList");
+  SplitOnColor = EntryAs<SplitFn>("SplitOnColor");
+  GetColorCount = EntryAs<CountFn>("GetColorCount");
+  GetBWCount = EntryAs<CountFn>("GetBWCount");
+  GetProcessingStatus = EntryAs<CountFn>("GetProcessingStatus");
+  GetProcessingPage = EntryAs<CountFn>("GetProcessingPage");
+  if (auto* setList = EntryAs<SetPathFn>("SetGrayListFile")) setList(grayListFile.c_str());
 }
 
 HelperPathBuffer::HelperPathBuffer(const std::string& text) {

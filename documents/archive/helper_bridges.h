@@ -1,7 +1,7 @@
 #pragma once
-// Bridges to the helper libraries that unpack 7-Zip archives (Zephlock.so)
-// and take the embedded and attached files out of PDF documents
-// (Satchelry.so). A bridge is made for one use and destroyed after it, so
+// Bridges to the helper libraries that unpack 7-Zip archives (Zephlock.so),
+// take the embedded and attached files out of PDF documents (Satchelry.so)
+// and split PDF documents by colour (Ochrevane.so). A bridge is made for one use and destroyed after it, so
 // each use loads and frees its library once. A library that is missing or
 // refused leaves the bridge unloaded and every entry null.
 #include <string>
@@ -53,6 +53,32 @@ class SatchelryModule : public HelperModule {
   RenameFn* Rename = nullptr;
 
   static std::string DefaultPath() { return InstallPath("Satchelry.so"); }
+};
+
+class OchrevaneModule : public HelperModule {
+ public:
+  // Adds the colour values of a page (from 1) to the grey list: how many
+  // were added; 0 none; below 0 the document or the list failed.
+  using AddPageFn = int(char* pdf, int page);
+  // The pages without colour to the first path, those with colour to the
+  // second: the pages looked at, or below 0 when the split failed.
+  using SplitFn = int(const char* source, char* bwPath, char* colorPath);
+  using CountFn = int();
+  using SetPathFn = void(const char* path);
+
+  // The library of the install folder, its grey list in the settings folder.
+  OchrevaneModule();
+  OchrevaneModule(const std::string& path, const std::string& grayListFile);
+
+  AddPageFn* AddPageToGrayList = nullptr;
+  SplitFn* SplitOnColor = nullptr;
+  CountFn* GetColorCount = nullptr;
+  CountFn* GetBWCount = nullptr;
+  CountFn* GetProcessingStatus = nullptr;
+  CountFn* GetProcessingPage = nullptr;
+
+  static std::string DefaultPath() { return InstallPath("Ochrevane.so"); }
+  static constexpr const char* kGrayListFile = "PDFPageColorGray.csv";
 };
 
 // A path as the libraries take it: a buffer of 255 characters and the
