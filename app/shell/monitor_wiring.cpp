@@ -471,6 +471,11 @@ int PassAdapter::GetBalancedQueueCount(const std::string& printer) { return tkr:
 
 void PassAdapter::DPSetDefaultPrinter(const std::string& printer) {
   PassStateToWindow();
+  // The pass has just put this run into one process, so the switch may go
+  // ahead in a monitor worker, which otherwise leaves the default alone: the
+  // page before the batch prints on the default printer.
+  if (PrintRunState* run = WindowPrintRunState(d_))
+    if (s_.State().g_multiThreadingDisableTemporary) run->g_multiThreadingDisableTemporary = 1;
   if (d_.m_pPrintEngineServices) d_.m_pPrintEngineServices->DPSetDefaultPrinter(printer);
   else NotInThisProgram("DPSetDefaultPrinter");
 }

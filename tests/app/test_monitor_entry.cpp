@@ -90,8 +90,9 @@ class MonitorEntry : public IsolatedTest {
 
   // The monitor settings file: monitoring on, a short interval and one block
   // of every key per profile, in the file's key order.
-  void WriteSetup(const std::vector<ProfileValues>& profiles) {
-    std::string text = "SOUND;0\r\nMONITOR;1\r\nMONITORSECS;2\r\nMONITORTHREADS;4\r\n";
+  void WriteSetup(const std::vector<ProfileValues>& profiles, int intervalSeconds = 2) {
+    std::string text = "SOUND;0\r\nMONITOR;1\r\nMONITORSECS;" + std::to_string(intervalSeconds) +
+                       "\r\nMONITORTHREADS;4\r\n";
     for (std::size_t p = 0; p < profiles.size(); ++p) {
       for (int k = 0; k < tkr::monitor::kProfileKeyCount; ++k) {
         auto key = static_cast<ProfileKey>(k);
@@ -505,13 +506,12 @@ TEST_F(MonitorEntry, AMonitorWorkerFetchesItsRemoteFileOnItsFirstPass) {
 // ---------------------------------------------------------------- setup.ini edited by hand
 
 // A page before each monitored batch: one per change of profile, so a second
-// batch of the same folder gets none; a page that cannot be printed (in a
-// monitor worker, where no one could answer a box) leaves its batch printing.
-TEST_F(MonitorEntry, ThePageBeforeABatchComesOncePerProfileAndAFailedPageLetsTheBatchPrint) {
-  // Known fault: with directive rows, load balancing and conversion in the
-  // program, a monitor worker prints the batch but not the page before it,
-  // and logs nothing. The batch itself is still checked by the other tests.
-  GTEST_SKIP() << "the page before a monitored batch does not come out of a monitor worker yet";
+// batch of the same folder gets none; a page that cannot be printed (in the
+// service, where no one could answer a box) leaves its batch printing. With
+// monitor workers (true), each pass a process of its own, or in one process.
+class MonitorEntrySeparator : public MonitorEntry, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MonitorEntrySeparator, ThePageBeforeABatchComesOncePerProfileAndAFailedPageLetsTheBatchPrint) {
   const std::string in0 = Folder("in0"), in1 = Folder("in1"), printed = Folder("printed");
   const std::string pages = Folder("pages");
   WriteFile(pages + "/sep0.txt", "page of the first folder\n");
@@ -522,7 +522,8 @@ TEST_F(MonitorEntry, ThePageBeforeABatchComesOncePerProfileAndAFailedPageLetsThe
   }
   first[ProfileKey::PRINTSEPPARAMS] = "0 |" + pages + "/sep0.txt | | |0 ";
   second[ProfileKey::PRINTSEPPARAMS] = "0 |" + pages + "/missing.txt | | |0 ";
-  WriteSetup({first, second});
+  WriteSetup({first, second}, 1);
+  if (!GetParam()) WriteFile(SettingsFolder() + "general_setup.ini", "RUVODEVOZEDARORORUVIDEDIROZAZOZ\r\n");
   Child program;
   ASSERT_NO_FATAL_FAILURE(StartProgram(program));
 
@@ -536,8 +537,14 @@ TEST_F(MonitorEntry, ThePageBeforeABatchComesOncePerProfileAndAFailedPageLetsThe
   drop(in0, "doc-1.ps");
   drop(in0, "doc-2.ps");
   drop(in1, "doc-3.ps");
-  ASSERT_TRUE(cups_.Listener().WaitForJobs(4, 60s));
-  std::this_thread::sleep_for(3s);  // room for a page that should not come
+  // Every page is sent and waited for before its batch, so once the last
+  // document is at the printer, any page that should not come is there too.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const auto jobs = cups_.Listener().Jobs();
+        return std::find(jobs.begin(), jobs.end(), documents["doc-3.ps"]) != jobs.end();
+      },
+      60s));
 
   EXPECT_EQ(cups_.Listener().Jobs(), (std::vector<std::string>{"page of the first folder\n", documents["doc-1.ps"],
                                                                documents["doc-2.ps"], documents["doc-3.ps"]}));
@@ -550,6 +557,9 @@ TEST_F(MonitorEntry, ThePageBeforeABatchComesOncePerProfileAndAFailedPageLetsThe
   EXPECT_NE(pageLine.find("\trawq"), std::string::npos) << pageLine;
   StopInOrder(program);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, MonitorEntrySeparator, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "MonitorWorkers" : "OneProcess"; });
 
 // A profile a user adds to setup.ini while the program runs is still there
 // after the close, which keeps the newer file and says so.

@@ -2,12 +2,17 @@
 // scheduler with two raw queues, A and B, each with a listener of its own:
 // generated pages only where the folder changes, each with the facts of its
 // document and logged with no pages; a page whose printer settings name B
-// prints there while the rows print on A; a page that cannot be sent ends
-// the pass with the rows after it unprinted and the start settings back; a
-// script page gets the file names of the rows around it as two arguments.
+// prints there while the rows print on A, with A's settings also after Skip
+// and after a failed page; a page that cannot be sent ends the pass with the
+// rows after it unprinted and the start settings back; a script page gets the
+// file names of the rows around it as two arguments.
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QTimer>
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +21,7 @@
 #include "app/shell/main_dialog.h"
 #include "app/shell/print_engine_wiring.h"
 #include "app/shell/services.h"
+#include "app/shell/spool_animation.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"
@@ -42,6 +48,31 @@ int Count(const std::string& text, const std::string& part) {
   int n = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
+}
+
+// One integer attribute of each job a queue was sent, oldest first (-1 where
+// a job has none).
+std::vector<int> JobIntegers(const std::string& queue, const char* name) {
+  cups_job_t* jobs = nullptr;
+  const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.c_str(), 0, CUPS_WHICHJOBS_ALL);
+  std::vector<int> ids;
+  for (int i = 0; i < n; ++i) ids.push_back(jobs[i].id);
+  cupsFreeJobs(n, jobs);
+  std::sort(ids.begin(), ids.end());
+  std::vector<int> values;
+  for (int id : ids) {
+    char uri[256];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/jobs/%d", id);
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    ipp_attribute_t* a = response ? ippFindAttribute(response, name, IPP_TAG_INTEGER) : nullptr;
+    if (!a) a = response ? ippFindAttribute(response, name, IPP_TAG_ENUM) : nullptr;
+    values.push_back(a ? ippGetInteger(a, 0) : -1);
+    ippDelete(response);
+  }
+  return values;
 }
 
 class SeparatorRun : public test::IsolatedTest, public ::testing::WithParamInterface<bool> {
@@ -175,6 +206,55 @@ TEST_P(SeparatorRun, APageWithSettingsOfQueueBPrintsThereAndTheRowsStayOnA) {
     EXPECT_EQ(m.rfind("Print Error!|Error spooling seperator after page file: " + pages + "missing-after.txt\r\n", 0),
               0u)
         << m;
+  EXPECT_EQ(dlg->m_pPrinterServices->GetPrinterName(), "A");
+  EXPECT_EQ(spooler::SystemSpooler().GetDefaultDestination(), "A");
+}
+
+// Pages with B's settings before a new folder and after each row. Queue A
+// holds a job, so the page before the first row waits for it, and Skip there
+// skips the row; the page after each other row cannot be sent, which ends
+// nothing. The rows after each print on A, landscape as A is set up.
+TEST_P(SeparatorRun, AfterSkipAndAfterAFailedPageTheNextRowPrintsOnAWithItsOwnSettings) {
+  ASSERT_NO_FATAL_FAILURE(Open({"a/1.ps", "a/2.ps", "a/3.ps"}));
+  test::WriteFile(pages + "held.txt", "held\n");
+  ASSERT_TRUE(cups.DisableQueue("A"));
+  ASSERT_EQ(cups.RunTool({"lp", "-d", "A", pages + "held.txt"}).exitCode, 0);
+  test::WriteFile(pages + "sep.txt", "before\n");
+  SeparatorSetup s;
+  s.separatorBefore = pages + "sep.txt";
+  s.separatorBeforeSettings = PrsOfB();
+  s.printOnDirChangeOnly = true;
+  s.separatorAfter = pages + "missing-after.txt";
+  s.separatorAfterSettings = s.separatorBeforeSettings;
+  Setup(s);
+  ASSERT_EQ(dlg->m_pPrinterServices->SetPaperOrientation(2), 0);
+  dlg->m_GeneralSetup.waitForPrinter = 1;
+
+  // Skip while the page waits for A's queue, then let A print again.
+  QTimer press;
+  bool pressed = false;
+  QObject::connect(&press, &QTimer::timeout, [&] {
+    if (pressed || !dlg->m_pSpoolAnimation ||
+        dlg->m_strStatusText.find("Waiting - Checking spool queue") == std::string::npos)
+      return;
+    pressed = true;
+    dlg->m_pSpoolAnimation->SkipButton()->click();
+    EXPECT_TRUE(cups.EnableQueue("A"));
+  });
+  press.start(10);
+  dlg->m_pPrintEngineServices->ManualPrint();
+  press.stop();
+
+  ASSERT_TRUE(pressed);
+  ASSERT_TRUE(cups.Listener().WaitForJobs(3));
+  EXPECT_EQ(cups.Listener().Jobs(), (std::vector<std::string>{"held\n", Document("a/2.ps"), Document("a/3.ps")}));
+  EXPECT_EQ(Status(0), "Skipped");
+  EXPECT_EQ(Status(1), "Done");
+  EXPECT_EQ(Status(2), "Done");
+  // orientation-requested 4 is landscape; the held job has no setting of ours.
+  EXPECT_EQ(JobIntegers("A", "orientation-requested"), (std::vector<int>{-1, 4, 4}));
+  EXPECT_TRUE(JobIntegers("B", "orientation-requested").empty());
+  EXPECT_EQ(messages.size(), 2u);
   EXPECT_EQ(dlg->m_pPrinterServices->GetPrinterName(), "A");
   EXPECT_EQ(spooler::SystemSpooler().GetDefaultDestination(), "A");
 }
