@@ -89,10 +89,15 @@ bool HasTempComponent(std::string_view path) {
 }
 
 std::string InstallFolder() {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "./";
-  return WithTrailingSeparator(exe.parent_path().string());
+  // Read once: the folder a process was started from stays its install
+  // folder, and a print run asks for it for every row.
+  static const std::string folder = [] {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::string("./");
+    return WithTrailingSeparator(exe.parent_path().string());
+  }();
+  return folder;
 }
 
 std::string CheckPrivateFolder(const std::string& folder) {

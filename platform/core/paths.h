@@ -39,7 +39,8 @@ bool HasTempComponent(std::string_view path);
 std::string TrimTrailingBlanks(std::string_view text);
 
 // The folder that holds the running executable (from /proc/self/exe), with a
-// trailing "/". Our own programs and libraries are found there, never on PATH.
+// trailing "/", as it was at the first call. Our own programs and libraries
+// are found there, never on PATH.
 std::string InstallFolder();
 
 // The program's own folder in the user's data folder ($XDG_DATA_HOME, else

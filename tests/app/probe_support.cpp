@@ -30,6 +30,7 @@ bool StartProbe(process::Child& child, const ProbeOptions& o) {
   if (o.realHandover) r.extraEnvironment.push_back("TKR_PROBE_HANDOVER=real");
   if (o.subsystems) r.extraEnvironment.push_back("TKR_PROBE_SUBSYSTEMS=1");
   if (o.worker) r.extraEnvironment.push_back("TKR_PROBE_WORKER=1");
+  for (const auto& e : o.environment) r.extraEnvironment.push_back(e);
   std::string error;
   bool ok = child.Start(r, &error);
   EXPECT_TRUE(ok) << error;

@@ -21,6 +21,7 @@ struct ProbeOptions {
   bool subsystems = false;         // TKR_PROBE_SUBSYSTEMS
   bool worker = false;             // TKR_PROBE_WORKER
   std::string workingFolder;
+  std::vector<std::string> environment;  // NAME=value, over the inherited ones
 };
 
 bool StartProbe(process::Child& child, const ProbeOptions& options);

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -469,37 +470,74 @@ TEST_F(MonitorEntry, HostileFilesFromAnotherUserNeitherRunNorEscapeNorOverwrite)
 // time. Nothing prints (the pass waits for more files than come), which keeps
 // each start short.
 TEST_F(MonitorEntry, AMonitorWorkerFetchesItsRemoteFileOnItsFirstPass) {
-  FtpTestServer ftp(env().Path("ftp"));
-  ASSERT_TRUE(ftp.Ready());
-  const std::string in = Folder("in"), printed = Folder("printed");
-  ProfileValues profile = Profile(in, printed);
-  profile[ProfileKey::MONITORFTPACTIVATE] = "1";
-  profile[ProfileKey::MONITORFTPIP] = ftp.HostText();
-  profile[ProfileKey::MONITORFTPLOGIN] = "u";
-  profile[ProfileKey::MONITORFTPPASSWORD] = "secret";
-  profile[ProfileKey::MONITORFTPDIR] = "/in";
-  profile[ProfileKey::MONITORFTPCHECKLOG] = "1";  // each start fetches only the new file
-  profile[ProfileKey::THRESHOLD] = "-1000";
-  WriteSetup({profile});
-
-  for (int start = 0; start < 50; ++start) {
-    const std::string name = "remote-" + std::to_string(start) + ".ps";
-    WriteFile(ftp.Root() + "/in/" + name, Document(name));
-    tkr::process::SpawnRequest r;
-    r.executable = BinaryDir() + "/bin/TarnwickRovadididi";
-    r.argv = {r.executable, "-MONITORTHREAD", "-s", "-S", "-W2", "-T1", "-u0", "-q"};
-    r.workingFolder = Folder("elsewhere");
-    r.kind = tkr::process::ChildKind::OwnWorker;
-    Child worker;
-    std::string error;
-    ASSERT_TRUE(worker.Start(r, &error)) << error;
-    auto end = WaitWithin(worker, kStartLimitSeconds);
-    ASSERT_EQ(end.state, State::Exited) << end.detail;
-    ASSERT_TRUE(fs::exists(in + "/" + name)) << "start " << start << " fetched nothing\n" << ftp.Log();
-    // Each start then finds only its own file: the files of earlier starts
-    // would each cost the next pass its transfer delay.
-    fs::remove(in + "/" + name);
+  // The fifty starts run in a few lanes side by side, each a world of its
+  // own (FTP server, settings, home, runtime folder), one start after the
+  // other within a lane.
+  constexpr int kLanes = 5, kStartsPerLane = 10;
+  std::vector<std::unique_ptr<FtpTestServer>> servers;
+  std::vector<std::string> worlds, watched;
+  for (int lane = 0; lane < kLanes; ++lane) {
+    const std::string world = env().Path("lane" + std::to_string(lane));
+    servers.push_back(std::make_unique<FtpTestServer>(world + "/ftp"));
+    ASSERT_TRUE(servers.back()->Ready());
+    const std::string in = Folder("lane" + std::to_string(lane) + "/in");
+    ProfileValues profile = Profile(in, Folder("lane" + std::to_string(lane) + "/printed"));
+    profile[ProfileKey::MONITORFTPACTIVATE] = "1";
+    profile[ProfileKey::MONITORFTPIP] = servers.back()->HostText();
+    profile[ProfileKey::MONITORFTPLOGIN] = "u";
+    profile[ProfileKey::MONITORFTPPASSWORD] = "secret";
+    profile[ProfileKey::MONITORFTPDIR] = "/in";
+    profile[ProfileKey::MONITORFTPCHECKLOG] = "1";  // each start fetches only the new file
+    profile[ProfileKey::THRESHOLD] = "-1000";
+    WriteSetup({profile});
+    fs::create_directories(world + "/config/TarnwickRovadididi");
+    fs::create_directories(world + "/home");
+    fs::create_directories(world + "/runtime");
+    fs::permissions(world + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
+    fs::copy_file(SettingsFolder() + "setup.ini", world + "/config/TarnwickRovadididi/setup.ini",
+                  fs::copy_options::overwrite_existing);
+    worlds.push_back(world);
+    watched.push_back(in);
   }
+
+  std::vector<std::string> failures(kLanes);
+  std::vector<std::thread> lanes;
+  for (int lane = 0; lane < kLanes; ++lane) {
+    lanes.emplace_back([&, lane] {
+      const std::string& world = worlds[lane];
+      for (int start = 0; start < kStartsPerLane; ++start) {
+        const std::string name = "remote-" + std::to_string(start) + ".ps";
+        WriteFile(servers[lane]->Root() + "/in/" + name, Document(name));
+        tkr::process::SpawnRequest r;
+        r.executable = BinaryDir() + "/bin/TarnwickRovadididi";
+        r.argv = {r.executable, "-MONITORTHREAD", "-s", "-S", "-W2", "-T1", "-u0", "-q"};
+        r.workingFolder = world;
+        r.kind = tkr::process::ChildKind::OwnWorker;
+        r.extraEnvironment = {"HOME=" + world + "/home", "XDG_RUNTIME_DIR=" + world + "/runtime",
+                              "XDG_CONFIG_HOME=" + world + "/config"};
+        Child worker;
+        std::string error;
+        if (!worker.Start(r, &error)) {
+          failures[lane] = error;
+          return;
+        }
+        auto end = WaitWithin(worker, kStartLimitSeconds);
+        if (end.state != State::Exited) {
+          failures[lane] = "start " + std::to_string(start) + ": " + end.detail;
+          return;
+        }
+        if (!fs::exists(watched[lane] + "/" + name)) {
+          failures[lane] = "start " + std::to_string(start) + " fetched nothing\n" + servers[lane]->Log();
+          return;
+        }
+        // Each start then finds only its own file: the files of earlier
+        // starts would each cost the next pass its transfer delay.
+        fs::remove(watched[lane] + "/" + name);
+      }
+    });
+  }
+  for (auto& t : lanes) t.join();
+  for (int lane = 0; lane < kLanes; ++lane) EXPECT_EQ(failures[lane], "") << "lane " << lane;
   EXPECT_EQ(cups_.Listener().JobCount(), 0u);
 }
 

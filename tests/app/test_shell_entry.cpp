@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -108,14 +109,33 @@ TEST_F(Entry, EveryModeOptionSetsExactlyItsFlags) {
       // Options are case-sensitive and tested on the token's start only.
       {{"-F", "-thread", "-fs", "x-FS"}, Flags(0, 0, 0, 0, 0, 0, 0, 1, 0)},
   };
-  int n = 0;
-  for (const auto& c : cases) {
-    std::string out = Out("mode" + std::to_string(n++) + ".txt");
-    auto lines = RunProbe(c.args, out);
-    std::string shown;
-    for (const auto& a : c.args) shown += a + " ";
-    EXPECT_EQ(LineStarting(lines, "flags"), c.flags) << "options: " << shown;
-    EXPECT_EQ(CountStarting(lines, "message"), 0) << "options: " << shown;
+  // A few probes at a time, each in a world of its own (settings, runtime
+  // folder and home), so that no start finds another's instance.
+  constexpr std::size_t kAtOnce = 4;
+  for (std::size_t first = 0; first < cases.size(); first += kAtOnce) {
+    const std::size_t end = std::min(cases.size(), first + kAtOnce);
+    std::vector<Child> probes(end - first);
+    for (std::size_t n = first; n < end; ++n) {
+      const std::string world = env().Path("mode" + std::to_string(n));
+      for (const char* sub : {"/home", "/runtime", "/config"}) fs::create_directories(world + sub);
+      fs::permissions(world + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
+      ProbeOptions o;
+      o.argv = {ProbeProgram()};
+      for (const auto& a : cases[n].args) o.argv.push_back(a);
+      o.out = world + "/probe.txt";
+      o.environment = {"HOME=" + world + "/home", "XDG_RUNTIME_DIR=" + world + "/runtime",
+                       "XDG_CONFIG_HOME=" + world + "/config"};
+      ASSERT_TRUE(StartProbe(probes[n - first], o));
+    }
+    for (std::size_t n = first; n < end; ++n) {
+      auto s = WaitWithin(probes[n - first], 60);
+      std::string shown;
+      for (const auto& a : cases[n].args) shown += a + " ";
+      EXPECT_EQ(s.state, State::Exited) << s.detail << " options: " << shown;
+      auto lines = ReadLines(env().Path("mode" + std::to_string(n)) + "/probe.txt");
+      EXPECT_EQ(LineStarting(lines, "flags"), cases[n].flags) << "options: " << shown;
+      EXPECT_EQ(CountStarting(lines, "message"), 0) << "options: " << shown;
+    }
   }
 }
 

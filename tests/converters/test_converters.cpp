@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <future>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -134,10 +136,17 @@ TEST_F(Converters, MetafileThroughLibreOfficeDraw) {
 TEST_F(Converters, TextAndListFilesScaledIntoThePage) {
   test::WriteFile(In("notes.txt"), "HELLOTEXT caf\xC3\xA9\n");
   test::WriteFile(In("run.lst"), "HELLOLIST\n");
+  // Both at once: each run has its own LibreOffice profile.
+  std::map<std::string, std::future<test::ProgramRun>> runs;
+  for (const char* name : {"notes.txt", "run.lst"}) {
+    const std::string out = Out(std::string(name) + ".pdf");
+    runs[name] = std::async(std::launch::async, [this, name, out] {
+      return Convert({Bin("Brindlecast"), "-i" + In(name), "-o" + out, "-w842", "-h595"});
+    });
+  }
   for (const char* name : {"notes.txt", "run.lst"}) {
     SCOPED_TRACE(name);
-    test::ProgramRun run =
-        Convert({Bin("Brindlecast"), "-i" + In(name), "-o" + Out(std::string(name) + ".pdf"), "-w842", "-h595"});
+    test::ProgramRun run = runs[name].get();
     ASSERT_EQ(run.exitCode, 0) << run.err;
     Pdf pdf = Read(Out(std::string(name) + ".pdf"));
     EXPECT_TRUE(Has(pdf.text, std::string(name) == "run.lst" ? "HELLOLIST" : "HELLOTEXT caf\xC3\xA9")) << pdf.text;

@@ -50,13 +50,31 @@ namespace {
 
 // This process's children that run the program as print workers.
 std::vector<pid_t> LiveWorkers() {
+  // This process's own children as the kernel lists them for each of its
+  // threads: far cheaper than reading every process of the machine, which
+  // the watcher below does every few milliseconds. Without those lists,
+  // every process is a candidate.
+  std::vector<pid_t> candidates;
+  bool listed = false;
+  if (DIR* tasks = ::opendir("/proc/self/task")) {
+    while (dirent* t = ::readdir(tasks)) {
+      if (t->d_name[0] == '.') continue;
+      std::ifstream list(std::string("/proc/self/task/") + t->d_name + "/children");
+      listed = listed || list.is_open();
+      for (pid_t pid; list >> pid;) candidates.push_back(pid);
+    }
+    ::closedir(tasks);
+  }
+  if (!listed) {
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return {};
+    while (dirent* e = ::readdir(proc))
+      if (pid_t pid = std::atoi(e->d_name); pid > 0) candidates.push_back(pid);
+    ::closedir(proc);
+  }
   std::vector<pid_t> out;
-  DIR* proc = ::opendir("/proc");
-  if (!proc) return out;
   const pid_t self = ::getpid();
-  while (dirent* e = ::readdir(proc)) {
-    pid_t pid = std::atoi(e->d_name);
-    if (pid <= 0) continue;
+  for (pid_t pid : candidates) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     std::getline(stat, line);
@@ -70,7 +88,6 @@ std::vector<pid_t> LiveWorkers() {
     std::getline(cmdline, argv0, '\0');
     if (argv0 == "-THREAD") out.push_back(pid);
   }
-  ::closedir(proc);
   return out;
 }
 

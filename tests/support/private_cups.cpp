@@ -24,6 +24,8 @@
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "tests/support/isolated_env.h"
 
@@ -516,25 +518,45 @@ JobListener& PrivateCups::Listener() {
 
 ::testing::AssertionResult PrivateCups::FillHistory(const std::string& queue, int count) {
   if (pid_ <= 0) return ::testing::AssertionFailure() << "the private print server is not running";
-  http_t* http = Connect();
-  if (!http) return ::testing::AssertionFailure() << "cannot connect to " << Server();
-  static const char kBytes[] = "history\n";
-  cups_option_t* raw = nullptr;
-  int options = cupsAddOption("raw", "true", 0, &raw);
-  int sent = 0;
-  for (; sent < count; ++sent) {
-    int id = cupsCreateJob(http, queue.c_str(), "history", options, raw);
-    if (id <= 0) break;
-    if (cupsStartDocument(http, queue.c_str(), id, "history", CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE ||
-        cupsWriteRequestData(http, kBytes, sizeof kBytes - 1) != HTTP_STATUS_CONTINUE ||
-        cupsFinishDocument(http, queue.c_str()) != IPP_STATUS_OK)
-      break;
+  // Over a few connections at once: the scheduler takes the next job while
+  // it finishes one, which makes a long history several times faster.
+  constexpr int kConnections = 4;
+  std::vector<int> sent(kConnections, 0);
+  std::vector<std::string> why(kConnections);
+  std::vector<std::thread> senders;
+  for (int c = 0; c < kConnections; ++c) {
+    senders.emplace_back([&, c] {
+      const int share = count / kConnections + (c < count % kConnections ? 1 : 0);
+      http_t* http = Connect();
+      if (!http) {
+        why[c] = "cannot connect to " + Server();
+        return;
+      }
+      static const char kBytes[] = "history\n";
+      cups_option_t* raw = nullptr;
+      int options = cupsAddOption("raw", "true", 0, &raw);
+      for (; sent[c] < share; ++sent[c]) {
+        int id = cupsCreateJob(http, queue.c_str(), "history", options, raw);
+        if (id <= 0) break;
+        if (cupsStartDocument(http, queue.c_str(), id, "history", CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE ||
+            cupsWriteRequestData(http, kBytes, sizeof kBytes - 1) != HTTP_STATUS_CONTINUE ||
+            cupsFinishDocument(http, queue.c_str()) != IPP_STATUS_OK)
+          break;
+      }
+      cupsFreeOptions(options, raw);
+      if (sent[c] < share) why[c] = cupsLastErrorString() ? cupsLastErrorString() : "";
+      httpClose(http);
+    });
   }
-  cupsFreeOptions(options, raw);
-  const std::string why = cupsLastErrorString() ? cupsLastErrorString() : "";
-  httpClose(http);
-  if (sent < count)
-    return ::testing::AssertionFailure() << "only " << sent << " of " << count << " jobs sent: " << why;
+  for (auto& t : senders) t.join();
+  int total = 0;
+  std::string reasons;
+  for (int c = 0; c < kConnections; ++c) {
+    total += sent[c];
+    if (!why[c].empty()) reasons += why[c] + "; ";
+  }
+  if (total < count)
+    return ::testing::AssertionFailure() << "only " << total << " of " << count << " jobs sent: " << reasons;
   // Bounded: until none is left queued.
   for (int i = 0; i < 1200; ++i) {
     ToolResult left = RunTool({"lpstat", "-o", queue});
