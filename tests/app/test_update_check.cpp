@@ -20,6 +20,7 @@
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"
 #include "helpers/updater/update_manifest.h"
+#include "platform/desktop/desktop.h"
 #include "platform/registry/registry_store.h"
 #include "settings/misc_settings.h"
 #include "tests/app/modal_answers.h"
@@ -192,6 +193,12 @@ TEST_F(UpdateCheck, TheFirstStartQuestionComesOnceAndOnlyWhereItMay) {
   SettingsSetHooksInUse().appPath = [](const std::string&) { return std::string(); };
   EXPECT_FALSE(AskFirstTimeMigration(*window));
   EXPECT_EQ(Value("AdvFirstTimeMigrate"), "ok");
+}
+
+TEST(ScreenDpi, IsNinetySixWithoutADesktopToAsk) {
+  desktop::Desktop none(":65000");
+  ASSERT_FALSE(none.HasDisplay());
+  EXPECT_EQ(GetScreenDpi(none), 96);
 }
 
 class AcrobatRegistration : public test::IsolatedTest {};
