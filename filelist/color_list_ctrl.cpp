@@ -191,6 +191,19 @@ ResolvedCell ColorListCtrl::ResolveCell(int row, int column) const {
   return formats_.Resolve(row, column, IsRowSelected(row), palette_);
 }
 
+void ColorListCtrl::SetBackgroundPicture(const QPixmap& picture) {
+  background_ = picture;
+  viewport()->repaint();
+}
+
+void ColorListCtrl::paintEvent(QPaintEvent* event) {
+  if (!background_.isNull()) {
+    QPainter painter(viewport());
+    painter.drawPixmap(0, 0, background_);
+  }
+  QTableWidget::paintEvent(event);
+}
+
 void ColorListCtrl::SetRedraw(bool on) {
   setUpdatesEnabled(on);
   if (on) viewport()->update();

@@ -5,6 +5,7 @@
 // selected row shows its selected-state colours, or the highlight colours
 // when it has none). The column numbers of the main list are col:: in
 // filelist/filelist_services.h.
+#include <QPixmap>
 #include <QTableWidget>
 #include <cstdint>
 #include <string>
@@ -56,12 +57,21 @@ class ColorListCtrl : public QTableWidget {
   // Redrawing held while a long fill or sort runs.
   void SetRedraw(bool on);
 
+  // A picture drawn once (not tiled) at the top left corner behind the rows,
+  // redrawn at once; a null picture removes it.
+  void SetBackgroundPicture(const QPixmap& picture);
+  const QPixmap& BackgroundPicture() const { return background_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   void RedrawRow(int row);
 
   ListFormats formats_;
   std::uint64_t nextRowKey_ = 0;
   ListPalette palette_;
+  QPixmap background_;
 };
 
 }  // namespace tkr

@@ -91,4 +91,14 @@ std::string FindPdfOfFdf(const std::string& path, const std::function<void(const
   return FindPdfOfFdf(file.get(), trace);
 }
 
+std::string FormPdfBeside(const std::string& formDataFile, const std::string& namedPdf) {
+  const std::size_t cut = namedPdf.find_last_of("/\\");
+  const std::string name = cut == std::string::npos ? namedPdf : namedPdf.substr(cut + 1);
+  if (name.empty() || name == "." || name == "..") return {};
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7F) return {};
+  const std::size_t slash = formDataFile.find_last_of('/');
+  return (slash == std::string::npos ? std::string() : formDataFile.substr(0, slash + 1)) + name;
+}
+
 }  // namespace tkr::printers

@@ -17,4 +17,10 @@ inline constexpr std::size_t kFormDataNameLimit = 4096;
 std::string FindPdfOfFdf(std::FILE* file, const std::function<void(const std::string&)>& trace = {});
 std::string FindPdfOfFdf(const std::string& path, const std::function<void(const std::string&)>& trace = {});
 
+// The named PDF as a path beside the form-data file: only the name's last
+// component counts ("/" and "\" both end a folder), so a form-data file
+// from outside cannot point the run at files elsewhere. "" when the name
+// leaves nothing usable (empty, ".", "..", control characters).
+std::string FormPdfBeside(const std::string& formDataFile, const std::string& namedPdf);
+
 }  // namespace tkr::printers

@@ -393,6 +393,7 @@ class MainDialog : public QDialog {
   // ----- 32: tray
   unsigned char m_bHideToTray = 0;
   QSystemTrayIcon* m_pTray = nullptr;
+  std::vector<std::string> m_TrayMenuTexts;  // per quick job, taken when the icon is made
   unsigned m_nTrayMessage = 0;  // "TBHide tray notification"
   // ----- 33
   QIcon m_hIconTray;    // 163

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/shell/main_dialog.h"
+#include "app/shell/list_background.h"
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/scheduler_tick.h"
 #include "app/shell/timer_dispatch.h"
@@ -205,9 +206,9 @@ void WindowMonitorTickHost::StartMonitorCountdown(int seconds) { d_.StartMonitor
 
 void WindowMonitorTickHost::SetStatusText(const std::string& text) { d_.SetStatusText(text); }
 
-void WindowMonitorTickHost::ShowListBackground() { Missing("the list's background picture"); }
+void WindowMonitorTickHost::ShowListBackground() { tkr::ShowListBackground(d_); }
 
-void WindowMonitorTickHost::ClearListBackground() { Missing("the list's background picture"); }
+void WindowMonitorTickHost::ClearListBackground() { tkr::ClearListBackground(d_); }
 
 bool WindowMonitorTickHost::TraceOn() { return SupportTraceOn(); }
 

@@ -18,6 +18,7 @@
 #include "app/shell/addon_module.h"
 #include "app/shell/print_to_dialogs.h"
 #include "core/addon_entries.h"
+#include "printers/form_data.h"
 #include "printers/main_printer_services.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
@@ -203,6 +204,8 @@ void PrintEngineParts::SpoolWaitAndResult(int row, int printResult, int copy, in
     tail.printerAtStart = printerAtStart_.empty() ? CurrentPrinterName() : printerAtStart_;
     tail.printer = CurrentPrinterName();
     tail.acrobatFound = AcrobatReaderInUse().found;
+    // A form-data row prints its PDF: the queue shows that document's job.
+    if (!run_.formDataPdf.empty()) tail.formPdfFile = printers::FormPdfBeside(run_.printFilename, run_.formDataPdf);
     tail.spoolAllowance = GetExtraTimeAllowance(run_.printFilename);
     tail.batchCopy = copy;
     tail.rowCopy = repeat;

@@ -8,6 +8,7 @@
 #include "app/shell/settings_set_commands.h"
 #include "core/mode_flags.h"
 #include "core/program.h"
+#include "platform/desktop/desktop.h"
 #include "settings/misc_settings.h"
 
 namespace tkr {
@@ -34,6 +35,13 @@ void WriteProductValue(registry::RegistryStore& store, const char* name, const s
 }
 
 }  // namespace
+
+int GetScreenDpi(desktop::Desktop& desktop) {
+  const int dpi = desktop.DpiSetting();
+  return dpi > 0 ? dpi : 96;
+}
+
+int GetScreenDpi() { return GetScreenDpi(desktop::SystemDesktop()); }
 
 std::string ProductRegistryKey() { return "SOFTWARE\\Morrowfen Software\\Tarnwick" + kEditionWord; }
 

@@ -12,6 +12,14 @@
 namespace tkr {
 
 class MainDialog;
+namespace desktop {
+class Desktop;
+}
+
+// The dots per inch of the user's desktop settings; 96 when they set none or
+// there is no display.
+int GetScreenDpi(desktop::Desktop& desktop);
+int GetScreenDpi();  // on the process's desktop
 
 struct StartPromptConditions {
   bool noDesktop = false;      // a print or monitor worker, the service, configuration only

@@ -3,9 +3,7 @@
 #include "app/shell/acrobat_path.h"
 #include "app/shell/update_check.h"
 
-#include <QGuiApplication>
 #include <QHeaderView>
-#include <QScreen>
 #include <unistd.h>
 #include <algorithm>
 #include <array>
@@ -146,7 +144,7 @@ int StartupSequence::Run() {
   if (!IsWorker()) d.setWindowIcon(d.m_hIconWindow);
   TakeDefaultPrinter();
 
-  if (QScreen* screen = QGuiApplication::primaryScreen()) g_screenDPI = static_cast<int>(screen->logicalDotsPerInch());
+  g_screenDPI = GetScreenDpi();
   g_screenDPIScale = static_cast<int>(g_screenDPI * 1.0416666666666667);
   g_screenDPIPercent = g_screenDPIScale / 100.0;
 

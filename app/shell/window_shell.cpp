@@ -21,6 +21,7 @@
 #include "app/shell/list_tool_dialogs.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/timer_dispatch.h"
+#include "app/shell/tray_menu.h"
 #include "app/shell/window_menus.h"
 #include "platform/ui/message_pump.h"
 #include "app/shell/program_texts.h"
@@ -133,10 +134,12 @@ void MainDialog::UpdateTrayIcon() {
     // is no icon to come back from: the window is not hidden there.
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
     m_pTray = new QSystemTrayIcon(m_hIconTray, this);
-    m_pTray->setToolTip("Tarnwick Rovadididi");
-    m_pTray->setContextMenu(TrayMenu(*this));
+    m_pTray->setToolTip(QString::fromStdString(TrayTip("Tarnwick Rovadididi")));
+    RecordTrayMenuTexts(*this);
+    // The menu is put together at each right click, not handed to the icon.
     connect(m_pTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-      if (why == QSystemTrayIcon::DoubleClick) OnTrayRestore();
+      if (why == QSystemTrayIcon::Context) ShowTrayMenu(*this);
+      else if (why == QSystemTrayIcon::DoubleClick) TrayDoubleClick(*this);
     });
     m_pTray->show();
   } else {

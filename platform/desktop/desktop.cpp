@@ -3,10 +3,12 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace tkr::desktop {
@@ -238,6 +240,36 @@ WindowId Desktop::Foreground() {
 bool Desktop::Exists(WindowId w) {
   std::lock_guard lock(mutex_);
   return impl_->dpy && impl_->Exists(w);
+}
+
+int Desktop::DpiSetting() {
+  std::lock_guard lock(mutex_);
+  Impl& d = *impl_;
+  if (!d.dpy) return 0;
+  // Read from the root window each time: the desktop's settings daemon may
+  // have changed it since the connection was opened.
+  Atom type = None;
+  int format = 0;
+  std::vector<unsigned char> bytes;
+  unsigned long items = 0;
+  const Atom resources = XInternAtom(d.dpy, "RESOURCE_MANAGER", True);
+  if (resources == None || !d.Property(d.root, resources, &type, &format, &bytes, &items) || format != 8 ||
+      bytes.empty())
+    return 0;
+  const std::string text(reinterpret_cast<const char*>(bytes.data()), items);
+  static std::once_flag xrm;
+  std::call_once(xrm, [] { XrmInitialize(); });
+  XrmDatabase db = XrmGetStringDatabase(text.c_str());
+  if (!db) return 0;
+  char* valueType = nullptr;
+  XrmValue value{};
+  int dpi = 0;
+  if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &valueType, &value) && value.addr) {
+    const double v = std::strtod(value.addr, nullptr);
+    if (v >= 1 && v < 100000) dpi = static_cast<int>(v);
+  }
+  XrmDestroyDatabase(db);
+  return dpi;
 }
 
 std::string Desktop::Title(WindowId w) {

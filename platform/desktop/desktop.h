@@ -62,6 +62,11 @@ class Desktop {
 
   bool HasDisplay() const;
 
+  // The dots per inch the user's desktop settings give fonts and windows
+  // (the "Xft.dpi" resource of the display's resource database); 0 when it
+  // is not set or there is no display.
+  int DpiSetting();
+
   // --- windows
   // The top-level windows, topmost first.
   std::vector<WindowId> TopLevelWindows();

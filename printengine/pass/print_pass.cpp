@@ -500,6 +500,7 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
   st.RowBadFile = 0;
   st.RowSkipped = 0;
   st.ConvertedToPdf = 0;
+  st.formDataPdf.clear();
   g_bError = 0;
   g_bErrorCode = 0;
   st.RowErrorText.clear();

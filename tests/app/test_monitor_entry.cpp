@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <chrono>
 #include <filesystem>
@@ -680,9 +681,39 @@ TEST_F(MonitorEntry, ScheduledEntriesPrintTheirJobFilesOnceEach) {
   WriteFile(SettingsFolder() + "setup.ini", setup + "SCHEDULER\r\nSCHEDULE;05-03-2024 10:30:00 ;" + onceJob +
                                                 " ;rawq ; ; ;0 ; ; ; ; \r\nSCHEDULE;" + dailyTime + " ;" + dailyJob +
                                                 " ;rawq ; ; ;0 ; ; ; ; \r\n");
+  // Each finished entry mails its report to the real SMTP server.
+  SmtpTestServer smtp(env().Path("smtp"));
+  ASSERT_TRUE(smtp.Ready());
+  WriteFile(SettingsFolder() + "email_setup.ini", "JOBSCHED\r\nEMAILTO;ops@example.com\r\nEMAILFROM;tr@example.com\r\nSMTP;" +
+                                                      smtp.HostText() + "\r\nEMAILUSERNAME;\r\nEMAILPASSWORD;\r\n");
   Child program;
   ASSERT_NO_FATAL_FAILURE(StartProgram(program));
   ASSERT_TRUE(cups_.Listener().WaitForJobs(2, 240s)) << Log("tkv.log");
+  ASSERT_TRUE(WaitUntil([&] { return smtp.Messages().size() >= 2; }, 120s)) << smtp.Log();
+  std::set<std::string> mailedJobs;
+  for (const auto& mail : smtp.Messages()) {
+    const std::size_t body = mail.data.find("\r\n\r\n");
+    ASSERT_NE(body, std::string::npos) << mail.data;
+    std::string text = mail.data.substr(body + 4);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    // "Date/Time: MM/DD/YY hh:mm:ss", then the status, the job file and the printer, and nothing else.
+    const std::string head = "Date/Time: 00/00/00 00:00:00";
+    ASSERT_GT(text.size(), head.size()) << text;
+    for (std::size_t i = 0; i < head.size(); ++i) {
+      if (head[i] == '0')
+        EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(text[i]))) << text;
+      else
+        EXPECT_EQ(text[i], head[i]) << text;
+    }
+    const std::string rest = text.substr(head.size());
+    const std::string before = "\r\nStatus: Scheduled Job Finished\r\nJob Filename: ", after = "\r\nPrinter Name: rawq";
+    ASSERT_EQ(rest.rfind(before, 0), 0u) << text;
+    ASSERT_GE(rest.size(), before.size() + after.size()) << text;
+    EXPECT_EQ(rest.substr(rest.size() - after.size()), after) << text;
+    mailedJobs.insert(rest.substr(before.size(), rest.size() - before.size() - after.size()));
+    EXPECT_EQ(mail.recipients, std::vector<std::string>{"ops@example.com"});
+  }
+  EXPECT_EQ(mailedJobs, (std::set<std::string>{onceJob, dailyJob}));
   // Past the daily entry's minute and one more tick: nothing runs twice.
   while (std::time(nullptr) < next - due.tm_sec + 60 + 25) std::this_thread::sleep_for(1s);
   auto jobsSeen = cups_.Listener().Jobs();
@@ -694,6 +725,7 @@ TEST_F(MonitorEntry, ScheduledEntriesPrintTheirJobFilesOnceEach) {
   EXPECT_EQ(Count(after, "05-03-2024 10:30:00"), 0) << after;
   EXPECT_EQ(Count(after, dailyTime), 1) << after;
   EXPECT_TRUE(fs::exists(onceDoc) && fs::exists(dailyDoc));
+  EXPECT_EQ(smtp.Messages().size(), 2u);
   StopInOrder(program);
 }
 

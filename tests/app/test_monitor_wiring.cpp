@@ -4,6 +4,8 @@
 // engine and a private CUPS queue.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <QApplication>
 #include <QByteArray>
 #include <QLineEdit>
@@ -359,9 +361,27 @@ TEST_F(MonitorWiring, AMonitorWorkerProcessPrintsTheFolderOnce) {
     return workersRunning() == 0;
   };
 
+  // Whether the list's top left corner shows anything but its plain base.
+  auto listCornerDrawn = [&d] {
+    const QImage corner = d.m_pFileList->viewport()->grab(QRect(0, 0, 240, 80)).toImage();
+    const QRgb base = d.m_pFileList->viewport()->palette().color(QPalette::Base).rgb();
+    for (int y = 0; y < corner.height(); ++y)
+      for (int x = 0; x < corner.width(); ++x)
+        if (corner.pixel(x, y) != base) return true;
+    return false;
+  };
+  d.resize(800, 600);
+  d.show();
+  ASSERT_GE(d.m_pFileList->viewport()->width(), 240);
+  ASSERT_GE(d.m_pFileList->viewport()->height(), 80);
+  EXPECT_FALSE(listCornerDrawn());
+
   test::WriteFile(In("worker.ps"), kDocument);
   Tick();
   EXPECT_NE(d.MonitorTickOfWindow()->tick.LastWorkerCommandLine().find("-u0"), std::string::npos);
+  // While monitor workers run the list shows its picture.
+  EXPECT_FALSE(d.m_pFileList->BackgroundPicture().isNull());
+  EXPECT_TRUE(listCornerDrawn());
   ASSERT_TRUE(waitForWorkers());
   ASSERT_TRUE(cups.Listener().WaitForJobs(1));
   EXPECT_EQ(test::ReadFile(Out("worker.ps")), kDocument);
@@ -372,6 +392,12 @@ TEST_F(MonitorWiring, AMonitorWorkerProcessPrintsTheFolderOnce) {
   ASSERT_TRUE(waitForWorkers());
   EXPECT_FALSE(cups.Listener().WaitForJobs(2, std::chrono::seconds(2)));
   EXPECT_EQ(cups.Listener().Jobs().size(), 1u);
+
+  // A pass in the program itself takes the picture away.
+  d.m_GeneralSetup.multiThreadingDisabled = 1;
+  Tick();
+  EXPECT_TRUE(d.m_pFileList->BackgroundPicture().isNull());
+  EXPECT_FALSE(listCornerDrawn());
 }
 
 // A monitored type that is a wildcard, a list of alternatives, a regular

@@ -29,6 +29,7 @@
 #include "core/mode_flags.h"
 #include "filelist/file_rows.h"
 #include "filelist/filelist_services.h"
+#include "platform/registry/registry_store.h"
 #include "platform/spooler/spooler.h"
 #include "printers/main_printer_services.h"
 #include "printengine/pass/spool_progress.h"
@@ -427,6 +428,38 @@ TEST_F(WindowRun, DirectiveRowsInTheWindowsPass) {
   EXPECT_EQ(answers.Seen(), (std::vector<std::string>{"Copies"}));
   EXPECT_EQ(Count(Log("print.log"), docs + "c.pdf"), 1);
   EXPECT_EQ(dlg.m_pFileList->GetItemText(0, col::kStatus), "Set Copies");
+}
+
+// A form-data row prints the PDF form it names (here its association prints
+// that PDF): the spool wait looks for the form's job, not for one named as
+// the form-data file, so the row ends "Done" and is logged once, in both
+// run modes. Only the named file's last part counts, beside the row's file.
+TEST_F(WindowRun, AFormDataRowWaitsForTheJobOfThePdfItNames) {
+  const std::string form = docs + "tax form.pdf";
+  test::WriteFile(form, pdf);
+  const std::string row = "-odd \"q\" $(touch x).fdf";
+  test::WriteFile(docs + row, "%FDF-1.2\n1 0 obj\n<< /FDF << /F (C:\\Forms\\tax form.pdf) >> >>\nendobj\n"
+                              "trailer\n<< /Root 1 0 R >>\n%%EOF\n");
+  {
+    registry::RegistryStore store;
+    const std::string key = "Software\\Classes\\.fdf\\shell\\print\\command";
+    ASSERT_TRUE(store.CreateKey(registry::Hive::CurrentUser, key));
+    ASSERT_TRUE(store.SetValue(registry::Hive::CurrentUser, key, "", "/usr/bin/lp -d %p \"" + form + "\""));
+  }
+  std::size_t jobs = 0;
+  for (int single : {1, 0}) {
+    SCOPED_TRACE(single ? "one process" : "print workers");
+    MainDialog dlg;
+    dlg.m_GeneralSetup.multiThreadingDisabled = single;
+    dlg.m_GeneralSetup.timeAllow = 50;
+    ASSERT_GE(dlg.m_pFileListServices->InsertItemsIntoList(docs + row, 1, InsertColumns{}), 0);
+    dlg.m_pPrintEngineServices->ManualPrint();
+    ASSERT_TRUE(cups.Listener().WaitForJobs(++jobs));
+    EXPECT_EQ(cups.Listener().Jobs().back(), pdf);
+    EXPECT_EQ(dlg.m_pFileList->GetItemText(0, col::kStatus), "Done");
+    EXPECT_EQ(Count(Log("print.log"), docs + row + " "), static_cast<int>(jobs)) << Log("print.log");
+  }
+  EXPECT_FALSE(std::filesystem::exists(env().Work() + "/x"));
 }
 
 // A document's ".tkr" file: options that would print, empty the log, mail

@@ -26,6 +26,7 @@
 #include "app/shell/profile_dialogs.h"
 #include "app/shell/services.h"
 #include "app/shell/small_prompts.h"
+#include "app/shell/tray_menu.h"
 #include "app/shell/window_menus.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
@@ -323,6 +324,69 @@ TEST_F(ProfilesWindow, TheQuickJobEditorFeedsBothMenus) {
             (std::vector<std::string>{"command39000 Daily", "command39001 Tray too"}));
   EXPECT_EQ(MenuTexts(d, "menuTrayQuickJobs"), (std::vector<std::string>{"command39001 Tray too"}));
   EXPECT_NE(test::ReadFile(env().Settings() + "quickjobsetup.ini").find("QJS_ADDMENU;1;1\r\n"), std::string::npos);
+}
+
+// The tray menu takes the quick jobs' texts when the icon is made and is put
+// together from them at every right click, "&Restore" in bold; a double
+// click does what "&Restore" does; workers do none of it.
+TEST_F(ProfilesWindow, TheTrayMenuComesFromTheTextsTakenWithTheIcon) {
+  MainDialog d;
+  auto job = [](const char* title, const char* addMenu) {
+    QuickJob j;
+    j.title = title;
+    j.jobsListFile = "/srv/x.job";
+    j.addMenu = addMenu;
+    return j;
+  };
+  WindowQuickJobs(d).SetRows({job("Daily", "0"), job("Tray one", "1"), job("", "1"), job("Tray three", "1")});
+  RecordTrayMenuTexts(d);
+  EXPECT_EQ(d.m_TrayMenuTexts, (std::vector<std::string>{"", "Tray one", "", "Tray three"}));
+  // A later change of the quick jobs reaches the tray menu only with a new icon.
+  WindowQuickJobs(d).SetRows({job("Other", "1")});
+  RebuildQuickJobsMenu(d);
+  ASSERT_EQ(MenuTexts(d, "menuTrayQuickJobs"), (std::vector<std::string>{"command39000 Other"}));
+  QMenu* tray = TrayMenu(d);
+  ASSERT_NE(tray, nullptr);
+  for (int click = 0; click < 2; ++click) {
+    ShowTrayMenu(d);
+    EXPECT_TRUE(tray->isVisible());
+    EXPECT_EQ(MenuTexts(d, "menuTrayQuickJobs"),
+              (std::vector<std::string>{"command39001 Tray one", "command39003 Tray three"}));
+    auto* sub = d.findChild<QMenu*>("menuTrayQuickJobs");
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->actions().front()->objectName(), "command33069");  // "Quick Jobs Setup..." first
+    ASSERT_NE(tray->defaultAction(), nullptr);
+    EXPECT_EQ(tray->defaultAction()->objectName(), "command32804");
+    EXPECT_EQ(tray->defaultAction()->text(), "&Restore");
+    EXPECT_EQ(tray->actions().front(), tray->defaultAction());
+    tray->hide();
+  }
+
+  // A double click restores as "&Restore" does.
+  d.m_bHideToTray = 1;
+  d.hide();
+  TrayDoubleClick(d);
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(d.m_bHideToTray, 0);
+
+  g_MonitorWorkerMode = 1;
+  d.m_TrayMenuTexts.clear();
+  RecordTrayMenuTexts(d);
+  EXPECT_TRUE(d.m_TrayMenuTexts.empty());
+  ShowTrayMenu(d);
+  EXPECT_FALSE(tray->isVisible());
+  g_MonitorWorkerMode = 0;
+}
+
+TEST(TrayTip, KeepsAtMostSixtyThreeCharactersAndNeverHalfACharacter) {
+  const std::string sixtyThree(63, 'a');
+  EXPECT_EQ(TrayTip("Tarnwick Rovadididi"), "Tarnwick Rovadididi");
+  EXPECT_EQ(TrayTip(sixtyThree), sixtyThree);
+  EXPECT_EQ(TrayTip(sixtyThree + "b"), sixtyThree);
+  // "\xC3\xA9" (e acute) across the 63rd byte is left out whole.
+  const std::string accented = std::string(62, 'a') + "\xC3\xA9";
+  EXPECT_EQ(TrayTip(accented), std::string(62, 'a'));
+  EXPECT_EQ(TrayMenuEntries(std::vector<std::string>(150, "x")).size(), 100u);
 }
 
 TEST_F(ProfilesWindow, QuickJobMailBody) {

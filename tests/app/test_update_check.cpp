@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QComboBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <filesystem>
 
@@ -18,11 +19,15 @@
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"
+#include "helpers/updater/update_manifest.h"
+#include "platform/desktop/desktop.h"
 #include "platform/registry/registry_store.h"
 #include "settings/misc_settings.h"
 #include "tests/app/modal_answers.h"
 #include "tests/app/recording_services.h"
 #include "tests/support/isolated_env.h"
+#include "tests/support/loopback_servers.h"
+#include "tests/support/run_program.h"
 
 using namespace tkr;
 
@@ -147,7 +152,12 @@ TEST_F(UpdateCheck, TheDialogStoresTheIntervalBeforeACheckAndCancelStoresNothing
       d.findChild<QPushButton*>(c.button)->click();
     });
     window->m_Commands.Run(33065);
-    EXPECT_EQ(answers.Seen(), std::vector<std::string>{"Update"}) << c.button;
+    // "&Check NOW!" runs the updater installed beside the program, which
+    // says that no update source is set.
+    const std::vector<std::string> seen = std::string(c.button) == "1202"
+                                              ? std::vector<std::string>{"Update", "Tarnwick Rovadididi - Update"}
+                                              : std::vector<std::string>{"Update"};
+    EXPECT_EQ(answers.Seen(), seen) << c.button;
     EXPECT_EQ(Value("AdvCheckUpdate"), c.stored) << c.button;
   }
 }
@@ -185,6 +195,12 @@ TEST_F(UpdateCheck, TheFirstStartQuestionComesOnceAndOnlyWhereItMay) {
   EXPECT_EQ(Value("AdvFirstTimeMigrate"), "ok");
 }
 
+TEST(ScreenDpi, IsNinetySixWithoutADesktopToAsk) {
+  desktop::Desktop none(":65000");
+  ASSERT_FALSE(none.HasDisplay());
+  EXPECT_EQ(GetScreenDpi(none), 96);
+}
+
 class AcrobatRegistration : public test::IsolatedTest {};
 
 TEST_F(AcrobatRegistration, TheReaderComesFromItsAppPathsEntry) {
@@ -206,6 +222,152 @@ TEST_F(AcrobatRegistration, TheReaderComesFromItsAppPathsEntry) {
   ASSERT_TRUE(store.SetValue(Hive::LocalMachine, reader, "", "/opt/reader/acroread"));
   EXPECT_TRUE(GetAcrobatPath(store, path));  // the reader comes first
   EXPECT_EQ(path, "/opt/reader/acroread");
+}
+
+// ---------------------------------------------------------------- the updater library
+
+TEST(UpdateManifest, VersionsCompareAsNumbersAndManifestsNeedAVersion) {
+  struct Order {
+    const char *a, *b;
+    int sign;
+  };
+  for (const Order& o : {Order{"9.08", "9.07", 1}, Order{"9.07", "9.07", 0}, Order{"9.07", "9.08", -1},
+                         Order{"9.10", "9.08", 1}, Order{"10.0", "9.99", 1}, Order{"9.7", "9.07", 0},
+                         Order{"9.07.1", "9.07", 1}, Order{"9.07", "9.07.0", 0}}) {
+    const int got = updater::CompareVersions(o.a, o.b);
+    EXPECT_EQ((got > 0) - (got < 0), o.sign) << o.a << " vs " << o.b;
+  }
+  updater::Manifest m;
+  std::string error;
+  ASSERT_TRUE(updater::ParseManifest("# newest\r\n\r\nVersion = 9.08\r\nDOWNLOAD=https://x.example/d\r\n", m, error));
+  EXPECT_EQ(m.version, "9.08");
+  EXPECT_EQ(m.downloadPage, "https://x.example/d");
+  for (const char* bad : {"", "download=https://x.example/d\n", "version=\n", "version=beta\n", "<html>9.08</html>"}) {
+    EXPECT_FALSE(updater::ParseManifest(bad, m, error)) << bad;
+    EXPECT_EQ(error, "The update manifest names no version");
+  }
+}
+
+// The real Updater.so beside the program, called through the program's own
+// bridge, reading its manifest address from the registry.
+class UpdaterLibrary : public test::IsolatedTest {
+ protected:
+  void SetUp() override {
+    RegistryKey key;
+    ASSERT_TRUE(key.Create(ProductRegistryKey()));
+  }
+  static void SetSource(const std::string& source) {
+    RegistryKey key;
+    ASSERT_TRUE(key.Create(ProductRegistryKey()));
+    key.WriteString(updater::kUpdateSourceValue, source);
+  }
+  struct Shown {
+    int result = 0;
+    std::vector<std::string> texts;
+  };
+  // Calls Update and takes every message it shows.
+  static Shown Call(const UpdaterModule& module, int asked) {
+    Shown shown;
+    test::ModalAnswers answers;
+    for (int i = 0; i < 3; ++i)
+      answers.Then([&shown](QDialog& d) {
+        auto* box = qobject_cast<QMessageBox*>(&d);
+        shown.texts.push_back(box ? box->text().toStdString() : "not a message box");
+        d.done(0);
+      });
+    shown.result = module.Update(asked);
+    return shown;
+  }
+  void WriteManifest(const std::string& folder, const std::string& version) {
+    test::WriteFile(folder + "/manifest.txt", "version=" + version + "\ndownload=https://downloads.example/tr/\n");
+  }
+};
+
+TEST_F(UpdaterLibrary, IsInstalledBesideTheProgramAndLoadsThere) {
+  EXPECT_EQ(std::filesystem::canonical(UpdaterModule::DefaultPath()), std::filesystem::canonical(TKR_UPDATER));
+  UpdaterModule module(UpdaterModule::DefaultPath());
+  EXPECT_TRUE(module.Usable()) << module.LoadError();
+}
+
+TEST_F(UpdaterLibrary, AnnouncesANewerVersionFromAnHttpsManifest) {
+  test::TestCa ca(env().Path("ca"));
+  ASSERT_TRUE(ca.Ready());
+  test::HttpTestServer https(env().Path("https"), ca);
+  ASSERT_TRUE(https.Ready());
+  test::CaTrust trust(ca.CaFile());
+  UpdaterModule module(TKR_UPDATER);
+  ASSERT_TRUE(module.Usable()) << module.LoadError();
+  SetSource(https.Url("/manifest.txt"));
+
+  WriteManifest(https.Docs(), "9.08");
+  for (int asked : {0, 1}) {
+    const Shown s = Call(module, asked);
+    EXPECT_EQ(s.result, 1) << asked;
+    EXPECT_EQ(s.texts, std::vector<std::string>{"Tarnwick Rovadididi 9.08 is available; this is version 9.07.\n\n"
+                                                "Download it from:\nhttps://downloads.example/tr/"})
+        << asked;
+  }
+  // The current version: quiet at start-up, told when asked.
+  WriteManifest(https.Docs(), "9.07");
+  Shown s = Call(module, 0);
+  EXPECT_EQ(s.result, 0);
+  EXPECT_TRUE(s.texts.empty());
+  s = Call(module, 1);
+  EXPECT_EQ(s.result, 0);
+  EXPECT_EQ(s.texts, std::vector<std::string>{"Tarnwick Rovadididi 9.07 is the latest version."});
+  // A local file serves as well; no source at all checks nothing.
+  WriteManifest(env().Path("local"), "9.08");
+  SetSource(env().Path("local/manifest.txt"));
+  EXPECT_EQ(Call(module, 0).result, 1);
+  SetSource("");
+  s = Call(module, 0);
+  EXPECT_EQ(s.result, 0);
+  EXPECT_TRUE(s.texts.empty());
+}
+
+TEST_F(UpdaterLibrary, RefusesPlainHttpOtherSchemesAndUntrustedServers) {
+  test::TestCa ca(env().Path("ca"));
+  ASSERT_TRUE(ca.Ready());
+  test::CaTrust trust(ca.CaFile());
+  // A certificate for 127.0.0.1 that signed itself: no CA the program trusts.
+  const std::string self = env().Path("self");
+  std::filesystem::create_directories(self);
+  ASSERT_EQ(test::RunProgram({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                              "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", self + "/key.pem", "-out",
+                              self + "/cert.pem", "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                              "subjectAltName=IP:127.0.0.1"})
+                .exitCode,
+            0);
+  test::HttpTestServer selfSigned(env().Path("self-https"), self + "/cert.pem", self + "/key.pem");
+  test::HttpTestServer plain(env().Path("http"));
+  ASSERT_TRUE(selfSigned.Ready() && plain.Ready());
+  WriteManifest(selfSigned.Docs(), "9.08");
+  WriteManifest(plain.Docs(), "9.08");
+  UpdaterModule module(TKR_UPDATER);
+  ASSERT_TRUE(module.Usable()) << module.LoadError();
+
+  struct Case {
+    std::string source, says;
+  };
+  const Case cases[] = {
+      {plain.Url("/manifest.txt"), "only https:// addresses and local files are read"},
+      {"ftp://127.0.0.1/manifest.txt", "only https:// addresses and local files are read"},
+      {"manifest.txt", "only https:// addresses and local files are read"},
+      {selfSigned.Url("/manifest.txt"), "certificate"},
+      {env().Path("missing.txt"), "cannot be opened"},
+  };
+  for (const Case& c : cases) {
+    SetSource(c.source);
+    Shown s = Call(module, 0);  // at start-up a failure is quiet
+    EXPECT_EQ(s.result, -1) << c.source;
+    EXPECT_TRUE(s.texts.empty()) << c.source;
+    s = Call(module, 1);
+    EXPECT_EQ(s.result, -1) << c.source;
+    ASSERT_EQ(s.texts.size(), 1u) << c.source;
+    EXPECT_EQ(s.texts[0].rfind("The update check failed.\n\n", 0), 0u) << s.texts[0];
+    EXPECT_NE(s.texts[0].find(c.says), std::string::npos) << s.texts[0];
+    EXPECT_EQ(s.texts[0].find("9.08"), std::string::npos) << s.texts[0];
+  }
 }
 
 }  // namespace

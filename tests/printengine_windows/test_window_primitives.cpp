@@ -1,6 +1,7 @@
 // The window and input primitives on a private X server.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -8,6 +9,12 @@
 #include "tests/printengine_windows/x11_fixture.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/wait_until.h"
+
+// Last: Xlib's macros would clash with the test framework's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#undef Bool
+#undef None
 
 namespace tkr {
 namespace {
@@ -113,4 +120,34 @@ TEST_F(WindowPrimitives, MoveWindowOffScreenMovesALiveWindowAndIgnoresAClosedOne
 }
 
 }  // namespace
+TEST_F(WindowPrimitives, TheDesktopDpiSettingComesFromTheResourceDatabaseEachTime) {
+  Display* dpy = XOpenDisplay(xvfb_.Display().c_str());
+  ASSERT_NE(dpy, nullptr);
+  const Atom resources = XInternAtom(dpy, "RESOURCE_MANAGER", False);
+  struct Case {
+    const char* resources;  // nullptr: the property is not there
+    int dpi;
+  };
+  const Case cases[] = {
+      {nullptr, 0},
+      {"Xft.dpi:\t120\n", 120},
+      {"Xft.antialias:\t1\nXft.hinting:\t1\nXft.dpi:\t144.5\n", 144},
+      {"*dpi:\t110\n", 110},
+      {"Xft.dpi:\tlarge\n", 0},
+      {"Xcursor.size:\t24\n", 0},
+  };
+  for (const Case& c : cases) {
+    if (c.resources)
+      XChangeProperty(dpy, DefaultRootWindow(dpy), resources, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(c.resources), static_cast<int>(std::strlen(c.resources)));
+    else
+      XDeleteProperty(dpy, DefaultRootWindow(dpy), resources);
+    XSync(dpy, False);
+    EXPECT_EQ(desktop_->DpiSetting(), c.dpi) << (c.resources ? c.resources : "none");
+  }
+  XCloseDisplay(dpy);
+  desktop::Desktop none(":65000");
+  EXPECT_EQ(none.DpiSetting(), 0);
+}
+
 }  // namespace tkr

@@ -87,5 +87,18 @@ TEST_F(FormData, AHugeFileIsReadInPiecesAndMarkersAcrossPiecesAreFound) {
   }
 }
 
+TEST(FormPdfBeside, OnlyTheNamesLastPartIsTakenBesideTheFormDataFile) {
+  struct Case {
+    const char *named, *path;
+  };
+  for (const Case& c : {Case{"form.pdf", "/in/orders/form.pdf"}, Case{"C:\\Forms\\Tax Form.pdf", "/in/orders/Tax Form.pdf"},
+                        Case{"/etc/passwd", "/in/orders/passwd"}, Case{"../../secret.pdf", "/in/orders/secret.pdf"},
+                        Case{"sub/", ""}, Case{"..", ""}, Case{".", ""}, Case{"", ""}, Case{"a\nb.pdf", ""},
+                        Case{"it's \"$(x)\".pdf", "/in/orders/it's \"$(x)\".pdf"}}) {
+    EXPECT_EQ(printers::FormPdfBeside("/in/orders/row 1.fdf", c.named), c.path) << c.named;
+  }
+  EXPECT_EQ(printers::FormPdfBeside("row.fdf", "form.pdf"), "form.pdf");
+}
+
 }  // namespace
 }  // namespace tkr::test

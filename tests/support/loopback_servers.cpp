@@ -239,6 +239,11 @@ class Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(data)
 server = HTTPServer(("127.0.0.1", 0), Handler)
+if len(sys.argv) > 4:
+    import ssl
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[3], sys.argv[4])
+    server.socket = context.wrap_socket(server.socket, server_side=True)
 with open(portfile + ".tmp", "w") as f:
     f.write("%d\n" % server.server_address[1])
 os.rename(portfile + ".tmp", portfile)
@@ -644,11 +649,22 @@ std::string EndlessPop3Server::Log() const { return Slurp(folder_ + "/commands.l
 
 // --- HTTP --------------------------------------------------------------------
 
-HttpTestServer::HttpTestServer(std::string folder) : folder_(std::move(folder)) {
+HttpTestServer::HttpTestServer(std::string folder) : HttpTestServer(std::move(folder), "", "") {}
+
+HttpTestServer::HttpTestServer(std::string folder, const TestCa& ca)
+    : HttpTestServer(std::move(folder), ca.ServerCert(), ca.ServerKey()) {}
+
+HttpTestServer::HttpTestServer(std::string folder, const std::string& certFile, const std::string& keyFile)
+    : folder_(std::move(folder)), tls_(!certFile.empty()) {
   fs::create_directories(Docs());
   WriteFile(folder_ + "/httpd.py", kHttpScript);
   std::string portFile = folder_ + "/port";
-  process_.Start({kPython, folder_ + "/httpd.py", Docs(), portFile}, folder_ + "/httpd.log");
+  std::vector<std::string> argv = {kPython, folder_ + "/httpd.py", Docs(), portFile};
+  if (tls_) {
+    argv.push_back(certFile);
+    argv.push_back(keyFile);
+  }
+  process_.Start(argv, folder_ + "/httpd.log");
   port_ = WaitForPortFile(portFile);
   if (port_ <= 0) ADD_FAILURE() << "the HTTP server did not start: " << Slurp(folder_ + "/httpd.log");
 }

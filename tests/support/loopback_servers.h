@@ -194,17 +194,24 @@ class SmtpTestServer {
 // early (it announces more than it sends), "/moved" answers 301,
 // "/endless" sends a body without end, "/endless-404" a 404 page without
 // end, every other path 200 with the file of that name under `folder`/docs.
+// Given a TestCa (or a certificate and key of the test's own), it speaks
+// HTTPS only.
 class HttpTestServer {
  public:
   explicit HttpTestServer(std::string folder);
+  HttpTestServer(std::string folder, const TestCa& ca);
+  HttpTestServer(std::string folder, const std::string& certFile, const std::string& keyFile);
   bool Ready() const { return port_ > 0; }
   int Port() const { return port_; }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string Url(const std::string& path) const {
+    return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + path;
+  }
   std::string Docs() const { return folder_ + "/docs"; }
   void Kill() { process_.Kill(); }
 
  private:
   std::string folder_;
+  bool tls_ = false;
   int port_ = 0;
   ServerProcess process_;
 };
