@@ -441,7 +441,10 @@ void PreparePrintList(MainDialog& d) {
       if (status != "Portfolio" && !IsReadyStatus(status)) list.SetItemText(row, col::kStatus, "Ready");
     }
     std::string name = list.GetItemText(row, col::kFilename);
-    if (name.find("/TKRMerged_") != std::string::npos || name.find("\\TKRMerged_") != std::string::npos) {
+    // A merged file left from an earlier run goes; a print worker's merged
+    // file is the document it was started to print.
+    if (!g_PrintWorkerMode &&
+        (name.find("/TKRMerged_") != std::string::npos || name.find("\\TKRMerged_") != std::string::npos)) {
       list.DeleteItem(row);  // the row that takes its place is looked at next
       continue;
     }

@@ -59,7 +59,7 @@ class WindowPrintAsOneHost final : public PrintAsOneHost {
   int GetPageCount(const std::string& file) override {
     return d_.m_pFileListServices ? d_.m_pFileListServices->GetPageCount(file) : 0;
   }
-  bool InsertMergedRow(const std::string& file, int position) override {
+  bool InsertMergedRow(const std::string& file, int position, int likeRow) override {
     if (!d_.m_pFileListServices) return false;
     ColorListCtrl& list = *d_.m_pFileList;
     const int before = list.GetItemCount();
@@ -67,6 +67,19 @@ class WindowPrintAsOneHost final : public PrintAsOneHost {
     d_.m_nReplaceRow = position;
     InsertColumns columns;
     columns.moveTo = std::string(rowtext::kMoveDelete);
+    // Without these a monitored folder's merged row went to whatever printer
+    // the process had, not the profile's. Page ranges, moves and archive
+    // options were used up by the group's rows and stay behind.
+    if (likeRow >= 0 && likeRow < before) {
+      columns.processingParameters = list.GetItemText(likeRow, col::kProcessingParameters);
+      columns.printerUsed = list.GetItemText(likeRow, col::kPrinterUsed);
+      columns.balancedPrinters = list.GetItemText(likeRow, col::kBalancedPrinters);
+      columns.priority = list.GetItemText(likeRow, col::kPriority);
+      columns.printDirect = list.GetItemText(likeRow, col::kPrintDirect);
+      columns.extraOptions = list.GetItemText(likeRow, col::kExtraOptions);
+      columns.colorOptions = list.GetItemText(likeRow, col::kColorOptions);
+      columns.pdfPrintOptions = list.GetItemText(likeRow, col::kPdfPrintOptions);
+    }
     d_.m_pFileListServices->InsertItemsIntoList(file, 1, columns);
     g_atEnd = -1;
     return list.GetItemCount() == before + 1 && list.GetItemText(position, col::kFilename) == file;

@@ -225,6 +225,7 @@ void PrintAsOne::ShiftPrepared(int fromRow) {
 
 bool PrintAsOne::InsertMerged(int position) {
   groupOpen_ = false;
+  const int likeRow = groupFirst_;
   std::string path = p_.workFolder + mergedName_;
   std::string problem;
   int fd = ::mkostemps(path.data(), 4, O_CLOEXEC);
@@ -235,7 +236,7 @@ bool PrintAsOne::InsertMerged(int position) {
     ::close(fd);
     problem = merge_.Save(path);
     if (problem.empty() && !MergedFileExists(path)) problem = "The merged file " + path + " can't be read.";
-    if (problem.empty() && !p_.host.InsertMergedRow(path, position))
+    if (problem.empty() && !p_.host.InsertMergedRow(path, position, likeRow))
       problem = "The merged file " + path + " could not be added to the list.";
     if (!problem.empty()) ::unlink(path.c_str());
   }

@@ -39,9 +39,11 @@ class PrintAsOneHost {
   // Where an address that was downloaded before lies.
   virtual std::string DownloadedPath(const std::string& address) = 0;
   virtual int GetPageCount(const std::string& file) = 0;
-  // Adds `file` as a selected row at `position` with Move To "tkrdelete";
-  // false when no row was added.
-  virtual bool InsertMergedRow(const std::string& file, int position) = 0;
+  // Adds `file` as a selected row at `position` with Move To "tkrdelete",
+  // printed the way the group's first row `likeRow` was to be printed (its
+  // printer, priority and print options: a monitored folder's rows carry
+  // their profile's); false when no row was added.
+  virtual bool InsertMergedRow(const std::string& file, int position, int likeRow) = 0;
   // Colours a failed row and stops the batch under the stop-on-error setting.
   virtual void StopOnErrorCheck(int row) = 0;
   virtual void ColorRow(int row) = 0;

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -354,6 +355,232 @@ Result LoadWith(const std::string& path, const std::string& password, std::share
 
 }  // namespace
 
+namespace {
+
+// Name trees and actions of damaged files can loop or nest without end; real
+// ones stay far below these.
+constexpr int kMaxNameTreeDepth = 64;
+constexpr int kMaxActionChain = 16;
+
+QPDFObjectHandle KeyOf(QPDFObjectHandle object, const char* key) {
+  return object.isDictionary() ? object.getKey(key) : QPDFObjectHandle::newNull();
+}
+
+void WalkNameTree(QPDFObjectHandle node, int depth, std::set<QPDFObjGen>& seen,
+                  const std::function<void(const std::string&, QPDFObjectHandle)>& visit) {
+  if (!node.isDictionary() || depth > kMaxNameTreeDepth) return;
+  if (node.isIndirect() && !seen.insert(node.getObjGen()).second) return;
+  QPDFObjectHandle names = node.getKey("/Names");
+  if (names.isArray()) {
+    const int n = names.getArrayNItems();
+    for (int i = 0; i + 1 < n; i += 2) {
+      QPDFObjectHandle key = names.getArrayItem(i);
+      if (key.isString()) visit(key.getStringValue(), names.getArrayItem(i + 1));
+    }
+  }
+  QPDFObjectHandle kids = node.getKey("/Kids");
+  if (kids.isArray())
+    for (int i = 0; i < kids.getArrayNItems(); ++i) WalkNameTree(kids.getArrayItem(i), depth + 1, seen, visit);
+}
+
+// Each named destination of `pdf`: those named by a name object (without its
+// slash), then those named by a string.
+void EachNamedDest(QPDF& pdf, const std::function<void(bool byName, const std::string&, QPDFObjectHandle)>& visit) {
+  QPDFObjectHandle root = pdf.getRoot();
+  QPDFObjectHandle dict = KeyOf(root, "/Dests");
+  if (dict.isDictionary())
+    for (auto& [key, value] : dict.getDictAsMap())
+      if (key.size() > 1) visit(true, key.substr(1), value);
+  std::set<QPDFObjGen> seen;
+  WalkNameTree(KeyOf(KeyOf(root, "/Names"), "/Dests"), 0, seen,
+               [&](const std::string& key, QPDFObjectHandle value) { visit(false, key, value); });
+}
+
+bool HasNamedDests(QPDF& pdf) {
+  QPDFObjectHandle root = pdf.getRoot();
+  QPDFObjectHandle dict = KeyOf(root, "/Dests");
+  return (dict.isDictionary() && !dict.getKeys().empty()) || KeyOf(KeyOf(root, "/Names"), "/Dests").isDictionary();
+}
+
+// The array of a destination: itself, or the /D of a dictionary.
+QPDFObjectHandle DestArray(QPDFObjectHandle dest) {
+  return dest.isDictionary() ? dest.getKey("/D") : dest;
+}
+
+// Changes the references to renamed destinations in the outline entries and
+// links copied with a source.
+class DestRenamer {
+ public:
+  DestRenamer(const std::map<std::string, std::string>& names, const std::map<std::string, std::string>& strings)
+      : names_(names), strings_(strings) {}
+
+  void Outline(QPDFObjectHandle item, int depth) {
+    if (!item.isDictionary() || depth > kMaxOutlineDepth) return;
+    if (item.isIndirect() && !items_.insert(item.getObjGen()).second) return;
+    Target(item);
+    for (QPDFObjectHandle kid = item.getKey("/First"); kid.isDictionary(); kid = kid.getKey("/Next")) {
+      if (kid.isIndirect() && items_.count(kid.getObjGen())) break;
+      Outline(kid, depth + 1);
+    }
+  }
+  // An outline entry or a link annotation.
+  void Target(QPDFObjectHandle holder) {
+    if (!holder.isDictionary()) return;
+    Fix(holder, "/Dest");
+    Action(holder.getKey("/A"), 0);
+  }
+
+ private:
+  // An empty new name takes the reference out.
+  void Fix(QPDFObjectHandle holder, const char* key) {
+    QPDFObjectHandle ref = holder.getKey(key);
+    if (ref.isName()) {
+      auto it = names_.find(ref.getName().substr(1));
+      if (it == names_.end()) return;
+      if (it->second.empty()) holder.removeKey(key);
+      else holder.replaceKey(key, QPDFObjectHandle::newName("/" + it->second));
+    } else if (ref.isString()) {
+      auto it = strings_.find(ref.getStringValue());
+      if (it == strings_.end()) return;
+      if (it->second.empty()) holder.removeKey(key);
+      else holder.replaceKey(key, QPDFObjectHandle::newString(it->second));
+    }
+  }
+  void Action(QPDFObjectHandle action, int depth) {
+    if (!action.isDictionary() || depth > kMaxActionChain) return;
+    if (action.isIndirect() && !actions_.insert(action.getObjGen()).second) return;
+    QPDFObjectHandle kind = action.getKey("/S");
+    if (kind.isName() && kind.getName() == "/GoTo") Fix(action, "/D");
+    QPDFObjectHandle next = action.getKey("/Next");
+    if (next.isArray()) {
+      for (int i = 0; i < next.getArrayNItems(); ++i) Action(next.getArrayItem(i), depth + 1);
+    } else {
+      Action(next, depth + 1);
+    }
+  }
+
+  const std::map<std::string, std::string>& names_;
+  const std::map<std::string, std::string>& strings_;
+  std::set<QPDFObjGen> items_, actions_;
+};
+
+}  // namespace
+
+void NamedDests::Read(QPDF& pdf) {
+  try {
+    EachNamedDest(pdf, [&](bool byName, const std::string& key, QPDFObjectHandle value) {
+      (byName ? names_ : strings_).emplace(key, value);
+    });
+  } catch (std::bad_alloc&) {
+    throw;
+  } catch (std::exception&) {
+    // A damaged tree gives the names read before the damage.
+  }
+}
+
+bool NamedDests::Carry(QPDF& to, QPDF& from, const std::vector<QPDFObjectHandle>& newPages,
+                       const std::vector<QPDFObjectHandle>& outlineTop) {
+  struct Found {
+    bool byName;
+    std::string key;
+    QPDFObjectHandle value;
+  };
+  std::vector<Found> found;
+  try {
+    EachNamedDest(from, [&](bool byName, const std::string& key, QPDFObjectHandle value) {
+      found.push_back({byName, key, value});
+    });
+  } catch (std::bad_alloc&) {
+    throw;
+  } catch (std::exception&) {
+    // As in Read: what was read before the damage comes along.
+  }
+  if (found.empty()) return false;
+
+  std::set<QPDFObjGen> pages;
+  for (auto& page : newPages) pages.insert(page.getObjGen());
+  std::set<std::string> sourceKeys;
+  for (auto& f : found) sourceKeys.insert(f.key);
+  std::map<std::string, std::string> renamedNames, renamedStrings;
+  std::map<std::string, QPDFObjectHandle> addNames, addStrings;
+  auto taken = [&](const std::string& key) { return Taken(key) || addNames.count(key) || addStrings.count(key); };
+  for (auto& f : found) {
+    // A destination that is not carried must not lead, by its name, to
+    // another source's destination of that name: what refers to it comes
+    // along without the reference (an empty new name).
+    auto drop = [&] { (f.byName ? renamedNames : renamedStrings)[f.key] = std::string(); };
+    // Only a destination on a page of the source is copied: copying anything
+    // else could bring whole pages along.
+    QPDFObjectHandle array = DestArray(f.value);
+    if (!array.isArray() || array.getArrayNItems() == 0 || !array.getArrayItem(0).isPageObject()) {
+      drop();
+      continue;
+    }
+    QPDFObjectHandle copy;
+    try {
+      QPDFObjectHandle value = f.value.isIndirect() ? f.value : from.makeIndirectObject(f.value);
+      copy = to.copyForeignObject(value);
+    } catch (std::bad_alloc&) {
+      throw;
+    } catch (std::exception&) {
+      drop();
+      continue;
+    }
+    // A page left out of the copy makes the destination lead nowhere.
+    array = DestArray(copy);
+    if (!array.isArray() || array.getArrayNItems() == 0 || !pages.count(array.getArrayItem(0).getObjGen())) {
+      drop();
+      continue;
+    }
+    std::string key = f.key;
+    if (taken(key)) {
+      for (int n = 2;; ++n) {
+        key = f.key + "-" + std::to_string(n);
+        if (!taken(key) && !sourceKeys.count(key)) break;
+      }
+      (f.byName ? renamedNames : renamedStrings)[f.key] = key;
+    }
+    (f.byName ? addNames : addStrings)[key] = copy;
+  }
+  if (!renamedNames.empty() || !renamedStrings.empty()) {
+    DestRenamer renamer(renamedNames, renamedStrings);
+    for (auto& item : outlineTop) renamer.Outline(item, 0);
+    for (auto& page : newPages) {
+      QPDFObjectHandle annots = KeyOf(page, "/Annots");
+      if (annots.isArray())
+        for (int i = 0; i < annots.getArrayNItems(); ++i) renamer.Target(annots.getArrayItem(i));
+    }
+  }
+  names_.merge(addNames);
+  strings_.merge(addStrings);
+  return true;
+}
+
+void NamedDests::Store(QPDF& pdf) const {
+  QPDFObjectHandle root = pdf.getRoot();
+  if (!names_.empty()) {
+    QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+    for (auto& [key, value] : names_) dict.replaceKey("/" + key, value);
+    root.replaceKey("/Dests", pdf.makeIndirectObject(dict));
+  }
+  if (!strings_.empty()) {
+    // One leaf holding every name, in the byte order readers search by.
+    std::vector<QPDFObjectHandle> flat;
+    flat.reserve(strings_.size() * 2);
+    for (auto& [key, value] : strings_) {
+      flat.push_back(QPDFObjectHandle::newString(key));
+      flat.push_back(value);
+    }
+    QPDFObjectHandle tree = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    tree.replaceKey("/Names", QPDFObjectHandle::newArray(flat));
+    QPDFObjectHandle old = KeyOf(root, "/Names");
+    QPDFObjectHandle names = old.isDictionary() ? old.shallowCopy() : QPDFObjectHandle::newDictionary();
+    names.replaceKey("/Dests", tree);
+    root.replaceKey("/Names", pdf.makeIndirectObject(names));
+  }
+}
+
+
 Result WriteAtomic(QPDF& pdf, const std::string& path) {
   if (path.empty()) return Fail(kCannotWrite, "No output file name was given.");
   try {
@@ -477,8 +704,9 @@ namespace {
 // Puts the outline of `from` after the outline of `to`. Called after the
 // pages were copied: destinations on those pages then lead to the copies,
 // and those on pages left out lead nowhere (qpdf copies no page it was not
-// asked to). Returns false when `from` has no outline.
-bool AppendOutline(QPDF& to, QPDF& from) {
+// asked to). Returns false when `from` has no outline; `topOut`, when given,
+// gets the copied top-level items.
+bool AppendOutline(QPDF& to, QPDF& from, std::vector<QPDFObjectHandle>* topOut = nullptr) {
   QPDFObjectHandle source = from.getRoot().getKey("/Outlines");
   if (!source.isDictionary()) return false;
   QPDFObjectHandle first = source.getKey("/First");
@@ -512,13 +740,17 @@ bool AppendOutline(QPDF& to, QPDF& from) {
   outlines.replaceKey("/Last", top.back());
   std::set<QPDFObjGen> counted;
   Recount(outlines, true, 0, counted);
+  if (topOut) *topOut = std::move(top);
   return true;
 }
 
 // The pages `from` [begin, end) after the pages of `to`, with their form
 // fields and then the outline of `from`. On failure the pages added are taken out again and the exception
-// goes on; the copied objects nothing refers to are never written.
-void AppendPageSpan(QPDF& to, QPDFAcroFormDocumentHelper& toForms, QPDF& from, int begin, int end) {
+// goes on; the copied objects nothing refers to are never written. The named
+// destinations of `from` join `dests` (their final step, which never fails
+// for damage); the caller stores them in `to`.
+void AppendPageSpan(QPDF& to, QPDFAcroFormDocumentHelper& toForms, QPDF& from, int begin, int end,
+                    NamedDests& dests) {
   QPDFPageDocumentHelper target(to);
   std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(from).getAllPages();
   QPDFAcroFormDocumentHelper fromForms(from);
@@ -537,7 +769,11 @@ void AppendPageSpan(QPDF& to, QPDFAcroFormDocumentHelper& toForms, QPDF& from, i
       if (need.isBool() && need.getBoolValue()) toForms.setNeedAppearances(true);
     }
     // The outline goes last: it is linked in by its final steps.
-    AppendOutline(to, from);
+    std::vector<QPDFObjectHandle> outlineTop;
+    AppendOutline(to, from, &outlineTop);
+    std::vector<QPDFObjectHandle> now = to.getAllPages();
+    dests.Carry(to, from, std::vector<QPDFObjectHandle>(now.begin() + static_cast<long>(before), now.end()),
+                outlineTop);
   } catch (...) {
     std::vector<QPDFObjectHandle> now = to.getAllPages();
     for (std::size_t i = now.size(); i > before; --i) target.removePage(QPDFPageObjectHelper(now[i - 1]));
@@ -558,7 +794,10 @@ void AppendPages(QPDF& to, QPDF& from) {
     return;
   }
   QPDFAcroFormDocumentHelper toForms(to);
-  AppendPageSpan(to, toForms, from, 0, PageCount(from));
+  NamedDests dests;
+  dests.Read(to);
+  AppendPageSpan(to, toForms, from, 0, PageCount(from), dests);
+  if (!dests.Empty()) dests.Store(to);
 }
 
 std::pair<int, int> PageSpan(int pageCount, int firstPage, int lastPage) {
@@ -582,7 +821,7 @@ Result MergeSession::Add(const std::string& path, const std::string& password, i
     auto [begin, end] = PageSpan(PageCount(*source), firstPage, lastPage);
     if (begin >= end) return Fail(kNoPages, "The page range leaves no page of " + path + ".");
     if (!forms_) forms_ = std::make_unique<QPDFAcroFormDocumentHelper>(*out_);
-    AppendPageSpan(*out_, *forms_, *source, begin, end);
+    AppendPageSpan(*out_, *forms_, *source, begin, end, dests_);
     pages_ += end - begin;
     sources_.push_back(std::move(source));
     return {};
@@ -593,7 +832,14 @@ Result MergeSession::Add(const std::string& path, const std::string& password, i
   }
 }
 
-Result MergeSession::Write(const std::string& path) { return WriteAtomic(*out_, path); }
+Result MergeSession::Write(const std::string& path) {
+  try {
+    if (!dests_.Empty()) dests_.Store(*out_);
+  } catch (std::bad_alloc&) {
+    return Fail(kInternal, "Not enough memory to write " + path + ".");
+  }
+  return WriteAtomic(*out_, path);
+}
 
 namespace {
 
@@ -741,9 +987,21 @@ Result AppendIncremental(const std::string& path, const std::string& source, con
 
     QPDFObjectHandle outlines = catalog.getKey("/Outlines");
     QPDFObjectHandle lastItem = outlines.isDictionary() ? outlines.getKey("/Last") : QPDFObjectHandle::newNull();
-    if (AppendOutline(*merged, *from)) {
+    std::vector<QPDFObjectHandle> outlineTop;
+    if (AppendOutline(*merged, *from, &outlineTop)) {
       Changed(changed, catalog.getKey("/Outlines"), firstNew);
       if (lastItem.isDictionary()) Changed(changed, lastItem, firstNew);
+    }
+
+    // Named destinations: the merged file's are read only when the source
+    // brings some, and then written anew as new objects (the catalog is
+    // written anew anyway).
+    if (HasNamedDests(*from)) {
+      NamedDests dests;
+      dests.Read(*merged);
+      std::vector<QPDFObjectHandle> newPages;
+      for (auto& [copy, page] : copied) newPages.push_back(copy);
+      if (dests.Carry(*merged, *from, newPages, outlineTop)) dests.Store(*merged);
     }
 
     // Damage found only while copying: the whole file is better rewritten.

@@ -8,6 +8,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <climits>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -93,6 +94,33 @@ Result AppendIncremental(const std::string& path, const std::string& source, con
 // page at or beyond the page count means to the end. Indexes from 0.
 std::pair<int, int> PageSpan(int pageCount, int firstPage, int lastPage);
 
+// The named destinations of a document being built up from sources: those
+// named by a name object (the catalog's /Dests dictionary) and those named by
+// a string (the /Dests name tree). A source's destinations come along with
+// its pages; a name the document already uses is given a new one, and the
+// outline entries and links that came with the source are changed to match.
+class NamedDests {
+ public:
+  // Takes the destinations `pdf` has (a damaged name tree gives what can be
+  // read of it).
+  void Read(QPDF& pdf);
+  // Copies the destinations of `from` into `to`, after its pages
+  // (`newPages`, the copies in `to`) and its outline entries (`outlineTop`,
+  // the copied top-level items) were. A destination whose page was not
+  // copied is left out. Returns false when `from` has none.
+  bool Carry(QPDF& to, QPDF& from, const std::vector<QPDFObjectHandle>& newPages,
+             const std::vector<QPDFObjectHandle>& outlineTop);
+  // Makes them the destinations of `pdf`, as new objects; the catalog is
+  // changed, no object that was there before is.
+  void Store(QPDF& pdf) const;
+  bool Empty() const { return names_.empty() && strings_.empty(); }
+
+ private:
+  bool Taken(const std::string& key) const { return names_.count(key) || strings_.count(key); }
+  std::map<std::string, QPDFObjectHandle> names_;    // without the leading slash
+  std::map<std::string, QPDFObjectHandle> strings_;  // the string's bytes
+};
+
 // One merged document built from many sources in a single pass: each source
 // is loaded, checked and appended as it comes, so that its caller learns at
 // once whether that source joined; the result is written once, at the end.
@@ -116,6 +144,7 @@ class MergeSession {
   std::unique_ptr<QPDF> out_;
   std::unique_ptr<QPDFAcroFormDocumentHelper> forms_;
   std::vector<std::shared_ptr<QPDF>> sources_;  // their streams are read when the result is written
+  NamedDests dests_;
   int pages_ = 0;
 };
 

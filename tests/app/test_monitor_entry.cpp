@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -26,6 +27,8 @@
 #include "tests/support/loopback_servers.h"
 #include "tests/support/private_cups.h"
 #include "tests/support/wait_until.h"
+#include "tests/quirebind/pdf_fixture.h"
+#include "tests/support/run_program.h"
 
 namespace fs = std::filesystem;
 using tkr::monitor::ProfileKey;
@@ -540,6 +543,60 @@ TEST_F(MonitorEntry, AMonitorWorkerFetchesItsRemoteFileOnItsFirstPass) {
   for (auto& t : lanes) t.join();
   for (int lane = 0; lane < kLanes; ++lane) EXPECT_EQ(failures[lane], "") << "lane " << lane;
   EXPECT_EQ(cups_.Listener().JobCount(), 0u);
+}
+
+// ---------------------------------------------------------------- PDF files printed as one
+
+// The pages of a job's bytes in order, as the "Page i of file L" texts say:
+// a PDF job is read with pdftotext, a PostScript job with ps2ascii.
+std::vector<std::string> PagesOfJob(const std::string& bytes, const std::string& scratch) {
+  WriteFile(scratch, bytes);
+  ProgramRun text = bytes.rfind("%PDF", 0) == 0 ? RunProgram({"pdftotext", scratch, "-"})
+                                                : RunProgram({"ps2ascii", scratch});
+  std::vector<std::string> pages;
+  static const std::regex label("Page ([0-9]+) of file ([A-Za-z0-9]+)");
+  for (auto it = std::sregex_iterator(text.out.begin(), text.out.end(), label); it != std::sregex_iterator(); ++it)
+    pages.push_back((*it)[2].str() + (*it)[1].str());
+  return pages;
+}
+
+// A profile that merges its PDF files: a batch dropped at once comes out as
+// one job with every page in name order, the files are moved, and the merged
+// file is gone. The program runs its folders in monitor workers, as it does
+// unless told otherwise.
+TEST_F(MonitorEntry, APrintAsOneProfilePrintsItsBatchAsOneJobAndMovesTheFiles) {
+  const std::string in = Folder("in"), printed = Folder("printed"), staging = Folder("staging");
+  ProfileValues profile = Profile(in, printed);
+  profile[ProfileKey::MONQUIREBIND] = "1";
+  WriteSetup({profile});
+  // Alphabetical order: "$", "-", "b", "z".
+  const std::vector<std::pair<std::string, std::pair<std::string, int>>> files = {
+      {"$(touch x).pdf", {"A", 1}}, {"-a \"q\" 'r'.pdf", {"B", 2}}, {"back\\slash.pdf", {"C", 3}}, {"z.pdf", {"D", 1}}};
+  for (const auto& [name, made] : files) MakeTextPdf(staging + "/" + name, made.first, made.second);
+  Child program;
+  ASSERT_NO_FATAL_FAILURE(StartProgram(program));
+
+  // Renamed in one after another, so that one pass finds them all.
+  for (const auto& [name, made] : files) ASSERT_EQ(::rename((staging + "/" + name).c_str(), (in + "/" + name).c_str()), 0);
+  EXPECT_TRUE(WaitUntil([&] { return NamesIn(printed).size() == files.size(); }, kPrintLimit))
+      << NamesIn(printed).size() << " moved\n" << Log("error.log");
+  std::string logs;
+  for (const auto& e : fs::directory_iterator(SettingsFolder()))
+    if (e.path().extension() == ".log") logs += e.path().filename().string() + ":\n" + ReadFile(e.path()) + "\n";
+  ASSERT_TRUE(cups_.Listener().WaitForJobs(1, 60s)) << logs;
+  StopInOrder(program);
+
+  ASSERT_EQ(cups_.Listener().JobCount(), 1u) << Log("print.log");
+  EXPECT_EQ(PagesOfJob(cups_.Listener().Jobs()[0], env().Path("job")),
+            (std::vector<std::string>{"A1", "B1", "B2", "C1", "C2", "C3", "D1"}));
+  std::set<std::string> names;
+  for (const auto& f : files) names.insert(f.first);
+  EXPECT_EQ(NamesIn(printed), names);
+  EXPECT_TRUE(NamesIn(in).empty());
+  for (const auto& e : fs::recursive_directory_iterator(env().Root(), fs::directory_options::skip_permission_denied))
+    EXPECT_EQ(e.path().filename().string().rfind("TKRMerged_", 0), std::string::npos) << e.path();
+  EXPECT_FALSE(fs::exists(Folder("elsewhere") + "/x"));
+  EXPECT_FALSE(fs::exists(in + "/x"));
 }
 
 // ---------------------------------------------------------------- setup.ini edited by hand

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -22,6 +24,7 @@
 #include "tests/app/recording_services.h"
 #include "tests/quirebind/pdf_fixture.h"
 #include "tests/support/isolated_env.h"
+#include "tests/support/loopback_servers.h"
 #include "tests/support/private_cups.h"
 #include "tests/support/run_program.h"
 
@@ -119,6 +122,30 @@ TEST_F(PrintAsOneRun, FivePdfsATextAndThreePdfsPrintAsThreeJobs) {
     for (const auto& s : sources) EXPECT_TRUE(std::filesystem::exists(docs + s.name)) << s.name;
   }
   EXPECT_FALSE(std::filesystem::exists(env().Work() + "/x"));
+}
+
+// While the merge fetches a "DL;" row, the status line says so in the words
+// the pass uses for such a row, with no progress window open yet.
+TEST_F(PrintAsOneRun, ADownloadInTheMergeShowsItsTextInTheStatusLine) {
+  test::HttpTestServer web(env().Path("web"));
+  ASSERT_TRUE(web.Ready());
+  test::MakeTextPdf(docs + "a.pdf", "A", 1);
+  test::MakeTextPdf(docs + "b.pdf", "B", 1);
+  MainDialog dlg;
+  dlg.m_GeneralSetup.multiThreadingDisabled = 1;
+  dlg.m_PdfPrintSettings.dontUseInternalPrinting = 1;
+  const std::string row = "DL;" + web.Url("/slow");
+  ASSERT_GE(dlg.m_pFileListServices->InsertItemsIntoList(row, 1, InsertColumns{}), 0);
+  for (const char* f : {"a.pdf", "b.pdf"})
+    ASSERT_GE(dlg.m_pFileListServices->InsertItemsIntoList(docs + f, 1, InsertColumns{}), 0);
+  dlg.m_pPrintAsOne->setChecked(true);
+  std::string shown;
+  QTimer::singleShot(500, [&] { shown = dlg.m_pStatusLine->text().toStdString(); });
+
+  dlg.m_pPrintEngineServices->ManualPrint();
+
+  // (The window puts its own mode mark before every status text.)
+  EXPECT_TRUE(shown.ends_with("Downloading file: " + row)) << shown;
 }
 
 }  // namespace

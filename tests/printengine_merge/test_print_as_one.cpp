@@ -55,7 +55,7 @@ class RecordingHost final : public PrintAsOneHost {
     MergedPdf m = ReadMerged(file);
     return static_cast<int>(m.pages.size());
   }
-  bool InsertMergedRow(const std::string& file, int position) override {
+  bool InsertMergedRow(const std::string& file, int position, int) override {
     int row = list_.InsertItem(position, "Yes");
     list_.SetItemText(row, col::kFilename, file);
     list_.SetItemText(row, col::kMoveTo, "tkrdelete");

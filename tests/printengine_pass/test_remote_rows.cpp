@@ -156,6 +156,36 @@ TEST_F(RemoteRows, RowsPrintTheirDocumentsAndEachFailureEndsOnlyItsRow) {
   for (const auto& f : TempFiles()) EXPECT_FALSE(f.starts_with(".")) << "a partial download stayed: " << f;
 }
 
+// An FTP server that breaks off in the middle of a file fails only that
+// row: the next row prints, no part of the file stays, and the FTP error log
+// names the file.
+TEST_F(RemoteRows, AnFtpTransferCutInTheMiddleFailsOnlyItsRow) {
+  FtpTestServer ftp(env().Path("ftp"), FtpTestServer::Mode::kNormal, "u", "s3cret");
+  ASSERT_TRUE(ftp.Ready());
+  WriteFile(ftp.Root() + "/docs/cut3000-c.pdf", "%PDF-1.4\n" + std::string(200000, 'x'));
+  WriteFile(ftp.Root() + "/docs/d.pdf", "%PDF-ftp");
+  std::string why;
+  ASSERT_TRUE(monitor::StoreItemPassword(false, "u", ftp.HostText(), "s3cret", &why)) << why;
+  auto row = [&](const std::string& file) {
+    return "DL;" + monitor::ItemAddressWithoutPassword(false, ftp.HostText(), "u", "", "/docs/" + file);
+  };
+  AddRow(row("cut3000-c.pdf"));
+  AddRow(row("d.pdf"));
+  AddFile("local.pdf");
+
+  pass_.ManualPrint();
+
+  EXPECT_EQ(PrintedNames(), (Names{"d.pdf", "local.pdf"})) << ftp.Log();
+  EXPECT_TRUE(Status(0).starts_with("Error: ")) << Status(0);
+  EXPECT_EQ(list_.GetItemText(0, col::kSelected), "No");
+  EXPECT_EQ(list_.GetItemText(0, col::kFilename), row("cut3000-c.pdf"));
+  EXPECT_NE(shown.find("Set to not print because of ftp error"), std::string::npos) << shown;
+  EXPECT_NE(ReadFile(env().Settings() + "ftp-error.log").find("cut3000-c.pdf"), std::string::npos)
+      << ReadFile(env().Settings() + "ftp-error.log");
+  for (const auto& f : TempFiles()) EXPECT_EQ(f.find("cut3000"), std::string::npos) << "a partial download stayed: " << f;
+  EXPECT_NE(ftp.Log().find("cut3000-c.pdf completed=0 bytes=3000"), std::string::npos) << ftp.Log();  // really cut
+}
+
 TEST_F(RemoteRows, SftpRowPrintsItsDocument) {
   SshTestServer ssh(env().Path("ssh"));
   ASSERT_TRUE(ssh.Ready());

@@ -11,7 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <qpdf/QPDFNameTreeObjectHelper.hh>
+
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 
 namespace tkr::test {
 namespace {
@@ -197,6 +201,134 @@ TEST(QuirebindIncremental, AppendsKeepPagesOutlinesAndFieldsForEveryReader) {
     ++at;
   }
   dlclose(lib);
+}
+
+}  // namespace
+}  // namespace tkr::test
+
+namespace tkr::test {
+namespace {
+
+// A plain PDF file with one named destination "chapter" on page `destPage`,
+// named by a string (the name tree) or by a name object (the catalog's
+// dictionary), and an outline entry and a link on page 1 that lead to it by
+// that name: the entry directly, the link through a GoTo action.
+void MakeNamedDestPdf(const std::string& path, const std::string& label, int pages, int destPage, bool byName) {
+  MakeTextPdf(path + ".plain", label, pages);
+  QPDF pdf;
+  pdf.processFile((path + ".plain").c_str());
+  std::vector<QPDFObjectHandle> all = pdf.getAllPages();
+  QPDFObjectHandle dest = QPDFObjectHandle::newArray({all[destPage - 1], QPDFObjectHandle::newName("/Fit")});
+  QPDFObjectHandle ref = byName ? QPDFObjectHandle::newName("/chapter") : QPDFObjectHandle::newString("chapter");
+  QPDFObjectHandle root = pdf.getRoot();
+  if (byName) {
+    root.replaceKey("/Dests", pdf.makeIndirectObject(QPDFObjectHandle::newDictionary()));
+    root.getKey("/Dests").replaceKey("/chapter", dest);
+  } else {
+    QPDFObjectHandle tree = QPDFObjectHandle::newDictionary();
+    tree.replaceKey("/Names", QPDFObjectHandle::newArray({QPDFObjectHandle::newString("chapter"), dest}));
+    root.replaceKey("/Names", QPDFObjectHandle::newDictionary());
+    root.getKey("/Names").replaceKey("/Dests", pdf.makeIndirectObject(tree));
+  }
+  QPDFObjectHandle outlines = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines /Count 1 >>"));
+  QPDFObjectHandle item = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+  item.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(label + " chapter"));
+  item.replaceKey("/Parent", outlines);
+  item.replaceKey("/Dest", ref);
+  outlines.replaceKey("/First", item);
+  outlines.replaceKey("/Last", item);
+  root.replaceKey("/Outlines", outlines);
+  QPDFObjectHandle link = pdf.makeIndirectObject(
+      QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Link /Rect [72 72 300 100] /Border [0 0 0] >>"));
+  QPDFObjectHandle action = QPDFObjectHandle::parse("<< /S /GoTo >>");
+  action.replaceKey("/D", ref);
+  link.replaceKey("/A", action);
+  all[0].replaceKey("/Annots", QPDFObjectHandle::newArray({link}));
+  QPDFWriter writer(pdf, path.c_str());
+  writer.write();
+  std::remove((path + ".plain").c_str());
+}
+
+// The page (from 1) a destination or a reference to a named one leads to in
+// `pdf`, looked up the way its kind says; 0 when it leads nowhere.
+int DestPage(QPDF& pdf, QPDFObjectHandle ref) {
+  QPDFObjectHandle root = pdf.getRoot();
+  QPDFObjectHandle dest = ref;
+  if (ref.isName()) {
+    QPDFObjectHandle dests = root.getKey("/Dests");
+    dest = dests.isDictionary() ? dests.getKey(ref.getName()) : QPDFObjectHandle::newNull();
+  } else if (ref.isString()) {
+    dest = QPDFObjectHandle::newNull();
+    QPDFObjectHandle names = root.getKey("/Names");
+    if (names.isDictionary() && names.getKey("/Dests").isDictionary())
+      QPDFNameTreeObjectHelper(names.getKey("/Dests"), pdf).findObject(ref.getUTF8Value(), dest);
+  }
+  if (dest.isDictionary()) dest = dest.getKey("/D");
+  if (!dest.isArray() || dest.getArrayNItems() == 0) return 0;
+  std::vector<QPDFObjectHandle> pages = pdf.getAllPages();
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    if (pages[i].getObjGen() == dest.getArrayItem(0).getObjGen()) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+// Three sources each with a destination "chapter", and a fourth whose
+// destination's page is left out, merged by the pass's session and by the
+// library's file-by-file appends: every outline entry and link leads to the
+// page of its own source, and the left-out one to none (never to another
+// source's "chapter").
+TEST(NamedDestinations, EachSourcesOutlineAndLinksLeadToItsOwnPages) {
+  IsolatedEnv env;
+  MakeNamedDestPdf("a.pdf", "A", 3, 3, false);
+  MakeNamedDestPdf("b.pdf", "B", 2, 2, true);
+  MakeNamedDestPdf("c.pdf", "C", 2, 1, false);
+  MakeNamedDestPdf("d.pdf", "D", 2, 2, false);
+
+  Sessions v;
+  ASSERT_NE(v.handle, nullptr) << dlerror();
+  int inst = v.DPLCreateLibrary();
+  int session = v.DPLMergeBegin(inst);
+  for (const char* f : {"a.pdf", "b.pdf", "c.pdf"}) ASSERT_EQ(v.DPLMergeAdd(inst, session, f, "", 1, INT_MAX), 1) << f;
+  ASSERT_EQ(v.DPLMergeAdd(inst, session, "d.pdf", "", 1, 1), 1);
+  ASSERT_EQ(v.DPLMergeSave(inst, session, "session.pdf"), 1);
+  v.DPLReleaseLibrary(inst);
+
+  void* lib = dlopen((BinaryDir() + "/bin/libquirebind.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  using Range = int (*)(char*, char*, char*, int, int);
+  auto appendPages = reinterpret_cast<Range>(dlsym(lib, "getQuirebindToFilePages"));
+  auto create = reinterpret_cast<Range>(dlsym(lib, "getCreatePDFToFilePages"));
+  ASSERT_TRUE(appendPages && create);
+  std::string out = "appended.pdf", a = "a.pdf", b = "b.pdf", c = "c.pdf", d = "d.pdf";
+  char none[] = "";
+  ASSERT_EQ(create(a.data(), out.data(), none, 1, 99999), 1);
+  ASSERT_EQ(appendPages(b.data(), out.data(), none, 1, 99999), 1);
+  ASSERT_EQ(appendPages(c.data(), out.data(), none, 1, 99999), 1);
+  ASSERT_EQ(appendPages(d.data(), out.data(), none, 1, 1), 1);
+  dlclose(lib);
+  EXPECT_NE(ReadFile(out).find("/Prev"), std::string::npos);  // the appends were updates, not rewrites
+
+  for (const char* merged : {"session.pdf", "appended.pdf"}) {
+    SCOPED_TRACE(merged);
+    std::shared_ptr<QPDF> pdf;
+    ASSERT_TRUE(pdf::Load(merged, "", pdf));
+    std::vector<int> outline;
+    for (auto& item : pdf::OutlineItems(*pdf)) outline.push_back(DestPage(*pdf, item.getKey("/Dest")));
+    EXPECT_EQ(outline, (std::vector<int>{3, 5, 6, 0}));
+    std::vector<int> links;
+    for (int first : {1, 4, 6, 8}) {
+      QPDFObjectHandle page = pdf->getAllPages()[first - 1];
+      QPDFObjectHandle annots = page.getKey("/Annots");
+      ASSERT_TRUE(annots.isArray());
+      links.push_back(DestPage(*pdf, annots.getArrayItem(0).getKey("/A").getKey("/D")));
+    }
+    EXPECT_EQ(links, (std::vector<int>{3, 5, 6, 0}));
+    ProgramRun check = QpdfCheck(merged);
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    // Another reader finds the three carried destinations and their pages.
+    ProgramRun info = RunProgram({"pdfinfo", "-dests", merged});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_EQ(std::count(info.out.begin(), info.out.end(), '\n'), 4) << info.out;  // a heading and three
+  }
 }
 
 }  // namespace

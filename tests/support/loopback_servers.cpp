@@ -58,7 +58,7 @@ void OpenAncestors(const std::string& folder) {
 }
 
 const char* kFtpScript = R"PY(
-import sys, os, time
+import sys, os, re, time
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.filesystems import AbstractedFS
@@ -110,17 +110,40 @@ class Handler(Base):
         else:
             Base.ftp_EPSV(self, line)
 Handler.authorizer = auth
-class EndlessFS(AbstractedFS):
+class Cut:
+    # The first n bytes of a file; then the read fails, which makes the
+    # server close the data connection and answer 426, as a server whose
+    # link broke off in the middle of the transfer does.
+    def __init__(self, real, n):
+        self.real, self.left, self.closed = real, n, False
+        self.name = real.name
+    def read(self, n=65536):
+        if self.left <= 0:
+            raise IOError("transfer cut")
+        data = self.real.read(min(n, self.left))
+        self.left -= len(data)
+        return data
+    def close(self):
+        self.closed = True
+        self.real.close()
+class CutFS(AbstractedFS):
+    # Any mode: a file whose name is "cut<N>-..." is cut after N bytes.
+    def open(self, filename, mode_):
+        f = AbstractedFS.open(self, filename, mode_)
+        m = re.match(r"cut([0-9]+)-", os.path.basename(filename))
+        return Cut(f, int(m.group(1))) if m and "r" in mode_ else f
+Handler.abstracted_fs = CutFS
+class EndlessFS(CutFS):
     def open(self, filename, mode_):
         if os.path.basename(filename).startswith("endless") and "r" in mode_:
             return Endless(filename)
-        return AbstractedFS.open(self, filename, mode_)
+        return CutFS.open(self, filename, mode_)
 if mode == "endless":
     Handler.abstracted_fs = EndlessFS
-class EvilFS(AbstractedFS):
+class EvilFS(CutFS):
     # A hostile server: its listing names files outside the folder listed.
     def format_mlsx(self, basedir, listing, perms, facts, ignore_err=True):
-        for line in AbstractedFS.format_mlsx(self, basedir, listing, perms, facts, ignore_err):
+        for line in CutFS.format_mlsx(self, basedir, listing, perms, facts, ignore_err):
             yield line
         for name in ("../evil.pdf", "/etc/x.pdf", "..", "sub/../../up.pdf"):
             yield ("type=file;size=5; %s\r\n" % name).encode("utf8")

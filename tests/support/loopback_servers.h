@@ -83,6 +83,8 @@ class FtpTestServer {
   // kNoPassive refuses PASV and EPSV; kThrottled sends 20 kB a second;
   // kEvilNames adds listing entries named "../evil.pdf", "/etc/x.pdf"...;
   // kEndless sends files whose name starts with "endless" without end.
+  // In every mode a file named "cut<N>-..." breaks off after N bytes: the
+  // data connection closes and the server answers 426.
   enum class Mode { kNormal, kNoPassive, kThrottled, kEvilNames, kEndless };
   explicit FtpTestServer(std::string folder, Mode mode = Mode::kNormal, std::string user = "u",
                          std::string password = "secret");
