@@ -78,10 +78,16 @@ class TrayIcon : public test::IsolatedTest {
   test::DesktopStandIn desktop;
 };
 
+// How the window gets minimized: by the user through the window manager, or
+// by the program itself (a start minimized).
+enum class Minimize { ByWindowManager, ByProgram };
+
+class TrayIconMinimized : public TrayIcon, public ::testing::WithParamInterface<Minimize> {};
+
 // Minimized with a notification area: one icon is docked and the window
 // hides; a right click shows the quick jobs' texts taken with the icon,
 // "&Restore" in bold; a double click brings the window back and the icon goes.
-TEST_F(TrayIcon, MinimizingDocksOneIconWhoseMenuAndDoubleClickWork) {
+TEST_P(TrayIconMinimized, DocksOneIconWhoseMenuAndDoubleClickWork) {
   ASSERT_TRUE(desktop.BecomeTray());
   ASSERT_TRUE(Eventually([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
   MainDialog d;
@@ -89,7 +95,8 @@ TEST_F(TrayIcon, MinimizingDocksOneIconWhoseMenuAndDoubleClickWork) {
   d.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
 
-  desktop.Iconify(d.winId());
+  if (GetParam() == Minimize::ByWindowManager) desktop.Iconify(d.winId());
+  else d.showMinimized();
   ASSERT_TRUE(Eventually([&] { return !desktop.DockRequests().empty() && !d.isVisible(); }))
       << "docked " << desktop.DockRequests().size() << ", visible " << d.isVisible();
   ASSERT_NE(d.m_pTray, nullptr);
@@ -121,6 +128,11 @@ TEST_F(TrayIcon, MinimizingDocksOneIconWhoseMenuAndDoubleClickWork) {
   EXPECT_FALSE(d.windowState() & Qt::WindowMinimized);
   EXPECT_EQ(desktop.DockRequests().size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, TrayIconMinimized, ::testing::Values(Minimize::ByWindowManager, Minimize::ByProgram),
+                         [](const auto& info) {
+                           return info.param == Minimize::ByWindowManager ? "ByWindowManager" : "ByProgram";
+                         });
 
 // Without a notification area a minimized window stays where it is: there
 // would be no icon to bring it back from.
