@@ -164,6 +164,11 @@ void MainDialog::OnMinimizeOrRestore(bool minimized) {
   if (m_bHideToTray != before && !IsWorker()) {
     UpdateTrayIcon();
     ShowOrHideWindow();
+    // showMinimized() (a start minimized) shows the window again once this
+    // change has been handled: it is hidden once more after that.
+    if (m_bHideToTray)
+      QMetaObject::invokeMethod(this, [this] { if (m_bHideToTray && isVisible()) hide(); },
+                                Qt::QueuedConnection);
   }
 }
 
