@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "app/shell/list_background.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/small_prompts.h"
 #include "app/shell/password_dialogs.h"
@@ -569,6 +570,7 @@ void InstallGeneralSetupCommand(MainDialog& window) {
   auto pageToOpen = std::make_shared<std::string>();
   window.m_Commands.SetHandler(32813, [&window, pageToOpen] {
     if (!CheckSettingsLock(window, kLockGeneral)) return;
+    ClearListBackground(window);
     GeneralSetupDialog(window.m_GeneralSetup, *pageToOpen, &window).DoModal();
   });
 }

@@ -1,5 +1,6 @@
 #include "app/shell/list_commands.h"
 
+#include "app/shell/list_background.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/small_prompts.h"
@@ -128,6 +129,7 @@ BulkLoadHooks WindowBulkLoadHooks(MainDialog& d) {
     d.KillTimer(2);
     d.KillTimer(3);
     d.StartMonitorCountdown(-1);
+    ClearListBackground(d);
     ui::ShowMessage(ui::MessageRequest{LoadString(str::kDropStopsMonitor), LoadString(str::kDropStopsMonitorCaption),
                                        ui::Buttons::Ok, ui::Icon::Warning});
     d.UpdateStatusBar();
@@ -201,6 +203,7 @@ SnapshotHooks WindowSnapshotHooks(MainDialog& d) {
 void InstallListCommands(MainDialog& window) {
   MainDialog* w = &window;
   window.m_Commands.SetHandler(kBulkLoadFiles, [w] {
+    ClearListBackground(*w);
     if (w->m_pFileListServices) w->m_pFileListServices->OnBulkLoadFiles();
   });
   window.m_Commands.SetHandler(kLoadBatchFile, [w] {

@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "app/shell/list_background.h"
 #include "core/mode_flags.h"
 #include "app/shell/list_tool_dialogs.h"
 #include "app/shell/main_dialog.h"
@@ -215,6 +216,7 @@ void MainDialog::OnDropFiles(const std::vector<std::string>& paths) {
     StartMonitorCountdown(-1);
     if (SupportTraceOn()) SupportTrace("KillTimer(2) 2\r\n");
     KillTimer(3);
+    ClearListBackground(*this);
     ui::ShowMessage(ui::MessageRequest{LoadString(str::kDropStopsMonitor), LoadString(str::kDropStopsMonitorCaption),
                                        ui::Buttons::Ok, ui::Icon::Warning});
     UpdateStatusBar();

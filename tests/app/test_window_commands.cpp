@@ -28,6 +28,7 @@
 #include "app/shell/command_registry.h"
 #include "app/shell/command_table.h"
 #include "app/shell/filelist_wiring.h"
+#include "app/shell/list_background.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/services.h"
@@ -731,6 +732,26 @@ TEST_F(WindowCommands, RemoveDuplicatesKeepsNamesThatDifferInCase) {
 TEST_F(WindowCommands, TotalItemsFollowsDroppedFiles) {
   window->OnDropFiles({File("one.pdf"), File("two.pdf")});
   EXPECT_EQ(TotalItems(), "2");
+}
+
+// The monitoring picture goes as soon as the list is used for other work:
+// the settings and bulk-load commands (even when cancelled) and a drop that
+// switches monitoring off.
+TEST_F(WindowCommands, TheMonitoringPictureGoesWhenTheListIsUsedForOtherWork) {
+  for (int id : {32812, 32813}) {
+    ShowListBackground(*window);
+    ASSERT_FALSE(List().BackgroundPicture().isNull());
+    test::ModalAnswers answers;
+    answers.Then([](QDialog& d) { d.reject(); });
+    Choose(id);
+    EXPECT_TRUE(List().BackgroundPicture().isNull()) << id;
+    EXPECT_EQ(answers.Unexpected(), 0) << id;
+  }
+  ShowListBackground(*window);
+  window->m_MonitorSetup.monitor = 1;
+  window->OnDropFiles({File("one.pdf")});
+  EXPECT_TRUE(List().BackgroundPicture().isNull());
+  EXPECT_EQ(window->m_MonitorSetup.monitor, 0);
 }
 
 TEST_F(WindowCommands, ClearAllEmptiesTheListAndAsksAboutTheSeparatorBeforeDocuments) {
