@@ -11,12 +11,15 @@
 #include <QTimer>
 
 #include <chrono>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "app/shell/colour_printer_commands.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/print_engine_parts.h"
 #include "app/shell/print_engine_wiring.h"
 #include "app/shell/services.h"
 #include "core/message_box.h"
@@ -28,10 +31,15 @@
 #include "platform/core/paths.h"
 #include "platform/spooler/spooler.h"
 #include "printers/main_printer_services.h"
+#include "printers/pdf_color_printers.h"
+#include "printengine/run_state.h"
+#include "printengine/workers/print_workers.h"
+#include "printengine/workers/worker_command_line.h"
 #include "tests/app/recording_services.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/private_cups.h"
 #include "tests/support/run_program.h"
+#include "tests/support/wait_until.h"
 
 using namespace tkr;
 using namespace std::chrono_literals;
@@ -210,6 +218,66 @@ TEST_F(ColourSplitPrint, PagesGoToTheirQueuesAndEverythingIsPutBack) {
   test::WriteFile(SettingsFile("PDFPageColorGray.csv"), "Red,Green,Blue\r\n242,two,204\r\n");
   EXPECT_EQ(Print("tint.pdf", both), "Error - PDF colour split - the grey list PDFPageColorGray.csv cannot be read");
   NewJobs(0, 0);
+  ExpectPutBack();
+}
+
+// Two print workers, each a copy of the program, split a document of the same
+// name at once: each part reaches its own queue whole and no part file stays.
+class SplitWorkersHost : public PrintWorkersHost {
+ public:
+  void Trace(const std::string&) override {}
+  std::string RowText(int, int) override { return {}; }
+  std::uint64_t RowKey(int row) override { return static_cast<std::uint64_t>(row) + 1; }
+  int RowOfKey(std::uint64_t key) override { return static_cast<int>(key) - 1; }
+  void SetRowStatus(int row, const std::string& status) override { statuses[row] = status; }
+  void StopOnErrorCheck(int) override {}
+  std::string PrintErrorText(int error) override { return "error " + std::to_string(error); }
+  void WorkerRowEnded(int slot, int row, bool printed, const std::string& text) override {
+    ended.push_back(std::to_string(row) + (printed ? " printed" : " failed: " + text) + " in slot " +
+                    std::to_string(slot));
+  }
+  void PumpMessages() override {}
+  void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  std::map<int, std::string> statuses;
+  std::vector<std::string> ended;
+};
+
+TEST_F(ColourSplitPrint, TwoWorkersSplitDocumentsOfTheSameNameAtOnce) {
+  // Page counts tell the four parts apart: 1 and 3 grey, 2 and 4 colour.
+  std::filesystem::create_directories(docs + "a");
+  std::filesystem::create_directories(docs + "b");
+  MakePdf(docs + "a/report.pdf", std::string(kRed) + kGrey + kRed);
+  MakePdf(docs + "b/report.pdf", std::string(kGrey) + kRed + kGrey + kRed + kGrey + kRed + kRed);
+  // The workers read the colour printers from the program's settings folder.
+  std::filesystem::create_directories(DefaultSettingsFolder());
+  ASSERT_EQ(SavePdfColorPrinters({1, "bwq", "colq", "", "", 0}, DefaultSettingsFolder() + "pdfcolorprinters.ini"), 0);
+
+  PrintRunState run;
+  run.g_multiUseThreads = 2;
+  SplitWorkersHost host;
+  PrintWorkers workers(run, host, ProgramWorkerLaunch(test::BinaryDir() + "/bin/TarnwickRovadididi"));
+  workers.QueueInitThreads();
+  for (int row : {0, 1}) {
+    WorkerRowValues values;
+    values.printerUsed = "homeq";
+    values.file = docs + (row == 0 ? "a" : "b") + "/report.pdf";
+    ASSERT_EQ(workers.ProcessFile(BuildWorkerCommand(WorkerCommandKind::ShellPrint, {}, values), row), row);
+  }
+  ASSERT_TRUE(test::WaitUntil(
+      [&] {
+        workers.RefreshPrintWorkers();
+        return host.ended.size() == 2;
+      },
+      120s));
+  std::sort(host.ended.begin(), host.ended.end());
+  EXPECT_EQ(host.ended[0].rfind("0 printed", 0), 0u) << host.ended[0];
+  EXPECT_EQ(host.ended[1].rfind("1 printed", 0), 0u) << host.ended[1];
+
+  auto [bw, col] = NewJobs(2, 2);
+  std::sort(bw.begin(), bw.end());
+  std::sort(col.begin(), col.end());
+  EXPECT_EQ(bw, (std::vector<int>{1, 3}));
+  EXPECT_EQ(col, (std::vector<int>{2, 4}));
   ExpectPutBack();
 }
 

@@ -1,13 +1,18 @@
 // pdfcolorprinters.ini.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "printers/pdf_color_printers.h"
 #include "printers/pdf_color_printers_dialog.h"
@@ -78,6 +83,32 @@ TEST_F(PdfColorPrintersFile, AFailedSaveKeepsTheOldFileAndSaysSo) {
   g_NoConfigs = 1;
   EXPECT_EQ(SavePdfColorPrinters(PdfColorPrinterSetup{}, Path()), 0);
   EXPECT_EQ(ReadFile(Path()), old);
+}
+
+// A save killed at any moment leaves the old file or the new one, whole.
+TEST_F(PdfColorPrintersFile, AKilledSaveLeavesOneWholeFile) {
+  const PdfColorPrinterSetup a{1, "Office BW", "Colour Laser", "/srv/prs/bw.prs", "/srv/prs/c.prs", 1};
+  const PdfColorPrinterSetup b{0, "B", "", "", "", 0};
+  ASSERT_EQ(SavePdfColorPrinters(b, Path()), 0);
+  const std::string bytesB = ReadFile(Path());
+  ASSERT_EQ(SavePdfColorPrinters(a, Path()), 0);
+  const std::string bytesA = ReadFile(Path());
+  for (int round = 0; round < 5; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0;; ++i) SavePdfColorPrinters(i % 2 ? a : b, Path());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30 + 20 * round));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::string now = ReadFile(Path());
+    EXPECT_TRUE(now == bytesA || now == bytesB) << "round " << round << ": " << now.size() << " bytes";
+    PdfColorPrinterSetup read;
+    ASSERT_EQ(LoadPdfColorPrinters(read, Path()), 0);
+    EXPECT_TRUE(read == a || read == b) << "round " << round;
+  }
 }
 
 TEST_F(PdfColorPrintersFile, DialogRefusesASettingsFileWithoutItsPrinterAndCancelKeepsAll) {
