@@ -192,8 +192,11 @@ ResolvedCell ColorListCtrl::ResolveCell(int row, int column) const {
 }
 
 void ColorListCtrl::SetBackgroundPicture(const QPixmap& picture) {
+  // The monitor tick clears and shows the picture on every pass: a clear of
+  // nothing draws nothing, and the two changes of one pass paint once.
+  if (picture.isNull() && background_.isNull()) return;
   background_ = picture;
-  viewport()->repaint();
+  viewport()->update();
 }
 
 void ColorListCtrl::paintEvent(QPaintEvent* event) {

@@ -225,12 +225,8 @@ bool FileInserter::LoadWqxJob(const std::string& name, int selected, const Inser
     return false;  // read as any other job file
   }
   if (kind != 1) return false;
+  // The job's columns were taken from `c` when the insert began.
   auto& job = state_.loadedJobFile;
-  job.moveTo = c.moveTo;
-  job.fromDirectory = c.fromDirectory;
-  job.printerUsed = c.printerUsed;
-  job.addonParameters = c.addonParameters;
-  job.processingParameters = c.processingParameters;
   const int documents = wqx.load ? wqx.load(name) : 0;
   if (documents <= 0) return true;
   InsertColumns columns = c;
