@@ -1,6 +1,5 @@
 #include "monitor/remote/jobx_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/ascii_case.h"
+#include "platform/core/folder_empty.h"
 #include "core/settings_folder.h"
 #include "platform/net/mail_transport.h"
 #include "platform/secrets/secrets.h"
@@ -51,35 +51,6 @@ bool StoredPassword(const std::string& plain, const std::string& undecryptable, 
   }
   out = r.value;
   return true;
-}
-
-// Every file below the open folder goes, read-only ones too; links are
-// removed, never followed; the folders themselves stay.
-void RemoveFilesBelow(int fd, int depth) {
-  int own = ::dup(fd);
-  if (own < 0) return;
-  DIR* dir = ::fdopendir(own);
-  if (!dir) {
-    ::close(own);
-    return;
-  }
-  std::vector<std::string> folders;
-  while (dirent* e = ::readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st {};
-    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISDIR(st.st_mode)) folders.push_back(name);
-    else ::unlinkat(fd, name.c_str(), 0);
-  }
-  ::closedir(dir);
-  if (depth >= 64) return;
-  for (const std::string& name : folders) {
-    int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (sub < 0) continue;
-    RemoveFilesBelow(sub, depth + 1);
-    ::close(sub);
-  }
 }
 
 }  // namespace
@@ -241,7 +212,8 @@ void EmptyJobxTempFolder(const std::string& folder) {
   // Temp is emptied.
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
-  RemoveFilesBelow(fd, 0);
+  // Best effort: what cannot go now is tried again at the next run.
+  EmptyOpenFolder(fd, FolderEmptying{.subFolders = true, .removeSubFolders = false, .stopAtFirstError = false});
   ::close(fd);
 }
 

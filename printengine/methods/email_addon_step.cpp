@@ -1,6 +1,5 @@
 #include "printengine/methods/email_addon_step.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 
 #include "core/mode_flags.h"
 #include "filelist/filelist_services.h"
+#include "platform/core/folder_empty.h"
 #include "platform/core/paths.h"
 
 namespace tkr {
@@ -52,58 +52,6 @@ bool InsideRoots(const std::string& folder, const std::vector<std::string>& root
   return false;
 }
 
-// Walks the open folder; files are deleted, sub-folders handled as asked.
-// `removeSubFolders`: a sub-folder is emptied and removed (else only emptied).
-int EmptyAt(int dirFd, bool recurse, bool removeSubFolders, bool* leftSubFolder) {
-  DIR* dir = ::fdopendir(dirFd);
-  if (!dir) {
-    int e = errno;
-    ::close(dirFd);
-    return e;
-  }
-  int result = 0;
-  for (;;) {
-    errno = 0;
-    dirent* entry = ::readdir(dir);
-    if (!entry) {
-      result = errno;  // 0 at the end of the entries
-      break;
-    }
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st;
-    if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      result = errno;
-      break;
-    }
-    if (S_ISDIR(st.st_mode)) {
-      if (!recurse) {
-        if (leftSubFolder) *leftSubFolder = true;
-        continue;
-      }
-      int sub = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (sub < 0) {
-        result = errno;
-        break;
-      }
-      bool left = false;
-      if ((result = EmptyAt(sub, true, removeSubFolders, &left)) != 0) break;
-      if (removeSubFolders && !left && ::unlinkat(::dirfd(dir), name.c_str(), AT_REMOVEDIR) != 0) {
-        result = errno;
-        break;
-      }
-      continue;
-    }
-    // Files and links alike: the link itself goes, never what it names.
-    if (::unlinkat(::dirfd(dir), name.c_str(), 0) != 0) {
-      result = errno;
-      break;
-    }
-  }
-  ::closedir(dir);
-  return result;
-}
-
 int OpenConfined(const std::string& folder, const std::vector<std::string>& roots) {
   if (!InsideRoots(folder, roots)) return -1;
   const std::string real = RealFolder(folder);
@@ -124,7 +72,9 @@ int EmptyFolder(const std::string& folder, const std::vector<std::string>& roots
   int fd = OpenConfined(folder, roots);
   if (fd == -1) return -1;
   if (fd == -2) return errno;
-  return EmptyAt(fd, true, false, nullptr);
+  int result = EmptyOpenFolder(fd, FolderEmptying{});
+  ::close(fd);
+  return result;
 }
 
 int DeleteFolderTree(const std::string& folder, bool subFolders, const std::vector<std::string>& roots) {
@@ -133,7 +83,9 @@ int DeleteFolderTree(const std::string& folder, bool subFolders, const std::vect
   if (fd == -1) return -1;
   if (fd == -2) return errno;
   bool left = false;
-  if (int result = EmptyAt(fd, subFolders, true, &left)) return result;
+  int result = EmptyOpenFolder(fd, FolderEmptying{.subFolders = subFolders, .removeSubFolders = true}, &left);
+  ::close(fd);
+  if (result != 0) return result;
   if (!left && ::rmdir(RealFolder(folder).c_str()) != 0) return errno;
   return 0;
 }
