@@ -331,5 +331,103 @@ TEST(NamedDestinations, EachSourcesOutlineAndLinksLeadToItsOwnPages) {
   }
 }
 
+// Where each outline entry of `path` leads (a page from 1, 0 for none),
+// named destinations looked up.
+std::vector<int> OutlineTargets(const std::string& path) {
+  std::shared_ptr<QPDF> pdf;
+  std::vector<int> out;
+  if (!pdf::Load(path, "", pdf)) return out;
+  for (auto& item : pdf::OutlineItems(*pdf)) out.push_back(DestPage(*pdf, item.getKey("/Dest")));
+  return out;
+}
+
+// A chain of appends through the library's exports onto a first file with a
+// classic cross-reference table and onto one whose objects sit in object
+// streams behind a cross-reference stream. The sources share resources
+// between pages and bring fields (one name twice), outlines and named
+// destinations (one name twice), one of them through a page range. Each
+// result is an update of its own (one more cross-reference section per
+// append), holds what the session makes of the same sources, and is read
+// alike by qpdf and poppler.
+TEST(IncrementalAppend, AChainOfUpdatesKeepsWhatTheSessionKeeps) {
+  IsolatedEnv env;
+  MakeRichPdf("a.pdf", "A", 2, {.field = "name", .outline = true});
+  MakeNamedDestPdf("b.pdf", "B", 3, 2, false);
+  MakeRichPdf("c.pdf", "C", 3, {.field = "name", .outline = true});
+  MakeNamedDestPdf("d.pdf", "D", 2, 2, false);
+  MakeTextPdf("e.pdf", "E", 1);
+  MakeRichPdf("f.pdf", "F", 2, {.field = "city"});
+  struct Source {
+    std::string file;
+    int first, last;
+  };
+  const std::vector<Source> appended{{"b.pdf", 1, 99999}, {"c.pdf", 2, 3}, {"d.pdf", 1, 99999},
+                                     {"e.pdf", 1, 99999}, {"f.pdf", 1, 99999}};
+
+  Sessions v;
+  ASSERT_NE(v.handle, nullptr) << dlerror();
+  int inst = v.DPLCreateLibrary();
+  int session = v.DPLMergeBegin(inst);
+  ASSERT_EQ(v.DPLMergeAdd(inst, session, "a.pdf", "", 1, INT_MAX), 1);
+  for (auto& s : appended) ASSERT_EQ(v.DPLMergeAdd(inst, session, s.file.c_str(), "", s.first, s.last), 1) << s.file;
+  ASSERT_EQ(v.DPLMergeSave(inst, session, "session.pdf"), 1);
+  v.DPLReleaseLibrary(inst);
+  MergedPdf expected = ReadMerged("session.pdf");
+  ASSERT_TRUE(expected.opened);
+  ASSERT_EQ(expected.pages.size(), 12u);
+  const std::vector<int> expectedTargets = OutlineTargets("session.pdf");
+  ProgramRun expectedDests = RunProgram({"pdfinfo", "-dests", "session.pdf"});
+
+  void* lib = dlopen((BinaryDir() + "/bin/libquirebind.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  using Range = int (*)(char*, char*, char*, int, int);
+  auto appendPages = reinterpret_cast<Range>(dlsym(lib, "getQuirebindToFilePages"));
+  auto create = reinterpret_cast<Range>(dlsym(lib, "getCreatePDFToFilePages"));
+  ASSERT_TRUE(appendPages && create);
+  char none[] = "";
+
+  for (bool objectStreams : {false, true}) {
+    SCOPED_TRACE(objectStreams ? "first file with object streams" : "first file with a table");
+    std::string out = objectStreams ? "streams.pdf" : "table.pdf";
+    std::string a = "a.pdf";
+    if (objectStreams) {
+      ASSERT_EQ(RunProgram({"qpdf", "--object-streams=generate", "a.pdf", out}).exitCode, 0);
+      ASSERT_NE(ReadFile(out).find("/XRef"), std::string::npos);
+    } else {
+      ASSERT_EQ(create(a.data(), out.data(), none, 1, 99999), 1);
+    }
+    for (auto s : appended) ASSERT_EQ(appendPages(s.file.data(), out.data(), none, s.first, s.last), 1) << s.file;
+
+    std::string bytes = ReadFile(out);
+    std::size_t sections = 0;
+    for (std::size_t at = bytes.find("startxref"); at != std::string::npos; at = bytes.find("startxref", at + 1))
+      ++sections;
+    EXPECT_EQ(sections, 1 + appended.size());
+
+    ProgramRun check = QpdfCheck(out);
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
+    MergedPdf m = ReadMerged(out);
+    ASSERT_TRUE(m.opened);
+    EXPECT_EQ(m.pages, expected.pages);
+    EXPECT_EQ(m.outline, expected.outline);
+    EXPECT_EQ(OutlineTargets(out), expectedTargets);
+    EXPECT_EQ(m.fields, expected.fields);
+
+    // poppler reads the same pages in the same order, and the same destinations.
+    ProgramRun text = RunProgram({"pdftotext", out, "-"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    std::vector<std::string> read;
+    static const std::regex label("Page ([0-9]+) of file ([A-Z])");
+    for (std::sregex_iterator it(text.out.begin(), text.out.end(), label), end; it != end; ++it)
+      read.push_back((*it)[2].str() + (*it)[1].str());
+    EXPECT_EQ(read, expected.pages);
+    ProgramRun info = RunProgram({"pdfinfo", out});
+    EXPECT_NE(info.out.find("Pages:           12"), std::string::npos) << info.out;
+    EXPECT_EQ(RunProgram({"pdfinfo", "-dests", out}).out, expectedDests.out);
+  }
+  dlclose(lib);
+}
+
 }  // namespace
 }  // namespace tkr::test
