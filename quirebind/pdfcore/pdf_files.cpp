@@ -47,25 +47,26 @@ class PreadInputSource : public InputSource {
   PreadInputSource(const PreadInputSource&) = delete;
   PreadInputSource& operator=(const PreadInputSource&) = delete;
 
+  // qpdf reads each line of a cross-reference table through this; the line
+  // end is looked for in the block cache itself, without copying a block out
+  // of it for every line.
   qpdf_offset_t findAndSkipNextEOL() override {
-    char buf[4096];
     for (;;) {
-      qpdf_offset_t at = pos_;
-      std::size_t len = read(buf, sizeof buf);
-      if (len == 0) return tell();
-      const char* p1 = static_cast<const char*>(std::memchr(buf, '\r', len));
-      const char* p2 = static_cast<const char*>(std::memchr(buf, '\n', len));
-      const char* p = (p1 && p2) ? std::min(p1, p2) : (p1 ? p1 : p2);
-      if (!p) continue;
-      qpdf_offset_t result = at + (p - buf);
-      seek(result + 1, SEEK_SET);
-      char ch;
-      while (read(&ch, 1) == 1) {
-        if (ch != '\r' && ch != '\n') {
-          unreadCh(ch);
-          break;
-        }
+      if (!Cached() && !Fill()) return tell();
+      const char* begin = cache_ + (pos_ - cacheStart_);
+      const char* stop = cache_ + cacheLen_;
+      const char* p = begin;
+      while (p < stop && *p != '\r' && *p != '\n') ++p;
+      pos_ += p - begin;
+      if (p == stop) continue;
+      const qpdf_offset_t result = pos_;
+      ++pos_;
+      while (Cached() || Fill()) {
+        const char ch = cache_[pos_ - cacheStart_];
+        if (ch != '\r' && ch != '\n') break;
+        ++pos_;
       }
+      last_offset = pos_;
       return result;
     }
   }
@@ -102,10 +103,7 @@ class PreadInputSource : public InputSource {
         pos_ += n;
         continue;
       }
-      ssize_t n = Pread(cache_, kBlock, pos_);
-      cacheStart_ = pos_;
-      cacheLen_ = n > 0 ? n : 0;
-      if (n <= 0) break;
+      if (!Fill()) break;
     }
     return done;
   }
@@ -115,6 +113,15 @@ class PreadInputSource : public InputSource {
 
  private:
   static constexpr std::size_t kBlock = 65536;
+
+  bool Cached() const { return pos_ >= cacheStart_ && pos_ < cacheStart_ + cacheLen_; }
+  // Reads the block from the current position; false at the end of the file.
+  bool Fill() {
+    ssize_t n = Pread(cache_, kBlock, pos_);
+    cacheStart_ = pos_;
+    cacheLen_ = n > 0 ? n : 0;
+    return n > 0;
+  }
 
   ssize_t Pread(char* into, std::size_t length, qpdf_offset_t at) {
     for (;;) {
@@ -1156,13 +1163,15 @@ Result AppendIncremental(const std::string& path, const std::string& source, con
     auto [begin, end] = PageSpan(PageCount(*from), firstPage, lastPage);
     if (begin >= end) return Fail(kNoPages, "The page range leaves no page of " + source + ".");
 
-    // New objects are numbered from the file's size on (or above its
-    // highest number, should its size be short).
+    // New objects are numbered from the file's size on (or, in a file not
+    // written here, above its highest number, should its size be short).
     QPDFObjectHandle oldTrailer = merged->getTrailer();
     QPDFObjectHandle oldSize = oldTrailer.getKey("/Size");
     long long firstNew = oldSize.isInteger() ? oldSize.getIntValue() : 0;
-    std::map<QPDFObjGen, QPDFXRefEntry> xref = merged->getXRefTable();
-    if (!xref.empty()) firstNew = std::max<long long>(firstNew, xref.rbegin()->first.getObj() + 1LL);
+    if (!oldTrailer.getKey(kAppendedMark).isBool()) {
+      std::map<QPDFObjGen, QPDFXRefEntry> xref = merged->getXRefTable();
+      if (!xref.empty()) firstNew = std::max<long long>(firstNew, xref.rbegin()->first.getObj() + 1LL);
+    }
     if (firstNew < 1 || firstNew > 8000000) throw NotIncremental{};
 
     QPDF scratch;

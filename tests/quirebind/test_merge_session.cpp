@@ -429,5 +429,37 @@ TEST(IncrementalAppend, AChainOfUpdatesKeepsWhatTheSessionKeeps) {
   dlclose(lib);
 }
 
+// Files whose lines end in a carriage return alone, or in CR LF, are read
+// line by line like those with line feeds, and take an appended update.
+TEST(IncrementalAppend, LinesEndingInCarriageReturnsAreReadAndAppendedTo) {
+  IsolatedEnv env;
+  MakeTextPdf("plain.pdf", "A", 2);
+  {
+    QPDF pdf;
+    pdf.processFile("plain.pdf");
+    QPDFWriter writer(pdf, "lf.pdf");
+    writer.setQDFMode(true);  // uncompressed and line-oriented: every line end can be changed
+    writer.write();
+  }
+  MakeTextPdf("b.pdf", "B", 1);
+  const std::string lf = ReadFile("lf.pdf");
+  for (const char* ending : {"\n", "\r"}) {
+    SCOPED_TRACE(ending[0] == '\r' ? "CR" : "LF");
+    std::string bytes = lf;
+    std::replace(bytes.begin(), bytes.end(), '\n', ending[0]);  // same length: offsets stay right
+    // ... except after "stream", where a line feed is the rule.
+    for (std::size_t at = bytes.find("stream\r"); at != std::string::npos; at = bytes.find("stream\r", at + 1))
+      bytes[at + 6] = '\n';
+    WriteFile("first.pdf", bytes);
+    bool unsuitable = true;
+    pdf::Result r = pdf::AppendIncremental("first.pdf", "b.pdf", "", 1, INT_MAX, unsuitable);
+    ASSERT_TRUE(r) << r.text;
+    EXPECT_FALSE(unsuitable);
+    EXPECT_EQ(ReadMerged("first.pdf").pages, (std::vector<std::string>{"A1", "A2", "B1"}));
+    ProgramRun check = QpdfCheck("first.pdf");
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+  }
+}
+
 }  // namespace
 }  // namespace tkr::test
