@@ -47,25 +47,26 @@ class PreadInputSource : public InputSource {
   PreadInputSource(const PreadInputSource&) = delete;
   PreadInputSource& operator=(const PreadInputSource&) = delete;
 
+  // qpdf reads each line of a cross-reference table through this; the line
+  // end is looked for in the block cache itself, without copying a block out
+  // of it for every line.
   qpdf_offset_t findAndSkipNextEOL() override {
-    char buf[4096];
     for (;;) {
-      qpdf_offset_t at = pos_;
-      std::size_t len = read(buf, sizeof buf);
-      if (len == 0) return tell();
-      const char* p1 = static_cast<const char*>(std::memchr(buf, '\r', len));
-      const char* p2 = static_cast<const char*>(std::memchr(buf, '\n', len));
-      const char* p = (p1 && p2) ? std::min(p1, p2) : (p1 ? p1 : p2);
-      if (!p) continue;
-      qpdf_offset_t result = at + (p - buf);
-      seek(result + 1, SEEK_SET);
-      char ch;
-      while (read(&ch, 1) == 1) {
-        if (ch != '\r' && ch != '\n') {
-          unreadCh(ch);
-          break;
-        }
+      if (!Cached() && !Fill()) return tell();
+      const char* begin = cache_ + (pos_ - cacheStart_);
+      const char* stop = cache_ + cacheLen_;
+      const char* p = begin;
+      while (p < stop && *p != '\r' && *p != '\n') ++p;
+      pos_ += p - begin;
+      if (p == stop) continue;
+      const qpdf_offset_t result = pos_;
+      ++pos_;
+      while (Cached() || Fill()) {
+        const char ch = cache_[pos_ - cacheStart_];
+        if (ch != '\r' && ch != '\n') break;
+        ++pos_;
       }
+      last_offset = pos_;
       return result;
     }
   }
@@ -102,10 +103,7 @@ class PreadInputSource : public InputSource {
         pos_ += n;
         continue;
       }
-      ssize_t n = Pread(cache_, kBlock, pos_);
-      cacheStart_ = pos_;
-      cacheLen_ = n > 0 ? n : 0;
-      if (n <= 0) break;
+      if (!Fill()) break;
     }
     return done;
   }
@@ -115,6 +113,15 @@ class PreadInputSource : public InputSource {
 
  private:
   static constexpr std::size_t kBlock = 65536;
+
+  bool Cached() const { return pos_ >= cacheStart_ && pos_ < cacheStart_ + cacheLen_; }
+  // Reads the block from the current position; false at the end of the file.
+  bool Fill() {
+    ssize_t n = Pread(cache_, kBlock, pos_);
+    cacheStart_ = pos_;
+    cacheLen_ = n > 0 ? n : 0;
+    return n > 0;
+  }
 
   ssize_t Pread(char* into, std::size_t length, qpdf_offset_t at) {
     for (;;) {
@@ -465,6 +472,12 @@ class DestRenamer {
 };
 
 }  // namespace
+
+void NamedDests::Each(
+    const std::function<void(bool byName, const std::string& key, QPDFObjectHandle value)>& visit) const {
+  for (auto& [key, value] : names_) visit(true, key, value);
+  for (auto& [key, value] : strings_) visit(false, key, value);
+}
 
 void NamedDests::Read(QPDF& pdf) {
   try {
@@ -865,26 +878,244 @@ bool LastXref(int fd, off_t size, long long& offset) {
 // The trailer key that marks an update made here.
 constexpr const char* kAppendedMark = "/TKRAppended";
 
-// One object as it is written into the update.
-void WriteObject(std::string& out, QPDFObjectHandle object, int id, int generation) {
-  out += std::to_string(id) + " " + std::to_string(generation) + " obj\n";
-  if (object.isStream()) {
-    std::shared_ptr<Buffer> data = object.getRawStreamData();
-    QPDFObjectHandle dict = object.getDict().shallowCopy();
-    dict.replaceKey("/Length", QPDFObjectHandle::newInteger(static_cast<long long>(data->getSize())));
-    out += dict.unparse();
-    out += "\nstream\n";
-    out.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-    out += "\nendstream";
-  } else {
-    out += object.unparseResolved();
+// The merged file cannot take an update made here; it is rewritten whole.
+struct NotIncremental {};
+
+std::string NameText(const std::string& name) { return QPDFObjectHandle::newName(name).unparse(); }
+
+std::string RefText(QPDFObjGen og) { return std::to_string(og.getObj()) + " " + std::to_string(og.getGen()) + " R"; }
+
+// The text of a dictionary of the merged file with some keys changed: the
+// text of a change goes in place of the key's value, an empty one drops the
+// key. References in the old values stay as they are.
+std::string DictText(QPDFObjectHandle old, const std::map<std::string, std::string>& changes) {
+  std::string text = "<<";
+  if (old.isDictionary()) {
+    for (auto& [key, value] : old.getDictAsMap()) {
+      if (changes.count(key) || (!value.isIndirect() && value.isNull())) continue;
+      text += NameText(key) + " " + value.unparse() + " ";
+    }
   }
-  out += "\nendobj\n";
+  for (auto& [key, value] : changes)
+    if (!value.empty()) text += NameText(key) + " " + value + " ";
+  return text + ">>";
 }
 
-// An object of the old file that the update writes anew.
-void Changed(std::map<int, int>& changed, QPDFObjectHandle object, int firstNew) {
-  if (object.isIndirect() && object.getObjectID() < firstNew) changed[object.getObjectID()] = object.getGeneration();
+// The bytes of an update to a merged file. Its new objects are built in a
+// scratch document, never in the merged file's own: in the qpdf this is
+// built on, the first object number a loaded document hands out costs a read
+// of every object of its file. The scratch objects are written with numbers
+// from the merged file's size on; a scratch object that stands for an object
+// of the merged file is written as a reference to that object.
+class UpdateWriter {
+ public:
+  // `base`: the offset in the file of the update's first byte.
+  UpdateWriter(QPDF& scratch, long long firstNew, long long base) : scratch_(scratch), next_(firstNew), base_(base) {}
+
+  // An empty dictionary of the scratch document that stands for `old`;
+  // `fresh` tells whether it was made just now.
+  QPDFObjectHandle Stand(QPDFObjectHandle old, bool* fresh = nullptr) {
+    auto [it, made] = stands_.emplace(old.getObjGen(), QPDFObjectHandle());
+    if (made) {
+      it->second = scratch_.makeIndirectObject(QPDFObjectHandle::newDictionary());
+      StandFor(it->second, old.getObjGen());
+    }
+    if (fresh) *fresh = made;
+    return it->second;
+  }
+  void StandFor(QPDFObjectHandle stand, QPDFObjGen old) { alias_[stand.getObjGen()] = old; }
+  long long Allocate() { return next_++; }
+  long long NextFree() const { return next_; }
+
+  // The reference to a scratch object; one seen for the first time is
+  // numbered now and written by Drain.
+  std::string Ref(QPDFObjectHandle o) {
+    QPDFObjGen og = o.getObjGen();
+    if (auto a = alias_.find(og); a != alias_.end()) return RefText(a->second);
+    auto [it, fresh] = numbers_.emplace(og, 0);
+    if (fresh) {
+      it->second = Allocate();
+      queue_.push_back(o);
+    }
+    return std::to_string(it->second) + " 0 R";
+  }
+  // A scratch object's text (its value, not a reference, when `top`).
+  void Render(std::string& out, QPDFObjectHandle o, bool top = false) {
+    if (!top && o.isIndirect()) {
+      out += Ref(o);
+    } else if (o.isArray()) {
+      out += "[";
+      for (auto& item : o.getArrayAsVector()) {
+        Render(out, item);
+        out += " ";
+      }
+      out += "]";
+    } else if (o.isDictionary()) {
+      RenderDict(out, o, nullptr);
+    } else {
+      out += o.unparse();
+    }
+  }
+  std::string Text(QPDFObjectHandle o) {
+    std::string out;
+    Render(out, o);
+    return out;
+  }
+
+  void Object(long long id, int generation, const std::string& content) {
+    Start(id, generation);
+    body_ += content;
+    body_ += "\nendobj\n";
+  }
+  // A scratch object written under the number of the merged file's `old`.
+  void ObjectAs(QPDFObjectHandle o, QPDFObjGen old) {
+    StandFor(o, old);
+    Start(old.getObj(), old.getGen());
+    Content(o);
+  }
+  // Writes every scratch object referred to so far, and those they refer to.
+  void Drain() {
+    for (std::size_t i = 0; i < queue_.size(); ++i) {
+      QPDFObjectHandle o = queue_[i];
+      Start(numbers_[o.getObjGen()], 0);
+      Content(o);
+    }
+    queue_.clear();
+  }
+
+  // The cross-reference section and trailer; `trailer` holds the trailer's
+  // keys other than /Size.
+  std::string Finish(const std::string& trailerKeys) {
+    const long long xrefAt = base_ + static_cast<long long>(body_.size());
+    body_ += "xref\n";
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      auto run = it;
+      long long next = it->first;
+      while (run != entries_.end() && run->first == next) {
+        ++run;
+        ++next;
+      }
+      body_ += std::to_string(it->first) + " " + std::to_string(next - it->first) + "\n";
+      for (; it != run; ++it) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010lld %05d n\r\n", it->second.first, it->second.second);
+        body_ += line;
+      }
+    }
+    body_ += "trailer\n<< /Size " + std::to_string(next_) + " " + trailerKeys + " >>\nstartxref\n" +
+             std::to_string(xrefAt) + "\n%%EOF\n";
+    return std::move(body_);
+  }
+
+ private:
+  void Start(long long id, int generation) {
+    entries_[id] = {base_ + static_cast<long long>(body_.size()), generation};
+    body_ += std::to_string(id) + " " + std::to_string(generation) + " obj\n";
+  }
+  // Streams keep their data as stored, filters and all.
+  void Content(QPDFObjectHandle o) {
+    if (o.isStream()) {
+      std::shared_ptr<Buffer> data = o.getRawStreamData();
+      const std::string length = std::to_string(data->getSize());
+      RenderDict(body_, o.getDict(), &length);
+      body_ += "\nstream\n";
+      body_.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+      body_ += "\nendstream";
+    } else {
+      Render(body_, o, true);
+    }
+    body_ += "\nendobj\n";
+  }
+  void RenderDict(std::string& out, QPDFObjectHandle dict, const std::string* length) {
+    out += "<<";
+    for (auto& [key, value] : dict.getDictAsMap()) {
+      if ((length && key == "/Length") || (!value.isIndirect() && value.isNull())) continue;
+      out += NameText(key) + " ";
+      Render(out, value);
+      out += " ";
+    }
+    if (length) out += "/Length " + *length + " ";
+    out += ">>";
+  }
+
+  QPDF& scratch_;
+  long long next_;
+  long long base_;
+  std::string body_;
+  std::map<long long, std::pair<long long, int>> entries_;  // number -> offset, generation
+  std::map<QPDFObjGen, QPDFObjGen> alias_;                  // scratch object -> merged file's object
+  std::map<QPDFObjGen, QPDFObjectHandle> stands_;           // merged file's object -> its stand-in
+  std::map<QPDFObjGen, long long> numbers_;                 // scratch object -> its new number
+  std::vector<QPDFObjectHandle> queue_;
+};
+
+// A value of the merged file as a value of the scratch document: objects of
+// its own become stand-ins, everything else is copied.
+QPDFObjectHandle Mirror(UpdateWriter& w, QPDFObjectHandle old, int depth = 0) {
+  if (old.isIndirect()) return w.Stand(old);
+  if (depth > 32) return QPDFObjectHandle::newNull();
+  if (old.isArray()) {
+    QPDFObjectHandle out = QPDFObjectHandle::newArray();
+    for (auto& item : old.getArrayAsVector()) out.appendItem(Mirror(w, item, depth + 1));
+    return out;
+  }
+  if (old.isDictionary()) {
+    QPDFObjectHandle out = QPDFObjectHandle::newDictionary();
+    for (auto& [key, value] : old.getDictAsMap()) out.replaceKey(key, Mirror(w, value, depth + 1));
+    return out;
+  }
+  return QPDFObjectHandle::parse(old.unparse());
+}
+
+// A field of the merged file as far as a new field's name depends on it:
+// its partial name, its parent and its kids.
+QPDFObjectHandle MirrorField(UpdateWriter& w, QPDFObjectHandle field, QPDFObjectHandle parent, int depth) {
+  if (!field.isIndirect()) throw NotIncremental{};
+  bool fresh = false;
+  QPDFObjectHandle stand = w.Stand(field, &fresh);
+  if (!fresh || !field.isDictionary()) return stand;
+  QPDFObjectHandle name = field.getKey("/T");
+  if (name.isString()) stand.replaceKey("/T", QPDFObjectHandle::parse(name.unparse()));
+  if (parent.isInitialized()) stand.replaceKey("/Parent", parent);
+  QPDFObjectHandle kids = field.getKey("/Kids");
+  if (kids.isArray() && depth < kMaxOutlineDepth) {
+    QPDFObjectHandle mirrored = QPDFObjectHandle::newArray();
+    for (auto& kid : kids.getArrayAsVector())
+      if (kid.isDictionary()) mirrored.appendItem(MirrorField(w, kid, stand, depth + 1));
+    stand.replaceKey("/Kids", mirrored);
+  }
+  return stand;
+}
+
+// The merged file's form in the scratch document: its fields (for the names
+// new fields must not take) and its default resources (for the names new
+// resources must not take) as stand-ins, its other keys as they are.
+QPDFObjectHandle MirrorForm(QPDF& scratch, UpdateWriter& w, QPDFObjectHandle old) {
+  QPDFObjectHandle form = QPDFObjectHandle::newDictionary();
+  if (old.isDictionary()) {
+    for (auto& [key, value] : old.getDictAsMap()) {
+      if (key == "/Fields" && value.isArray()) {
+        QPDFObjectHandle fields = QPDFObjectHandle::newArray();
+        for (auto& field : value.getArrayAsVector()) fields.appendItem(MirrorField(w, field, {}, 0));
+        form.replaceKey(key, fields);
+      } else if (key == "/DR" && value.isDictionary()) {
+        QPDFObjectHandle dr = QPDFObjectHandle::newDictionary();
+        for (auto& [type, resources] : value.getDictAsMap()) {
+          if (!resources.isDictionary()) {
+            dr.replaceKey(type, Mirror(w, resources));
+            continue;
+          }
+          QPDFObjectHandle mirrored = QPDFObjectHandle::newDictionary();
+          for (auto& [name, resource] : resources.getDictAsMap()) mirrored.replaceKey(name, Mirror(w, resource));
+          dr.replaceKey(type, mirrored);
+        }
+        form.replaceKey(key, dr);
+      } else {
+        form.replaceKey(key, Mirror(w, value));
+      }
+    }
+  }
+  return scratch.makeIndirectObject(form);
 }
 
 }  // namespace
@@ -918,143 +1149,195 @@ Result AppendIncremental(const std::string& path, const std::string& source, con
     QPDFObjectHandle catalog = merged->getRoot();
     QPDFObjectHandle pagesRoot = catalog.getKey("/Pages");
     if (!table || merged->isEncrypted() || merged->anyWarnings() || !catalog.isIndirect() ||
-        !pagesRoot.isIndirect() || !pagesRoot.getKey("/Kids").isArray() || st.st_ino != link.st_ino) {
-      unsuitable = true;
-      return {};
-    }
+        !pagesRoot.isIndirect() || !pagesRoot.getKey("/Kids").isArray() || st.st_ino != link.st_ino)
+      throw NotIncremental{};
 
     // A file whose last update is one of these was checked when that update
     // was made, and only pages read from a checked source were added since;
     // any other file has its page tree read once here, as a full load would.
     if (!merged->getTrailer().getKey(kAppendedMark).isBool()) {
       PageTree tree = ReadPageTree(*merged);
-      if (!tree.root.isInitialized() || tree.depth > kMaxNestedPageTree) {
-        unsuitable = true;
-        return {};
-      }
+      if (!tree.root.isInitialized() || tree.depth > kMaxNestedPageTree) throw NotIncremental{};
     }
 
     auto [begin, end] = PageSpan(PageCount(*from), firstPage, lastPage);
     if (begin >= end) return Fail(kNoPages, "The page range leaves no page of " + source + ".");
-    // Objects made from here on get numbers above this one.
-    const int firstNew = merged->makeIndirectObject(QPDFObjectHandle::newNull()).getObjectID() + 1;
-    std::map<int, int> changed;
-    Changed(changed, catalog, firstNew);
-    Changed(changed, pagesRoot, firstNew);
 
-    // The fields already there are read before the new pages arrive.
-    QPDFAcroFormDocumentHelper fromForms(*from);
-    std::unique_ptr<QPDFAcroFormDocumentHelper> forms;
-    if (fromForms.hasAcroForm()) {
-      forms = std::make_unique<QPDFAcroFormDocumentHelper>(*merged);
-      (void)forms->getFormFields();
+    // New objects are numbered from the file's size on (or, in a file not
+    // written here, above its highest number, should its size be short).
+    QPDFObjectHandle oldTrailer = merged->getTrailer();
+    QPDFObjectHandle oldSize = oldTrailer.getKey("/Size");
+    long long firstNew = oldSize.isInteger() ? oldSize.getIntValue() : 0;
+    if (!oldTrailer.getKey(kAppendedMark).isBool()) {
+      std::map<QPDFObjGen, QPDFXRefEntry> xref = merged->getXRefTable();
+      if (!xref.empty()) firstNew = std::max<long long>(firstNew, xref.rbegin()->first.getObj() + 1LL);
     }
+    if (firstNew < 1 || firstNew > 8000000) throw NotIncremental{};
+
+    QPDF scratch;
+    scratch.setSuppressWarnings(true);
+    scratch.emptyPDF();
+    // The update starts on a line of its own, after the old file's last byte.
+    UpdateWriter w(scratch, firstNew, static_cast<long long>(st.st_size) + 1);
+    QPDFObjectHandle scratchPages = scratch.getRoot().getKey("/Pages");
+    w.StandFor(scratchPages, pagesRoot.getObjGen());
 
     // The pages hang from the root of the old tree, each with everything it
     // inherited in its source, and nothing it would inherit from the root.
     from->pushInheritedAttributesToPage();
     std::vector<QPDFObjectHandle> sourcePages = from->getAllPages();
-    QPDFObjectHandle kids = pagesRoot.getKey("/Kids");
     std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> copied;  // new page, source page
+    std::vector<QPDFObjectHandle> newPages;
     for (int i = begin; i < end; ++i) {
       QPDFObjectHandle page = sourcePages[i];
       page.removeKey("/Parent");
-      QPDFObjectHandle copy = merged->copyForeignObject(page);
-      copy.replaceKey("/Parent", pagesRoot);
+      QPDFObjectHandle copy = scratch.copyForeignObject(page);
+      copy.replaceKey("/Parent", scratchPages);
       if (!copy.hasKey("/Resources")) copy.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
       if (!copy.hasKey("/Rotate") && pagesRoot.hasKey("/Rotate"))
         copy.replaceKey("/Rotate", QPDFObjectHandle::newInteger(0));
       if (!copy.hasKey("/CropBox") && pagesRoot.hasKey("/CropBox"))
         copy.replaceKey("/CropBox", copy.getKey("/MediaBox"));
-      kids.appendItem(copy);
       copied.emplace_back(copy, page);
+      newPages.push_back(copy);
     }
-    QPDFObjectHandle count = pagesRoot.getKey("/Count");
-    pagesRoot.replaceKey("/Count", QPDFObjectHandle::newInteger((count.isInteger() ? count.getIntValue() : 0) +
-                                                                 static_cast<long long>(copied.size())));
-    if (kids.isIndirect()) Changed(changed, kids, firstNew);
 
+    // Forms: the new fields join the old ones, renamed where a name is taken.
+    std::map<std::string, std::string> catalogChanges;
+    QPDFAcroFormDocumentHelper fromForms(*from);
+    QPDFObjectHandle oldForm = catalog.getKey("/AcroForm");
+    QPDFObjectHandle form;
     if (fromForms.hasAcroForm()) {
-      for (auto& [copy, page] : copied) forms->fixCopiedAnnotations(copy, page, fromForms);
+      scratch.getRoot().replaceKey("/AcroForm", MirrorForm(scratch, w, oldForm));
+      QPDFAcroFormDocumentHelper forms(scratch);
+      (void)forms.getFormFields();
+      for (auto& [copy, page] : copied) forms.fixCopiedAnnotations(copy, page, fromForms);
       QPDFObjectHandle need = from->getRoot().getKey("/AcroForm").getKey("/NeedAppearances");
-      if (need.isBool() && need.getBoolValue()) forms->setNeedAppearances(true);
-      QPDFObjectHandle acro = catalog.getKey("/AcroForm");
-      Changed(changed, acro, firstNew);
-      Changed(changed, acro.getKey("/Fields"), firstNew);
-      Changed(changed, acro.getKey("/DR"), firstNew);
-      Changed(changed, acro.getKey("/DR").getKey("/Font"), firstNew);
+      if (need.isBool() && need.getBoolValue()) forms.setNeedAppearances(true);
+      form = scratch.getRoot().getKey("/AcroForm");
     }
 
+    // The outline of the source follows the old one.
     QPDFObjectHandle outlines = catalog.getKey("/Outlines");
-    QPDFObjectHandle lastItem = outlines.isDictionary() ? outlines.getKey("/Last") : QPDFObjectHandle::newNull();
+    const bool oldOutline = outlines.isDictionary();
+    if (oldOutline && !outlines.isIndirect()) throw NotIncremental{};
+    QPDFObjectHandle oldLast = oldOutline ? outlines.getKey("/Last") : QPDFObjectHandle::newNull();
+    const bool linkOutline = oldLast.isDictionary() && outlines.getKey("/First").isDictionary();
+    if (linkOutline && !oldLast.isIndirect()) throw NotIncremental{};
     std::vector<QPDFObjectHandle> outlineTop;
-    if (AppendOutline(*merged, *from, &outlineTop)) {
-      Changed(changed, catalog.getKey("/Outlines"), firstNew);
-      if (lastItem.isDictionary()) Changed(changed, lastItem, firstNew);
+    QPDFObjectHandle outlineRoot;
+    long long outlineCount = 0;
+    QPDFObjectHandle sourceOutlines = from->getRoot().getKey("/Outlines");
+    QPDFObjectHandle sourceFirst = KeyOf(sourceOutlines, "/First");
+    if (sourceFirst.isDictionary() && sourceFirst.isIndirect()) {
+      std::set<QPDFObjGen> seen;
+      for (QPDFObjectHandle item = scratch.copyForeignObject(sourceFirst); item.isDictionary();
+           item = item.getKey("/Next")) {
+        if (outlineTop.size() >= kMaxOutlineItems || !seen.insert(item.getObjGen()).second) break;
+        outlineTop.push_back(item);
+      }
+    }
+    if (!outlineTop.empty()) {
+      outlineTop.back().removeKey("/Next");
+      outlineTop.front().removeKey("/Prev");
+      outlineRoot = oldOutline ? w.Stand(outlines)
+                               : scratch.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines >>"));
+      for (auto& item : outlineTop) item.replaceKey("/Parent", outlineRoot);
+      if (linkOutline) outlineTop.front().replaceKey("/Prev", w.Stand(oldLast));
+      QPDFObjectHandle added = QPDFObjectHandle::newDictionary();
+      added.replaceKey("/First", outlineTop.front());
+      std::set<QPDFObjGen> counted;
+      outlineCount = Recount(added, true, 0, counted);
+      if (linkOutline) {
+        QPDFObjectHandle count = outlines.getKey("/Count");
+        if (count.isInteger() && count.getIntValue() >= 0) {
+          outlineCount += count.getIntValue();
+        } else {
+          std::set<QPDFObjGen> old;
+          outlineCount += Recount(outlines, true, 0, old);
+        }
+      }
     }
 
     // Named destinations: the merged file's are read only when the source
-    // brings some, and then written anew as new objects (the catalog is
-    // written anew anyway).
+    // brings some, and then written anew as new objects.
+    NamedDests dests;
+    std::set<std::pair<bool, std::string>> oldDests;
+    bool carried = false;
     if (HasNamedDests(*from)) {
-      NamedDests dests;
       dests.Read(*merged);
-      std::vector<QPDFObjectHandle> newPages;
-      for (auto& [copy, page] : copied) newPages.push_back(copy);
-      if (dests.Carry(*merged, *from, newPages, outlineTop)) dests.Store(*merged);
+      dests.Each([&](bool byName, const std::string& key, QPDFObjectHandle) { oldDests.emplace(byName, key); });
+      carried = dests.Carry(scratch, *from, newPages, outlineTop);
     }
 
-    // Damage found only while copying: the whole file is better rewritten.
-    if (merged->anyWarnings()) {
-      unsuitable = true;
-      return {};
+    // Damage found only while reading: the whole file is better rewritten.
+    if (merged->anyWarnings()) throw NotIncremental{};
+
+    // The merged file's objects that change, then the new objects they lead to.
+    std::string kids = pagesRoot.getKey("/Kids").unparseResolved();
+    kids.erase(kids.find_last_of(']'));
+    for (auto& page : newPages) kids += w.Ref(page) + " ";
+    kids += "]";
+    QPDFObjectHandle count = pagesRoot.getKey("/Count");
+    long long pages = (count.isInteger() ? count.getIntValue() : 0) + static_cast<long long>(newPages.size());
+    w.Object(pagesRoot.getObjectID(), pagesRoot.getGeneration(),
+             DictText(pagesRoot, {{"/Kids", kids}, {"/Count", std::to_string(pages)}}));
+
+    if (form.isInitialized()) {
+      if (oldForm.isDictionary() && oldForm.isIndirect()) w.ObjectAs(form, oldForm.getObjGen());
+      else catalogChanges["/AcroForm"] = w.Ref(form);
     }
 
-    // The update: the new objects and the new versions, then their table.
-    std::string update;
-    const off_t base = st.st_size + 1;
-    update += "\n";
-    std::map<int, std::pair<long long, int>> entries;  // id -> offset, generation
-    for (auto& [id, generation] : changed) {
-      entries[id] = {base + static_cast<long long>(update.size()) - 1, generation};
-      WriteObject(update, merged->getObjectByID(id, generation), id, generation);
-    }
-    const int lastNew = merged->makeIndirectObject(QPDFObjectHandle::newNull()).getObjectID() - 1;
-    for (int id = firstNew; id <= lastNew; ++id) {
-      QPDFObjectHandle object = merged->getObjectByID(id, 0);
-      entries[id] = {base + static_cast<long long>(update.size()) - 1, 0};
-      WriteObject(update, object, id, 0);
-    }
-    const long long xrefAt = base + static_cast<long long>(update.size()) - 1;
-    update += "xref\n";
-    for (auto it = entries.begin(); it != entries.end();) {
-      auto run = it;
-      int next = it->first;
-      while (run != entries.end() && run->first == next) {
-        ++run;
-        ++next;
+    if (!outlineTop.empty()) {
+      if (oldOutline) {
+        std::map<std::string, std::string> changes{{"/Last", w.Ref(outlineTop.back())},
+                                                   {"/Count", std::to_string(outlineCount)}};
+        if (!linkOutline) changes["/First"] = w.Ref(outlineTop.front());
+        w.Object(outlines.getObjectID(), outlines.getGeneration(), DictText(outlines, changes));
+      } else {
+        outlineRoot.replaceKey("/First", outlineTop.front());
+        outlineRoot.replaceKey("/Last", outlineTop.back());
+        outlineRoot.replaceKey("/Count", QPDFObjectHandle::newInteger(outlineCount));
+        catalogChanges["/Outlines"] = w.Ref(outlineRoot);
       }
-      update += std::to_string(it->first) + " " + std::to_string(next - it->first) + "\n";
-      for (; it != run; ++it) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010lld %05d n\r\n", it->second.first, it->second.second);
-        update += line;
+      if (linkOutline)
+        w.Object(oldLast.getObjectID(), oldLast.getGeneration(),
+                 DictText(oldLast, {{"/Next", w.Ref(outlineTop.front())}}));
+    }
+
+    if (carried) {
+      // One dictionary of the names, one flat name-tree leaf of the strings
+      // (in the byte order readers search by); an old name keeps its old
+      // value, a new one is written from the scratch document.
+      std::string names, strings;
+      dests.Each([&](bool byName, const std::string& key, QPDFObjectHandle value) {
+        std::string text = oldDests.count({byName, key}) ? value.unparse() : w.Text(value);
+        if (byName) names += NameText("/" + key) + " " + text + " ";
+        else strings += QPDFObjectHandle::newString(key).unparse() + " " + text + " ";
+      });
+      if (!names.empty()) {
+        long long id = w.Allocate();
+        w.Object(id, 0, "<<" + names + ">>");
+        catalogChanges["/Dests"] = std::to_string(id) + " 0 R";
+      }
+      if (!strings.empty()) {
+        long long leaf = w.Allocate();
+        w.Object(leaf, 0, "<< /Names [" + strings + "] >>");
+        long long id = w.Allocate();
+        w.Object(id, 0, DictText(KeyOf(catalog, "/Names"), {{"/Dests", std::to_string(leaf) + " 0 R"}}));
+        catalogChanges["/Names"] = std::to_string(id) + " 0 R";
       }
     }
-    QPDFObjectHandle oldTrailer = merged->getTrailer();
-    QPDFObjectHandle trailer = QPDFObjectHandle::newDictionary();
-    QPDFObjectHandle size = oldTrailer.getKey("/Size");
-    long long newSize = std::max<long long>(size.isInteger() ? size.getIntValue() : 0, lastNew + 1);
-    trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(newSize));
-    trailer.replaceKey("/Root", catalog);
-    trailer.replaceKey("/Prev", QPDFObjectHandle::newInteger(previous));
-    trailer.replaceKey(kAppendedMark, QPDFObjectHandle::newBool(true));
-    if (oldTrailer.hasKey("/Info")) trailer.replaceKey("/Info", oldTrailer.getKey("/Info"));
-    if (oldTrailer.getKey("/ID").isArray()) trailer.replaceKey("/ID", oldTrailer.getKey("/ID"));
-    update += "trailer\n" + trailer.unparse() + "\nstartxref\n" + std::to_string(xrefAt) + "\n%%EOF\n";
 
-    // The update starts on a line of its own; the byte before it is that
-    // line's end.
+    w.Object(catalog.getObjectID(), catalog.getGeneration(), DictText(catalog, catalogChanges));
+    w.Drain();
+
+    std::string trailer = "/Root " + RefText(catalog.getObjGen()) + " /Prev " + std::to_string(previous) + " " +
+                          kAppendedMark + " true";
+    if (oldTrailer.hasKey("/Info")) trailer += " /Info " + oldTrailer.getKey("/Info").unparse();
+    if (oldTrailer.getKey("/ID").isArray()) trailer += " /ID " + oldTrailer.getKey("/ID").unparse();
+    const std::string update = "\n" + w.Finish(trailer);
+
     WriteResult written = ReplaceFileAtomic(
         path,
         [&](int out) -> std::string {
@@ -1077,6 +1360,9 @@ Result AppendIncremental(const std::string& path, const std::string& source, con
         },
         st.st_mode & 07777);
     if (!written) return Fail(kCannotWrite, written.error);
+    return {};
+  } catch (NotIncremental&) {
+    unsuitable = true;
     return {};
   } catch (QPDFExc& e) {
     return Fail(e.getErrorCode() == qpdf_e_password ? kPassword : kDamaged,

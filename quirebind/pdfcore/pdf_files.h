@@ -8,6 +8,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <climits>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -85,7 +86,11 @@ void AppendPages(QPDF& to, QPDF& from);
 // over the old file, so a failure leaves the old file as it was.
 // `unsuitable` is set, with nothing done, when the file cannot take such an
 // update (encrypted, its last cross-reference section not found, repaired
-// on loading, reached through a link); the caller then rewrites it whole.
+// on loading, reached through a link, an outline or form field not stored
+// as an object of its own); the caller then rewrites it whole. Of the merged
+// file only what changes is read: its trailer, catalog, page tree root and
+// outline root, and its form and named destinations only when the source
+// brings some.
 Result AppendIncremental(const std::string& path, const std::string& source, const std::string& password,
                          int firstPage, int lastPage, bool& unsuitable);
 
@@ -114,6 +119,9 @@ class NamedDests {
   // changed, no object that was there before is.
   void Store(QPDF& pdf) const;
   bool Empty() const { return names_.empty() && strings_.empty(); }
+  // Each destination: those named by a name object, then those named by a
+  // string, each in byte order of its name.
+  void Each(const std::function<void(bool byName, const std::string& key, QPDFObjectHandle value)>& visit) const;
 
  private:
   bool Taken(const std::string& key) const { return names_.count(key) || strings_.count(key); }

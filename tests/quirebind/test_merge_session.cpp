@@ -331,5 +331,147 @@ TEST(NamedDestinations, EachSourcesOutlineAndLinksLeadToItsOwnPages) {
   }
 }
 
+// Where each outline entry of `path` leads (a page from 1, 0 for none),
+// named destinations looked up.
+std::vector<int> OutlineTargets(const std::string& path) {
+  std::shared_ptr<QPDF> pdf;
+  std::vector<int> out;
+  if (!pdf::Load(path, "", pdf)) return out;
+  for (auto& item : pdf::OutlineItems(*pdf)) out.push_back(DestPage(*pdf, item.getKey("/Dest")));
+  return out;
+}
+
+// Chains of appends through the library's exports, onto a first file with a
+// classic cross-reference table that holds a form and an outline in its
+// catalog, and onto a plain one whose objects sit in object streams behind a
+// cross-reference stream. The sources share resources between pages and
+// bring fields (one name twice), outlines, named destinations (one name
+// twice) and an open password; one joins through a page range. Each result
+// is an update of its own (one more cross-reference section per append),
+// holds what the session makes of the same sources, and is read alike by
+// qpdf and poppler.
+TEST(IncrementalAppend, AChainOfUpdatesKeepsWhatTheSessionKeeps) {
+  IsolatedEnv env;
+  MakeRichPdf("a.pdf", "A", 2, {.field = "name", .outline = true});
+  MakeNamedDestPdf("b.pdf", "B", 3, 2, false);
+  MakeRichPdf("c.pdf", "C", 3, {.field = "name", .outline = true});
+  MakeNamedDestPdf("d.pdf", "D", 2, 2, false);
+  MakeTextPdf("e.pdf", "E", 1);
+  MakeRichPdf("f.pdf", "F", 2, {.field = "city"});
+  MakeRichPdf("g.pdf", "G", 1, {.password = "pw"});
+  struct Source {
+    std::string file;
+    int first = 1, last = 99999;
+    std::string password;
+  };
+  struct Chain {
+    const char* name;
+    bool objectStreams;
+    std::vector<Source> sources;  // the first one starts the merged file
+  };
+  const Chain chains[] = {
+      {"table", false, {{"a.pdf"}, {"b.pdf"}, {"c.pdf", 1, 2}, {"g.pdf", 1, 99999, "pw"}, {"d.pdf"}, {"e.pdf"}, {"f.pdf"}}},
+      {"object streams", true, {{"e.pdf"}, {"a.pdf"}, {"b.pdf"}, {"c.pdf", 1, 2}, {"d.pdf"}, {"g.pdf", 1, 99999, "pw"}, {"f.pdf"}}},
+  };
+
+  Sessions v;
+  ASSERT_NE(v.handle, nullptr) << dlerror();
+  void* lib = dlopen((BinaryDir() + "/bin/libquirebind.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  using Range = int (*)(char*, char*, char*, int, int);
+  auto appendPages = reinterpret_cast<Range>(dlsym(lib, "getQuirebindToFilePages"));
+  auto create = reinterpret_cast<Range>(dlsym(lib, "getCreatePDFToFilePages"));
+  ASSERT_TRUE(appendPages && create);
+
+  for (const Chain& chain : chains) {
+    SCOPED_TRACE(chain.name);
+    const std::string reference = std::string(chain.name) + "-session.pdf";
+    int inst = v.DPLCreateLibrary();
+    int session = v.DPLMergeBegin(inst);
+    for (auto& s : chain.sources)
+      ASSERT_EQ(v.DPLMergeAdd(inst, session, s.file.c_str(), s.password.c_str(), s.first, s.last), 1) << s.file;
+    ASSERT_EQ(v.DPLMergeSave(inst, session, reference.c_str()), 1);
+    v.DPLReleaseLibrary(inst);
+    MergedPdf expected = ReadMerged(reference);
+    ASSERT_TRUE(expected.opened);
+    ASSERT_EQ(expected.pages.size(), 13u);
+
+    std::string out = std::string(chain.name) + ".pdf";
+    std::string first = chain.sources[0].file;
+    char none[] = "";
+    if (chain.objectStreams) {
+      ASSERT_EQ(RunProgram({"qpdf", "--object-streams=generate", first, out}).exitCode, 0);
+      ASSERT_NE(ReadFile(out).find("/Type /XRef"), std::string::npos);
+    } else {
+      ASSERT_EQ(create(first.data(), out.data(), none, 1, 99999), 1);
+    }
+    for (std::size_t i = 1; i < chain.sources.size(); ++i) {
+      Source s = chain.sources[i];
+      ASSERT_EQ(appendPages(s.file.data(), out.data(), s.password.data(), s.first, s.last), 1) << s.file;
+    }
+
+    std::string bytes = ReadFile(out);
+    std::size_t sections = 0;
+    for (std::size_t at = bytes.find("startxref"); at != std::string::npos; at = bytes.find("startxref", at + 1))
+      ++sections;
+    EXPECT_EQ(sections, chain.sources.size());
+
+    ProgramRun check = QpdfCheck(out);
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
+    MergedPdf m = ReadMerged(out);
+    ASSERT_TRUE(m.opened);
+    EXPECT_EQ(m.pages, expected.pages);
+    EXPECT_EQ(m.outline, expected.outline);
+    EXPECT_EQ(OutlineTargets(out), OutlineTargets(reference));
+    EXPECT_EQ(m.fields, expected.fields);
+
+    // poppler reads the same pages in the same order, and the same destinations.
+    ProgramRun text = RunProgram({"pdftotext", out, "-"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    std::vector<std::string> read;
+    static const std::regex label("Page ([0-9]+) of file ([A-Z])");
+    for (std::sregex_iterator it(text.out.begin(), text.out.end(), label), end; it != end; ++it)
+      read.push_back((*it)[2].str() + (*it)[1].str());
+    EXPECT_EQ(read, expected.pages);
+    ProgramRun info = RunProgram({"pdfinfo", out});
+    EXPECT_NE(info.out.find("Pages:           13"), std::string::npos) << info.out;
+    EXPECT_EQ(RunProgram({"pdfinfo", "-dests", out}).out, RunProgram({"pdfinfo", "-dests", reference}).out);
+  }
+  dlclose(lib);
+}
+
+// Files whose lines end in a carriage return alone are read line by line
+// like those whose lines end in line feeds, and take an appended update.
+TEST(IncrementalAppend, LinesEndingInCarriageReturnsAreReadAndAppendedTo) {
+  IsolatedEnv env;
+  MakeTextPdf("plain.pdf", "A", 2);
+  {
+    QPDF pdf;
+    pdf.processFile("plain.pdf");
+    QPDFWriter writer(pdf, "lf.pdf");
+    writer.setQDFMode(true);  // uncompressed and line-oriented: every line end can be changed
+    writer.write();
+  }
+  MakeTextPdf("b.pdf", "B", 1);
+  const std::string lf = ReadFile("lf.pdf");
+  for (const char* ending : {"\n", "\r"}) {
+    SCOPED_TRACE(ending[0] == '\r' ? "CR" : "LF");
+    std::string bytes = lf;
+    std::replace(bytes.begin(), bytes.end(), '\n', ending[0]);  // same length: offsets stay right
+    // ... except after "stream", where a line feed is the rule.
+    for (std::size_t at = bytes.find("stream\r"); at != std::string::npos; at = bytes.find("stream\r", at + 1))
+      bytes[at + 6] = '\n';
+    WriteFile("first.pdf", bytes);
+    bool unsuitable = true;
+    pdf::Result r = pdf::AppendIncremental("first.pdf", "b.pdf", "", 1, INT_MAX, unsuitable);
+    ASSERT_TRUE(r) << r.text;
+    EXPECT_FALSE(unsuitable);
+    EXPECT_EQ(ReadMerged("first.pdf").pages, (std::vector<std::string>{"A1", "A2", "B1"}));
+    ProgramRun check = QpdfCheck("first.pdf");
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+  }
+}
+
 }  // namespace
 }  // namespace tkr::test
