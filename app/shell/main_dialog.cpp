@@ -201,6 +201,7 @@ void MainDialog::DoDataExchange(bool saveAndValidate) {
     int n = m_pTotalItemsEdit->text().toInt(&ok);
     m_nTotalItems = ok ? n : 0;
     m_nPrintAsOne = m_pPrintAsOne->isChecked() ? 1 : 0;
+    m_StatusLinePace.Flush();
     m_strStatusText = m_pStatusLine->text().toStdString();
   } else {
     m_pTotalItemsEdit->setText(QString::number(m_nTotalItems));

@@ -40,6 +40,7 @@
 #include "logs/log_services.h"
 #include "logs/socket_address_list.h"
 #include "monitor/monitor_services.h"
+#include "platform/ui/paced_update.h"
 #include "printengine/print_engine_services.h"
 #include "printengine/run_state.h"
 #include "printers/printer_services.h"
@@ -389,6 +390,10 @@ class MainDialog : public QDialog {
   QLabel* m_pStatusBarField = nullptr;      // 1132
   QLabel* m_pStatusLine = nullptr;          // 1133
   std::string m_strStatusText;
+  // The status line shows m_strStatusText: at once, or within 50 ms in a
+  // pass over many files.
+  ui::PacedUpdate m_StatusLinePace{[this] { ShowStatusText(); }};
+  void ShowStatusText();
   int m_nPrintAsOne = 0;
   // ----- 32: tray
   unsigned char m_bHideToTray = 0;

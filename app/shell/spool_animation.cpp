@@ -63,10 +63,17 @@ void SpoolAnimation::hideEvent(QHideEvent* event) {
   movie_->stop();
 }
 
-void SpoolAnimation::Refresh() {
-  printer_->setText(QString::fromStdString(progress_.printer));
-  action_->setText(QString::fromStdString(progress_.action));
-  counter_->setText(QString::fromStdString(progress_.counter));
+void SpoolAnimation::Refresh() { paced_.Request(); }
+
+void SpoolAnimation::ShowTexts() {
+  // A line edit lays its text out again on every setText, even the same.
+  auto show = [](QLineEdit* edit, const std::string& text) {
+    QString shown = QString::fromStdString(text);
+    if (edit->text() != shown) edit->setText(shown);
+  };
+  show(printer_, progress_.printer);
+  show(action_, progress_.action);
+  show(counter_, progress_.counter);
 }
 
 }  // namespace tkr

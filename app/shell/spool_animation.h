@@ -5,6 +5,8 @@
 // record (printengine/pass/spool_progress.h); the pass decides what they mean.
 #include <QDialog>
 
+#include "platform/ui/paced_update.h"
+
 class QLabel;
 class QLineEdit;
 class QMovie;
@@ -18,7 +20,8 @@ class SpoolAnimation : public QDialog {
  public:
   SpoolAnimation(SpoolProgress& progress, QWidget* parent);
 
-  // Shows the record's texts.
+  // Shows the record's texts: at once, or within 50 ms in a pass over many
+  // files.
   void Refresh();
 
   QPushButton* StopButton() const { return stop_; }
@@ -38,6 +41,9 @@ class SpoolAnimation : public QDialog {
   QLineEdit* counter_;
   QPushButton* stop_;
   QPushButton* skip_;
+  ui::PacedUpdate paced_{[this] { ShowTexts(); }};
+
+  void ShowTexts();
 };
 
 }  // namespace tkr

@@ -27,6 +27,7 @@
 #include "filelist/color_list_ctrl.h"
 #include "filelist/file_rows.h"
 #include "filelist/filelist_services.h"
+#include "platform/core/folder_syncs.h"
 #include "platform/core/paths.h"
 #include "platform/ipc/instance_channel.h"
 #include "platform/process/process.h"
@@ -398,6 +399,9 @@ int RunProgram(int argc, char** argv) {
     code = app.Run(argc, argv);
     report = app.WorkerReportText();
   }
+  // A worker's row counts as done for its parent only once its move is
+  // durable.
+  MovedFileSyncs().Flush();
   process::ReportExitCode(code, report);
   return code;
 }

@@ -98,10 +98,16 @@ void MainDialog::SetStatusText(const std::string& text) {
   if (g_closing || IsWorker()) return;
   bool multi = !g_multiThreadingDisable && !g_multiThreadingDisableTemporary;
   std::string shown = StatusLineText(text, multi);
-  if (QString::fromStdString(shown) == m_pStatusLine->text()) return;
+  // A text still waiting to be shown is the one to compare with.
+  if (m_StatusLinePace.Pending() ? shown == m_strStatusText : QString::fromStdString(shown) == m_pStatusLine->text())
+    return;
   m_strStatusText = shown;
-  m_pStatusLine->setText(QString::fromStdString(shown));
+  m_StatusLinePace.Request();
   ui::PumpMessages();
+}
+
+void MainDialog::ShowStatusText() {
+  if (m_pStatusLine) m_pStatusLine->setText(QString::fromStdString(m_strStatusText));
 }
 
 void MainDialog::SetStatusBarText(const std::string& text) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/core/folder_syncs.h"
 #include "platform/core/regular_file.h"
 
 namespace tkr {
@@ -30,16 +31,6 @@ mode_t CurrentUmask() {
     std::fclose(f);
   }
   return static_cast<mode_t>(mask & 0777);
-}
-
-void SyncFolderOf(const std::string& path) {
-  std::string folder = std::filesystem::path(path).parent_path().string();
-  if (folder.empty()) folder = ".";
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
 }
 
 }  // namespace
@@ -77,19 +68,30 @@ WriteResult CopyFileSafely(const std::string& from, const std::string& to) {
   return written;
 }
 
-WriteResult MoveFileSafely(const std::string& from, const std::string& to) {
+WriteResult MoveFileSafely(const std::string& from, const std::string& to) { return MoveFileSafely(from, to, nullptr); }
+
+WriteResult MoveFileSafely(const std::string& from, const std::string& to, FolderSyncBatch* syncs) {
   struct stat st {};
   if (::lstat(from.c_str(), &st) != 0) return Fail("Cannot move", from, errno);
   if (!S_ISREG(st.st_mode)) return Fail("Cannot move", from, EINVAL);
   if (::rename(from.c_str(), to.c_str()) == 0) {
-    SyncFolderOf(to);
+    if (syncs)
+      syncs->NoteRename(from, to);
+    else
+      SyncFolderOf(to);
     return {true, ""};
   }
   if (errno != EXDEV) return Fail("Cannot move to", to, errno);
   WriteResult copied = CopyFileSafely(from, to);
   if (!copied) return copied;
-  SyncFolderOf(to);
+  // The copy must be durable before its source goes: this sync is about
+  // losing the file, so it is never put off.
+  if (syncs)
+    syncs->SyncFolderOfNow(to);
+  else
+    SyncFolderOf(to);
   if (::unlink(from.c_str()) != 0) return Fail("Copied, but cannot remove", from, errno);
+  if (syncs) syncs->NoteRemoval(from);
   return {true, ""};
 }
 

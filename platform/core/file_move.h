@@ -12,6 +12,8 @@
 
 namespace tkr {
 
+class FolderSyncBatch;
+
 // The mode of a copy of a file of `sourceMode`: its permission bits without
 // the set-id and sticky bits, less the process's umask.
 mode_t CopyMode(mode_t sourceMode);
@@ -22,6 +24,12 @@ WriteResult CopyFileSafely(const std::string& from, const std::string& to);
 
 // Moves `from` to `to` (replacing an existing `to`), across file systems too:
 // the source is removed only after the target is whole and synced.
+// The target's folder is synced before returning.
 WriteResult MoveFileSafely(const std::string& from, const std::string& to);
+
+// The same, with the folder syncs of a rename left to `syncs` (both folders
+// are noted there); a copy across file systems is still synced before its
+// source is removed, and the removal is noted.
+WriteResult MoveFileSafely(const std::string& from, const std::string& to, FolderSyncBatch* syncs);
 
 }  // namespace tkr

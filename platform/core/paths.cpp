@@ -100,9 +100,9 @@ std::string InstallFolder() {
   return folder;
 }
 
-std::string CheckPrivateFolder(const std::string& folder) {
-  struct stat st {};
-  if (lstat(folder.c_str(), &st) != 0) return "cannot read " + folder + ": " + std::strerror(errno);
+namespace {
+
+std::string CheckPrivateFolderFacts(const std::string& folder, const struct stat& st) {
   if (S_ISLNK(st.st_mode)) return folder + " is a symbolic link";
   if (!S_ISDIR(st.st_mode)) return folder + " is not a folder";
   if (st.st_uid != geteuid()) return folder + " belongs to another user";
@@ -110,11 +110,21 @@ std::string CheckPrivateFolder(const std::string& folder) {
   return {};
 }
 
+}  // namespace
+
+std::string CheckPrivateFolder(const std::string& folder) {
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) != 0) return "cannot read " + folder + ": " + std::strerror(errno);
+  return CheckPrivateFolderFacts(folder, st);
+}
+
 std::string EnsurePrivateFolder(const std::string& folder) {
   std::string f = folder;
   while (f.size() > 1 && f.back() == '/') f.pop_back();
   struct stat st {};
-  if (lstat(f.c_str(), &st) != 0) {
+  // The look that finds the folder is the one checked: one lstat a use.
+  if (lstat(f.c_str(), &st) == 0) return CheckPrivateFolderFacts(f, st);
+  {
     std::error_code ec;
     std::filesystem::path parent = std::filesystem::path(f).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);

@@ -26,6 +26,8 @@ void PumpMessages() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+bool PumpsThrottled() { return t_throttles > 0 && t_interval.count() > 0; }
+
 PumpThrottle::PumpThrottle(std::chrono::milliseconds interval) : previous_(t_interval) {
   if (t_throttles == 0) t_lastRun = Clock::now() - interval;  // the first pump runs
   if (t_throttles == 0 || interval < t_interval) t_interval = interval;

@@ -27,4 +27,7 @@ class PumpThrottle {
   std::chrono::milliseconds previous_;
 };
 
+// True while a PumpThrottle with a non-zero interval is alive on this thread.
+bool PumpsThrottled();
+
 }  // namespace tkr::ui

@@ -19,6 +19,7 @@
 #include "core/string_table.h"
 #include "platform/core/file_facts.h"
 #include "platform/core/file_move.h"
+#include "platform/core/folder_syncs.h"
 #include "platform/core/open_writers.h"
 #include "platform/core/paths.h"
 #include "platform/core/regular_file.h"
@@ -370,7 +371,9 @@ bool FileMover::TryMove(const std::string& source, const std::string& destinatio
       std::string status = "Moving file to: " + destination;
       if (*tries > 50 && !lastErrorText_.empty()) status += " retry due to: " + lastErrorText_;
       host_.SetStatusText(status);
-      r = MoveFileSafely(source, destination);
+      // The folder syncs of a pass's moves are done together (at most a
+      // second or 256 moves later, and at the end of the pass).
+      r = MoveFileSafely(source, destination, &MovedFileSyncs());
     }
     int err = r ? 0 : errno;
     done = r.ok;

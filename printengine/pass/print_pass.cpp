@@ -16,6 +16,7 @@
 #include "core/settings_folder.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/file_rows.h"
+#include "platform/core/folder_syncs.h"
 #include "platform/core/paths.h"
 #include "platform/locks/busy_flag.h"
 #include "printengine/pass/run_helpers.h"
@@ -227,6 +228,8 @@ void PrintPass::LeavePass() {
   // No row is being printed any more: the window's checks have nothing to watch.
   parts_.state.CurrentPrintFile.clear();
   parts_.state.PrintStepDone = 1;
+  // The printed files this pass moved stay moved after a power cut.
+  MovedFileSyncs().Flush();
   if (progress_) CloseProgress();
   if (!parts_.state.DefaultSettingsCopy.empty()) {
     RemoveQuietly(parts_.state.DefaultSettingsCopy);

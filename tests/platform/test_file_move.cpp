@@ -3,9 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "platform/core/file_move.h"
+#include "platform/core/folder_syncs.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/other_user.h"
 
@@ -98,4 +104,106 @@ TEST_F(FileMove, CopiesOfAnotherUsersSetIdFileDropTheSetIdBitsAndTakeTheUmask) {
     EXPECT_EQ(st.st_mode & 07777, 0750u) << path;
     EXPECT_EQ(tkr::test::ReadFile(path), "#!/bin/sh\n") << path;
   }
+}
+
+// The folder syncs of many moves, batched: what a recording sync sees, the
+// moves themselves on real files.
+class FolderSyncs : public IsolatedTest {
+ protected:
+  struct Synced {
+    std::string folder;
+    bool sourceStillThere;
+  };
+  // A sync that records each folder and whether `watched` still exists then.
+  tkr::FolderSyncBatch::SyncFolder Recorder(std::string watched = "") {
+    return [this, watched](const std::string& folder) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      synced_.push_back({folder, !watched.empty() && fs::exists(watched)});
+    };
+  }
+  std::vector<Synced> Taken() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return synced_;
+  }
+  std::multiset<std::string> Folders() {
+    std::multiset<std::string> out;
+    for (const Synced& s : Taken()) out.insert(s.folder);
+    return out;
+  }
+  std::string NewFile(const std::string& rel) {
+    std::string path = env().Path(rel);
+    fs::create_directories(fs::path(path).parent_path());
+    tkr::test::WriteFile(path, "doc");
+    return path;
+  }
+
+  std::mutex mutex_;
+  std::vector<Synced> synced_;
+};
+
+TEST_F(FolderSyncs, MovesSyncBothFoldersTogetherAtTheCountBoundAndOnFlush) {
+  const std::string in = env().Path("in"), out = env().Path("out");
+  fs::create_directories(out);
+  std::multiset<std::string> both{in, out};
+  {
+    tkr::FolderSyncBatch batch({std::chrono::hours(1), 3}, Recorder());
+    for (int i = 0; i < 2; ++i) {
+      std::string from = NewFile("in/" + std::to_string(i) + ".ps");
+      ASSERT_TRUE(tkr::MoveFileSafely(from, out + "/" + std::to_string(i) + ".ps", &batch));
+      EXPECT_FALSE(fs::exists(from));
+    }
+    EXPECT_TRUE(Taken().empty()) << "synced before a bound";
+    EXPECT_EQ(batch.PendingFolders(), 2u);
+    ASSERT_TRUE(tkr::MoveFileSafely(NewFile("in/2.ps"), out + "/2.ps", &batch));
+    EXPECT_EQ(Folders(), both) << "the third move reaches the bound: each folder once";
+    EXPECT_EQ(batch.PendingFolders(), 0u);
+
+    ASSERT_TRUE(tkr::MoveFileSafely(NewFile("in/3.ps"), out + "/3.ps", &batch));
+    batch.Flush();
+    EXPECT_EQ(Folders().count(in), 2u);
+    EXPECT_EQ(Folders().count(out), 2u);
+    batch.Flush();  // nothing new: nothing synced
+    EXPECT_EQ(Taken().size(), 4u);
+
+    ASSERT_TRUE(tkr::MoveFileSafely(NewFile("in/4.ps"), out + "/4.ps", &batch));
+  }
+  EXPECT_EQ(Folders().count(in), 3u) << "a batch that ends syncs what it holds";
+  EXPECT_EQ(Folders().count(out), 3u);
+  // A failed move notes nothing.
+  tkr::FolderSyncBatch batch({std::chrono::hours(1), 1}, Recorder());
+  EXPECT_FALSE(tkr::MoveFileSafely(NewFile("in/5.ps"), env().Path("no/such/5.ps"), &batch));
+  EXPECT_EQ(batch.PendingFolders(), 0u);
+}
+
+TEST_F(FolderSyncs, ANotedMoveIsSyncedWithinTheTimeBoundWithoutAnotherCall) {
+  tkr::FolderSyncBatch batch({std::chrono::milliseconds(50), 256}, Recorder());
+  fs::create_directories(env().Path("out"));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(tkr::MoveFileSafely(NewFile("in/a.ps"), env().Path("out/a.ps"), &batch));
+  while (Taken().size() < 2 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(Folders(), (std::multiset<std::string>{env().Path("in"), env().Path("out")}));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+  // A second round starts its own time.
+  ASSERT_TRUE(tkr::MoveFileSafely(NewFile("in/b.ps"), env().Path("out/b.ps"), &batch));
+  while (Taken().size() < 4 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(Taken().size(), 4u);
+}
+
+TEST_F(FolderSyncs, AMoveAcrossFileSystemsSyncsTheCopyBeforeRemovingTheSource) {
+  ASSERT_TRUE(fs::is_directory("/dev/shm")) << "this test needs the tmpfs at /dev/shm";
+  const std::string from = "/dev/shm/tkr_batchmove_" + std::to_string(getpid());
+  tkr::test::WriteFile(from, "doc");
+  tkr::FolderSyncBatch batch({std::chrono::hours(1), 256}, Recorder(from));
+  auto moved = tkr::MoveFileSafely(from, env().Path("copied.ps"), &batch);
+  ::unlink(from.c_str());
+  ASSERT_TRUE(moved) << moved.error;
+  std::vector<Synced> synced = Taken();
+  ASSERT_EQ(synced.size(), 1u);
+  EXPECT_EQ(synced[0].folder, env().Root());
+  EXPECT_TRUE(synced[0].sourceStillThere) << "the copy's folder must be synced before the source goes";
+  EXPECT_EQ(batch.PendingFolders(), 1u) << "the source's removal is noted";
+  batch.Flush();
+  EXPECT_EQ(Taken().back().folder, "/dev/shm");
 }
