@@ -144,6 +144,10 @@ class RecordingSpooler final : public spooler::Spooler {
  public:
   size_t accepted = 0;
   double seconds = 0;
+  // When the first job came, and the time spent in here until then: the
+  // pass lists and checks the whole folder before it prints its first row.
+  Clock::time_point firstJob{};
+  double secondsBeforeFirstJob = 0;
 
   std::vector<spooler::Destination> ListDestinations() override {
     Timed t(*this);
@@ -219,7 +223,10 @@ class RecordingSpooler final : public spooler::Spooler {
     job.created = std::time(nullptr);
     history_.push_back(job);
     if (history_.size() > 16) history_.pop_front();
-    ++accepted;
+    if (accepted++ == 0) {
+      firstJob = Clock::now();
+      secondsBeforeFirstJob = seconds;
+    }
     return job.id;
   }
   std::deque<spooler::JobInfo> history_;
@@ -236,6 +243,7 @@ int FilesIn(const std::string& folder) {
 struct PassTimes {
   double pass = 0;
   double spooler = 0;
+  double scan = 0;  // listing and checking the folder, less spooler time
   double Own() const { return pass - spooler; }
 };
 
@@ -284,6 +292,8 @@ bool Measure(test::IsolatedEnv& env, int files) {
       window->Timers().OnTimer(2);
       t.pass = Seconds(start);
       t.spooler = queue.seconds;
+      if (queue.accepted > 0)
+        t.scan = std::chrono::duration<double>(queue.firstJob - start).count() - queue.secondsBeforeFirstJob;
       window.reset();
     }
     spooler::SetSystemSpooler(nullptr);
@@ -306,6 +316,10 @@ bool Measure(test::IsolatedEnv& env, int files) {
               files * std::chrono::duration<double>(movePause).count(), static_cast<long long>(movePause.count()));
   std::printf("  pass less spooler:              %8.3f s, %.2f times find, %.1f us a file%s\n", best.Own(),
               best.Own() / find, 1e6 * best.Own() / files, within ? "" : "  ** more than twice find **");
+  std::printf("    listing and checks (to the first job): %8.3f s, %.2f times find, %.1f us a file\n", best.scan,
+              best.scan / find, 1e6 * best.scan / files);
+  std::printf("    printing, logging and moving:          %8.3f s, %.1f us a file\n", best.Own() - best.scan,
+              1e6 * (best.Own() - best.scan) / files);
   std::fflush(stdout);
   return within && allDone && findStatus == 0;
 }
