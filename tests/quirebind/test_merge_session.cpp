@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <tuple>
 
 namespace tkr::test {
 namespace {
@@ -36,6 +37,23 @@ struct Sessions {
   }
   ~Sessions() {
     if (handle) dlclose(handle);
+  }
+};
+
+// The library's file exports, as a caller loads them.
+struct FileExports {
+  using Append = int (*)(char*, char*, char*);
+  using Range = int (*)(char*, char*, char*, int, int);
+  void* lib = dlopen((BinaryDir() + "/bin/libquirebind.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  Append append = lib ? reinterpret_cast<Append>(dlsym(lib, "getQuirebindToFile")) : nullptr;
+  Range appendPages = lib ? reinterpret_cast<Range>(dlsym(lib, "getQuirebindToFilePages")) : nullptr;
+  Range create = lib ? reinterpret_cast<Range>(dlsym(lib, "getCreatePDFToFilePages")) : nullptr;
+  bool Loaded() const { return append && appendPages && create; }
+  FileExports() = default;
+  FileExports(const FileExports&) = delete;
+  FileExports& operator=(const FileExports&) = delete;
+  ~FileExports() {
+    if (lib) dlclose(lib);
   }
 };
 
@@ -160,14 +178,9 @@ TEST_F(MergeSessionTest, AFailedWriteLeavesTheOldFileAndSessionsAreTheirOwn) {
 // see every page in order, with the outline entries and fields of each file.
 TEST(QuirebindIncremental, AppendsKeepPagesOutlinesAndFieldsForEveryReader) {
   IsolatedEnv env;
-  void* lib = dlopen((BinaryDir() + "/bin/libquirebind.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(lib, nullptr) << dlerror();
-  using Append = int (*)(char*, char*, char*);
-  using Range = int (*)(char*, char*, char*, int, int);
-  auto append = reinterpret_cast<Append>(dlsym(lib, "getQuirebindToFile"));
-  auto appendPages = reinterpret_cast<Range>(dlsym(lib, "getQuirebindToFilePages"));
-  auto create = reinterpret_cast<Range>(dlsym(lib, "getCreatePDFToFilePages"));
-  ASSERT_TRUE(append && appendPages && create);
+  FileExports lib;
+  ASSERT_TRUE(lib.Loaded()) << dlerror();
+  auto [append, appendPages, create] = std::tuple(lib.append, lib.appendPages, lib.create);
   MakeRichPdf("a.pdf", "A", 2, {.field = "name", .outline = true});
   MakeRichPdf("b.pdf", "B", 3, {.field = "name", .outline = true});
   MakeRichPdf("c.pdf", "C", 1, {.password = "pw"});
@@ -200,7 +213,6 @@ TEST(QuirebindIncremental, AppendsKeepPagesOutlinesAndFieldsForEveryReader) {
     ASSERT_NE(at, std::string::npos) << page << "\n" << text.out;
     ++at;
   }
-  dlclose(lib);
 }
 
 }  // namespace
@@ -292,19 +304,15 @@ TEST(NamedDestinations, EachSourcesOutlineAndLinksLeadToItsOwnPages) {
   ASSERT_EQ(v.DPLMergeSave(inst, session, "session.pdf"), 1);
   v.DPLReleaseLibrary(inst);
 
-  void* lib = dlopen((BinaryDir() + "/bin/libquirebind.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(lib, nullptr) << dlerror();
-  using Range = int (*)(char*, char*, char*, int, int);
-  auto appendPages = reinterpret_cast<Range>(dlsym(lib, "getQuirebindToFilePages"));
-  auto create = reinterpret_cast<Range>(dlsym(lib, "getCreatePDFToFilePages"));
-  ASSERT_TRUE(appendPages && create);
+  FileExports lib;
+  ASSERT_TRUE(lib.Loaded()) << dlerror();
+  auto [appendPages, create] = std::pair(lib.appendPages, lib.create);
   std::string out = "appended.pdf", a = "a.pdf", b = "b.pdf", c = "c.pdf", d = "d.pdf";
   char none[] = "";
   ASSERT_EQ(create(a.data(), out.data(), none, 1, 99999), 1);
   ASSERT_EQ(appendPages(b.data(), out.data(), none, 1, 99999), 1);
   ASSERT_EQ(appendPages(c.data(), out.data(), none, 1, 99999), 1);
   ASSERT_EQ(appendPages(d.data(), out.data(), none, 1, 1), 1);
-  dlclose(lib);
   EXPECT_NE(ReadFile(out).find("/Prev"), std::string::npos);  // the appends were updates, not rewrites
 
   for (const char* merged : {"session.pdf", "appended.pdf"}) {
@@ -376,12 +384,9 @@ TEST(IncrementalAppend, AChainOfUpdatesKeepsWhatTheSessionKeeps) {
 
   Sessions v;
   ASSERT_NE(v.handle, nullptr) << dlerror();
-  void* lib = dlopen((BinaryDir() + "/bin/libquirebind.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(lib, nullptr) << dlerror();
-  using Range = int (*)(char*, char*, char*, int, int);
-  auto appendPages = reinterpret_cast<Range>(dlsym(lib, "getQuirebindToFilePages"));
-  auto create = reinterpret_cast<Range>(dlsym(lib, "getCreatePDFToFilePages"));
-  ASSERT_TRUE(appendPages && create);
+  FileExports lib;
+  ASSERT_TRUE(lib.Loaded()) << dlerror();
+  auto [appendPages, create] = std::pair(lib.appendPages, lib.create);
 
   for (const Chain& chain : chains) {
     SCOPED_TRACE(chain.name);
@@ -438,7 +443,6 @@ TEST(IncrementalAppend, AChainOfUpdatesKeepsWhatTheSessionKeeps) {
     EXPECT_NE(info.out.find("Pages:           13"), std::string::npos) << info.out;
     EXPECT_EQ(RunProgram({"pdfinfo", "-dests", out}).out, RunProgram({"pdfinfo", "-dests", reference}).out);
   }
-  dlclose(lib);
 }
 
 // Files whose lines end in a carriage return alone are read line by line
