@@ -18,11 +18,11 @@
 #include "filelist/filelist_services.h"
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/print_engine_wiring.h"
+#include "app/shell/printer_wiring.h"
 #include "app/shell/log_services_host.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/program_texts.h"
 #include "app/shell/services.h"
-#include "app/support/support_trace.h"
 #include "core/string_table.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/file_rows.h"
@@ -33,7 +33,6 @@
 #include "platform/process/process.h"
 #include "platform/registry/registry_store.h"
 #include "platform/ui/message_box.h"
-#include "printers/main_printer_services.h"
 #include "service/service_runner_files.h"
 
 namespace tkr {
@@ -337,17 +336,7 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
   ui::SetSilent(g_ServiceMode || worker || (m_bUnattended && !g_ConfigOnlyMode));
   ReportLeftOutArguments();
 
-  // The printer subsystem works on the window's own printer record.
-  if (!Services().printers)
-    Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
-      auto services = std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings, &d.m_SeparatorSetup);
-      services->AttachOptionRecords(
-          {&d.m_ConversionOptions, &d.m_PrintToFileSetup, &d.m_PrintToPdfSetup, &d.m_PdfColorPrinterSetup});
-      services->Object().trace = [](const std::string& line) {
-        if (SupportTraceOn()) SupportTrace(line + "\r\n");
-      };
-      return services;
-    };
+  InstallPrinterServices();
   InstallFileListServices();
   InstallPrintEngineServices();
   InstallMonitorServices();

@@ -34,6 +34,7 @@
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/print_engine_wiring.h"
+#include "app/shell/printer_wiring.h"
 #include "app/shell/services.h"
 #include "app/shell/timer_dispatch.h"
 #include "app/support/log_writers.h"
@@ -44,7 +45,6 @@
 #include "monitor/profiles/monitor_setup_file.h"
 #include "platform/spooler/spooler.h"
 #include "printengine/moves/file_mover.h"
-#include "printers/main_printer_services.h"
 #include "tests/support/isolated_env.h"
 
 namespace fs = std::filesystem;
@@ -115,9 +115,7 @@ void WriteSetupIni(const std::string& path, const std::string& watched, const st
 
 // The window as the program opens it, its monitor settings read.
 std::unique_ptr<MainDialog> OpenWindow(const std::string& setupIni) {
-  Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
-    return std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings);
-  };
+  InstallPrinterServices();
   InstallFileListServices();
   InstallPrintEngineServices();
   InstallMonitorServices();

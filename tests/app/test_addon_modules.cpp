@@ -21,6 +21,7 @@
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/print_engine_wiring.h"
 #include "app/shell/pre_processing.h"
+#include "app/shell/printer_wiring.h"
 #include "app/shell/services.h"
 #include "app/shell/startup_sequence.h"
 #include "app/support/support_trace.h"
@@ -32,7 +33,6 @@
 #include "filelist/filelist_services.h"
 #include "platform/core/paths.h"
 #include "platform/spooler/spooler.h"
-#include "printers/main_printer_services.h"
 #include "tests/app/recording_services.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/private_cups.h"
@@ -191,9 +191,7 @@ class CustomHooks : public test::IsolatedTest {
     g_SettingsPath = env().Settings();
     fs::create_directories(env().Settings());
     test::UninstallServices();
-    Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
-      return std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings);
-    };
+    InstallPrinterServices();
     InstallFileListServices();
     InstallPrintEngineServices();
     probe = env().Path("custom.rec");

@@ -14,6 +14,7 @@
 #include "app/shell/load_balancing_wiring.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/print_engine_wiring.h"
+#include "app/shell/printer_wiring.h"
 #include "app/shell/services.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
@@ -23,7 +24,6 @@
 #include "platform/registry/registry_store.h"
 #include "platform/spooler/spooler.h"
 #include "printers/load_balancing.h"
-#include "printers/main_printer_services.h"
 #include "tests/app/recording_services.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/private_cups.h"
@@ -54,9 +54,7 @@ class Balancing : public test::IsolatedTest {
   // The real printer settings, list and engine.
   void InstallRealServices() {
     test::UninstallServices();
-    Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
-      return std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings);
-    };
+    InstallPrinterServices();
     InstallFileListServices();
     InstallPrintEngineServices();
   }

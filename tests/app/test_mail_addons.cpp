@@ -17,6 +17,7 @@
 #include "app/shell/main_dialog.h"
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/print_engine_wiring.h"
+#include "app/shell/printer_wiring.h"
 #include "app/shell/services.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
@@ -26,7 +27,6 @@
 #include "platform/core/paths.h"
 #include "platform/spooler/spooler.h"
 #include "printengine/methods/email_addon_step.h"
-#include "printers/main_printer_services.h"
 #include "tests/app/recording_services.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/private_cups.h"
@@ -132,9 +132,7 @@ class MailAddons : public test::IsolatedTest {
     g_SettingsPath = env().Settings();
     fs::create_directories(env().Settings());
     test::UninstallServices();
-    Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
-      return std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings);
-    };
+    InstallPrinterServices();
     InstallFileListServices();
     InstallPrintEngineServices();
     probe = env().Path("mail.rec");

@@ -26,6 +26,7 @@
 #include "app/shell/monitor_tick.h"
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/print_engine_wiring.h"
+#include "app/shell/printer_wiring.h"
 #include "app/shell/service_menu.h"
 #include "app/shell/services.h"
 #include "app/shell/timer_dispatch.h"
@@ -40,7 +41,6 @@
 #include "platform/spooler/spooler.h"
 #include "platform/ui/message_pump.h"
 #include "printengine/print_engine_services.h"
-#include "printers/main_printer_services.h"
 #include "tests/app/recording_services.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/loopback_servers.h"
@@ -106,9 +106,7 @@ class MonitorWiring : public test::IsolatedTest {
   // as the start reads them.
   void OpenWindow() {
     test::UninstallServices();
-    Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
-      return std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings);
-    };
+    InstallPrinterServices();
     InstallFileListServices();
     InstallPrintEngineServices();
     InstallMonitorServices();

@@ -12,6 +12,7 @@
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/print_engine_wiring.h"
+#include "app/shell/printer_wiring.h"
 #include "app/shell/services.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
@@ -20,7 +21,6 @@
 #include "filelist/filelist_services.h"
 #include "platform/core/paths.h"
 #include "platform/spooler/spooler.h"
-#include "printers/main_printer_services.h"
 #include "tests/app/recording_services.h"
 #include "tests/quirebind/pdf_fixture.h"
 #include "tests/support/isolated_env.h"
@@ -44,9 +44,7 @@ class PrintAsOneRun : public test::IsolatedTest {
     g_SettingsPath = env().Settings();
     std::filesystem::create_directories(env().Settings());
     test::UninstallServices();
-    Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
-      return std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings);
-    };
+    InstallPrinterServices();
     InstallFileListServices();
     InstallPrintEngineServices();
     docs = env().Work() + "/docs/";

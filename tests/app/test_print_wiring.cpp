@@ -20,6 +20,7 @@
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/print_engine_wiring.h"
+#include "app/shell/printer_wiring.h"
 #include "app/shell/services.h"
 #include "app/shell/small_prompts.h"
 #include "app/shell/spool_animation.h"
@@ -31,7 +32,6 @@
 #include "filelist/filelist_services.h"
 #include "platform/registry/registry_store.h"
 #include "platform/spooler/spooler.h"
-#include "printers/main_printer_services.h"
 #include "printengine/pass/spool_progress.h"
 #include "tests/app/modal_answers.h"
 #include "tests/app/recording_services.h"
@@ -161,9 +161,7 @@ TEST_F(PrintWiring, TheListPrintsThroughCupsRowByRowAndEachRowEndsWithItsResult)
   ASSERT_TRUE(monitor::SaveEmailSetupIni(mail));
 
   test::UninstallServices();
-  Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
-    return std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings);
-  };
+  InstallPrinterServices();
   InstallFileListServices();
   InstallPrintEngineServices();
   MainDialog dlg;
@@ -214,9 +212,7 @@ class WindowRun : public PrintWiring {
     g_SettingsPath = env().Settings();
     std::filesystem::create_directories(env().Settings());
     test::UninstallServices();
-    Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
-      return std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings);
-    };
+    InstallPrinterServices();
     InstallFileListServices();
     InstallPrintEngineServices();
     docs = env().Work() + "/docs/";

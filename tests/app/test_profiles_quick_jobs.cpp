@@ -22,6 +22,7 @@
 #include "app/shell/main_dialog.h"
 #include "app/shell/print_engine_wiring.h"
 #include "app/shell/print_time_helpers.h"
+#include "app/shell/printer_wiring.h"
 #include "app/shell/profile_commands.h"
 #include "app/shell/profile_dialogs.h"
 #include "app/shell/services.h"
@@ -35,7 +36,6 @@
 #include "filelist/row_colors.h"
 #include "monitor/remote/email_options.h"
 #include "platform/spooler/spooler.h"
-#include "printers/main_printer_services.h"
 #include "settings/profiles_setup.h"
 #include "tests/app/modal_answers.h"
 #include "tests/app/recording_services.h"
@@ -62,9 +62,7 @@ class ProfilesWindow : public test::IsolatedTest {
       return answer;
     });
     test::UninstallServices();
-    Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
-      return std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings);
-    };
+    InstallPrinterServices();
     InstallFileListServices();
   }
   void TearDown() override {

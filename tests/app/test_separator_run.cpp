@@ -20,6 +20,7 @@
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/print_engine_wiring.h"
+#include "app/shell/printer_wiring.h"
 #include "app/shell/services.h"
 #include "app/shell/spool_animation.h"
 #include "core/message_box.h"
@@ -30,7 +31,6 @@
 #include "filelist/filelist_services.h"
 #include "platform/spooler/spooler.h"
 #include "printengine/pass/print_engine.h"
-#include "printers/main_printer_services.h"
 #include "tests/app/recording_services.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/private_cups.h"
@@ -91,9 +91,7 @@ class SeparatorRun : public test::IsolatedTest, public ::testing::WithParamInter
     g_SettingsPath = env().Settings();
     std::filesystem::create_directories(env().Settings());
     test::UninstallServices();
-    Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
-      return std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings);
-    };
+    InstallPrinterServices();
     InstallFileListServices();
     InstallPrintEngineServices();
     docs = env().Work() + "/docs/";

@@ -21,6 +21,8 @@
 #include "app/shell/main_dialog.h"
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/print_engine_wiring.h"
+#include "app/shell/printer_wiring.h"
+#include "app/shell/printer_wiring.h"
 #include "app/shell/services.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
@@ -30,7 +32,6 @@
 #include "filelist/filelist_services.h"
 #include "platform/core/paths.h"
 #include "platform/spooler/spooler.h"
-#include "printers/main_printer_services.h"
 #include "printers/pdf_color_printers.h"
 #include "printengine/run_state.h"
 #include "printengine/workers/print_workers.h"
@@ -76,11 +77,7 @@ class ColourSplitPrint : public test::IsolatedTest {
     ASSERT_TRUE(cups.AddHistoryQueue("homeq"));
     ASSERT_TRUE(spooler::SystemSpooler().SetDefaultDestination("homeq"));
     test::UninstallServices();
-    Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
-      auto services = std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings);
-      services->AttachOptionRecords({nullptr, nullptr, nullptr, &d.m_PdfColorPrinterSetup});
-      return services;
-    };
+    InstallPrinterServices();
     InstallFileListServices();
     InstallPrintEngineServices();
     docs = env().Work() + "/docs/";

@@ -16,6 +16,7 @@
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/print_engine_wiring.h"
+#include "app/shell/printer_wiring.h"
 #include "app/shell/services.h"
 #include "app/support/support_trace.h"
 #include "core/message_box.h"
@@ -24,7 +25,6 @@
 #include "filelist/file_rows.h"
 #include "filelist/filelist_services.h"
 #include "platform/spooler/spooler.h"
-#include "printers/main_printer_services.h"
 #include "tests/app/recording_services.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/private_cups.h"
@@ -74,9 +74,7 @@ class PdfPrintEngine : public test::IsolatedTest, public ::testing::WithParamInt
     ASSERT_TRUE(cups.AddRawQueue("rawq"));
     ASSERT_TRUE(spooler::SystemSpooler().SetDefaultDestination("rawq"));
     test::UninstallServices();
-    Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
-      return std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings);
-    };
+    InstallPrinterServices();
     InstallFileListServices();
     InstallPrintEngineServices();
     dlg = std::make_unique<MainDialog>();

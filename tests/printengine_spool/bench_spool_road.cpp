@@ -31,13 +31,13 @@
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/print_engine_wiring.h"
+#include "app/shell/printer_wiring.h"
 #include "app/shell/services.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "filelist/file_rows.h"
 #include "filelist/filelist_services.h"
 #include "platform/spooler/spooler.h"
-#include "printers/main_printer_services.h"
 #include "printengine/run_state.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/private_cups.h"
@@ -138,9 +138,7 @@ int main(int argc, char** argv) {
   const std::string docs = env.Work() + "/docs/";
   std::filesystem::create_directories(docs);
 
-  Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
-    return std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings);
-  };
+  InstallPrinterServices();
   InstallFileListServices();
   InstallPrintEngineServices();
 

@@ -33,6 +33,7 @@
 #include "app/shell/main_dialog.h"
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/print_engine_wiring.h"
+#include "app/shell/printer_wiring.h"
 #include "app/shell/services.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
@@ -43,7 +44,6 @@
 #include "printengine/run_state.h"
 #include "printengine/workers/print_workers.h"
 #include "printengine/workers/worker_command_line.h"
-#include "printers/main_printer_services.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/private_cups.h"
 
@@ -207,9 +207,7 @@ int main(int argc, char** argv) {
   const std::string docs = env.Work() + "/docs/";
   std::filesystem::create_directories(docs);
 
-  Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
-    return std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings);
-  };
+  InstallPrinterServices();
   InstallFileListServices();
   InstallPrintEngineServices();
 

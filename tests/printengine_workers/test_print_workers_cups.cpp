@@ -25,6 +25,7 @@
 #include "app/shell/main_dialog.h"
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/print_engine_wiring.h"
+#include "app/shell/printer_wiring.h"
 #include "app/shell/services.h"
 #include "app/support/log_writers.h"
 #include "core/settings_folder.h"
@@ -34,7 +35,6 @@
 #include "filelist/filelist_services.h"
 #include "platform/locks/busy_flag.h"
 #include "platform/spooler/spooler.h"
-#include "printers/main_printer_services.h"
 #include "printengine/run_state.h"
 #include "printengine/workers/print_workers.h"
 #include "printengine/workers/worker_command_line.h"
@@ -108,9 +108,7 @@ class PrintWorkersCups : public test::IsolatedTest {
     ASSERT_TRUE(cups.AddRawQueue("rawq2"));
     ASSERT_TRUE(spooler::SystemSpooler().SetDefaultDestination("rawq"));
     test::UninstallServices();
-    Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
-      return std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings);
-    };
+    InstallPrinterServices();
     InstallFileListServices();
     InstallPrintEngineServices();
     dlg = std::make_unique<MainDialog>();

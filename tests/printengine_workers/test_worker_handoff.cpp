@@ -23,6 +23,7 @@
 #include "app/shell/main_dialog.h"
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/print_engine_wiring.h"
+#include "app/shell/printer_wiring.h"
 #include "app/shell/services.h"
 #include "app/commandline/command_line.h"
 #include "core/message_box.h"
@@ -30,7 +31,6 @@
 #include "core/settings_folder.h"
 #include "filelist/filelist_services.h"
 #include "platform/spooler/spooler.h"
-#include "printers/main_printer_services.h"
 #include "printengine/run_state.h"
 #include "printengine/workers/print_workers.h"
 #include "printengine/workers/worker_command_line.h"
@@ -165,9 +165,7 @@ class WorkerHandoff : public test::IsolatedTest {
 
   void MakeWindow(int workers) {
     test::UninstallServices();
-    Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
-      return std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings);
-    };
+    InstallPrinterServices();
     InstallFileListServices();
     InstallPrintEngineServices();
     dlg = std::make_unique<MainDialog>();
