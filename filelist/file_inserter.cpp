@@ -153,13 +153,12 @@ bool FileInserter::ExpandContainer(const std::string& name, int selected, const 
     state_.wqxJobLoaded = true;
     job.path = name;
     if (LoadWqxJob(name, selected, c)) {
-      if (!c.fromDirectory.empty() && hooks_.logPrintedFile) hooks_.logPrintedFile(name);
-      return true;
-    }
-    if (hooks_.loadJobFile)
+      // a WQX job: its folder's files were added instead
+    } else if (hooks_.loadJobFile) {
       hooks_.loadJobFile(name, c.moveTo, c.fromDirectory);
-    else
+    } else {
       Report("Job files cannot be loaded here: " + name);
+    }
     if (!c.fromDirectory.empty() && hooks_.logPrintedFile) hooks_.logPrintedFile(name);
     return true;
   }

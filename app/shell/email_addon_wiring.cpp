@@ -8,6 +8,7 @@
 
 #include "app/shell/addon_module.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/print_engine_parts.h"
 #include "app/support/support_trace.h"
 #include "core/addon_entries.h"
 #include "core/message_box.h"
@@ -29,14 +30,11 @@ constexpr size_t kMailboxParamsSize = 1024;
 
 class WindowEmailHost final : public EmailAddonHost {
  public:
-  explicit WindowEmailHost(MainDialog& d) : d_(d) {}
+  WindowEmailHost(MainDialog& d, PrintMethodSteps& modules) : d_(d), modules_(modules) {}
 
-  void SetRovadididi(AddonType type, int value) override {
-    if (auto* entry = Module(type).EntryAs<TkrAddonSetRovadididi>("SetRovadididi")) entry(value);
-  }
-  void SetParams(AddonType type, const std::string& params) override {
-    if (auto* entry = Module(type).EntryAs<TkrAddonSetParams>("SetParams")) entry(params.c_str());
-  }
+  void SetRovadididi(AddonType type, int value) override { modules_.SetRovadididi(type, value); }
+  void SetParams(AddonType type, const std::string& params) override { modules_.SetParams(type, params); }
+  int PrintFile(AddonType type, const std::string& file) override { return modules_.PrintFile(type, file); }
   std::string GetParams(AddonType type) override {
     auto* entry = Module(type).EntryAs<TkrAddonGetParams>("GetParams");
     if (!entry) return {};
@@ -44,12 +42,6 @@ class WindowEmailHost final : public EmailAddonHost {
     entry(buffer.data());
     buffer.back() = 0;
     return buffer.data();
-  }
-  int PrintFile(AddonType type, const std::string& file) override {
-    auto* entry = Module(type).EntryAs<TkrAddonPrintFile>("PrintFile");
-    if (!entry) return 0;
-    AddonTextBuffer name(file);
-    return entry(name.bytes);
   }
   int GetConfirm(AddonType type) override {
     auto* entry = Module(type).EntryAs<TkrAddonGetConfirm>("GetConfirm");
@@ -107,21 +99,16 @@ class WindowEmailHost final : public EmailAddonHost {
   }
 
  private:
-  AddonModule& Module(AddonType type) {
-    switch (type) {
-      case AddonType::EML: return d_.m_AddonEML;
-      case AddonType::MSG: return d_.m_AddonMSG;
-      default: return d_.m_AddonPST;
-    }
-  }
+  AddonModule& Module(AddonType type) { return WindowAddonModule(d_, type); }
 
   MainDialog& d_;
+  PrintMethodSteps& modules_;
 };
 
 }  // namespace
 
-void RunEmailAddonStep(MainDialog& dialog, PrintRunState& run, AddonType type, int row) {
-  WindowEmailHost host(dialog);
+void RunEmailAddonStep(MainDialog& dialog, PrintMethodSteps& modules, PrintRunState& run, AddonType type, int row) {
+  WindowEmailHost host(dialog, modules);
   EmailAddonStep(host, run).Run(type, row);
 }
 

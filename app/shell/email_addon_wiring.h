@@ -8,7 +8,8 @@ namespace tkr {
 
 class MainDialog;
 
-// Runs the EML, MSG or PST step for the row in the window's list.
-void RunEmailAddonStep(MainDialog& dialog, PrintRunState& run, AddonType type, int row);
+// Runs the EML, MSG or PST step for the row in the window's list; the
+// modules are called through the print run's own steps.
+void RunEmailAddonStep(MainDialog& dialog, PrintMethodSteps& modules, PrintRunState& run, AddonType type, int row);
 
 }  // namespace tkr

@@ -25,7 +25,7 @@ int AddPageToGrayExclusionList(const std::string& pdfPath, int page, const std::
   auto* add = library.EntryAs<int(char*, int)>("AddPageToGrayList");
   if (!library.Loaded() || !add) return kGrayListNoLibrary;
   if (auto* setList = library.EntryAs<void(const char*)>(kGreyListPathEntry))
-    setList(SettingsFile(kGreyListFileName).c_str());
+    setList(GreyListPath(g_SettingsPath).c_str());
   // The library expects room for 255 characters; a longer path is passed
   // whole rather than cut, so it can never name another file.
   std::vector<char> buffer(std::max<size_t>(256, pdfPath.size() + 1), '\0');

@@ -84,9 +84,7 @@ int SetShellPrintCommand(registry::RegistryStore& store, const std::string& keyP
   if (!AssociationOfKey(keyPath, extension, verb)) return 0;
   ShellAssociations associations(&store);
   if (!associations.SetCommand(extension, verb, command)) return 0;
-  const std::string key = ShellAssociations::CommandKey(extension, verb);
-  if (!store.KeyExists(registry::Hive::CurrentUser, key)) return 0;
-  store.DeleteValue(registry::Hive::CurrentUser, key, "command");
+  store.DeleteValue(registry::Hive::CurrentUser, ShellAssociations::CommandKey(extension, verb), "command");
   return 1;
 }
 
@@ -144,7 +142,6 @@ void PdfPrintAssociationDialog::OnSetup() {
     ui::ShowMessage(problem);
     return;
   }
-  readerPath_ = chosen;
   command_ = std::move(command);
   // A command that was not stored is never announced as done.
   if (SetShellPrintCommand(store_, keyPath_, command_) != 1) {
@@ -158,25 +155,22 @@ void PdfPrintAssociationDialog::OnSetup() {
 
 namespace {
 
-void RunAssociation(MainDialog& window, const char* keyPath, bool alsoVersionedPdfKeys) {
+// The versioned PDF document classes (AcroExch.Document.7 to .11) share the
+// ".pdf" association here, so the command stored for the PDF key serves them.
+void RunAssociation(MainDialog& window, const char* keyPath) {
   if (!CheckSettingsLock(window, kLockAdobeReader)) return;
   registry::RegistryStore store;
   PdfPrintAssociationDialog dialog(store, &window);
   dialog.SetKeyPath(keyPath);
   dialog.exec();
-  if (!alsoVersionedPdfKeys) return;
-  for (const char* key : kVersionedPdfPrintKeys) {
-    dialog.SetKeyPath(key);
-    SetShellPrintCommand(store, dialog.KeyPath(), dialog.Command());
-  }
 }
 
 }  // namespace
 
 void InstallPdfAssociationCommands(MainDialog& window) {
-  window.m_Commands.SetHandler(32811, [&window] { RunAssociation(window, kPdfPrintKey, true); });
-  window.m_Commands.SetHandler(32831, [&window] { RunAssociation(window, kFdfPrintKey, false); });
-  window.m_Commands.SetHandler(32887, [&window] { RunAssociation(window, kXfdfPrintKey, false); });
+  window.m_Commands.SetHandler(32811, [&window] { RunAssociation(window, kPdfPrintKey); });
+  window.m_Commands.SetHandler(32831, [&window] { RunAssociation(window, kFdfPrintKey); });
+  window.m_Commands.SetHandler(32887, [&window] { RunAssociation(window, kXfdfPrintKey); });
 }
 
 }  // namespace tkr

@@ -22,11 +22,6 @@ class RegistryStore;
 inline constexpr const char* kPdfPrintKey = "AcroExch.Document\\shell\\print\\command";
 inline constexpr const char* kFdfPrintKey = "AcroExch.FDFDoc\\shell\\print\\command";
 inline constexpr const char* kXfdfPrintKey = "AcroExch.XFDFDoc\\shell\\print\\command";
-// The further PDF document classes the PDF command is written under.
-inline constexpr const char* kVersionedPdfPrintKeys[] = {
-    "AcroExch.Document.7\\shell\\Print\\command", "AcroExch.Document.8\\shell\\Print\\command",
-    "AcroExch.Document.9\\shell\\Print\\command", "AcroExch.Document.10\\shell\\Print\\command",
-    "AcroExch.Document.11\\shell\\Print\\command"};
 inline constexpr const char* kReaderDownloadPage = "https://get.adobe.com/reader/";
 inline constexpr const char* kAssociationDoneText =
     "Association Done, if you have problems printing please install latest version of Acrobat Reader.";
@@ -55,9 +50,6 @@ class PdfPrintAssociationDialog : public QDialog {
                             ChooseReader choose = {});
 
   void SetKeyPath(std::string keyPath) { keyPath_ = std::move(keyPath); }
-  const std::string& KeyPath() const { return keyPath_; }
-  const std::string& Command() const { return command_; }
-  const std::string& ReaderPath() const { return readerPath_; }
 
   // Button 1050 "&Setup" and 1001 "&Close".
   void OnSetup();
@@ -68,7 +60,6 @@ class PdfPrintAssociationDialog : public QDialog {
   ChooseReader choose_;
   std::string keyPath_;
   std::string command_;
-  std::string readerPath_;
 };
 
 // Options > "Setup PDF/FDF/XFDF/JOB File Associations": the PDF, FDF and

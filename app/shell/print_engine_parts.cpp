@@ -70,29 +70,6 @@
 namespace tkr {
 namespace {
 
-AddonModule& Module(MainDialog& d, AddonType type) {
-  switch (type) {
-    case AddonType::HTML: return d.m_AddonHTML;
-    case AddonType::XML: return d.m_AddonXML;
-    case AddonType::DWF: return d.m_AddonDWF;
-    case AddonType::eDrawings: return d.m_AddoneDrawings;
-    case AddonType::DWGTrueView: return d.m_AddonDWGTrueView;
-    case AddonType::INDD: return d.m_AddonINDD;
-    case AddonType::SolidEdge: return d.m_AddonSolidEdge;
-    case AddonType::EML: return d.m_AddonEML;
-    case AddonType::MSG: return d.m_AddonMSG;
-    case AddonType::PST: return d.m_AddonPST;
-    case AddonType::DOC: return d.m_AddonDOC;
-    case AddonType::PUB: return d.m_AddonPUB;
-    case AddonType::PPT: return d.m_AddonPPT;
-    case AddonType::EXCEL: return d.m_AddonEXCEL;
-    case AddonType::TIFF: return d.m_AddonTIFF;
-    case AddonType::IMG: return d.m_AddonIMG;
-    case AddonType::FAX: return d.m_AddonFAX;
-    case AddonType::PDF: return d.m_AddonPDF;
-  }
-  return d.m_AddonPDF;
-}
 
 using NameBuffer = AddonTextBuffer;
 
@@ -273,7 +250,7 @@ bool PrintEngineParts::SpoolStopPressed() { return StopPressed(); }
 // --- PrintMethodSteps: the add-on plug-in modules
 
 bool PrintEngineParts::IsAddon(AddonType type, const std::string& file) {
-  AddonModule& module = Module(d_, type);
+  AddonModule& module = WindowAddonModule(d_, type);
   if (!module.Loaded()) return false;
   auto* isFileType = module.EntryAs<int(char*)>("IsFileType");
   if (!isFileType) return false;
@@ -282,28 +259,28 @@ bool PrintEngineParts::IsAddon(AddonType type, const std::string& file) {
 }
 
 void PrintEngineParts::SetRovadididi(AddonType type, int value) {
-  if (auto* entry = Module(d_, type).EntryAs<void(int)>("SetRovadididi")) entry(value);
+  if (auto* entry = WindowAddonModule(d_, type).EntryAs<void(int)>("SetRovadididi")) entry(value);
 }
 
 void PrintEngineParts::SetParams(AddonType type, const std::string& params) {
-  if (auto* entry = Module(d_, type).EntryAs<void(const char*)>("SetParams")) entry(params.c_str());
+  if (auto* entry = WindowAddonModule(d_, type).EntryAs<void(const char*)>("SetParams")) entry(params.c_str());
 }
 
 int PrintEngineParts::PrintFile(AddonType type, const std::string& file) {
-  auto* entry = Module(d_, type).EntryAs<int(char*)>("PrintFile");
+  auto* entry = WindowAddonModule(d_, type).EntryAs<int(char*)>("PrintFile");
   if (!entry) return 0;
   NameBuffer name(file);
   return entry(name.bytes);
 }
 
 int PrintEngineParts::PrintFileToPrinter(AddonType type, const std::string& file, const std::string& printer) {
-  auto* entry = Module(d_, type).EntryAs<int(char*, char*)>("PrintFileToPrinter");
+  auto* entry = WindowAddonModule(d_, type).EntryAs<int(char*, char*)>("PrintFileToPrinter");
   if (!entry) return 0;
   NameBuffer name(file), device(printer);
   return entry(name.bytes, device.bytes);
 }
 
-void PrintEngineParts::PrintEmailAddon(AddonType type, int row) { RunEmailAddonStep(d_, run_, type, row); }
+void PrintEngineParts::PrintEmailAddon(AddonType type, int row) { RunEmailAddonStep(d_, *this, run_, type, row); }
 
 void PrintEngineParts::StartOfficePasswordWatcher() { officeWatcher_.Start(); }
 
@@ -886,5 +863,29 @@ void PrintEngineParts::WriteAppLog(const std::string& text) { d_.m_LogWriters.Wr
 PrintToSetup PrintEngineParts::FileOutputSetup() { return AnswerSetupOf(d_.m_PrintToFileSetup); }
 PrintToSetup PrintEngineParts::PdfOutputSetup() { return AnswerSetupOf(d_.m_PrintToPdfSetup); }
 PrintToSetup PrintEngineParts::XpsOutputSetup() { return PrintToSetup{}; }
+
+AddonModule& WindowAddonModule(MainDialog& d, AddonType type) {
+  switch (type) {
+    case AddonType::HTML: return d.m_AddonHTML;
+    case AddonType::XML: return d.m_AddonXML;
+    case AddonType::DWF: return d.m_AddonDWF;
+    case AddonType::eDrawings: return d.m_AddoneDrawings;
+    case AddonType::DWGTrueView: return d.m_AddonDWGTrueView;
+    case AddonType::INDD: return d.m_AddonINDD;
+    case AddonType::SolidEdge: return d.m_AddonSolidEdge;
+    case AddonType::EML: return d.m_AddonEML;
+    case AddonType::MSG: return d.m_AddonMSG;
+    case AddonType::PST: return d.m_AddonPST;
+    case AddonType::DOC: return d.m_AddonDOC;
+    case AddonType::PUB: return d.m_AddonPUB;
+    case AddonType::PPT: return d.m_AddonPPT;
+    case AddonType::EXCEL: return d.m_AddonEXCEL;
+    case AddonType::TIFF: return d.m_AddonTIFF;
+    case AddonType::IMG: return d.m_AddonIMG;
+    case AddonType::FAX: return d.m_AddonFAX;
+    case AddonType::PDF: return d.m_AddonPDF;
+  }
+  return d.m_AddonPDF;
+}
 
 }  // namespace tkr

@@ -46,6 +46,10 @@ class RegistryStore;
 WorkerLaunch ProgramWorkerLaunch(const std::string& executable);
 
 // The progress window's buttons, as the pass sees them.
+class AddonModule;
+// The window's module of an add-on type.
+AddonModule& WindowAddonModule(MainDialog& d, AddonType type);
+
 struct ProgressButtons {
   std::function<bool()> stopPressed;
   std::function<bool()> skipPressed;

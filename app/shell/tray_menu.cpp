@@ -8,6 +8,7 @@
 #include "app/shell/profile_commands.h"
 #include "app/shell/window_menus.h"
 #include "core/mode_flags.h"
+#include "platform/core/utf8_text.h"
 #include "settings/profiles_setup.h"
 
 namespace tkr {
@@ -22,11 +23,7 @@ bool Worker() { return g_PrintWorkerMode || g_MonitorWorkerMode; }
 }  // namespace
 
 std::string TrayTip(const std::string& text) {
-  if (text.size() <= kMaxTip) return text;
-  std::size_t end = kMaxTip;
-  // A UTF-8 sequence is never cut in two.
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
+  return std::string(Utf8Prefix(text, kMaxTip));
 }
 
 std::vector<std::string> QuickJobTrayTexts(const QuickJobsSetup& jobs) {

@@ -21,6 +21,7 @@
 #include "platform/core/file_facts.h"
 #include "platform/core/input_file.h"
 #include "platform/core/paths.h"
+#include "platform/core/utf8_text.h"
 #include "platform/locks/busy_flag.h"
 #include "platform/secrets/secrets.h"
 #include "core/message_box.h"
@@ -78,13 +79,7 @@ std::string ErrorLogFileField(std::string_view path) {
 // "%-N.Ns": exactly N bytes; a cut never splits a UTF-8 character.
 std::string Fixed(std::string_view raw, std::size_t width) {
   std::string masked = LogText(raw);
-  std::string_view text = masked;
-  if (text.size() > width) {
-    std::size_t cut = width;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    text = text.substr(0, cut);
-  }
-  return Pad(text, width);
+  return Pad(Utf8Prefix(masked, width), width);
 }
 
 std::string Num(long long v) { return std::to_string(v); }

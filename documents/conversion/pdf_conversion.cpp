@@ -17,6 +17,7 @@
 #include "filelist/filelist_services.h"
 #include "platform/core/atomic_file.h"
 #include "platform/core/paths.h"
+#include "platform/core/utf8_text.h"
 #include "platform/process/process.h"
 #include "platform/secrets/secrets.h"
 #include "printers/conversion/conversion_decision.h"
@@ -123,13 +124,7 @@ std::string OutputName(const std::string& document) {
   std::size_t cut = document.find_last_of("/\\");
   std::string part = cut == std::string::npos ? document : document.substr(cut + 1);
   const std::size_t room = kMaxFileName - 4;
-  if (part.size() > room) {
-    std::size_t end = room;
-    // Never end inside a UTF-8 character.
-    while (end > 0 && (static_cast<unsigned char>(part[end]) & 0xC0) == 0x80) --end;
-    part.resize(end);
-  }
-  return part + ".pdf";
+  return std::string(Utf8Prefix(part, room)) + ".pdf";
 }
 
 ConversionResult PdfConversion::ConvertItemToPdf(const std::string& document, int row,

@@ -1,13 +1,12 @@
 #include "helpers/updater/update_manifest.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/core/ascii_case.h"
+#include "platform/core/regular_file.h"
 #include "platform/net/http_download.h"
 #include "platform/secrets/secrets.h"
 
@@ -25,28 +24,15 @@ std::string_view Trim(std::string_view s) {
 }
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-  return true;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
+  return s.size() >= prefix.size() && AsciiLower(s.substr(0, prefix.size())) == prefix;
 }
 
 bool ReadLocalFile(const std::string& path, std::string& text, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = OpenRegularFile(path);
   if (fd < 0) {
-    error = "The update manifest " + path + " cannot be opened: " + std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    error = "The update manifest " + path + " is not a file";
+    error = errno == EISDIR || errno == EINVAL
+                ? "The update manifest " + path + " is not a file"
+                : "The update manifest " + path + " cannot be opened: " + std::strerror(errno);
     return false;
   }
   char buffer[8192];
@@ -91,7 +77,7 @@ bool ParseManifest(std::string_view text, Manifest& out, std::string& error) {
     if (line.empty() || line.front() == '#') continue;
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
-    const std::string name = Lower(Trim(line.substr(0, eq)));
+    const std::string name = AsciiLower(Trim(line.substr(0, eq)));
     const std::string_view value = Trim(line.substr(eq + 1));
     if (name == "version")
       out.version = std::string(value);

@@ -1,4 +1,5 @@
 #include "printengine/methods/colour_split.h"
+#include "platform/core/utf8_text.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -18,12 +19,7 @@ constexpr std::size_t kMaxPath = 255;
 std::string NamePart(const std::string& document, std::size_t room) {
   std::size_t cut = document.find_last_of("/\\");
   std::string name = cut == std::string::npos ? document : document.substr(cut + 1);
-  if (name.size() > room) {
-    std::size_t end = room;
-    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
-    name.resize(end);
-  }
-  return name;
+  return std::string(Utf8Prefix(name, room));
 }
 
 bool MakeUnique(std::string& path, int suffixLength, std::string& problem) {

@@ -129,13 +129,14 @@ EmailAddonStep::UnpackFolder EmailAddonStep::ChooseUnpackFolder(AddonType type, 
 }
 
 void EmailAddonStep::Run(AddonType type, int row) {
+  // The modules run in this process, one document at a time.
+  g_multiThreadingDisable = 1;
+  host_.SetRovadididi(type, 1);
   if (type == AddonType::PST) RunMailbox(row);
   else RunMessage(type, row);
 }
 
 void EmailAddonStep::RunMessage(AddonType type, int row) {
-  g_multiThreadingDisable = 1;
-  host_.SetRovadididi(type, 1);
   UnpackFolder unpack = ChooseUnpackFolder(type, state_.addonParams, host_.ProcessTempFolder());
   MakeFolder(unpack.outer);
   MakeFolder(unpack.folder);
@@ -161,8 +162,6 @@ void EmailAddonStep::DisarmNewRows(int first, int count) {
 }
 
 void EmailAddonStep::RunMailbox(int row) {
-  g_multiThreadingDisable = 1;
-  host_.SetRovadididi(AddonType::PST, 1);
   const std::string settings = host_.SettingsFolder();
   // Relative "Temp" folders lie in the settings folder when there is one.
   const std::string programFolder = paths::WithTrailingSeparator(settings.empty() ? host_.ProgramFolder() : settings);
