@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <thread>
@@ -138,6 +139,23 @@ void Kill(pid_t pid) {
   ::waitpid(pid, &status, 0);
 }
 
+// True while a process started from this run is alive: the print workers of
+// a killed program live on as orphans. They carry `marker` in their
+// environment.
+bool RunProcessesLeft(const std::string& marker) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (pid == std::to_string(::getpid())) continue;
+    std::ifstream in(entry.path() / "environ", std::ios::binary);
+    std::string variable;
+    while (std::getline(in, variable, '\0'))
+      if (variable == marker) return true;
+  }
+  return false;
+}
+
 // A 20-row pass killed with SIGKILL after its 8th job; the program started
 // again (with `secondArguments`) prints every row not yet printed once, and
 // no earlier row again. Only rows in flight at the kill may print twice.
@@ -167,12 +185,18 @@ void KillAndResume(test::IsolatedEnv& env, bool workers, const std::string& more
   argv.push_back(env.Path("rows"));
   argv.push_back("-p");
 
+  const std::string marker = "TKR_TEST_RUN=" + env.Root();
+  ::setenv("TKR_TEST_RUN", env.Root().c_str(), 1);
   const pid_t first = Start(argv);
   ASSERT_GT(first, 0);
   ASSERT_TRUE(cups.Listener().WaitForJobs(8, 120s)) << cups.Listener().JobCount();
   Kill(first);
-  // Whatever was on its way arrives (a worker of the killed run may still be
-  // submitting on a loaded machine): wait until no job has come for 2 s.
+  // Whatever was on its way arrives: a worker of the killed run may still be
+  // starting and submitting its row on a loaded machine. Wait until the
+  // run's workers are gone, then until no job has come for 2 s.
+  for (const auto until = std::chrono::steady_clock::now() + 60s;
+       RunProcessesLeft(marker) && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(100ms);
   size_t before = cups.Listener().JobCount();
   for (const auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;) {
     std::this_thread::sleep_for(2s);
