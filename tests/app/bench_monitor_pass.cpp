@@ -13,8 +13,16 @@
 // add is reported. The pass less the spooler's time must stay within twice
 // find's time.
 //
+// For scale it also times two bare loops over the same new files, with none
+// of the program around them: the least a pass can do that logs each file
+// (one stat and one print.log line to a log kept open), and the least one can
+// do that also checks, moves and move-logs each file (open, fstat, read the
+// first bytes, close, the print.log line, rename, the move.log line).
+//
 //   bench_monitor_pass [FILES...]    (10000 and 100000 unless given)
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -238,6 +246,55 @@ int FilesIn(const std::string& folder) {
   return n;
 }
 
+// The bare loops: the folder's new files are listed, then each is handled
+// with only the system calls named above. Returns the seconds of the loop.
+double BareLoop(const std::string& folder, const std::string& logs, const std::string& movedTo, bool checkAndMove) {
+  fs::create_directories(movedTo);
+  const int printLog = ::open((logs + "/bare-print.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  const int moveLog = ::open((logs + "/bare-move.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (printLog < 0 || moveLog < 0) {
+    std::perror("bare logs");
+    std::exit(1);
+  }
+  bool failed = false;
+  auto start = Clock::now();
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* e = ::readdir(dir))
+      if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+    ::closedir(dir);
+  }
+  for (const std::string& name : names) {
+    const std::string path = folder + "/" + name;
+    struct stat st {};
+    if (checkAndMove) {
+      const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+      char head[4];
+      failed |= fd < 0 || ::fstat(fd, &st) != 0 || ::read(fd, head, sizeof head) < 0;
+      if (fd >= 0) ::close(fd);
+    } else {
+      failed |= ::stat(path.c_str(), &st) != 0;
+    }
+    const std::string line = FormatPrintLogLine("2026-12-01 08:00:00", st.st_size, path, "2026-12-01 07:59:00",
+                                                "2026-12-01 07:59:00", 1, kPrinter);
+    failed |= ::write(printLog, line.data(), line.size()) != static_cast<ssize_t>(line.size());
+    if (!checkAndMove) continue;
+    const std::string target = movedTo + "/" + name;
+    failed |= ::rename(path.c_str(), target.c_str()) != 0;
+    const std::string moved = FormatMoveLogLine("12/01/26", "08:00:00", st.st_size, path, target,
+                                                "12/01/26 07:59:00", "12/01/26 07:59:00", 1);
+    failed |= ::write(moveLog, moved.data(), moved.size()) != static_cast<ssize_t>(moved.size());
+  }
+  const double seconds = Seconds(start);
+  ::close(printLog);
+  ::close(moveLog);
+  if (failed || names.empty()) {
+    std::fprintf(stderr, "the bare loop over %s failed\n", folder.c_str());
+    std::exit(1);
+  }
+  return seconds;
+}
+
 struct PassTimes {
   double pass = 0;
   double spooler = 0;
@@ -302,6 +359,16 @@ bool Measure(test::IsolatedEnv& env, int files) {
     allDone = allDone && done;
     if (run == 0 || t.Own() < best.Own()) best = t;
   }
+  // The bare loops, best of the same number of runs, each on new files.
+  double bareLog = 1e9, bareMove = 1e9;
+  for (int run = 0; run < runs; ++run) {
+    MakeFiles(watched, files);
+    bareLog = std::min(bareLog, BareLoop(watched, env.Work(), printed, false));
+    bareMove = std::min(bareMove, BareLoop(watched, env.Work(), printed, true));
+    fs::remove_all(printed);
+  }
+  fs::remove(env.Work() + "/bare-print.log");
+  fs::remove(env.Work() + "/bare-move.log");
   fs::remove_all(watched);
   fs::remove_all(printed);
 
@@ -318,6 +385,10 @@ bool Measure(test::IsolatedEnv& env, int files) {
               best.scan / find, 1e6 * best.scan / files);
   std::printf("    printing, logging and moving:          %8.3f s, %.1f us a file\n", best.Own() - best.scan,
               1e6 * (best.Own() - best.scan) / files);
+  std::printf("  bare loop, stat and log each file:        %8.3f s, %.2f times find, %.1f us a file\n", bareLog,
+              bareLog / find, 1e6 * bareLog / files);
+  std::printf("  bare loop, check, log, move and log each: %8.3f s, %.2f times find, %.1f us a file\n", bareMove,
+              bareMove / find, 1e6 * bareMove / files);
   std::fflush(stdout);
   return within && allDone && findStatus == 0;
 }
