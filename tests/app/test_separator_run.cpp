@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -228,20 +229,31 @@ TEST_P(SeparatorRun, AfterSkipAndAfterAFailedPageTheNextRowPrintsOnAWithItsOwnSe
   ASSERT_EQ(dlg->m_pPrinterServices->SetPaperOrientation(2), 0);
   dlg->m_GeneralSetup.waitForPrinter = 1;
 
-  // Skip while the page waits for A's queue, then let A print again.
+  // Skip while the page waits for A's queue, then let A print again once the
+  // row shows the skip (or 20 s on, so that a lost Skip fails the checks
+  // below instead of waiting for ever). Enabling A in the same moment could
+  // empty the queue before the wait looks at Skip again.
   QTimer press;
   bool pressed = false;
+  bool enabled = false;
+  QElapsedTimer sincePress;
   QObject::connect(&press, &QTimer::timeout, [&] {
-    if (pressed || !dlg->m_pSpoolAnimation ||
-        dlg->m_strStatusText.find("Waiting - Checking spool queue") == std::string::npos)
-      return;
-    pressed = true;
-    dlg->m_pSpoolAnimation->SkipButton()->click();
-    EXPECT_TRUE(cups.EnableQueue("A"));
+    if (!pressed) {
+      if (!dlg->m_pSpoolAnimation ||
+          dlg->m_strStatusText.find("Waiting - Checking spool queue") == std::string::npos)
+        return;
+      pressed = true;
+      sincePress.start();
+      dlg->m_pSpoolAnimation->SkipButton()->click();
+    } else if (!enabled && (Status(0) == "Skipped" || sincePress.elapsed() > 20000)) {
+      enabled = true;
+      EXPECT_TRUE(cups.EnableQueue("A"));
+    }
   });
   press.start(10);
   dlg->m_pPrintEngineServices->ManualPrint();
   press.stop();
+  if (!enabled) EXPECT_TRUE(cups.EnableQueue("A"));
 
   ASSERT_TRUE(pressed);
   ASSERT_TRUE(cups.Listener().WaitForJobs(3));
