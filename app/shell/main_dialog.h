@@ -135,6 +135,8 @@ class MainDialog : public QDialog {
   int OnInitDialog();
   int InitResult() const { return m_nInitResult; }
   bool InStartup() const { return m_bInStartup; }
+  // A close asked for during the start, done at its end.
+  bool CloseDeferred() const { return m_bCloseDeferred; }
   // False while the start has not begun (a close asked for before the
   // window was up): no settings folder is chosen yet.
   bool StartupBegan() const { return m_bStartupBegan; }

@@ -127,6 +127,7 @@ class WindowPassHost final : public PrintPassHost {
   }
 
   bool CommandLineHadArguments() override { return g_ArgCount > 0; }
+  bool CloseRequested() override { return d_.CloseDeferred(); }
   int QueueLimit() override { return d_.m_bQueueLimit ? d_.m_nQueueLimit : 0; }
   bool SchedulerOn() override { return d_.m_bSchedulerActive != 0; }
   std::string MonitorProfileValue(int profile, const std::string& key) override {

@@ -342,7 +342,9 @@ PrintPass::End PrintPass::SetUp() {
     }
   }
   st.g_wordOpenDoc = 0;
-  g_bStop = false;
+  // A Stop left from an earlier run is cleared; a close asked for before
+  // this run began is not.
+  g_bStop = host.CloseRequested();
   st.PrintableRowCount = CountPrintableRows();
   return End::kNone;
 }

@@ -63,6 +63,10 @@ class PrintPassHost {
 
   // ----- the process
   virtual bool CommandLineHadArguments() = 0;
+  // A close was asked for while the window was still starting (a worker told
+  // to end before its run began): the run keeps the stop instead of clearing
+  // it, so it prints nothing.
+  virtual bool CloseRequested() = 0;
   // The "-1" queue limit of the command line; 0 when none.
   virtual int QueueLimit() = 0;
   virtual bool SchedulerOn() = 0;

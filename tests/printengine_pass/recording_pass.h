@@ -35,6 +35,7 @@ class RecordingHost final : public PrintPassHost {
   bool progressOpen = false;
   int progressOpenings = 0;
   bool hadArguments = false;
+  bool closeRequested = false;
   bool scheduler = false;
   int queueLimit = 0;
   std::map<std::string, std::string> profileValues;
@@ -87,6 +88,7 @@ class RecordingHost final : public PrintPassHost {
   std::string GetDefaultPrinter() override { return spooler_.GetDefaultDestination(); }
   bool SetDefaultPrinter(const std::string& name) override { return spooler_.SetDefaultDestination(name); }
   bool CommandLineHadArguments() override { return hadArguments; }
+  bool CloseRequested() override { return closeRequested; }
   int QueueLimit() override { return queueLimit; }
   bool SchedulerOn() override { return scheduler; }
   std::string MonitorProfileValue(int, const std::string& key) override {

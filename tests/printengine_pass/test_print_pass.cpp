@@ -114,6 +114,28 @@ TEST_F(PassTest, StopPressedDuringARowEndsThePassAfterThatRow) {
   EXPECT_EQ(steps_.mails, (Names{"4"})) << "the end phase still runs";
 }
 
+// A Stop left from before the run does not stop it; a close asked for while
+// the window was starting (a worker told to end) does, before any row.
+TEST_F(PassTest, ALeftoverStopIsClearedButACloseAskedForBeforeTheRunPrintsNothing) {
+  for (bool closeRequested : {false, true}) {
+    SCOPED_TRACE(closeRequested ? "close requested" : "leftover stop");
+    steps_.printed.clear();
+    list_.DeleteAllItems();
+    AddFile("A.pdf");
+    AddFile("B.pdf");
+    host_.closeRequested = closeRequested;
+    g_bStop = true;
+
+    pass_.ManualPrint();
+
+    EXPECT_EQ(PrintedNames(), closeRequested ? Names{} : (Names{"A.pdf", "B.pdf"}));
+    if (closeRequested) {
+      for (int row = 0; row < 2; ++row) EXPECT_NE(list_.GetItemText(row, col::kStatus), "Done") << row;
+    }
+  }
+  g_bStop = false;
+}
+
 TEST_F(PassTest, SkipPressedDuringARowSkipsOnlyThatRow) {
   AddFile("A.pdf");
   AddFile("B.pdf");
