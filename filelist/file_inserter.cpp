@@ -152,12 +152,12 @@ bool FileInserter::ExpandContainer(const std::string& name, int selected, const 
     auto& job = state_.loadedJobFile;
     state_.wqxJobLoaded = true;
     job.path = name;
-    if (LoadWqxJob(name, selected, c)) {
-      // a WQX job: its folder's files were added instead
-    } else if (hooks_.loadJobFile) {
-      hooks_.loadJobFile(name, c.moveTo, c.fromDirectory);
-    } else {
-      Report("Job files cannot be loaded here: " + name);
+    // A WQX job adds its folder's files itself; any other job file is loaded.
+    if (!LoadWqxJob(name, selected, c)) {
+      if (hooks_.loadJobFile)
+        hooks_.loadJobFile(name, c.moveTo, c.fromDirectory);
+      else
+        Report("Job files cannot be loaded here: " + name);
     }
     if (!c.fromDirectory.empty() && hooks_.logPrintedFile) hooks_.logPrintedFile(name);
     return true;

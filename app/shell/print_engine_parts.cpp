@@ -70,7 +70,6 @@
 namespace tkr {
 namespace {
 
-
 using NameBuffer = AddonTextBuffer;
 
 // A line of the debug trace; the engine's parts hand lines with or without

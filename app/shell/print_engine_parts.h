@@ -45,11 +45,11 @@ class RegistryStore;
 // How the program starts a copy of itself (at `executable`) as a worker.
 WorkerLaunch ProgramWorkerLaunch(const std::string& executable);
 
-// The progress window's buttons, as the pass sees them.
 class AddonModule;
 // The window's module of an add-on type.
 AddonModule& WindowAddonModule(MainDialog& d, AddonType type);
 
+// The progress window's buttons, as the pass sees them.
 struct ProgressButtons {
   std::function<bool()> stopPressed;
   std::function<bool()> skipPressed;

@@ -124,13 +124,10 @@ std::string EnsurePrivateFolder(const std::string& folder) {
   struct stat st {};
   // The look that finds the folder is the one checked: one lstat a use.
   if (lstat(f.c_str(), &st) == 0) return CheckPrivateFolderFacts(f, st);
-  {
-    std::error_code ec;
-    std::filesystem::path parent = std::filesystem::path(f).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    if (mkdir(f.c_str(), 0700) != 0 && errno != EEXIST)
-      return "cannot create " + f + ": " + std::strerror(errno);
-  }
+  std::error_code ec;
+  std::filesystem::path parent = std::filesystem::path(f).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  if (mkdir(f.c_str(), 0700) != 0 && errno != EEXIST) return "cannot create " + f + ": " + std::strerror(errno);
   return CheckPrivateFolder(f);
 }
 

@@ -1,5 +1,4 @@
 #include "printengine/methods/colour_split.h"
-#include "platform/core/utf8_text.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -7,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/core/utf8_text.h"
 
 namespace tkr {
 

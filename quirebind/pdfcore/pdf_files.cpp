@@ -714,26 +714,32 @@ int AddOutline(QPDF& pdf, int parentId, const std::string& title, int pageIndex,
 
 namespace {
 
+// The top-level outline items of `from` copied into `to`, as a chain of
+// their own: no /Prev before the first, no /Next after the last. None when
+// `from` has no outline.
+std::vector<QPDFObjectHandle> CopyOutlineTop(QPDF& to, QPDF& from) {
+  QPDFObjectHandle first = KeyOf(from.getRoot().getKey("/Outlines"), "/First");
+  if (!first.isDictionary() || !first.isIndirect()) return {};
+  std::vector<QPDFObjectHandle> top;
+  std::set<QPDFObjGen> seen;
+  for (QPDFObjectHandle item = to.copyForeignObject(first); item.isDictionary(); item = item.getKey("/Next")) {
+    if (top.size() >= kMaxOutlineItems || !seen.insert(item.getObjGen()).second) break;
+    top.push_back(item);
+  }
+  if (top.empty()) return top;
+  top.back().removeKey("/Next");
+  top.front().removeKey("/Prev");
+  return top;
+}
+
 // Puts the outline of `from` after the outline of `to`. Called after the
 // pages were copied: destinations on those pages then lead to the copies,
 // and those on pages left out lead nowhere (qpdf copies no page it was not
 // asked to). Returns false when `from` has no outline; `topOut`, when given,
 // gets the copied top-level items.
 bool AppendOutline(QPDF& to, QPDF& from, std::vector<QPDFObjectHandle>* topOut = nullptr) {
-  QPDFObjectHandle source = from.getRoot().getKey("/Outlines");
-  if (!source.isDictionary()) return false;
-  QPDFObjectHandle first = source.getKey("/First");
-  if (!first.isDictionary() || !first.isIndirect()) return false;
-  QPDFObjectHandle copied = to.copyForeignObject(first);
-  std::vector<QPDFObjectHandle> top;
-  std::set<QPDFObjGen> seen;
-  for (QPDFObjectHandle item = copied; item.isDictionary(); item = item.getKey("/Next")) {
-    if (top.size() >= kMaxOutlineItems || !seen.insert(item.getObjGen()).second) break;
-    top.push_back(item);
-  }
+  std::vector<QPDFObjectHandle> top = CopyOutlineTop(to, from);
   if (top.empty()) return false;
-  top.back().removeKey("/Next");
-  top.front().removeKey("/Prev");
 
   QPDFObjectHandle root = to.getRoot();
   QPDFObjectHandle outlines = root.getKey("/Outlines");
@@ -1224,22 +1230,10 @@ Result AppendIncremental(const std::string& path, const std::string& source, con
     QPDFObjectHandle oldLast = oldOutline ? outlines.getKey("/Last") : QPDFObjectHandle::newNull();
     const bool linkOutline = oldLast.isDictionary() && outlines.getKey("/First").isDictionary();
     if (linkOutline && !oldLast.isIndirect()) throw NotIncremental{};
-    std::vector<QPDFObjectHandle> outlineTop;
+    std::vector<QPDFObjectHandle> outlineTop = CopyOutlineTop(scratch, *from);
     QPDFObjectHandle outlineRoot;
     long long outlineCount = 0;
-    QPDFObjectHandle sourceOutlines = from->getRoot().getKey("/Outlines");
-    QPDFObjectHandle sourceFirst = KeyOf(sourceOutlines, "/First");
-    if (sourceFirst.isDictionary() && sourceFirst.isIndirect()) {
-      std::set<QPDFObjGen> seen;
-      for (QPDFObjectHandle item = scratch.copyForeignObject(sourceFirst); item.isDictionary();
-           item = item.getKey("/Next")) {
-        if (outlineTop.size() >= kMaxOutlineItems || !seen.insert(item.getObjGen()).second) break;
-        outlineTop.push_back(item);
-      }
-    }
     if (!outlineTop.empty()) {
-      outlineTop.back().removeKey("/Next");
-      outlineTop.front().removeKey("/Prev");
       outlineRoot = oldOutline ? w.Stand(outlines)
                                : scratch.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines >>"));
       for (auto& item : outlineTop) item.replaceKey("/Parent", outlineRoot);

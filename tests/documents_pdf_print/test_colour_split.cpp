@@ -22,7 +22,6 @@
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/print_engine_wiring.h"
 #include "app/shell/printer_wiring.h"
-#include "app/shell/printer_wiring.h"
 #include "app/shell/services.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
