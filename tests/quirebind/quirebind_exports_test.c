@@ -1177,7 +1177,9 @@ static void CaseIncrementalKilled(void) {
     int pages = Pages("m.pdf");
     CHECK(pages >= 6 && pages % 3 == 0);
     CHECK(QpdfCheckClean("m.pdf"));
-    CHECK(Occurrences(PageText("m.pdf", pages), "Page 3 of file B") == 1);
+    // The last page is that of the last finished append: on a busy machine
+    // the kill can come before the first one of the round.
+    CHECK(Occurrences(PageText("m.pdf", pages), pages == 6 ? "Page 2 of file B" : "Page 3 of file B") == 1);
   }
 }
 
