@@ -80,6 +80,7 @@ void FileListService::LoadAobFile(const std::string& path, const std::string& co
   jobPath_ = path;
   const bool replication = IsReplicationName(path);
   if (!replication) SetJobWindowTitle();
+  if (!replication && confinedTo.empty() && env_.jobs.addRecentFile) env_.jobs.addRecentFile(path);
   std::string code;
   std::optional<std::string> bytes = ReadAobBytes(path, code);
   if (!bytes) {
@@ -150,6 +151,7 @@ void FileListService::OnAppendAob() {
   if (path.empty()) return;
   jobPath_ = path;
   SetJobWindowTitle();
+  if (env_.jobs.addRecentFile) env_.jobs.addRecentFile(path);
   std::string code;
   std::optional<std::string> bytes = ReadAobBytes(path, code);
   if (!bytes) {

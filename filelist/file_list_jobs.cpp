@@ -57,6 +57,10 @@ void FileListService::InstallJobLoader() {
 }
 
 int FileListService::LoadJob(JobLoadRequest r) {
+  // Every list the user loads goes on the recent-file list (Load Batch File
+  // put it there before choosing the reader); lists that arrived unattended
+  // do not.
+  if (!r.unattended && r.reader != JobReader::kRecent && env_.jobs.addRecentFile) env_.jobs.addRecentFile(r.path);
   if (r.reader == JobReader::kOther) {
     r.addonParameters = state_.loadedJobFile.addonParameters;
     r.processingParameters = state_.loadedJobFile.processingParameters;

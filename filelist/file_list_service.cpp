@@ -81,6 +81,11 @@ void FileListService::OnRefreshAll() {
   RefreshAll(*env_.list, settings, env_.hooks);
 }
 
+void FileListService::OnRefreshPageCounts() {
+  InsertSettings settings = env_.settings ? env_.settings() : InsertSettings{};
+  RefreshPageCounts(*env_.list, settings, env_.hooks);
+}
+
 int FileListService::InsertItemsIntoList(const std::string& path, int selected, const InsertColumns& columns) {
   InsertSettings settings = env_.settings ? env_.settings() : InsertSettings{};
   if (env_.nextInsertPosition) state_.nextInsertPosition = env_.nextInsertPosition();

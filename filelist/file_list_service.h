@@ -113,6 +113,7 @@ class FileListService : public FileListServices {
   void OnListDblClk();
   // "Refresh ALL" of the Window menu: pages, status and colour of every row again.
   void OnRefreshAll() override;
+  void OnRefreshPageCounts() override;
   // Adds the files of a folder as selected rows. The numbers after the type
   // text: sub-folders, rows through the replication template, that
   // template's first and last row, the caller's selected flag (rows are

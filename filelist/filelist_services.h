@@ -91,6 +91,8 @@ class FileListServices {
   virtual void OnClearAll() = 0;
   // "Refresh ALL": pages, status and colour of every row again.
   virtual void OnRefreshAll() = 0;
+  // "Refresh Page Counts": pages, status and colour of every row again.
+  virtual void OnRefreshPageCounts() = 0;
   virtual void OnListRClick() = 0;
   virtual void OnLoadJobFile() = 0;
   virtual void OnMigrateOptions() = 0;

@@ -65,4 +65,29 @@ void RefreshAll(ColorListCtrl& list, const InsertSettings& settings, const Inser
   list.SetRedraw(true);
 }
 
+void RefreshPageCounts(ColorListCtrl& list, const InsertSettings& settings, const InsertHooks& hooks) {
+  list.SetRedraw(false);
+  const bool monitorRuns = hooks.monitorRunning && hooks.monitorRunning();
+  for (int row = 0; row < list.rowCount(); ++row) {
+    const std::string name = list.GetItemText(row, col::kFilename);
+    std::string pages(rowtext::kUnknownPages);
+    bool missing = false;
+    if (name.ends_with(".pdf") || name.ends_with(".PDF") || name.ends_with(".Pdf")) {
+      if (!settings.noPdfPages) {
+        const int count = CountPdfPagesShown(name, settings.pdfOpenPassword, settings.quietMode, hooks.processingWindow);
+        pages = FormatPages(count, settings.pageMask);
+        missing = count == -1;
+      }
+    } else {
+      missing = CheckForFile(list, name, row, hooks) == -1;
+    }
+    list.SetItemText(row, col::kPages, pages);
+    if (!monitorRuns || list.GetItemText(row, col::kSelected) != rowtext::kNo)
+      list.SetItemText(row, col::kStatus, std::string("Ready"));
+    if (missing || ReadableSize(name) == 0) list.SetItemText(row, col::kStatus, std::string(rowtext::kNoFile));
+    ColorRowByState(list, row, name, list.GetItemText(row, col::kStatus), hooks.colors);
+  }
+  list.SetRedraw(true);
+}
+
 }  // namespace tkr

@@ -20,4 +20,12 @@ int CheckForFile(ColorListCtrl& list, const std::string& path, int row, const In
 // the monitor set to "No" keep their status), trace and the colour hooks.
 void RefreshAll(ColorListCtrl& list, const InsertSettings& settings, const InsertHooks& hooks);
 
+// "Refresh Page Counts": every row, first to last. A row whose name ends in
+// ".pdf", ".PDF" or ".Pdf" gets its page count (unless NOPDFPAGES), any other
+// row only the test that its file opens (a file that does not sets the row's
+// Selected cell to "No"). The status becomes "Ready" (rows the running
+// monitor set to "No" keep theirs), or "No File." for a file that is missing
+// or empty; then the row is coloured again. The list is redrawn at the end.
+void RefreshPageCounts(ColorListCtrl& list, const InsertSettings& settings, const InsertHooks& hooks);
+
 }  // namespace tkr

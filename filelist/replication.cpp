@@ -96,7 +96,28 @@ int InsertListItem(ColorListCtrl& list, const std::string& fileText, int selecte
   return 1;
 }
 
+std::string ReplicationCellRefusal(int row, int column, const std::string& text) {
+  // The reader parts a row at ";" and gives a leading "DL;" or "INT;" of a
+  // cell back; any other ";" would cut the cell, a line break the row.
+  std::string_view body = text;
+  if (body.starts_with("DL;")) body.remove_prefix(3);
+  else if (body.starts_with("INT;")) body.remove_prefix(4);
+  const std::string where = "Row " + std::to_string(row + 1) + ", column \"" +
+                            std::string(kFileListColumns[static_cast<std::size_t>(column)].heading) + "\"";
+  if (body.find(';') != std::string_view::npos)
+    return where + " holds a \";\", which a replication file cannot keep: the cell would be cut there.";
+  if (text.find_first_of("\r\n") != std::string::npos)
+    return where + " holds a line break, which a replication file cannot keep.";
+  return {};
+}
+
 bool SaveReplicationFile(const ColorListCtrl& list, const std::string& path, std::string* error) {
+  for (int r = 0; r < list.rowCount(); ++r)
+    for (int c = 0; c <= col::kPrintDirect; ++c)
+      if (std::string refused = ReplicationCellRefusal(r, c, list.GetItemText(r, c)); !refused.empty()) {
+        if (error) *error = refused + " Nothing was saved.";
+        return false;
+      }
   std::string bytes;
   for (int r = 0; r < list.rowCount(); ++r) {
     for (int c = 0; c <= col::kPrintDirect; ++c) bytes += list.GetItemText(r, c) + " ;";

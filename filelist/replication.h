@@ -27,8 +27,14 @@ int InsertListItem(ColorListCtrl& list, const std::string& file, int selected, i
                    const ReplicationHooks& hooks);
 
 // Writes every row as columns 0 to 14, each followed by " ;", each line ending
-// "\r\r\n", replacing the file whole. False with the reason when it cannot.
+// "\r\r\n", replacing the file whole. False with the reason when it cannot;
+// a cell the file cannot keep (see below) leaves the file untouched.
 bool SaveReplicationFile(const ColorListCtrl& list, const std::string& path, std::string* error);
+
+// "" when the cell of `row` (from 0) and `column` reads back whole from a
+// replication file; otherwise why not, naming the row and the column: a ";"
+// other than that of a leading "DL;" or "INT;", or a line break.
+std::string ReplicationCellRefusal(int row, int column, const std::string& text);
 
 // The files below `folder` (and its sub-folders when asked) whose lower-cased
 // path holds "." followed by `type` (every file with a "." for an empty type),

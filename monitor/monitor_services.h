@@ -85,7 +85,9 @@ class MonitorServices {
   // The number of settings loaded; 0 when the file held no monitored folder
   // or could not be read.
   virtual int LoadSetupIni() = 0;
-  virtual void SaveSetupIni() = 0;
+  // Writes the monitor settings file: "" when written (or settings writes
+  // are off), else why it was not.
+  virtual std::string SaveSetupIni() = 0;
   // Profiles whose MONDISABLEPROFILE is not "1".
   virtual int CountEnabledProfiles() = 0;
   virtual void CheckForNewFilesInDir(int profile) = 0;

@@ -13,6 +13,7 @@
 #include <climits>
 
 #include "core/message_box.h"
+#include "settings/field_text.h"
 #include "platform/spooler/spooler.h"
 #include "printers/load_balancing.h"
 #include "printers/print_setup_dialog.h"
@@ -131,14 +132,25 @@ void LoadBalancingDialog::RecordToControls() {
 }
 
 bool LoadBalancingDialog::ControlsToRecord() {
+  auto refuse = [this](const std::string& text, QLineEdit* field) {
+    ui::ShowMessage(ui::MessageRequest{text, windowTitle().toStdString(), ui::Buttons::Ok, ui::Icon::Warning});
+    field->setFocus();
+    field->selectAll();
+    return false;
+  };
   std::array<int, 10> limits{};
   for (int row = 0; row < 10; ++row)
-    if (!ReadWholeNumber(limit_[row]->text(), limits[row])) {
-      ui::ShowMessage(ui::MessageRequest{"Please enter an integer.", windowTitle().toStdString(), ui::Buttons::Ok,
-                                         ui::Icon::Warning});
-      limit_[row]->setFocus();
-      return false;
+    if (!ReadWholeNumber(limit_[row]->text(), limits[row])) return refuse("Please enter an integer.", limit_[row]);
+  settings::FieldRules rules;
+  rules.barAllowed = false;
+  for (int row = 0; row < 10; ++row) {
+    const std::string number = std::to_string(row + 1);
+    for (const auto& [label, edit] : {std::pair<std::string, QLineEdit*>{"Printer " + number, printer_[row]},
+                                      {"Printer settings file " + number, settings_[row]}}) {
+      const std::string refused = settings::RefusedFieldText(label, S(edit), rules);
+      if (!refused.empty()) return refuse(refused, edit);
     }
+  }
   for (int row = 0; row < 10; ++row) {
     auto& slot = record_.slots[row];
     slot.printer = S(printer_[row]);
@@ -190,17 +202,16 @@ void LoadBalancingDialog::OnSaveExit() {
   done(1);
 }
 
+void LoadBalancingDialog::reject() { done(2); }
+
 void LoadBalancingDialog::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      if (ControlsToRecord()) done(1);
-      return;
-    case Qt::Key_Escape:
-      done(2);
+      OnSaveExit();
       return;
     default:
-      QDialog::keyPressEvent(event);
+      QDialog::keyPressEvent(event);  // Escape: reject()
   }
 }
 

@@ -2,9 +2,13 @@
 // Dialog 190 "Printers - Load Balancing" over a load-balancing record: ten
 // rows of printer, queue limit and printer settings file, and the
 // round-robin check box. "Save/Exit" runs the record's checks and ends with
-// 1; "Close" saves balancedprinters.ini and ends with 0; Enter takes the
-// fields and ends with 1 without the checks; Escape ends with 2 and takes
-// nothing.
+// 1; "Close" saves balancedprinters.ini and ends with 0; Enter is
+// "Save/Exit", checks included; Escape and the close box end with 2 and take
+// nothing, and the caller saves nothing then.
+//
+// A printer name or settings file that holds ";" or "|" is refused naming
+// its field: balancedprinters.ini parts its lines at ";" and a row's
+// Balanced Printers text its entries at "|".
 #include <QDialog>
 
 #include <array>
@@ -32,6 +36,7 @@ class LoadBalancingDialog : public QDialog {
   void OnRoundRobin();
   void OnButtonClose();
   void OnSaveExit();
+  void reject() override;  // Escape and the close box
 
   QLineEdit* PrinterEdit(int row) const { return printer_[row]; }
   QLineEdit* LimitEdit(int row) const { return limit_[row]; }
@@ -42,8 +47,8 @@ class LoadBalancingDialog : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  // Data exchange: false (with the message shown) when a limit is not a
-  // whole number.
+  // Data exchange: false (with the message shown, the field focused) when a
+  // limit is not a whole number or a text cannot be kept.
   bool ControlsToRecord();
   void RecordToControls();
 

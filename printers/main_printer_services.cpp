@@ -33,9 +33,9 @@ void MainPrinterServices::CopyDefaultMfcPrinter2() {
   GiveRecord();
 }
 
-void MainPrinterServices::SavePrinterSettings(const std::string& prsPath) {
+int MainPrinterServices::SavePrinterSettings(const std::string& prsPath) {
   TakeRecord();
-  object_.SavePrinterSettings(prsPath);
+  return object_.SavePrinterSettings(prsPath);
 }
 
 int MainPrinterServices::LoadPrinterSettings(const std::string& prsPath) {
@@ -85,6 +85,11 @@ void MainPrinterServices::LoadPrintFileSettings() {
 void MainPrinterServices::LoadPrintPdfSettings() {
   if (options_.printPdf)
     LoadPrintToSettings(*options_.printPdf, PrintToKind::Pdf, SettingsFile(TraitsOf(PrintToKind::Pdf).fileName));
+}
+
+void MainPrinterServices::LoadPrintXpsSettings() {
+  if (options_.printXps)
+    LoadPrintToSettings(*options_.printXps, PrintToKind::Xps, SettingsFile(TraitsOf(PrintToKind::Xps).fileName));
 }
 
 void MainPrinterServices::LoadPdfColorPrinters() {

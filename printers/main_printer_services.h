@@ -4,9 +4,9 @@
 // status) is read before and written after each call.
 //
 // The separator setup is read into the window's loaded setup when one is
-// given. The conversion options and the print-to-file and print-to-PDF
-// records are read into the window's records once they are attached. The XPS
-// record is not built here: its loader leaves that record as it is. The PDF
+// given. The conversion options and the print-to-file, print-to-PDF and
+// print-to-XPS records are read into the window's records once they are
+// attached. The PDF
 // colour printers are read into and written from the window's saved setup
 // once it is attached.
 #include "printers/printer_services.h"
@@ -26,6 +26,7 @@ class MainPrinterServices final : public PrinterServices {
     ConversionOptions* conversion = nullptr;
     PrintToFileSetup* printFile = nullptr;
     PrintToPdfSetup* printPdf = nullptr;
+    PrintToXpsSetup* printXps = nullptr;
     PdfColorPrinterSetup* pdfColor = nullptr;
   };
   void AttachOptionRecords(const OptionRecords& records) { options_ = records; }
@@ -33,7 +34,7 @@ class MainPrinterServices final : public PrinterServices {
   int LoadSeparatorSetup() override;
   void LoadPrintFileSettings() override;
   void LoadPrintPdfSettings() override;
-  void LoadPrintXpsSettings() override {}
+  void LoadPrintXpsSettings() override;
   void LoadPdfColorPrinters() override;
   void LoadConversionSettings() override;
   void SavePdfColorPrinters() override;
@@ -42,7 +43,7 @@ class MainPrinterServices final : public PrinterServices {
   void OnPrinterSetup() override;
   void CopyDefaultMfcPrinter2() override;
   std::string GetPrinterName() override { return object_.GetPrinterName(); }
-  void SavePrinterSettings(const std::string& prsPath) override;
+  int SavePrinterSettings(const std::string& prsPath) override;
   int LoadPrinterSettings(const std::string& prsPath) override;
   int SetCopies(int copies) override;
   int SetDuplex(int duplex) override;

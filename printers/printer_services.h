@@ -57,19 +57,20 @@ struct LoadBalancingSetup {
 // Records of the print-to and conversion option dialogs (printfile.ini,
 // printpdf.ini, printxps.ini, pdfcolorprinters.ini, conversion.ini). Their
 // fields are the printer subsystem's.
-// How the program answers the save window of a print-to-file or PDF printer
-// driver (printfile.ini, printpdf.ini; keys in the comments).
+// How the program answers the save window of a print-to-file, PDF or XPS
+// printer driver (printfile.ini, printpdf.ini, printxps.ini; keys in the
+// comments).
 struct PrintToOutputOptions {
   std::string EXTENSION;            // "EXTENSION": of the saved file, with its dot
   std::string PATH;                 // "PATH": folder that receives the saved files
   std::string WINDOWNAME;           // "WINDOWNAME": title of the save window; empty: not looked for
-  int USESOURCEPATH = 0;            // "USESOURCEPATH" (PDF only): the document's own folder instead of PATH
+  int USESOURCEPATH = 0;            // "USESOURCEPATH" (PDF and XPS): the document's own folder instead of PATH
   unsigned char OVERWRITE = 1;      // "OVERWRITE": an existing file is replaced...
   unsigned char VERSIONFILE = 0;    // "VERSIONFILE": ...or stays and the new one is numbered
 };
 struct PrintToFileSetup : PrintToOutputOptions {};
 struct PrintToPdfSetup : PrintToOutputOptions {};
-struct PrintToXpsSetup {};
+struct PrintToXpsSetup : PrintToOutputOptions {};
 // The PDF colour printers (pdfcolorprinters.ini; keys in the comments): a
 // PDF's pages without colour print on one printer, those with colour on
 // another. The window holds the saved setup and the working copy the print
@@ -149,7 +150,8 @@ class PrinterServices {
   // the printer name it holds ("printer not set..." while it has none);
   virtual std::string GetPrinterName() = 0;
   // writes its settings as a ".prs" file;
-  virtual void SavePrinterSettings(const std::string& prsPath) = 0;
+  // 0 when the ".prs" file was written, else the system's error number.
+  virtual int SavePrinterSettings(const std::string& prsPath) = 0;
   // reads a ".prs" file into it, writes it into that printer's defaults and
   // makes that printer the system default; 0 or a system error number.
   virtual int LoadPrinterSettings(const std::string& prsPath) = 0;

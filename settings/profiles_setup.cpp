@@ -309,6 +309,11 @@ std::string ProfileEditor::AddProfile() {
 
 std::string ProfileEditor::UpdateProfile(int row) {
   if (row < 0 || row >= static_cast<int>(profiles_.size())) return {};
+  // The name is checked as Add checks it: an empty one would make the row a
+  // free slot that the next load skips, and the profile would be lost.
+  if (title.empty()) return profiletext::kNoProfileName;
+  if (title.find('"') != std::string::npos) return profiletext::kQuoteInName;
+  if (HasBar(title)) return profiletext::kBarInName;
   if (std::string why = UnstorableValueMessage("profile name", title); !why.empty()) return why;
   if (std::string why = UnstorableValueMessage("job list file", jobsListFile); !why.empty()) return why;
   FileProfile p{title, jobsListFile, {}, {}, {}, IntToString(currentColor)};

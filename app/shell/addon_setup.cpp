@@ -161,7 +161,11 @@ void AddonSetup::OnCopyAddonParameters() {
 }
 
 void AddonSetup::SelectAllAddonFiles(const std::string& type) {
-  if (!Loaded(type)) return;
+  if (!Loaded(type)) {
+    // Without its add-on no row is known as the type's: said, not passed over.
+    if (host_.message) host_.message("The " + type + " add-on is not installed, so no file was selected.");
+    return;
+  }
   for (int row = 0; row < list_.rowCount(); ++row)
     if (IsAddon(type, list_.GetItemText(row, col::kFilename)))
       // Added to the highlight: rows highlighted before stay so.

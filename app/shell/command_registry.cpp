@@ -25,6 +25,7 @@ bool CommandRegistry::HasHandler(int id) const {
 bool CommandRegistry::Run(int id) const {
   if (auto it = handlers_.find(id); it != handlers_.end()) {
     Handler handler = it->second;  // a handler may replace itself while it runs
+    if (ran_) ran_(id, false);
     handler();
     return true;
   }
@@ -33,7 +34,23 @@ bool CommandRegistry::Run(int id) const {
   --it;
   if (id > it->second.last) return false;
   auto handler = it->second.handler;
+  if (ran_) ran_(id, false);
   handler(id);
+  return true;
+}
+
+void CommandRegistry::SetListPopupHandler(int id, Handler handler) {
+  if (handler) popupHandlers_[id] = std::move(handler);
+  else popupHandlers_.erase(id);
+  if (changed_) changed_(id);
+}
+
+bool CommandRegistry::RunFromListPopup(int id) const {
+  auto it = popupHandlers_.find(id);
+  if (it == popupHandlers_.end()) return Run(id);
+  Handler handler = it->second;
+  if (ran_) ran_(id, true);
+  handler();
   return true;
 }
 

@@ -23,8 +23,20 @@ class CommandRegistry {
   // Runs the handler of `id`; false (nothing done) when it has none.
   bool Run(int id) const;
 
+  // The list's pop-up menu carries ids that the menu bar gives to another
+  // command ("Copy Processing Parameters to Clipboard" is 32997 there,
+  // "eDrawings Addon Select All" in the Addons menu): the pop-up's own
+  // handler of such an id, which only the pop-up runs.
+  void SetListPopupHandler(int id, Handler handler);
+  bool HasListPopupHandler(int id) const { return popupHandlers_.count(id) != 0; }
+  // Runs the pop-up's own handler of `id`, else the id's handler.
+  bool RunFromListPopup(int id) const;
+
   // Called after every change, so that built menus can show or hide items.
   void SetChangedCallback(std::function<void(int id)> callback) { changed_ = std::move(callback); }
+  // Told of every handler about to run: its id, and whether it is the list
+  // pop-up's own (the trace of the commands chosen; tests).
+  void SetRanCallback(std::function<void(int id, bool popupOwn)> callback) { ran_ = std::move(callback); }
 
  private:
   struct Range {
@@ -33,7 +45,9 @@ class CommandRegistry {
   };
   std::map<int, Handler> handlers_;
   std::map<int, Range> ranges_;  // by first id
+  std::map<int, Handler> popupHandlers_;
   std::function<void(int)> changed_;
+  std::function<void(int, bool)> ran_;
 };
 
 }  // namespace tkr

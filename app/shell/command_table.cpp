@@ -1,8 +1,12 @@
 #include "app/shell/command_table.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 
 #include "app/shell/command_registry.h"
+#include "app/support/support_trace.h"
 
 namespace tkr {
 
@@ -219,6 +223,41 @@ int CommandTarget(const CommandRegistry& commands, int id) {
 bool RunCommandOrStandIn(const CommandRegistry& commands, int id) {
   int target = CommandTarget(commands, id);
   return target != 0 && commands.Run(target);
+}
+
+bool OfferedOnlyWithItsModule(int id) { return id == 33003; }
+
+std::vector<int> CommandsWithoutHandler(const CommandRegistry& commands) {
+  std::vector<int> missing;
+  for (int id : TableCommandIds())
+    if (!OfferedOnlyWithItsModule(id) && CommandTarget(commands, id) == 0) missing.push_back(id);
+  return missing;
+}
+
+std::vector<int> CheckCommandHandlers(const CommandRegistry& commands) {
+  const std::vector<int> missing = CommandsWithoutHandler(commands);
+  if (missing.empty()) return missing;
+  std::string line = "Commands of the menus and keys without a handler:";
+  for (int id : missing) line += " " + std::to_string(id);
+  std::fprintf(stderr, "%s\n", line.c_str());
+  SupportTrace(line + "\r\n");
+#ifdef TKR_STRICT_COMMANDS
+  const bool strict = true;
+#else
+  const char* env = std::getenv("TKR_STRICT_COMMANDS");
+  const bool strict = env && std::strcmp(env, "1") == 0;
+#endif
+  if (strict) std::abort();
+  return missing;
+}
+
+bool HasListPopupTarget(const CommandRegistry& commands, int id) {
+  return commands.HasListPopupHandler(id) || CommandTarget(commands, id) != 0;
+}
+
+bool RunListPopupCommand(const CommandRegistry& commands, int id) {
+  if (commands.HasListPopupHandler(id)) return commands.RunFromListPopup(id);
+  return RunCommandOrStandIn(commands, id);
 }
 
 std::vector<int> TableCommandIds() {

@@ -46,8 +46,30 @@ int StandInCommand(int id);
 int CommandTarget(const CommandRegistry& commands, int id);
 // Runs CommandTarget; false when there is none.
 bool RunCommandOrStandIn(const CommandRegistry& commands, int id);
+// An item of the list's pop-up menu: its own handler when it has one (see
+// CommandRegistry::SetListPopupHandler), else as RunCommandOrStandIn.
+bool HasListPopupTarget(const CommandRegistry& commands, int id);
+bool RunListPopupCommand(const CommandRegistry& commands, int id);
 
 // Every command id the three menus and the keys carry, each once.
 std::vector<int> TableCommandIds();
+
+// Items that the window offers only while the module behind them is loaded
+// ("Web Log Addon"): without the module they have no handler, and that is
+// not a fault.
+bool OfferedOnlyWithItsModule(int id);
+
+// The ids of the table whose command has neither a handler nor a stand-in
+// with one (items offered only with their module aside). Every command the
+// menus and keys name must reach a handler: an id listed here is a command
+// the program shows nowhere.
+std::vector<int> CommandsWithoutHandler(const CommandRegistry& commands);
+
+// Run once the window has registered its commands. Every command without a
+// handler is written to standard error and to the support trace; a build of
+// the test suite, and any build run with TKR_STRICT_COMMANDS=1 in its
+// environment, then aborts: a window with a dead menu item does not start.
+// Returns the ids without a handler.
+std::vector<int> CheckCommandHandlers(const CommandRegistry& commands);
 
 }  // namespace tkr

@@ -157,10 +157,13 @@ void DefaultProcessingDialog::OnSaveClose() {
 void InstallDefaultSetupCommands(MainDialog& window) {
   if (!window.m_pDefaultAddonSetup) window.m_pDefaultAddonSetup = std::make_shared<DefaultAddonSetup>();
   if (!window.m_pDefaultProcessingSetup) window.m_pDefaultProcessingSetup = std::make_shared<DefaultProcessingSetup>();
-  window.m_Commands.SetHandler(32851, [&window] {
-    if (!CheckSettingsLock(window, kLockDefaultAddon)) return;
-    DefaultAddonDialog(*window.m_pDefaultAddonSetup, &window).DoModal();
-  });
+  // The Options menu's item and the Addons menu's one open the same dialog
+  // behind the same lock.
+  for (int id : {32851, 32885})
+    window.m_Commands.SetHandler(id, [&window] {
+      if (!CheckSettingsLock(window, kLockDefaultAddon)) return;
+      DefaultAddonDialog(*window.m_pDefaultAddonSetup, &window).DoModal();
+    });
   window.m_Commands.SetHandler(32995, [&window] {
     if (!CheckSettingsLock(window, kLockDefaultProcessing)) return;
     DefaultProcessingDialog(*window.m_pDefaultProcessingSetup, &window).DoModal();

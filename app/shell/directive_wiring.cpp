@@ -43,11 +43,7 @@ class WindowDirectivePrinter final : public DirectivePrinter {
     return d_.m_PrinterSettings.printerStatus == -1 ? 1 : 0;
   }
   int LoadPrinterSettings(const std::string& path) override { return p() ? p()->LoadPrinterSettings(path) : ENODEV; }
-  int SavePrinterSettings(const std::string& path) override {
-    if (!p()) return 1;
-    p()->SavePrinterSettings(path);
-    return 0;
-  }
+  int SavePrinterSettings(const std::string& path) override { return p() ? p()->SavePrinterSettings(path) : 1; }
   int LoadTrayFile(const std::string& path) override { return p() && p()->LoadTrayFile(path) == 1 ? 1 : 0; }
   int SetPaperOrientation(int v) override { return p() ? p()->SetPaperOrientation(v) : 1; }
   int SetPaperColor(int v) override { return p() ? p()->SetPaperColor(v) : 1; }

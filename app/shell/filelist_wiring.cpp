@@ -408,6 +408,9 @@ void InstallSortCommands(MainDialog& window) {
   c.SetHandler(32796, [w] {
     if (w->m_pFileListServices) w->m_pFileListServices->OnRefreshAll();
   });
+  c.SetHandler(32781, [w] {
+    if (w->m_pFileListServices) w->m_pFileListServices->OnRefreshPageCounts();
+  });
   // Each pair: "Ascending" with the first id, "Descending" with the next.
   struct Pair {
     int ascendingId;

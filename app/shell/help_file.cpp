@@ -7,13 +7,13 @@
 #include "app/shell/program_texts.h"
 #include "core/program.h"
 #include "core/string_table.h"
+#include "app/shell/window_commands.h"
 #include "platform/process/process.h"
 #include "platform/ui/message_box.h"
 
 namespace tkr {
 
 namespace {
-constexpr const char* kOpener = "/usr/bin/xdg-open";
 
 void Refuse(const std::string& path, const std::string& why) {
   ui::MessageRequest r{LoadString(str::kCantOpenHelpFile) + path + ": " + why, ProgramCaption(), ui::Buttons::Ok,
@@ -55,7 +55,8 @@ bool OpenHelpFile() {
 
 bool OpenWithDesktop(const std::string& target, std::string* why) {
   process::Child opener;
-  if (!opener.Start({kOpener, {"xdg-open", target}, {}, {}}, why)) return false;
+  // The one desktop opener of the program's commands.
+  if (!opener.Start({CommandPrograms().opener, {"xdg-open", target}, {}, {}}, why)) return false;
   // The viewer runs on its own; only its end is collected.
   std::thread([child = std::move(opener)]() mutable { child.Wait(); }).detach();
   return true;

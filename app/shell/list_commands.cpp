@@ -91,9 +91,7 @@ JobListHooks WindowJobListHooks(MainDialog& d) {
     return d.m_strCurrentProfileTitle.empty() ? d.m_strCommandLineProfiling : d.m_strCurrentProfileTitle;
   };
   h.chooseFile = [&d](JobFileDialog kind) { return ChooseJobFile(d, kind); };
-  h.addRecentFile = [&d](const std::string& path) {
-    if (ListDialogs().addRecentFile) ListDialogs().addRecentFile(d, path);
-  };
+  h.addRecentFile = [&d](const std::string& path) { d.m_RecentFiles.Add(path); };
   h.download = [&d](const std::string& address) {
     return ListDialogs().downloadJobFile ? ListDialogs().downloadJobFile(d, address) : DownloadWindowJobFile(d, address);
   };

@@ -26,8 +26,6 @@ struct ListDialogHooks {
   // A web address downloaded into the Temp folder: the local file, "" when it
   // could not be had.
   std::function<std::string(MainDialog&, const std::string& address)> downloadJobFile;
-  // The application's recent-file list (five entries).
-  std::function<void(MainDialog&, const std::string& path)> addRecentFile;
 };
 
 // What the batch-file commands of the window reach.

@@ -282,15 +282,17 @@ void OnSetInternalPdfOptions(MainDialog& d) {
     Message("Nothing selected!, please left click on a pdf file in the list first.");
     return;
   }
-  InternalPdfExtraOptions dialog(&d);
+  // One dialog for the window's life: it shows the range last accepted.
+  if (!d.m_pInternalPdfExtraOptions) d.m_pInternalPdfExtraOptions = std::make_shared<InternalPdfExtraOptions>(&d);
+  InternalPdfExtraOptions& dialog = *d.m_pInternalPdfExtraOptions;
   if (std::optional<PageRange> now = ReadPageRange(list.GetItemText(selected.front(), col::kAddonParameters))) {
     dialog.start = now->start;
     dialog.end = now->end;
   }
   if (dialog.exec() != QDialog::Accepted) return;
-  // The conversion options are not kept by this program, so only PDF rows
-  // take a page range.
-  SetPageRange(list, selected, PageRange{dialog.start, dialog.end}, {});
+  const ConversionOptions& conversion = d.m_ConversionOptions;
+  SetPageRange(list, selected, PageRange{dialog.start, dialog.end},
+               [&conversion](const std::string& lowerName) { return PageRangeConverts(conversion, lowerName); });
 }
 
 // ----------------------------------------------------------------- replication
@@ -439,11 +441,7 @@ class ListMouse : public QObject {
   }
 
  private:
-  void Click() {
-    d_.UpdateData(true);
-    RowsChanged(d_);
-    d_.SetStatusText(SelectionStatusText(*d_.m_pFileList));
-  }
+  void Click() { OnListClick(d_); }
 
   void Drop(int target) {
     ColorListCtrl& list = *d_.m_pFileList;
@@ -466,6 +464,47 @@ class ListMouse : public QObject {
 };
 
 }  // namespace
+
+bool PageRangeConverts(const ConversionOptions& o, const std::string& lowerName) {
+  struct Kind {
+    int on;
+    std::initializer_list<const char*> endings;
+  };
+  const Kind kinds[] = {
+      {o.EXCEL, {".xls", ".csv", ".xlsx", ".xlsm"}},
+      {o.WORD, {".doc", ".docx", ".docm", ".rtf", ".xml"}},
+      {o.TXT, {".txt", ".lst", "text"}},
+      {o.JPEG, {".jpg", ".jpeg", ".bmp", ".png", ".gif", ".wmf", ".emf"}},
+      {o.TIFF, {".tif", ".tiff"}},
+      {o.MHT, {".mht"}},
+      {o.ConvertDwg, {".dwg", ".dxf"}},
+  };
+  for (const Kind& k : kinds)
+    if (k.on)
+      for (const char* ending : k.endings)
+        if (lowerName.ends_with(ending)) return true;
+  return false;
+}
+
+void OnListClick(MainDialog& d) {
+  d.UpdateData(true);
+  RowsChanged(d);
+  d.SetStatusText(SelectionStatusText(*d.m_pFileList));
+}
+
+bool OnListRClick(MainDialog& d, int row) {
+  ColorListCtrl& list = *d.m_pFileList;
+  // The row under the pointer becomes the selection, unless it is part of it
+  // already; a click beside every row selects none.
+  if (row < 0 || row >= list.rowCount()) {
+    list.clearSelection();
+  } else if (!list.IsRowSelected(row)) {
+    list.clearSelection();
+    list.selectRow(row);
+  }
+  OnListClick(d);
+  return !SelectedRows(list).empty();
+}
 
 std::string GetHtmlPrintCommand() {
   registry::RegistryStore store;

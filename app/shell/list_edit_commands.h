@@ -9,8 +9,21 @@
 namespace tkr {
 
 class MainDialog;
+struct ConversionOptions;
+
+// Whether a row of this lower-case name takes the internal PDF page range
+// besides the ".pdf" rows: its kind is one the conversion options turn into
+// PDF before printing.
+bool PageRangeConverts(const ConversionOptions& options, const std::string& lowerName);
 
 void InstallListEditCommands(MainDialog& window);
+
+// A click on the list: "Total Items:" and the "n / m files selected." line.
+void OnListClick(MainDialog& window);
+// A right click over `row` (-1: beside every row): the row is selected as a
+// click selects it, then the click's steps run. True when rows are selected,
+// which is when the list's menu opens.
+bool OnListRClick(MainDialog& window, int row);
 
 // The shell's print command for HTML files from the registry store
 // ("htmlfile\shell\Print\command" of the classes, the user's first), with

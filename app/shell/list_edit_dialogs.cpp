@@ -8,6 +8,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <limits>
+#include <optional>
+
+#include "core/message_box.h"
+#include "core/program.h"
+#include "core/text.h"
+#include "settings/field_text.h"
 
 namespace tkr {
 
@@ -62,6 +69,19 @@ int MoveToFolder::exec() {
     checked = check_->isChecked();
   }
   return result;
+}
+
+void MoveToFolder::accept() {
+  settings::FieldRules rules;
+  rules.maxLength = 254 - std::string_view("MOVETODLG;").size();
+  const std::string refused = settings::RefusedFieldText("Path to move to", edit_->text().toStdString(), rules);
+  if (!refused.empty()) {
+    ui::ShowMessage(ui::MessageRequest{refused, ProgramCaption(), ui::Buttons::Ok, ui::Icon::Warning});
+    edit_->setFocus();
+    edit_->selectAll();
+    return;
+  }
+  QDialog::accept();
 }
 
 NumberDialog::NumberDialog(const QString& caption, const QString& heading, const QString& text,
@@ -170,12 +190,26 @@ InternalPdfExtraOptions::InternalPdfExtraOptions(QWidget* parent) : QDialog(pare
 int InternalPdfExtraOptions::exec() {
   start_->setText(QString::number(start));
   end_->setText(QString::number(end));
-  const int result = QDialog::exec();
-  if (result == QDialog::Accepted) {
-    start = start_->text().trimmed().toInt();
-    end = end_->text().trimmed().toInt();
+  return QDialog::exec();
+}
+
+void InternalPdfExtraOptions::accept() {
+  int values[2] = {start, end};
+  QLineEdit* edits[2] = {start_, end_};
+  for (int i = 0; i < 2; ++i) {
+    const std::optional<long long> n = WholeNumber(edits[i]->text().trimmed().toStdString());
+    if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max()) {
+      ui::ShowMessage(ui::MessageRequest{"Please enter an integer.", ProgramCaption(), ui::Buttons::Ok,
+                                         ui::Icon::Warning});
+      edits[i]->setFocus();
+      edits[i]->selectAll();
+      return;
+    }
+    values[i] = static_cast<int>(*n);
   }
-  return result;
+  start = values[0];
+  end = values[1];
+  QDialog::accept();
 }
 
 }  // namespace tkr

@@ -12,13 +12,16 @@
 namespace tkr {
 
 // Dialog 179 "Move To Folder": a folder with "&Browse", "Always apply move to
-// all" and "&Save / Apply".
+// all" and "&Save / Apply". The folder goes into general_setup.ini
+// ("MOVETODLG") and into the rows' cells, so a ";" or a line break in it is
+// refused naming the field, and the dialog stays open.
 class MoveToFolder : public QDialog {
  public:
   explicit MoveToFolder(QWidget* parent);
   std::string folder;
   bool checked = false;
   int exec() override;
+  void accept() override;
 
  private:
   QLineEdit* edit_;
@@ -63,12 +66,15 @@ class FtpFileDialog : public QDialog {
   QCheckBox* sftp_;
 };
 
-// Dialog 229 "Internal PDF Printing Extra Options": the page range.
+// Dialog 229 "Internal PDF Printing Extra Options": the page range. "Save &&
+// Exit" takes both numbers; a field that holds no whole number is refused
+// with "Please enter an integer." and the dialog stays open on it.
 class InternalPdfExtraOptions : public QDialog {
  public:
   explicit InternalPdfExtraOptions(QWidget* parent);
-  int start = 0, end = 99999;
+  int start = 1, end = 99999;
   int exec() override;
+  void accept() override;
 
  private:
   QLineEdit *start_, *end_;

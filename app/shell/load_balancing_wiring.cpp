@@ -125,12 +125,16 @@ void OnPrinterLoadBalanceFiles(MainDialog& d) {
     if (setup.slots[1].printer.empty()) setup.slots[0].printer = CurrentPrinter(d);
     LoadBalancedPrinters(setup);
   }
+  // Escape leaves the record as it was before the dialog, whatever its
+  // buttons took into it meanwhile.
+  const LoadBalancingSetup before = setup;
   int result = 0;
   {
     printers::LoadBalancingDialog dialog(setup, &d);
     result = dialog.exec();
   }
-  if (result == 0) return;
+  if (result == 2) setup = before;
+  if (result != 1) return;
   SaveBalancedPrinters(setup);
   const std::string text = ToBalancedPrintersString(setup);
   if (!selected.empty()) SetColumn(list, selected, text);

@@ -24,6 +24,8 @@ namespace {
 
 bool OnWindowThread(const MainDialog& window) { return QThread::currentThread() == window.thread(); }
 
+}  // namespace
+
 RunReport WindowRunReport(MainDialog& w) {
   RunReport report;
   report.edition = kEditionWord;
@@ -37,8 +39,6 @@ RunReport WindowRunReport(MainDialog& w) {
   }
   return report;
 }
-
-}  // namespace
 
 std::unique_ptr<LogServices> MakeLogServices(MainDialog& window) {
   MainDialog* w = &window;

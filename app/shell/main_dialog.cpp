@@ -21,6 +21,7 @@
 #include "core/mode_flags.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/close_sequence.h"
+#include "app/shell/command_table.h"
 #include "app/shell/help_file.h"
 #include "app/shell/list_tool_dialogs.h"
 #include "app/shell/load_balancing_wiring.h"
@@ -97,6 +98,7 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallProcessingCommands(*this);
   InstallConversionCommands(*this);
   InstallPrintToCommands(*this);
+  InstallRecentFileCommands(*this);
 
   m_nTotalItems = 0;
   m_nPrintAsOne = 0;
@@ -129,6 +131,8 @@ MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {
   InstallUpdateCommands(*this);
   JoinMonitorTick(*this);
   InstallSetupCommands(*this);
+  // The last step: every command the menus and keys name now has its handler.
+  CheckCommandHandlers(m_Commands);
 }
 
 MainDialog::~MainDialog() {

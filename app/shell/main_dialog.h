@@ -25,6 +25,7 @@
 
 #include "app/shell/addon_module.h"
 #include "app/shell/command_registry.h"
+#include "app/shell/recent_files.h"
 #include "app/support/log_writers.h"
 #include "app/support/registry_key.h"
 #include "app/support/settings_folder.h"
@@ -92,6 +93,9 @@ class PasswordPrompt;        // 232
 class ClearSeparatorPrompt;  // 182
 class SpoolAnimation;
 class ScanningStatus;
+namespace monitor {
+struct MonitorPopFtp;  // the mail and FTP source of a ".jobx" file
+}
 
 // The internet session used for HTTP and FTP (agent name none, context 1, the
 // system's proxy settings).
@@ -298,6 +302,11 @@ class MainDialog : public QDialog {
   // The colour split library while a split and the printing of its parts run.
   std::shared_ptr<OchrevaneModule> ColorSplitModule;
   std::shared_ptr<InternalPdfExtraOptions> m_pInternalPdfExtraOptions;
+  // The mail and FTP source that "Email && FTP (JobX file setup)" edits and a
+  // ".jobx" file opened from the list is read into; kept while the window lives.
+  std::shared_ptr<monitor::MonitorPopFtp> m_pJobxSources;
+  // The File menu's recent-file list, filled by every load of a list.
+  RecentFileList m_RecentFiles;
   std::shared_ptr<PasswordProtect> m_pPasswordProtect;
   std::shared_ptr<PasswordPrompt> m_pPasswordPrompt;
   ConversionOptions m_ConversionOptions;

@@ -20,6 +20,8 @@
 #include "core/mode_flags.h"
 #include "core/program.h"
 #include "core/settings_folder.h"
+#include "monitor/dialogs/pop_ftp_dialog.h"
+#include "monitor/remote/jobx_file.h"
 #include "monitor/setup/monitor_setup_rules.h"
 #include "monitor/setup_dialogs/monitor_setup_dialog.h"
 #include "monitor/setup_dialogs/option_dialogs.h"
@@ -64,6 +66,18 @@ std::optional<std::string> ChoosePrinter(QWidget* owner) {
 void InstallMonitorDialogCommands(MainDialog& window) {
   window.m_Commands.SetHandler(kCommandDirectoryMonitorSetup, [&window] { OnDirectoryMonitorSetup(window); });
   window.m_Commands.SetHandler(kCommandZipFilesOptions, [&window] { OnZipFilesOptions(window); });
+  window.m_Commands.SetHandler(kCommandJobxSetup, [&window] { OnJobxSetup(window); });
+}
+
+monitor::MonitorPopFtp& JobxSources(MainDialog& window) {
+  if (!window.m_pJobxSources) window.m_pJobxSources = std::make_shared<monitor::MonitorPopFtp>();
+  return *window.m_pJobxSources;
+}
+
+void OnJobxSetup(MainDialog& window) {
+  monitor::PopFtpDialog dialog(JobxSources(window), &window);
+  dialog.jobxMode = true;
+  dialog.DoModal();
 }
 
 void OnZipFilesOptions(MainDialog& window) {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/shell/load_balancing_wiring.h"
+#include "app/shell/monitor_dialog_wiring.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/monitor_tick.h"
@@ -287,8 +288,10 @@ class WindowMonitorServices final : public MonitorServices {
     }
     return loaded;
   }
-  void SaveSetupIni() override {
-    if (file_.SaveSetupIni() < 0) TraceLine("SaveSetupIni: " + file_.LastError());
+  std::string SaveSetupIni() override {
+    if (file_.SaveSetupIni() >= 0) return {};
+    TraceLine("SaveSetupIni: " + file_.LastError());
+    return file_.LastError().empty() ? std::string("setup.ini could not be written.") : file_.LastError();
   }
   int CountEnabledProfiles() override { return file_.CountEnabledProfiles(); }
 
@@ -641,9 +644,12 @@ std::optional<std::string> RunWindowJobxFile(MainDialog& window, const std::stri
   else host = std::make_shared<WindowSourceHost>(window);
   // The wait for the downloads sees what the download thread hands over.
   ui::PumpThrottle unthrottled(std::chrono::milliseconds(0));
+  // Read into fields of its own: a source the file does not name must not be
+  // one an earlier file left behind. The setup command then shows this file.
   monitor::MonitorPopFtp fields;
   monitor::JobxLoad load = monitor::RunJobxFile(path, fields, host);
   if (!load) return std::nullopt;
+  JobxSources(window) = fields;
   if (!load.error.empty()) TraceLine("LoadJobxFile: " + load.error);
   return load.scanFolder;
 }

@@ -857,11 +857,11 @@ void PrintEngineParts::LogEmail(const std::string& savedFile, const std::string&
 
 void PrintEngineParts::WriteAppLog(const std::string& text) { d_.m_LogWriters.WriteAppLog(text); }
 
-// --- WindowAnswererSteps: the window's print-to records (no XPS printer here).
+// --- WindowAnswererSteps: the window's print-to records.
 
 PrintToSetup PrintEngineParts::FileOutputSetup() { return AnswerSetupOf(d_.m_PrintToFileSetup); }
 PrintToSetup PrintEngineParts::PdfOutputSetup() { return AnswerSetupOf(d_.m_PrintToPdfSetup); }
-PrintToSetup PrintEngineParts::XpsOutputSetup() { return PrintToSetup{}; }
+PrintToSetup PrintEngineParts::XpsOutputSetup() { return AnswerSetupOf(d_.m_PrintToXpsSetup); }
 
 AddonModule& WindowAddonModule(MainDialog& d, AddonType type) {
   switch (type) {

@@ -113,9 +113,7 @@ class WindowPassHost final : public PrintPassHost {
     if (d_.m_pPrinterServices) d_.m_pPrinterServices->CopyDefaultMfcPrinter2();
   }
   int SavePrinterSettings(const std::string& path) override {
-    if (!d_.m_pPrinterServices) return -1;
-    d_.m_pPrinterServices->SavePrinterSettings(path);
-    return 0;
+    return d_.m_pPrinterServices ? d_.m_pPrinterServices->SavePrinterSettings(path) : -1;
   }
   int LoadPrinterSettings(const std::string& path) override {
     return d_.m_pPrinterServices ? d_.m_pPrinterServices->LoadPrinterSettings(path) : -1;

@@ -42,8 +42,12 @@ constexpr std::size_t kLineLimit = 254;
 PrintToOptionsDialog::PrintToOptionsDialog(PrintToOutputOptions& record, PrintToKind kind, std::string path,
                                            QWidget* parent)
     : QDialog(parent), record_(record), kind_(kind), path_(std::move(path)) {
+  // The PDF and XPS dialogs save into a folder of their own choosing (or the
+  // document's), with the extension their driver gives.
   const bool pdf = kind == PrintToKind::Pdf;
-  setWindowTitle(pdf ? "Print To PDF Options" : "Print To File Setup");
+  const bool xps = kind == PrintToKind::Xps;
+  const bool driverSaves = pdf || xps;
+  setWindowTitle(pdf ? "Print To PDF Options" : xps ? "Print To XPS Options" : "Print To File Setup");
   m_editWindowName = new QLineEdit(this);
   m_editWindowName->setObjectName("edit1111");
   m_editPath = new QLineEdit(this);
@@ -66,7 +70,10 @@ PrintToOptionsDialog::PrintToOptionsDialog(PrintToOutputOptions& record, PrintTo
   auto* frame = new QGroupBox(this);
   auto* grid = new QGridLayout(frame);
   int row = 0;
-  grid->addWidget(new QLabel(pdf ? "Print To PDF Window\nPopup Name:" : "Print To File Window\nPopup Name:", frame),
+  grid->addWidget(new QLabel(pdf   ? "Print To PDF Window\nPopup Name:"
+                             : xps ? "Print To XPS Window\nPopup Name:"
+                                   : "Print To File Window\nPopup Name:",
+                             frame),
                   row, 0);
   grid->addWidget(m_editWindowName, row, 1);
   grid->addWidget(new QLabel("Change if you are non english", frame), row++, 2);
@@ -75,12 +82,14 @@ PrintToOptionsDialog::PrintToOptionsDialog(PrintToOutputOptions& record, PrintTo
   grid->addWidget(browse, row++, 2);
   grid->addWidget(m_radioOverwrite, row++, 0, 1, 3);
   grid->addWidget(m_radioVersion, row, 0, 1, 2);
-  grid->addWidget(new QLabel(pdf ? "e.g. inputfile_v0001.pdf" : "e.g. inputfile_v0001.ps", frame), row++, 2);
+  grid->addWidget(new QLabel(driverSaves ? "e.g. inputfile_v0001.pdf" : "e.g. inputfile_v0001.ps", frame), row++, 2);
   grid->addWidget(m_labelExtension, row, 0);
   grid->addWidget(m_editExtension, row++, 1);
-  if (pdf) {
-    frame->setTitle("For this to work please make sure Acrobat is installed and you set to print to PDF driver, "
-                    "example-->>");
+  if (driverSaves) {
+    frame->setTitle(pdf ? "For this to work please make sure Acrobat is installed and you set to print to PDF driver, "
+                          "example-->>"
+                        : "For this to work please make sure Microsoft XPS Essentials is installed and you set to "
+                          "print to XPS driver");
     m_checkSourcePath = new QCheckBox("Use file source path", frame);
     m_checkSourcePath->setObjectName("check1169");
     grid->addWidget(m_checkSourcePath, row++, 0, 1, 3);
@@ -92,7 +101,7 @@ PrintToOptionsDialog::PrintToOptionsDialog(PrintToOutputOptions& record, PrintTo
   buttons->addWidget(save);
   buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
-  if (!pdf)
+  if (!driverSaves)
     layout->addWidget(new QLabel("Information: for print to file to work you must add a printer driver to print to "
                                  "FILE: in control panel-->printers",
                                  this));
@@ -102,16 +111,20 @@ PrintToOptionsDialog::PrintToOptionsDialog(PrintToOutputOptions& record, PrintTo
   Tip(save, "Save &&& Close");
   Tip(cancel, "Cancel");
   Tip(m_editWindowName, kWindowNameTip);
-  Tip(m_editExtension, pdf ? "Extension to save, e.g. .pdf will save file test.pdf as test.ps\r\nUse a postscript "
-                             "driver to sucessfully save as .ps files, otherwise use .PCL or .PRN"
-                           : "Extension to save, e.g. .ps will save file test.pdf as test.ps\r\nUse a postscript "
-                             "driver to sucessfully save as .ps files, otherwise use .PCL or .PRN");
+  Tip(m_editExtension, pdf   ? "Extension to save, e.g. .pdf will save file test.pdf as test.ps\r\nUse a postscript "
+                               "driver to sucessfully save as .ps files, otherwise use .PCL or .PRN"
+                       : xps ? "Extension to save, e.g. .xps will save file test.xps as test.ps\r\nUse a postscript "
+                               "driver to sucessfully save as .ps files, otherwise use .PCL or .PRN"
+                             : "Extension to save, e.g. .ps will save file test.pdf as test.ps\r\nUse a postscript "
+                               "driver to sucessfully save as .ps files, otherwise use .PCL or .PRN");
   Tip(browse, "Choose directory path to save all printed files to.");
   Tip(m_editPath, "Directory path.");
   Tip(m_radioOverwrite, "Always overwrite if file already exists.");
   Tip(m_radioVersion,
       "If the filename already exists then the file saved will be version numbered, e.g. test_v0001.ps");
-  if (m_checkSourcePath) Tip(m_checkSourcePath, "Use file source path for output pdf (Don't use SaveTo path)");
+  if (m_checkSourcePath)
+    Tip(m_checkSourcePath, xps ? "Use file source path for output xps (Don't use SaveTo path)"
+                               : "Use file source path for output pdf (Don't use SaveTo path)");
 
   chooseFolder = [this](const std::string& start) -> std::optional<std::string> {
     FolderChooser chooser("File Print To Directory...", "Please choose your directory to save to...", start, this);
@@ -203,6 +216,12 @@ void InstallPrintToCommands(MainDialog& window) {
   window.m_Commands.SetHandler(32871, [&window] {
     if (!CheckSettingsLock(window, kLockPrintTo)) return;
     PrintToOptionsDialog(window.m_PrintToPdfSetup, PrintToKind::Pdf, SettingsFile(TraitsOf(PrintToKind::Pdf).fileName),
+                         &window)
+        .DoModal();
+  });
+  window.m_Commands.SetHandler(33046, [&window] {
+    if (!CheckSettingsLock(window, kLockPrintTo)) return;
+    PrintToOptionsDialog(window.m_PrintToXpsSetup, PrintToKind::Xps, SettingsFile(TraitsOf(PrintToKind::Xps).fileName),
                          &window)
         .DoModal();
   });

@@ -1,6 +1,7 @@
 #pragma once
-// "Print To File Setup" (172) and "Print To PDF Options" (174): the editors
-// of the print-to records, and what the window answering takes from them.
+// "Print To File Setup" (172), "Print To PDF Options" (174) and "Print To XPS
+// Options" (216): the editors of the print-to records, and what the window
+// answering takes from them.
 #include <QDialog>
 #include <functional>
 #include <optional>
@@ -42,7 +43,7 @@ class PrintToOptionsDialog : public QDialog {
   QLabel* m_labelExtension = nullptr;
   QRadioButton* m_radioOverwrite = nullptr;  // 1047
   QRadioButton* m_radioVersion = nullptr;    // 1109
-  QCheckBox* m_checkSourcePath = nullptr;    // 1169, PDF only
+  QCheckBox* m_checkSourcePath = nullptr;    // 1169, PDF and XPS only
 
  private:
   void ToControls();
@@ -52,8 +53,8 @@ class PrintToOptionsDialog : public QDialog {
   std::string path_;
 };
 
-// Options 32862 "Print To File Options..." and 32871 "Print To PDF
-// Options...", each behind the print-to settings lock.
+// Options 32862 "Print To File Options...", 32871 "Print To PDF Options..."
+// and 33046 "Print To XPS Options...", each behind the print-to settings lock.
 void InstallPrintToCommands(MainDialog& window);
 
 }  // namespace tkr

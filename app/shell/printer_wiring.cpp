@@ -15,7 +15,8 @@ void InstallPrinterServices() {
   Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
     auto services = std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings, &d.m_SeparatorSetup);
     services->AttachOptionRecords(
-        {&d.m_ConversionOptions, &d.m_PrintToFileSetup, &d.m_PrintToPdfSetup, &d.m_PdfColorPrinterSetup});
+        {&d.m_ConversionOptions, &d.m_PrintToFileSetup, &d.m_PrintToPdfSetup, &d.m_PrintToXpsSetup,
+         &d.m_PdfColorPrinterSetup});
     services->Object().trace = [](const std::string& line) {
       if (SupportTraceOn()) SupportTrace(line + "\r\n");
     };

@@ -132,12 +132,9 @@ void InstallProcessingCommands(MainDialog& window) {
   MainDialog* w = &window;
   window.m_Commands.SetHandler(32996, [w] { WindowProcessing(*w).OnProcessingSetup(); });
   window.m_Commands.SetHandler(32998, [w] { WindowProcessing(*w).OnClearProcessingParameters(); });
-  if (QMenu* popup = ListPopupMenu(window))
-    for (QAction* action : popup->findChildren<QAction*>("command32997")) {
-      QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
-      QObject::connect(action, &QAction::triggered, popup,
-                       [w] { WindowProcessing(*w).CopyProcessingParamsToClipboard(); });
-    }
+  // In the list's pop-up 32997 copies the processing parameters; in the
+  // Addons menu the same id selects the eDrawings files.
+  window.m_Commands.SetListPopupHandler(32997, [w] { WindowProcessing(*w).CopyProcessingParamsToClipboard(); });
 }
 
 }  // namespace tkr

@@ -1,6 +1,7 @@
 #include "app/shell/profile_commands.h"
 #include "app/shell/pdf_print_settings_commands.h"
 
+#include <cstring>
 #include <sys/stat.h>
 
 #include <QCheckBox>
@@ -339,8 +340,13 @@ void InstallProfileCommands(MainDialog& window) {
     w->UpdateData(false);
     if (!w->m_pPrinterServices) return;
     std::string path = ChoosePrsFile(*w, true);
-    if (path.empty() || path.size() > 254) return;
-    w->m_pPrinterServices->SavePrinterSettings(path);
+    if (path.empty()) return;
+    if (path.size() > 254) {
+      Tell("The name is longer than 254 characters, nothing was saved: " + path, "Save Prs File Error");
+      return;
+    }
+    if (int error = w->m_pPrinterServices->SavePrinterSettings(path); error != 0)
+      Tell("The printer settings could not be saved to " + path + ": " + std::strerror(error), "Save Prs File Error");
   });
   c.SetHandler(32810, [w] {
     if (!w->m_pPrinterServices) return;

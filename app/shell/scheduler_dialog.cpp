@@ -20,7 +20,9 @@
 #include "app/shell/password_dialogs.h"
 #include "app/shell/timer_dispatch.h"
 #include "app/support/folder_chooser.h"
+#include "core/message_box.h"
 #include "core/mode_flags.h"
+#include "core/program.h"
 #include "core/string_table.h"
 #include "platform/spooler/spooler.h"
 #include "platform/ui/message_box.h"
@@ -525,7 +527,13 @@ void OnSchedulerSetup(MainDialog& window) {
     dialog.m_Table.ToSetup(window.m_MonitorSetup);
     window.m_bSchedulerActive = dialog.m_bSchedulerOn;
     window.m_MonitorSetup.scheduler = dialog.m_bSchedulerOn;
-    if (window.m_pMonitorServices) window.m_pMonitorServices->SaveSetupIni();
+    // The entries are in force for this run either way; a file that kept the
+    // old ones is said, never passed over.
+    const std::string refused =
+        window.m_pMonitorServices ? window.m_pMonitorServices->SaveSetupIni() : std::string("no monitor settings file");
+    if (!refused.empty())
+      ui::ShowMessage(ui::MessageRequest{"The scheduler entries were not saved to setup.ini:\n" + refused,
+                                         ProgramCaption(), ui::Buttons::Ok, ui::Icon::Warning});
     if (!window.m_bSchedulerActive)
       window.KillTimer(kSchedulerTimerId);
     else if (!g_ConfigOnlyMode)

@@ -30,6 +30,7 @@
 #include "platform/ui/message_pump.h"
 #include "printengine/print_engine_services.h"
 #include "printers/printer_services.h"
+#include "app/shell/log_services_host.h"
 #include "core/settings_folder.h"
 #include "settings/settings_file.h"
 
@@ -290,7 +291,10 @@ void SchedulerTick::RunJob(const ScheduleRow& e) {
   host_.DPSetDefaultPrinter(e[kSchedPrinter]);
   if (!e[kSchedPrs].empty()) host_.LoadPrinterSettings(e[kSchedPrs]);
   if (e[kSchedBalancing] == "1" && !e[kSchedBalanced].empty()) host_.SetBalancedPrintersAllRows(e[kSchedBalanced]);
-  host_.SetStatusText("Printer set to: " + host_.PrinterName());
+  // The run ends by restoring the default printer: the report names the
+  // printer the entry printed on.
+  const std::string printer = host_.PrinterName();
+  host_.SetStatusText("Printer set to: " + printer);
   host_.ManualPrint();
 
   std::string attachment;
@@ -299,8 +303,8 @@ void SchedulerTick::RunJob(const ScheduleRow& e) {
     const std::string base = host_.ReportFolder() + "/Print Job " +
                              Format("%.4d-%.2d-%.2d %.2d%.2d%.2d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                                     t.tm_hour, t.tm_min, t.tm_sec);
-    host_.WriteRunReport(base + ".txt");
-    host_.WriteRunReport(base + ".csv");
+    host_.WriteRunReport(base + ".txt", printer);
+    host_.WriteRunReport(base + ".csv", printer);
     attachment = host_.AttachTextReport() ? base + ".txt" : base + ".csv";
   }
   host_.SendNotificationMail(1, ScheduledJobMailText(host_.Now(), job, e[kSchedPrinter]), attachment);
@@ -393,13 +397,16 @@ class WindowSchedulerTickHost final : public SchedulerTickHost {
   }
   bool ReportsWanted() override { return d_.m_GeneralSetup.generateReports != 0 || EmailOptions().jobAttach != 0; }
   bool AttachTextReport() override { return EmailOptions().jobAttachType != 0; }
-  void WriteRunReport(const std::string& fileName) override {
-    if (auto* logs = d_.m_pLogServices.get()) {
-      std::string error = logs->WriteRunReport(fileName);
-      if (!error.empty()) TraceLine("Scheduler: " + error);
-    } else {
-      Missing("WriteRunReport");
+  void WriteRunReport(const std::string& fileName, const std::string& printer) override {
+    RunReport report = WindowRunReport(d_);
+    report.printer = printer;
+    if (report.rows.empty()) {
+      TraceLine("Scheduler: no report " + fileName + ": the list is empty");
+      return;
     }
+    const WriteResult written = WriteRunReportFile(fileName, report, false);
+    if (written) TraceLine("Scheduler: report " + fileName + " written, printer " + printer);
+    else TraceLine("Scheduler: report " + fileName + " not written: " + written.error);
   }
   std::string ReportFolder() override {
     std::string folder = SettingsFile("Reports");

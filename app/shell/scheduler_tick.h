@@ -70,8 +70,9 @@ class SchedulerTickHost {
   // GENERATEREPORTS or JOBATTACH; JOBATTACHTYPE (the ".txt" is attached).
   virtual bool ReportsWanted() = 0;
   virtual bool AttachTextReport() = 0;
-  // Writes the report of the run just printed; `base` has no extension.
-  virtual void WriteRunReport(const std::string& fileName) = 0;
+  // Writes the report of the run just printed, naming `printer` (the
+  // entry's, which the run may have given back to the default since).
+  virtual void WriteRunReport(const std::string& fileName, const std::string& printer) = 0;
   virtual std::string ReportFolder() = 0;
   virtual void SendNotificationMail(int event, const std::string& text, const std::string& attachment) = 0;
 };

@@ -78,9 +78,7 @@ class WindowSeparatorPages::Host final : public SeparatorPageHost {
     return d_.m_pPrinterServices ? d_.m_pPrinterServices->LoadPrinterSettings(prs) : -1;
   }
   int SavePrinterSettings(const std::string& prs) override {
-    if (!d_.m_pPrinterServices) return -1;
-    d_.m_pPrinterServices->SavePrinterSettings(prs);
-    return 0;
+    return d_.m_pPrinterServices ? d_.m_pPrinterServices->SavePrinterSettings(prs) : -1;
   }
   bool SetDefaultPrinter(const std::string& printer) override {
     spooler::Spooler& spooler = spooler::SystemSpooler();

@@ -48,6 +48,11 @@ ServiceProgramPaths ServiceProgramPaths::Defaults() {
   return p;
 }
 
+ServiceProgramPaths& ServiceProgramsInUse() {
+  static ServiceProgramPaths paths = ServiceProgramPaths::Defaults();
+  return paths;
+}
+
 std::string GetFolderOfPath(const std::string& path) {
   std::string folder = paths::FolderPart(path);
   if (folder.empty()) return "";
@@ -257,7 +262,7 @@ void InstallServiceCommands(MainDialog& window) {
   MainDialog* w = &window;
   auto on = [w](int id, void (ServiceMenu::*command)()) {
     w->m_Commands.SetHandler(id, [w, command] {
-      ServiceMenu menu(*w);
+      ServiceMenu menu(*w, ServiceProgramsInUse());
       (menu.*command)();
     });
   };

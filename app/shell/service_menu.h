@@ -23,6 +23,9 @@ struct ServiceProgramPaths {
   // The program's own folder, xdg-open and the usual system monitors.
   static ServiceProgramPaths Defaults();
 };
+// The paths the window's service commands use (Defaults() until changed;
+// tests point them at stand-ins).
+ServiceProgramPaths& ServiceProgramsInUse();
 
 class ServiceMenu {
  public:

@@ -44,4 +44,10 @@ struct ShellServices {
 
 ShellServices& Services();
 
+// The subsystems of the program as it runs, each installed unless something
+// was installed in its place first: the printers, the list, the print engine,
+// folder monitoring and the logs. The program, its tests and its benchmarks
+// build the same window through this one function.
+void InstallProgramServices();
+
 }  // namespace tkr

@@ -336,7 +336,9 @@ void InstallPromptCommands(MainDialog& window) {
     o.m_rectBottom = r.bottom() + 1;
     o.m_rectLeft = r.left();
     o.m_rectRight = r.right() + 1;
-    o.DoModal();
+    // Escape and the close box save nothing: the general settings stay as
+    // they were, whatever a click in the dialog took meanwhile.
+    if (o.DoModal() != QDialog::Accepted) return;
     for (auto& p : pairs) *p[1] = *p[0];
     g.screen = o.m_strScreen;
     g.startupRectTop = o.m_rectTop;

@@ -113,34 +113,15 @@ int TarnwickApp::ExitInstance() {
   return m_nExitCode;
 }
 
-std::string TarnwickApp::RecentFileListKey() const {
-  return "Software\\" + m_strRegistryKey + "\\TarnwickRovadididi\\Recent File List";
-}
-
-void TarnwickApp::LoadRecentFileList() {
-  m_RecentFiles.clear();
-  registry::RegistryStore store;
-  if (!store.Ok()) return;  // the list starts empty, as with a missing key
-  auto values = store.Values(registry::Hive::CurrentUser, RecentFileListKey());
-  for (int i = 1; i <= kRecentFileCount; ++i) {
-    std::string name = "File" + std::to_string(i);
-    for (const auto& v : values) {
-      if (v.name == name && !v.data.empty()) m_RecentFiles.push_back(v.data);
-    }
-  }
-}
+std::string TarnwickApp::RecentFileListKey() const { return RecentFileList::RegistryKey(); }
 
 void TarnwickApp::AddToRecentFileList(const std::string& path) {
-  if (!m_bRecentListExists || path.empty()) return;
-  m_RecentFiles.erase(std::remove(m_RecentFiles.begin(), m_RecentFiles.end(), path), m_RecentFiles.end());
-  m_RecentFiles.insert(m_RecentFiles.begin(), path);
-  if (m_RecentFiles.size() > static_cast<std::size_t>(kRecentFileCount)) m_RecentFiles.resize(kRecentFileCount);
-  registry::RegistryStore store;
-  if (!store.Ok() || !store.CreateKey(registry::Hive::CurrentUser, RecentFileListKey())) return;
-  std::vector<registry::RegistryValue> values;
-  for (std::size_t i = 0; i < m_RecentFiles.size(); ++i)
-    values.push_back({"File" + std::to_string(i + 1), m_RecentFiles[i]});
-  store.SetValues(registry::Hive::CurrentUser, RecentFileListKey(), values);
+  if (m_bRecentListExists && m_pMainWnd) m_pMainWnd->m_RecentFiles.Add(path);
+}
+
+const std::vector<std::string>& TarnwickApp::RecentFiles() const {
+  static const std::vector<std::string> none;
+  return m_pMainWnd ? m_pMainWnd->m_RecentFiles.Entries() : none;
 }
 
 bool TarnwickApp::OpenDocumentFile(const std::string& path) {
@@ -301,7 +282,7 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
   // window is up waits for it, and the window then takes its close path.
   ipc::CloseRequest::Install();
   AllocateArgumentTable();
-  m_strRegistryKey = "Tarnwick Pro Recent File - Load list";
+  m_strRegistryKey = RecentFileList::kApplicationKey;
   m_bRecentListExists = true;
 
   m_bUnattended = false;
@@ -327,7 +308,7 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
 
   const bool worker = g_PrintWorkerMode || g_MonitorWorkerMode;
   // Workers have no File menu: they leave the registry alone.
-  if (!worker) LoadRecentFileList();
+  m_bRecentListExists = !worker;
   EnsureQtApplication(argc > 0 ? argv[0] : const_cast<char*>("TarnwickRovadididi"));
   ui::InstallWidgetMessageBoxes();
   ui::SetDefaultCaption(ProgramCaption());
@@ -336,10 +317,7 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
   ui::SetSilent(g_ServiceMode || worker || (m_bUnattended && !g_ConfigOnlyMode));
   ReportLeftOutArguments();
 
-  InstallPrinterServices();
-  InstallFileListServices();
-  InstallPrintEngineServices();
-  InstallMonitorServices();
+  InstallProgramServices();
   m_pMainWnd = new MainDialog();
 
   if (!m_bUnattended && !g_ServiceMode && !worker) {
@@ -380,7 +358,7 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
 int RunProgram(int argc, char** argv) {
   process::AdoptExitCodeChannel();
   // The subsystems built into this program, unless a caller put its own first.
-  if (!Services().logs) Services().logs = MakeLogServices;
+  InstallProgramServices();
   int code;
   std::string report;
   {

@@ -39,7 +39,8 @@ class TarnwickApp {
   void AddToRecentFileList(const std::string& path);
   // The registry key of the list.
   std::string RecentFileListKey() const;
-  const std::vector<std::string>& RecentFiles() const { return m_RecentFiles; }
+  // The window's list (empty without a window).
+  const std::vector<std::string>& RecentFiles() const;
 
   int ExitCode() const { return m_nExitCode; }
   // A print worker's words about its row, sent with its exit code.
@@ -50,7 +51,6 @@ class TarnwickApp {
 
   // The local decisions of the last InitInstance.
 
-  static constexpr int kRecentFileCount = 5;
 
  private:
   void TokeniseCommandLine(int argc, char** argv);
@@ -61,14 +61,12 @@ class TarnwickApp {
   void EnsureQtApplication(char* argv0);
   bool KeepSingleInstance();  // false: this start ends here
   void WaitForOthers();
-  void LoadRecentFileList();
 
   int m_nExitCode = 1;
   std::string m_strWorkerReport;
   std::string m_strRegistryKey;
   std::string m_strHelpFile;
   bool m_bRecentListExists = false;
-  std::vector<std::string> m_RecentFiles;
   bool m_bUnattended = false;
   bool m_bWaitForOthers = false;
   std::vector<std::string> m_WorkingFolderErrors;

@@ -13,6 +13,7 @@
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/settings_set_commands.h"
 #include "app/support/registry_key.h"
+#include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/program.h"
 #include "platform/core/paths.h"
@@ -122,10 +123,28 @@ bool CheckUpdateReminder(MainDialog& window, UpdaterModule& updater, int asked) 
                              });
 }
 
+bool CheckUpdateNow(UpdaterModule& updater) {
+  auto tell = [](const std::string& text) {
+    ui::ShowMessage(ui::MessageRequest{text, ProgramCaption() + " - Update", ui::Buttons::Ok, ui::Icon::Warning});
+  };
+  if (::access("noupdates", F_OK) == 0) {
+    tell("Update checks are switched off: the file \"noupdates\" lies in the working folder.");
+    return false;
+  }
+  if (!updater.Usable()) {
+    const std::string why = updater.LoadError().empty() ? "it has no Update entry" : updater.LoadError();
+    tell("No update check is possible: the updater " + UpdaterModule::DefaultPath() + " cannot be used (" + why +
+         ").");
+    return false;
+  }
+  updater.Update(1);
+  return true;
+}
+
 void InstallUpdateCommands(MainDialog& window) {
   window.m_Commands.SetHandler(33065, [&window] {
     UpdateDialog dialog(&window);
-    if (dialog.DoModal() == UpdateDialog::kCheckNow) CheckUpdateReminder(window, ProgramUpdater(), 1);
+    if (dialog.DoModal() == UpdateDialog::kCheckNow) CheckUpdateNow(ProgramUpdater());
   });
 }
 

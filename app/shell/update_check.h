@@ -65,6 +65,12 @@ class UpdateDialog : public QDialog {
 // when the user pressed "&Check NOW!", 0 for the reminder at start-up.
 bool CheckUpdateReminder(MainDialog& window, UpdaterModule& updater, int asked);
 
+// The check the user asked for with "&Check NOW!": the updater runs whatever
+// the start-up reminder would weigh (files on the command line, monitoring,
+// the interval), and says what it found. When it cannot run, the user is
+// told why. True when the updater was called.
+bool CheckUpdateNow(UpdaterModule& updater);
+
 // "Check for Updates".
 void InstallUpdateCommands(MainDialog& window);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/shell/command_table.h"
+#include "app/shell/list_edit_commands.h"
 #include "app/shell/main_dialog.h"
 
 namespace tkr {
@@ -33,7 +34,7 @@ class WindowMenus : public QObject {
     }
     popup_ = new QMenu(QString::fromStdString(ListPopupTable().text), &d_);
     popup_->setObjectName("menu131");
-    Fill(popup_, ListPopupTable());
+    Fill(popup_, ListPopupTable(), true);
     tray_ = new QMenu(QString::fromStdString(TrayMenuTable().text), &d_);
     tray_->setObjectName("menu145");
     Fill(tray_, TrayMenuTable());
@@ -51,6 +52,7 @@ class WindowMenus : public QObject {
     if (ColorListCtrl* list = d_.m_pFileList) {
       list->setContextMenuPolicy(Qt::CustomContextMenu);
       connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
+        if (!OnListRClick(d_, list->rowAt(at.y()))) return;
         Refresh();
         popup_->popup(list->viewport()->mapToGlobal(at));
       });
@@ -83,7 +85,9 @@ class WindowMenus : public QObject {
   }
 
  private:
-  void Fill(QMenu* menu, const MenuNode& node) {
+  // `popup`: the list's pop-up menu, whose items run the pop-up's own
+  // handler of their id where it has one.
+  void Fill(QMenu* menu, const MenuNode& node, bool popup = false) {
     if (!node.name.empty()) menu->setObjectName(QString::fromStdString(node.name));
     // Sub-menus that others fill at run time are looked at again when opened.
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { RefreshSubMenus(menu); });
@@ -92,24 +96,32 @@ class WindowMenus : public QObject {
         menu->addSeparator();
       } else if (child.IsSubMenu()) {
         QMenu* sub = menu->addMenu(QString::fromStdString(child.text));
-        Fill(sub, child);
+        Fill(sub, child, popup);
       } else {
         QAction* action = menu->addAction(QString::fromStdString(child.text));
         action->setObjectName(QString("command%1").arg(child.id));
+        action->setProperty("listPopup", popup);
         const int id = child.id;
-        connect(action, &QAction::triggered, this, [this, id] { RunCommandOrStandIn(d_.m_Commands, id); });
+        if (popup)
+          connect(action, &QAction::triggered, this, [this, id] { RunListPopupCommand(d_.m_Commands, id); });
+        else
+          connect(action, &QAction::triggered, this, [this, id] { RunCommandOrStandIn(d_.m_Commands, id); });
         actions_[id].push_back(action);
       }
     }
   }
 
+  bool Available(int id, const QAction* action) const {
+    return action->property("listPopup").toBool() ? HasListPopupTarget(d_.m_Commands, id)
+                                                  : CommandTarget(d_.m_Commands, id) != 0;
+  }
   bool Available(int id) const { return CommandTarget(d_.m_Commands, id) != 0; }
 
   void Changed(int id) {
     // An id may be the stand-in of others (Ctrl+N for "&Clear ALL").
     for (auto& [own, list] : actions_)
       if (own == id || StandInCommand(own) == id)
-        for (QAction* a : list) a->setVisible(Available(own));
+        for (QAction* a : list) a->setVisible(Available(own, a));
     for (auto& [own, key] : keys_)
       if (own == id || StandInCommand(own) == id) key->setEnabled(Available(own));
     RefreshMenus();
@@ -117,7 +129,7 @@ class WindowMenus : public QObject {
 
   void Refresh() {
     for (auto& [own, list] : actions_)
-      for (QAction* a : list) a->setVisible(Available(own));
+      for (QAction* a : list) a->setVisible(Available(own, a));
     for (auto& [own, key] : keys_) key->setEnabled(Available(own));
     RefreshMenus();
   }

@@ -53,6 +53,11 @@ LogFileOptionsDialog::LogFileOptionsDialog(LogFileOptions& options, std::string 
   buttons->addWidget(save);
   buttons->addWidget(close);
   grid->addLayout(buttons, 5, 0, 1, 3);
+  // Enter is "&Save && Close" with its checks, wherever the focus is; the
+  // clean-up runs only from its own button.
+  save->setDefault(true);
+  run->setAutoDefault(false);
+  close->setAutoDefault(false);
   connect(run, &QPushButton::clicked, this, [this] { RunNow(); });
   connect(save, &QPushButton::clicked, this, [this] { SaveAndClose(); });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);

@@ -18,13 +18,22 @@ constexpr PrintToTraits kFileTraits = {"printfile.ini", ".ps", "Print to File", 
                                        "Can't open printfile.ini file."};
 constexpr PrintToTraits kPdfTraits = {"printpdf.ini", ".pdf", "Save PDF File As", true,
                                       "Can't open printpdf.ini file."};
+constexpr PrintToTraits kXpsTraits = {"printxps.ini", ".xps", "Save the file as", true,
+                                      "Can't open printxps.ini file."};
 
 // The line's tokens as strtok with ";" and line feed finds them.
 std::vector<std::string_view> Tokens(std::string_view line) { return DelimitedPieces(line, ";\n"); }
 
 }  // namespace
 
-const PrintToTraits& TraitsOf(PrintToKind kind) { return kind == PrintToKind::File ? kFileTraits : kPdfTraits; }
+const PrintToTraits& TraitsOf(PrintToKind kind) {
+  switch (kind) {
+    case PrintToKind::File: return kFileTraits;
+    case PrintToKind::Pdf: return kPdfTraits;
+    case PrintToKind::Xps: return kXpsTraits;
+  }
+  return kFileTraits;
+}
 
 std::string DefaultPrintToFolder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;

@@ -1,6 +1,6 @@
 #pragma once
-// printfile.ini and printpdf.ini: how the program answers the save window of
-// a print-to-file or PDF printer driver.
+// printfile.ini, printpdf.ini and printxps.ini: how the program answers the
+// save window of a print-to-file, PDF or XPS printer driver.
 #include <string>
 
 #include "printengine/windows/save_target.h"
@@ -8,7 +8,7 @@
 
 namespace tkr {
 
-enum class PrintToKind { File, Pdf };
+enum class PrintToKind { File, Pdf, Xps };
 
 struct PrintToTraits {
   const char* fileName;            // "printfile.ini"

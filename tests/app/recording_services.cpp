@@ -2,6 +2,7 @@
 
 #include <QTableWidgetItem>
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 
 #include "app/shell/main_dialog.h"
@@ -34,9 +35,11 @@ void RecordingFileList::DoScanDir(const std::string& folder, const std::string& 
                  std::to_string(a3) + std::to_string(a4) + std::to_string(a5) + std::to_string(a6));
 }
 
-void RecordingPrinters::SavePrinterSettings(const std::string& path) {
+int RecordingPrinters::SavePrinterSettings(const std::string& path) {
   log_.push_back("SavePrinterSettings " + path);
-  std::ofstream(path, std::ios::binary) << "printer settings of " << printerName;
+  std::ofstream out(path, std::ios::binary);
+  out << "printer settings of " << printerName;
+  return out.flush() ? 0 : EIO;
 }
 
 int RecordingPrinters::SetDefaultPrinter(const std::string& printer) {

@@ -69,6 +69,7 @@ class RecordingFileList : public FileListServices {
   void OnBulkLoadFiles() override {}
   void OnClearAll() override {}
   void OnRefreshAll() override { Note("OnRefreshAll"); }
+  void OnRefreshPageCounts() override { Note("OnRefreshPageCounts"); }
   void OnListRClick() override {}
   void OnLoadJobFile() override {}
   void OnMigrateOptions() override {}
@@ -168,7 +169,7 @@ class RecordingPrinters : public PrinterServices {
   void CopyDefaultMfcPrinter2() override { Note("CopyDefaultMfcPrinter2"); }
   std::string GetPrinterName() override { return Note("GetPrinterName"), printerName; }
   // Writes a small file, as the real one writes the ".prs" file.
-  void SavePrinterSettings(const std::string& path) override;
+  int SavePrinterSettings(const std::string& path) override;
   int LoadPrinterSettings(const std::string& path) override {
     log_.push_back("LoadPrinterSettings " + path);
     return loadResult;
@@ -222,7 +223,11 @@ class RecordingMonitor : public MonitorServices {
     if (onLoadSetupIni) onLoadSetupIni();
     return Note("LoadSetupIni"), settingsLoaded;
   }
-  void SaveSetupIni() override { Note("SaveSetupIni"); }
+  std::string SaveSetupIni() override {
+    Note("SaveSetupIni");
+    return saveSetupIniRefusal;
+  }
+  std::string saveSetupIniRefusal;  // what SaveSetupIni answers
   int CountEnabledProfiles() override { return enabledProfiles; }
   void CheckForNewFilesInDir(int profile) override { log_.push_back("CheckForNewFilesInDir " + std::to_string(profile)); }
   bool CheckForTriggerFileTRG(const std::string&) override { return false; }

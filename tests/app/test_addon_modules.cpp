@@ -471,8 +471,9 @@ TEST_F(AddonSetupCommands, ClearCopySelectAllAndClearAll) {
   EXPECT_EQ(Cells(), (std::vector<std::string>{"", "x", "", "t"}));
   setup.ClearAllAddonParameters("FAX");  // no such module: nothing cleared, still said
   EXPECT_EQ(messages.back(), "All cleared");
-  setup.SelectAllAddonFiles("FAX");
+  setup.SelectAllAddonFiles("FAX");  // no such module: nothing selected, and that is said
   EXPECT_FALSE(list.IsRowSelected(3));
+  EXPECT_EQ(messages.back(), "The FAX add-on is not installed, so no file was selected.");
   Rows({{"/d/a.pdf", "p1"}, {"/d/b.xml", "x"}, {"/d/d.txt", "t"}}, {1, 2});
   setup.OnClearAddonParameters();
   EXPECT_EQ(Cells(), (std::vector<std::string>{"p1", "", ""}));
@@ -483,7 +484,8 @@ TEST_F(AddonSetupCommands, ClearCopySelectAllAndClearAll) {
 // default dialog asks for the settings lock like the menu command.
 TEST_F(AddonSetupCommands, TheWindowRegistersEveryCommand) {
   MainDialog dlg;
-  for (int id : {32835, 32900, 32854, 32886, 32845, 32846, 32847, 32848, 32838, 32836, 32997, 32896, 33167, 33168})
+  for (int id : {32835, 32900, 32854, 32886, 32845, 32846, 32847, 32848, 32838, 32836, 32997, 32896, 33167, 33168,
+                 33033, 33034})
     EXPECT_TRUE(dlg.m_Commands.HasHandler(id)) << id;
 }
 

@@ -76,17 +76,26 @@ class RecordingSchedulerHost : public SchedulerTickHost {
     calls.push_back("LoadJob " + path + " [" + jobPath + "]");
   }
   void ScanFolder(const std::string& folder) override { calls.push_back("Scan " + folder); }
-  void DPSetDefaultPrinter(const std::string& printer) override { calls.push_back("Default " + printer); }
+  void DPSetDefaultPrinter(const std::string& printer) override {
+    calls.push_back("Default " + printer);
+    current = printer;
+  }
   void LoadPrinterSettings(const std::string& prs) override { calls.push_back("Prs " + prs); }
   void SetBalancedPrintersAllRows(const std::string& b) override { calls.push_back("Balance " + b); }
-  std::string PrinterName() override { return "rawq"; }
+  std::string PrinterName() override { return current; }
+  std::string current = "the default";  // the printer of the settings in force
   void SetStatusText(const std::string& text) override {
     if (!text.empty()) calls.push_back("Status " + text);
   }
-  void ManualPrint() override { calls.push_back("ManualPrint"); }
+  void ManualPrint() override {
+    calls.push_back("ManualPrint");
+    current = "the default";  // a run gives the default printer back at its end
+  }
   bool ReportsWanted() override { return reports; }
   bool AttachTextReport() override { return attachText; }
-  void WriteRunReport(const std::string& fileName) override { calls.push_back("Report " + fileName); }
+  void WriteRunReport(const std::string& fileName, const std::string& printer) override {
+    calls.push_back("Report " + fileName + " " + printer);
+  }
   std::string ReportFolder() override { return "/r"; }
   void SendNotificationMail(int event, const std::string& text, const std::string& attachment) override {
     mails.push_back(std::to_string(event) + "|" + text + "|" + attachment);
@@ -181,8 +190,8 @@ TEST(SchedulerTick, AOneOffLongPastRunsAtTheFirstTickAndIsGone) {
   tick.Tick();
   const std::vector<std::string> expected = {
       "Kill3", "Save 1 Weekly Monday 09:00", "ClearList", "LoadJob /jobs/a \"b\" $(x).job []", "Default rawq",
-      "Status Printer set to: rawq", "ManualPrint", "Report /r/Print Job 2025-02-28 060020.txt",
-      "Report /r/Print Job 2025-02-28 060020.csv", "Start3"};
+      "Status Printer set to: rawq", "ManualPrint", "Report /r/Print Job 2025-02-28 060020.txt rawq",
+      "Report /r/Print Job 2025-02-28 060020.csv rawq", "Start3"};
   EXPECT_EQ(host.calls, expected);
   ASSERT_EQ(host.mails.size(), 1u);
   EXPECT_EQ(host.mails[0],

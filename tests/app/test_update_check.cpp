@@ -162,6 +162,35 @@ TEST_F(UpdateCheck, TheDialogStoresTheIntervalBeforeACheckAndCancelStoresNothing
   }
 }
 
+TEST_F(UpdateCheck, CheckNowRunsTheUpdaterWhateverTheStartWouldWeighAndSaysWhenItCannot) {
+  UpdaterModule updater(TKR_TEST_UPDATER);
+  ASSERT_TRUE(updater.Usable());
+  std::vector<std::string> said;
+  ui::SetResponder([&](const ui::MessageRequest& r) {
+    said.push_back(r.text);
+    return ui::Answer::Ok;
+  });
+  // A program started with files, monitoring, an interval of "Never": the
+  // user asked, so the updater runs, told that the user asked.
+  g_ArgCount = 2;
+  window->m_MonitorSetup.monitor = 1;
+  SetValue("AdvCheckUpdate", "Never");
+  EXPECT_TRUE(CheckUpdateNow(updater));
+  EXPECT_EQ(Calls(), 1);
+  EXPECT_NE(test::ReadFile(calls).find("\n1\n1\n--\n"), std::string::npos) << test::ReadFile(calls);
+  EXPECT_TRUE(said.empty());
+  // Where it cannot run, the user is told why.
+  test::WriteFile(env().Path("noupdates"), "");
+  EXPECT_FALSE(CheckUpdateNow(updater));
+  std::filesystem::remove(env().Path("noupdates"));
+  UpdaterModule missing(env().Path("no/Updater.so"));
+  EXPECT_FALSE(CheckUpdateNow(missing));
+  EXPECT_EQ(Calls(), 1);
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_NE(said[0].find("\"noupdates\""), std::string::npos) << said[0];
+  EXPECT_NE(said[1].find("No update check is possible"), std::string::npos) << said[1];
+}
+
 TEST_F(UpdateCheck, TheFirstStartQuestionComesOnceAndOnlyWhereItMay) {
   auto proInstalled = [this] {
     SettingsSetHooksInUse().appPath = [this](const std::string& entry) {

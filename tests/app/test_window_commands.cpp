@@ -98,6 +98,23 @@ TEST(CommandRegistryTest, HandlersRangesAndTheChangeCallback) {
   EXPECT_EQ(changed, (std::vector<int>{100, 100, 200, 300, 300, 100}));
 }
 
+// A window whose menus or keys name a command without a handler does not
+// start in a build of the tests: the check names the ids and stops.
+TEST(CommandTableCheck, ACommandWithoutAHandlerStopsTheWindowNamingIt) {
+  CommandRegistry all;
+  for (int id : TableCommandIds()) all.SetHandler(id, [] {});
+  EXPECT_TRUE(CheckCommandHandlers(all).empty());
+  // Keys need no handler of their own where their stand-in has one; the Web
+  // Log add-on's item has none without its add-on.
+  all.SetHandler(32895, {});
+  all.SetHandler(33003, {});
+  EXPECT_TRUE(CommandsWithoutHandler(all).empty());
+  all.SetHandler(32785, {});  // "&Clear ALL", and with it Ctrl+N
+  EXPECT_EQ(CommandsWithoutHandler(all), (std::vector<int>{32785, 32895}));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(CheckCommandHandlers(all), "Commands of the menus and keys without a handler: 32785 32895");
+}
+
 // ---------------------------------------------------------------- fixture
 
 void Executable(const std::string& path, const std::string& body) {
@@ -1003,16 +1020,33 @@ TEST_F(Inkwarden, ASettingsFileFillsTheKnownOptionsAndProtectsThePasswords) {
 namespace {
 
 TEST_F(WindowCommands, ARightClickOnTheListShowsThePopUpMenuAtTheCursor) {
+  for (const char* n : {"a.pdf", "b.pdf", "c.pdf"}) window->m_pFileListServices->InsertItemsIntoList(File(n), 1, {});
   window->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   QMenu* popup = ListPopupMenu(*window);
   ASSERT_NE(popup, nullptr);
-  const QPoint at(20, 20);
+  auto over = [&](int row) { return QPoint(20, List().visualRect(List().model()->index(row, 0)).center().y()); };
+  auto selected = [&] {
+    std::vector<int> rows;
+    for (int r = 0; r < List().GetItemCount(); ++r)
+      if (List().IsRowSelected(r)) rows.push_back(r);
+    return rows;
+  };
+  // Beside every row: nothing is selected and no menu opens.
+  List().selectRow(0);
+  List().customContextMenuRequested(QPoint(20, List().viewport()->height() - 2));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(popup->isVisible());
+  EXPECT_TRUE(selected().empty());
+  // Over a row: that row becomes the selection, the status line counts it.
+  const QPoint at = over(1);
   List().customContextMenuRequested(at);  // what a right click on the list sends
   ASSERT_TRUE(test::WaitUntil([&] {
     QCoreApplication::processEvents();
     return popup->isVisible();
   }));
+  EXPECT_EQ(selected(), std::vector<int>{1});
+  EXPECT_EQ(window->findChild<QLabel*>("static1133")->text().toStdString(), "1 / 3 files selected.");
   // At the cursor; a menu taller than the room below it is moved up to the
   // screen's edge.
   const QPoint cursor = List().viewport()->mapToGlobal(at);
@@ -1020,6 +1054,15 @@ TEST_F(WindowCommands, ARightClickOnTheListShowsThePopUpMenuAtTheCursor) {
   const QRect room = popup->screen()->availableGeometry();
   if (cursor.y() + popup->height() <= room.bottom() + 1) EXPECT_EQ(popup->pos().y(), cursor.y());
   else EXPECT_EQ(popup->geometry().bottom(), room.bottom());
+  popup->hide();
+  // Over a row of a wider selection: the selection stays as it is.
+  List().selectAll();
+  List().customContextMenuRequested(over(2));
+  ASSERT_TRUE(test::WaitUntil([&] {
+    QCoreApplication::processEvents();
+    return popup->isVisible();
+  }));
+  EXPECT_EQ(selected(), (std::vector<int>{0, 1, 2}));
   popup->hide();
   // The tray icon's menu: Restore and Exit of the window.
   QMenu* tray = TrayMenu(*window);

@@ -179,8 +179,8 @@ TEST_F(BalancingSetupTest, DialogButtonsAndKeys) {
     EXPECT_EQ(setup.slots[0].printer, before.slots[0].printer);
   }
   {
-    // Enter takes the fields without the checks and ends with 1; a limit that
-    // is not a whole number keeps the dialog open.
+    // Enter is Save/Exit: a limit that is not a whole number keeps the
+    // dialog open, and so does every check; a setup that passes ends with 1.
     printers::LoadBalancingDialog dialog(setup);
     dialog.PrinterEdit(0)->setText("");
     dialog.LimitEdit(4)->setText("x1");
@@ -189,9 +189,20 @@ TEST_F(BalancingSetupTest, DialogButtonsAndKeys) {
     EXPECT_EQ(messages, (std::vector<std::string>{"Please enter an integer."}));
     dialog.LimitEdit(4)->setText(" -3");
     QTest::keyClick(dialog.PrinterEdit(0), Qt::Key_Return);
-    EXPECT_EQ(dialog.result(), 1);
-    EXPECT_EQ(setup.slots[0].printer, "");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], "Printer 1 not set, click Close if you don't wish to use printer balancing.");
+    EXPECT_EQ(dialog.result(), 0);
     EXPECT_EQ(setup.slots[4].queueLimit, -3);
+    if (dialog.RoundRobinBox()->isChecked()) dialog.RoundRobinBox()->click();
+    for (int row = 0; row < 10; ++row) {
+      dialog.PrinterEdit(row)->setText(row == 0 ? "A" : row == 1 ? "B" : "");
+      dialog.LimitEdit(row)->setText(row == 0 ? "5" : "0");
+    }
+    QTest::keyClick(dialog.PrinterEdit(0), Qt::Key_Return);
+    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_EQ(dialog.result(), 1);
+    EXPECT_EQ(setup.slots[0].printer, "A");
+    EXPECT_EQ(setup.slots[4].queueLimit, 0);
   }
   {
     // Close saves without checks and ends with 0; a cancelled printer choice
