@@ -1733,15 +1733,19 @@ Result AppendIncremental(const std::string& path, const std::string& source, con
     }
   } file{::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY)};
   const int fd = file.fd;
-  struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_ino != link.st_ino || st.st_dev != link.st_dev ||
-      st.st_nlink != 1) {
+  if (fd < 0) {
     unsuitable = true;
     return {};
   }
-  // One update at a time: another append to the same file waits here.
+  // One update at a time: another append to the same file waits here, and
+  // its size is taken once the wait is over.
   while (::flock(fd, LOCK_EX) != 0) {
     if (errno == EINTR) continue;
+    unsuitable = true;
+    return {};
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_ino != link.st_ino || st.st_dev != link.st_dev || st.st_nlink != 1) {
     unsuitable = true;
     return {};
   }
