@@ -1064,11 +1064,18 @@ class UpdateWriter {
     xrefAt = base_ + static_cast<long long>(body_.size());
     entries_[self] = {1, xrefAt, 0};
     // Widths: one byte for the type, then as many as the largest offset or
-    // stream number needs, then two for the generation or index.
-    long long widest = 0;
-    for (auto& [id, e] : entries_) widest = std::max(widest, e.field2);
-    int width = 1;
-    while (width < 8 && (widest >> (8 * width)) != 0) ++width;
+    // stream number needs, then as many as the largest generation or index.
+    long long widest2 = 0, widest3 = 0;
+    for (auto& [id, e] : entries_) {
+      widest2 = std::max(widest2, e.field2);
+      widest3 = std::max(widest3, e.field3);
+    }
+    auto bytesFor = [](long long value) {
+      int n = 1;
+      while (n < 8 && (value >> (8 * n)) != 0) ++n;
+      return n;
+    };
+    const int width2 = bytesFor(widest2), width3 = bytesFor(widest3);
     std::string index, rows;
     for (auto it = entries_.begin(); it != entries_.end();) {
       auto run = it;
@@ -1081,16 +1088,15 @@ class UpdateWriter {
       for (; it != run; ++it) {
         const Entry& e = it->second;
         rows += static_cast<char>(e.type);
-        for (int b = width - 1; b >= 0; --b) rows += static_cast<char>((e.field2 >> (8 * b)) & 0xff);
-        rows += static_cast<char>((e.field3 >> 8) & 0xff);
-        rows += static_cast<char>(e.field3 & 0xff);
+        for (int b = width2 - 1; b >= 0; --b) rows += static_cast<char>((e.field2 >> (8 * b)) & 0xff);
+        for (int b = width3 - 1; b >= 0; --b) rows += static_cast<char>((e.field3 >> (8 * b)) & 0xff);
       }
     }
     index.pop_back();
     const std::string data = Deflate(rows);
     Start(self, 0);
     body_ += "<< /Type /XRef /Size " + std::to_string(next_) + " " + trailerKeys + " /W [1 " +
-             std::to_string(width) + " 2] /Index [" + index + "] /Filter /FlateDecode /Length " +
+             std::to_string(width2) + " " + std::to_string(width3) + "] /Index [" + index + "] /Filter /FlateDecode /Length " +
              std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n";
     return std::move(body_);
   }
