@@ -237,8 +237,8 @@ class RecordingSteps final : public PrintPassSteps {
   void SendNotificationMail(int event, const std::string&, const std::string&) override {
     mails.push_back(std::to_string(event));
   }
-  void PrintRunReport() override {}
-  void WriteRunReport(const std::string&) override {}
+  void PrintRunReport() override { Call("PrintRunReport"); }
+  void WriteRunReport(const std::string&) override { Call("WriteRunReport"); }
 
  private:
   PrintRunState& state_;
