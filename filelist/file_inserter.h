@@ -65,6 +65,9 @@ struct InsertHooks {
   std::function<void(const std::string&)> trace;
   std::function<void(const std::string&)> report;  // a clear text for the user (status line)
   std::function<void(const std::string&)> networkLog;
+  // One error.log line for a source that fails before it is a row (a list
+  // file refused): the file, the list that named it, the reason.
+  std::function<void(const std::string& file, const std::string& namedIn, const std::string& errorText)> logError;
 
   // Containers: each returns what its loader returns.
   std::function<int(ArchiveKind, const std::string& path, int selected, const InsertColumns&)> extractArchive;

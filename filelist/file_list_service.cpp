@@ -59,6 +59,7 @@ SortHooks WithAfterSort(SortHooks hooks, std::function<void()> after) {
 
 FileListService::FileListService(FileListEnvironment env)
     : env_(std::move(env)),
+      nesting_(ListNestingHooks{env_.hooks.report, env_.hooks.trace, env_.hooks.logError}),
       sorter_(*env_.list, WithAfterSort(env_.sort, [this] { UpdatePrintAsOne(); }), env_.sortDescending) {
   ColorListCtrl* list = env_.list;
   // A header click sorts on that column, in the direction the last sort left.
