@@ -248,8 +248,9 @@ TEST_F(PrintEntry, EachRowIsMovedByTheProcessThatPrintedItWithItsMoveLogLine) {
 // A list that names itself, a cycle of two lists, and a job with an empty
 // row line, each given on the command line: nothing crashes, every document
 // the lists name prints once, a row that leads back to its own list fails
-// with its reason in error.log, and the working folder's other files do not
-// print. In the default mode with print workers and in one process alike.
+// with its reason in error.log and ends the run with the failed-rows code,
+// and the working folder's other files do not print. In the default mode
+// with print workers and in one process alike.
 TEST_F(PrintEntry, ListsThatLeadBackToThemselvesOrHoldAnEmptyLinePrintOnlyWhatTheyName) {
   PrivateCups cups(env());
   ASSERT_TRUE(cups.Start());
@@ -304,7 +305,8 @@ TEST_F(PrintEntry, ListsThatLeadBackToThemselvesOrHoldAnEmptyLinePrintOnlyWhatTh
 
       auto run = RunMain({"-F", "-Prawq", c.list, "-p", "-q"});
       ASSERT_FALSE(run.timedOut) << "the program did not end by itself";
-      EXPECT_EQ(run.exitCode, 1) << run.out;
+      // A refused row is a failed row: the run does not end clean.
+      EXPECT_EQ(run.exitCode, c.refused.empty() ? 1 : 2) << run.out;
       ASSERT_TRUE(cups.Listener().WaitForJobs(before + c.printed.size())) << run.out;
       std::this_thread::sleep_for(std::chrono::seconds(2));  // room for a job that should not come
       std::map<std::string, int> seen;
