@@ -224,6 +224,13 @@ bool FileInserter::LoadWqxJob(const std::string& name, int selected, const Inser
     return false;  // read as any other job file
   }
   if (kind != 1) return false;
+  // The job's folder may hold the job itself, or a job whose folder leads
+  // back here: such a job is refused, not read again.
+  std::optional<ListNesting::Scope> nested;
+  if (nesting_) {
+    nested.emplace(*nesting_, name);
+    if (!nested->Entered()) return true;
+  }
   // The job's columns were taken from `c` when the insert began.
   auto& job = state_.loadedJobFile;
   const int documents = wqx.load ? wqx.load(name) : 0;

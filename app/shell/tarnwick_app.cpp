@@ -74,8 +74,9 @@ int WorkerExitCode(int windowResult, bool rowPrinted) {
   return static_cast<int>(std::clamp<long long>(code, INT_MIN, INT_MAX));
 }
 
-int MainExitCode(int windowResult, const ColorListCtrl* list) {
+int MainExitCode(int windowResult, const ColorListCtrl* list, int refusedRows) {
   if (windowResult != kExitClean || !list) return windowResult;
+  if (refusedRows > 0) return kExitRowsFailed;
   // A pass sets its rows "Ready" before it prints them, so what is left
   // here is how this run's rows ended.
   for (int row = 0; row < list->GetItemCount(); ++row) {
@@ -362,7 +363,7 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
   m_strHelpFile = MainDialog::kHelpFile;
 
   int result = m_pMainWnd->RunModal();
-  m_nExitCode = worker ? result : MainExitCode(result, m_pMainWnd->m_pFileList);
+  m_nExitCode = worker ? result : MainExitCode(result, m_pMainWnd->m_pFileList, m_pMainWnd->m_nListRowsRefused);
   if (g_PrintWorkerMode) {
     // Success only for a row that printed: a worker stopped before its send,
     // a queue that refused the job or a file that was not there is a failure,

@@ -92,12 +92,13 @@ std::string WorkerFailureText(MainDialog& dialog);
 // The main program's exit codes (a print worker's are WorkerExitCode's):
 // a clean run ends with 1 (the window's own result), one whose printer could
 // not be made the default with the window's -1 (255 to the shell), and one
-// that left rows failed ("Error - ..." or "No File.") with 2.
+// that left rows failed ("Error - ..." or "No File.", or list rows refused
+// before they became rows: `refusedRows`) with 2.
 inline constexpr int kExitClean = 1;
 inline constexpr int kExitRowsFailed = 2;
 inline constexpr int kExitPrinterFailed = -1;
 class ColorListCtrl;
-int MainExitCode(int windowResult, const ColorListCtrl* list);
+int MainExitCode(int windowResult, const ColorListCtrl* list, int refusedRows = 0);
 
 // What main() runs: the program entry, with the exit code reported whole to a
 // starting parent process.

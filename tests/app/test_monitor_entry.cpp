@@ -657,6 +657,77 @@ TEST_P(MonitorEntrySeparator, ThePageBeforeABatchComesOncePerProfileAndAFailedPa
 INSTANTIATE_TEST_SUITE_P(Modes, MonitorEntrySeparator, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "MonitorWorkers" : "OneProcess"; });
 
+// ---------------------------------------------------------------- lists that lead back to themselves
+
+// List files dropped into a watched folder: an add-on job that names itself,
+// two add-on jobs that name each other, two jobs that name each other, and a
+// job with an empty row line. Nothing crashes, every document they name
+// prints once, each row that leads back to its own list fails with its
+// reason in error.log, and no other file of the folder prints. The documents
+// lie in a folder below the watched one, which the profile does not scan.
+// With monitor workers (true), or in one process.
+class MonitorNestedLists : public MonitorEntry, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MonitorNestedLists, ListsThatLeadBackToThemselvesOrHoldAnEmptyLinePrintOnlyWhatTheyName) {
+  const std::string in = Folder("in"), docs = Folder("in/docs"), lists = Folder("in/lists");
+  const std::string printed = Folder("printed");
+  WriteSetup({Profile(in, printed)});
+  const std::string general = std::string("ERRORLOG\r\n") + (GetParam() ? "" : "RUVODEVOZEDARORORUVIDEDIROZAZOZ\r\n");
+  WriteFile(SettingsFolder() + "general_setup.ini", general);
+
+  std::map<std::string, std::string> documents;
+  auto doc = [&](const std::string& name) {
+    documents[name] = Document(name);
+    WriteFile(docs + "/" + name, documents[name]);
+    return docs + "/" + name;
+  };
+  const std::string unlisted = doc("unlisted.ps");
+  documents.erase("unlisted.ps");
+  const std::string header = "\r\r\n\r\r\n\r\r\n\r\r\n";
+  // An add-on job row: selected, the file, and the folder it moves to once printed.
+  auto aobRow = [&](const std::string& name) { return "Yes ;" + name + " ; ; ;" + printed + " ;\r\r\n"; };
+  const std::string self = in + "/self \"q\" $(x).aob", a = in + "/a.aob", b = lists + "/b.aob";
+  const std::string aJob = in + "/a.job", bJob = lists + "/b.job", hole = in + "/-hole 'q'.job";
+  // The lists lead back through files the profile does not watch, so each
+  // cycle is met once per reading of the watched list.
+  std::map<std::string, std::string> files = {
+      {self, header + aobRow(doc("-self \"q\" $(x).ps")) + aobRow(self) + aobRow(doc("self two.ps"))},
+      {a, header + aobRow(doc("a back\\slash.ps")) + aobRow(b)},
+      {b, header + aobRow(doc("b.ps")) + aobRow(a)},
+      {aJob, header + doc("a job.ps") + "\r\r\n" + bJob + "\r\r\n"},
+      {bJob, header + doc("b job.ps") + "\r\r\n" + aJob + "\r\r\n"},
+      {hole, header + doc("hole one.ps") + "\r\r\n\r\r\n~\r\r\n" + doc("hole two.ps") + "\r\r\n"},
+  };
+  for (const auto& [path, bytes] : files)
+    if (path.rfind(lists, 0) == 0) WriteFile(path, bytes);
+  Child program;
+  ASSERT_NO_FATAL_FAILURE(StartProgram(program));
+  for (const auto& [path, bytes] : files)
+    if (path.rfind(lists, 0) != 0) WriteFile(path, bytes);
+
+  EXPECT_TRUE(WaitUntil([&] { return NamesIn(printed).size() == documents.size(); }, kPrintLimit))
+      << NamesIn(printed).size() << " of " << documents.size() << " moved\n" << Log("error.log");
+  ASSERT_TRUE(cups_.Listener().WaitForJobs(documents.size(), 60s));
+  std::this_thread::sleep_for(6s);  // more passes over what is left
+
+  std::map<std::string, int> expected;
+  for (const auto& [name, bytes] : documents) expected[name] = 1;
+  EXPECT_EQ(JobsPerDocument(documents), expected);
+  EXPECT_TRUE(fs::exists(unlisted));
+  EXPECT_EQ(Count(Log("print.log"), "unlisted.ps"), 0);
+  const std::string errors = Log("error.log");
+  for (const std::string& list : {self, a, aJob}) EXPECT_GE(Count(errors, list + " "), 1) << list << "\n" << errors;
+  // No other line: the empty row line and the documents failed nothing.
+  for (const std::string& line : ReadLines(SettingsFolder() + "error.log"))
+    EXPECT_NE(line.find("List file names itself, directly or through the lists it names; not read again"),
+              std::string::npos)
+        << line;
+  StopInOrder(program);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MonitorNestedLists, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "MonitorWorkers" : "OneProcess"; });
+
 // A profile a user adds to setup.ini while the program runs is still there
 // after the close, which keeps the newer file and says so.
 TEST_F(MonitorEntry, AProfileAddedByHandWhileItRunsSurvivesTheClose) {

@@ -357,6 +357,28 @@ TEST_F(Insert, ContainersGoToTheirLoaders) {
   EXPECT_EQ(Cell(1, col::kFilename), inside);
 }
 
+// A WQX job whose folder holds the job itself: the folder's documents are
+// added once and the job, met again in its own folder, is refused.
+TEST_F(Insert, AWqxJobInItsOwnFolderIsNotReadAgain) {
+  const std::string job = File("wqx/run.job"), doc = File("wqx/doc.txt");
+  int loads = 0;
+  hooks.wqx.isJob = [&](const std::string& p) { return p == job ? 1 : 0; };
+  hooks.wqx.load = [&](const std::string&) { return ++loads; };
+  hooks.wqx.monitorFolder = [&] { return env().Path("in/wqx"); };
+  std::vector<std::string> errors;
+  ListNesting nesting({[&](const std::string& t) { calls.push_back("report: " + t); }, nullptr,
+                       [&](const std::string& f, const std::string& in, const std::string&) {
+                         errors.push_back(f + " | " + in);
+                       }});
+  FileInserter inserter(list, &icons, settings, hooks, state, &nesting);
+  inserter.InsertItemsIntoList(job, 1, {});
+  EXPECT_EQ(loads, 1);
+  ASSERT_EQ(list.rowCount(), 1);
+  EXPECT_EQ(Cell(0, col::kFilename), doc);
+  EXPECT_EQ(errors, (std::vector<std::string>{job + " | " + job}));
+  EXPECT_EQ(nesting.Depth(), 0u);
+}
+
 // "Refresh ALL" over rows whose cells are stale: every row is counted and
 // checked on disk again.
 TEST_F(Insert, RefreshAllCountsAgainAndResetsEveryRowsState) {
