@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <openssl/evp.h>
@@ -19,7 +20,8 @@ namespace tkr {
 
 BusyFlag::~BusyFlag() { Release(); }
 
-BusyFlag::BusyFlag(BusyFlag&& other) noexcept : name_(std::move(other.name_)), fd_(other.fd_) {
+BusyFlag::BusyFlag(BusyFlag&& other) noexcept
+    : name_(std::move(other.name_)), path_(std::move(other.path_)), fd_(other.fd_) {
   other.fd_ = -1;
 }
 
@@ -27,6 +29,7 @@ BusyFlag& BusyFlag::operator=(BusyFlag&& other) noexcept {
   if (this != &other) {
     Release();
     name_ = std::move(other.name_);
+    path_ = std::move(other.path_);
     fd_ = other.fd_;
     other.fd_ = -1;
   }
@@ -98,32 +101,58 @@ std::string BusyFlag::LockFilePath(std::string_view name) {
   return folder + "/" + LockFileName(name);
 }
 
+namespace {
+
+// True while `path` still names the file open on `fd`: a holder removes the
+// file when it lets go, so a lock taken on a file already removed guards
+// nothing.
+bool StillNamed(int fd, const std::string& path) {
+  struct stat open {}, named {};
+  return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
+}
+
+// Attempts at a file that was removed under us before the flag counts as
+// busy for this round.
+constexpr int kRenamedTries = 8;
+
+}  // namespace
+
 bool BusyFlag::TryAcquire() {
   failure_.clear();
   if (fd_ >= 0) return true;
-  std::string why;
-  std::string folder = LocksFolder(why);
-  if (folder.empty()) {
-    failure_ = "The busy flag \"" + name_ + "\" cannot be used: " + why;
-    return false;
-  }
-  std::string path = folder + "/" + LockFileName(name_);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) {
-    failure_ = "Can't open the lock file " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  int rc;
-  do {
-    rc = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
-    if (errno != EWOULDBLOCK) failure_ = "Can't lock " + path + ": " + std::strerror(errno);
+  for (int attempt = 0; attempt < kRenamedTries; ++attempt) {
+    std::string why;
+    std::string folder = LocksFolder(why);
+    if (folder.empty()) {
+      failure_ = "The busy flag \"" + name_ + "\" cannot be used: " + why;
+      return false;
+    }
+    std::string path = folder + "/" + LockFileName(name_);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+      // The empty folder was taken away by a process at its end: make it again.
+      if (errno == ENOENT) continue;
+      failure_ = "Can't open the lock file " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    int rc;
+    do {
+      rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+      if (errno != EWOULDBLOCK) failure_ = "Can't lock " + path + ": " + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (StillNamed(fd, path)) {
+      fd_ = fd;
+      path_ = std::move(path);
+      return true;
+    }
     ::close(fd);
-    return false;
   }
-  fd_ = fd;
-  return true;
+  return false;  // busy for now: the caller tries again
 }
 
 bool BusyFlag::Acquire(int maxTries, const std::function<void()>& pump,
@@ -140,6 +169,10 @@ bool BusyFlag::Acquire(int maxTries, const std::function<void()>& pump,
 
 void BusyFlag::Release() {
   if (fd_ >= 0) {
+    // No file is left behind: a process that opened it meanwhile sees that it
+    // is gone once it has the lock, and takes the new one.
+    ::unlink(path_.c_str());
+    path_.clear();
     ::flock(fd_, LOCK_UN);
     ::close(fd_);
     fd_ = -1;

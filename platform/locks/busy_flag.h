@@ -6,7 +6,8 @@
 // in the kernel: callers try, and retry every 5 ms while letting the window
 // run, until they get it, give up, or see the stop request. The kernel drops
 // the lock when the holder closes it or dies, so a crashed process never
-// leaves a flag set.
+// leaves a flag set. The holder removes the file as it lets go, so the folder
+// holds only the flags in use (and those of a process that died holding one).
 #include <functional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,7 @@ class BusyFlag {
  private:
   std::string name_;
   std::string failure_;
+  std::string path_;  // the lock file while held
   int fd_ = -1;
 };
 
