@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "monitor/profiles/monitor_profiles.h"
+#include "platform/secrets/secrets.h"
 #include "tests/app/probe_support.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/other_user.h"
@@ -897,6 +898,70 @@ TEST_P(MonitorEntryLogs, EmptyingPrintLogAtStartKeepsEveryPassLineAndTheCheckHol
 
 INSTANTIATE_TEST_SUITE_P(Modes, MonitorEntryLogs, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "MonitorWorkers" : "OneProcess"; });
+
+// ---------------------------------------------------------------- what a worker reads
+
+// The program runs on the settings folder named with "-V": its monitor
+// workers read their profiles there, and the print workers those start read
+// its PDF print settings. A profile's own PDF print settings file (the row's
+// "PDF Print Options (monitor)") opens an encrypted PDF whose password the
+// folder's general PDF print settings do not know; a second profile without
+// one prints with the folder's password. With monitor and print workers
+// (true) or in one process.
+class MonitorEntryReads : public MonitorEntry, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MonitorEntryReads, WorkersReadTheDashVFolderAndTheRowsOwnPdfPrintSettings) {
+  const std::string settings = Folder("run settings $(x) -q") + "/";
+  const std::string in = Folder("in"), in2 = Folder("in2"), printed = Folder("printed"), staging = Folder("staging");
+  auto protect = [](const std::string& password) {
+    auto stored = tkr::secrets::ProtectSecret(password);
+    EXPECT_TRUE(stored.ok) << stored.error;
+    return stored.value;
+  };
+  // The row's file knows one password, the folder's settings another.
+  const std::string pfs = Folder("pfs") + "/-own \"q\" $(x).pfs";
+  WriteFile(pfs, "USEOPENPASSWORD;" + protect("row-secret") + "\r\n");
+  WriteFile(settings + "pdfprintsettings.ini", "USEOPENPASSWORD;" + protect("folder-secret") + "\r\n");
+  ProfileValues own = Profile(in, printed), general = Profile(in2, printed);
+  own[ProfileKey::PDFPRINTSETTINGS] = pfs;
+  WriteSetup({own, general});
+  fs::rename(SettingsFolder() + "setup.ini", settings + "setup.ini");
+  if (!GetParam()) WriteFile(settings + "general_setup.ini", "RUVODEVOZEDARORORUVIDEDIROZAZOZ\r\n");
+
+  const std::string plain = SourceDir() + "/samples/batch/01-welcome.pdf";
+  const std::string ownName = "-row \"q\" $(x).pdf", generalName = "folder \\ 'q'.pdf";
+  auto encrypt = [&](const std::string& password, const std::string& to) {
+    auto r = RunProgram({"qpdf", "--encrypt", password, "owner-" + password, "256", "--", plain, to});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  };
+  encrypt("row-secret", staging + "/" + ownName);
+  encrypt("folder-secret", staging + "/" + generalName);
+  Child program;
+  ASSERT_NO_FATAL_FAILURE(StartProgram(program, {"-V" + settings}));
+  ASSERT_EQ(::rename((staging + "/" + ownName).c_str(), (in + "/" + ownName).c_str()), 0);
+  ASSERT_EQ(::rename((staging + "/" + generalName).c_str(), (in2 + "/" + generalName).c_str()), 0);
+
+  auto log = [&](const std::string& name) {
+    return fs::exists(settings + name) ? ReadFile(settings + name) : std::string();
+  };
+  EXPECT_TRUE(WaitUntil([&] { return NamesIn(printed).size() == 2; }, kPrintLimit))
+      << NamesIn(printed).size() << " moved\n" << log("error.log");
+  ASSERT_TRUE(cups_.Listener().WaitForJobs(2, 60s)) << log("error.log");
+  EXPECT_TRUE(WaitUntil([&] { return Count(log("print.log"), ".pdf ") == 2; }, 60s)) << log("print.log");
+  StopInOrder(program, settings);
+
+  EXPECT_EQ(cups_.Listener().JobCount(), 2u);
+  EXPECT_EQ(Count(log("print.log"), in + "/" + ownName + " "), 1) << log("print.log");
+  EXPECT_EQ(Count(log("print.log"), in2 + "/" + generalName + " "), 1) << log("print.log");
+  EXPECT_EQ(log("error.log").find("password"), std::string::npos) << log("error.log");
+  // Nothing of the run went to the default settings folder.
+  EXPECT_FALSE(fs::exists(SettingsFolder() + "print.log"));
+  EXPECT_FALSE(fs::exists(SettingsFolder() + "tkv.log"));
+  EXPECT_TRUE(LeftInWorkFolder(env().Runtime()).empty()) << Listed(LeftInWorkFolder(env().Runtime()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MonitorEntryReads, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Workers" : "OneProcess"; });
 
 // ---------------------------------------------------------------- a crash in the middle of a batch
 
