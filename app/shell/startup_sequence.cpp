@@ -450,7 +450,8 @@ void StartupSequence::SetAcrobatReaderUpdateFrequency() {
 
 void StartupSequence::SaveDefaultPrinter() {
   MainDialog& d = d_;
-  if (!d.m_GeneralSetup.defaultPrinter || !d.m_pPrinterServices) return;
+  // The main program's, saved at its start and given back at its close.
+  if (IsWorker() || !d.m_GeneralSetup.defaultPrinter || !d.m_pPrinterServices) return;
   // A file left by a run that never reached its close holds the default
   // printer from before that run: it is the one to restore, so it stays.
   std::string path = SettingsFile("DefaultPrinter.prs");
