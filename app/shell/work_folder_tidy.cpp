@@ -19,6 +19,7 @@
 #include "filelist/color_list_ctrl.h"
 #include "filelist/filelist_services.h"
 #include "platform/core/paths.h"
+#include "platform/locks/busy_flag.h"
 #include "printengine/merge/print_as_one.h"
 #include "printengine/pass/separator_pages.h"
 
@@ -71,10 +72,30 @@ void RemoveStaleMailFolders(const std::string& folder) {
   for (const std::string& path : stale) RemoveTree(path);
 }
 
+// The instance sockets ("<pid>.sock") of processes that have ended.
+void RemoveStaleSockets(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> stale;
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    const std::size_t dot = name.find('.');
+    if (dot == std::string::npos || dot == 0 || dot > 9 || name.substr(dot) != ".sock") continue;
+    const std::string digits = name.substr(0, dot);
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+    if (Ended(std::stol(digits))) stale.push_back(folder + "/" + name);
+  }
+  ::closedir(dir);
+  for (const std::string& path : stale) ::unlink(path.c_str());
+}
+
 void RemoveWhatEndedProcessesLeft(const std::string& folder) {
   RemoveStaleSeparatorCopies(folder);
   RemoveStaleMergedFiles(folder);
   RemoveStaleMailFolders(folder);
+  RemoveStaleSockets(folder + "instances");
+  // The flags a process held when it was killed.
+  BusyFlag::RemoveUnusedLockFiles();
 }
 
 }  // namespace

@@ -52,6 +52,11 @@ class BusyFlag {
   // for a file name keeps its start and gets a hash of the whole name.
   static std::string LockFileName(std::string_view name);
 
+  // Removes the lock files no process holds (one whose holder died holding
+  // it stays behind), each under its own lock as a holder would. Returns how
+  // many went.
+  static int RemoveUnusedLockFiles();
+
  private:
   std::string name_;
   std::string failure_;

@@ -108,6 +108,16 @@ class PrintEntry : public CommandLineEntry {
     std::string path = env().Root() + "/config/TarnwickRovadididi/" + name;
     return fs::exists(path) ? ReadFile(path) : std::string();
   }
+  // What the runs left in the program's private work folder.
+  std::vector<std::string> LeftInWorkFolder() {
+    const std::string work = env().Runtime() + "/TarnwickRovadididi";
+    std::vector<std::string> left;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(work, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+      left.push_back(fs::relative(it->path(), work).string());
+    return left;
+  }
   static int Count(const std::string& text, const std::string& part) {
     int n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -206,6 +216,7 @@ TEST_F(PrintEntry, TheExitCodeTellsHowTheRunEnded) {
       for (const std::string& name : c.notRan) EXPECT_FALSE(fs::exists(env().Path(name + ".ran"))) << name;
     }
   }
+  EXPECT_EQ(LeftInWorkFolder(), std::vector<std::string>{});
   const std::string lpoptions = env().Home() + "/.cups/lpoptions";
   const std::string options = fs::exists(lpoptions) ? ReadFile(lpoptions) : std::string();
   for (const char* pinned : {"orientation-requested", "scaling", "sides", "media", "copies"})
@@ -283,13 +294,7 @@ TEST_F(PrintEntry, PrintWorkersReadTheSettingsFolderGivenWithDashV) {
   EXPECT_EQ(cups.Listener().JobCount(), jobs);
   EXPECT_EQ(SettingsText("print.log"), "");
   EXPECT_FALSE(fs::exists(Folder("elsewhere") + "/x"));
-  const std::string work = env().Runtime() + "/TarnwickRovadididi";
-  std::vector<std::string> left;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(work, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec))
-    left.push_back(it->path().string());
-  EXPECT_TRUE(left.empty()) << left.size() << " left, the first: " << left.front();
+  EXPECT_EQ(LeftInWorkFolder(), std::vector<std::string>{});
 }
 
 }  // namespace

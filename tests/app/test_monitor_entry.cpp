@@ -73,6 +73,24 @@ std::string ReadLink(const std::string& path) {
   return ec ? std::string() : target.string();
 }
 
+// What the program's own private work folder holds: every entry, folders
+// included, relative to it.
+std::set<std::string> LeftInWorkFolder(const std::string& runtime) {
+  std::set<std::string> left;
+  const std::string folder = runtime + "/TarnwickRovadididi";
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    left.insert(fs::relative(it->path(), folder).string());
+  return left;
+}
+
+std::string Listed(const std::set<std::string>& names) {
+  std::string text;
+  for (const auto& n : names) text += "  " + n + "\n";
+  return text;
+}
+
 class MonitorEntry : public IsolatedTest {
  protected:
   void SetUp() override {
@@ -175,6 +193,8 @@ class MonitorEntry : public IsolatedTest {
     const std::string appLog = (settingsFolder.empty() ? SettingsFolder() : settingsFolder) + "tkv.log";
     const std::string text = fs::exists(appLog) ? ReadFile(appLog) : std::string();
     EXPECT_NE(text.find("Closed Tarnwick"), std::string::npos) << text;
+    // Nothing of the run stays in the program's private work folder.
+    EXPECT_TRUE(LeftInWorkFolder(env().Runtime()).empty()) << Listed(LeftInWorkFolder(env().Runtime()));
   }
 
   // A crash of the whole program: every one of its processes at once.
@@ -792,24 +812,6 @@ TEST_F(MonitorEntry, ScheduledEntriesPrintTheirJobFilesOnceEach) {
 
 // ---------------------------------------------------------------- the logs across monitor workers
 
-// What the program's own private work folder holds: every entry, folders
-// included, relative to it.
-std::set<std::string> LeftInWorkFolder(const std::string& runtime) {
-  std::set<std::string> left;
-  const std::string folder = runtime + "/TarnwickRovadididi";
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec))
-    left.insert(fs::relative(it->path(), folder).string());
-  return left;
-}
-
-std::string Listed(const std::set<std::string>& names) {
-  std::string text;
-  for (const auto& n : names) text += "  " + n + "\n";
-  return text;
-}
-
 // "Empty print.log at start-up" belongs to the program's start: the monitor
 // workers of every pass, and the print workers they start, keep what earlier
 // passes logged. Four folders, one monitor worker each (the default), take
@@ -891,8 +893,6 @@ TEST_P(MonitorEntryLogs, EmptyingPrintLogAtStartKeepsEveryPassLineAndTheCheckHol
   EXPECT_EQ(cups_.Listener().JobCount(), documents.size());
   EXPECT_EQ(Log("print.log"), printLog);
   StopInOrder(program);
-
-  EXPECT_TRUE(LeftInWorkFolder(env().Runtime()).empty()) << Listed(LeftInWorkFolder(env().Runtime()));
   EXPECT_FALSE(fs::exists(Folder("elsewhere") + "/x"));
 }
 
@@ -957,7 +957,6 @@ TEST_P(MonitorEntryReads, WorkersReadTheDashVFolderAndTheRowsOwnPdfPrintSettings
   // Nothing of the run went to the default settings folder.
   EXPECT_FALSE(fs::exists(SettingsFolder() + "print.log"));
   EXPECT_FALSE(fs::exists(SettingsFolder() + "tkv.log"));
-  EXPECT_TRUE(LeftInWorkFolder(env().Runtime()).empty()) << Listed(LeftInWorkFolder(env().Runtime()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, MonitorEntryReads, ::testing::Bool(),

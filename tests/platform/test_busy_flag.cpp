@@ -158,3 +158,32 @@ TEST_F(BusyFlags, ALetGoFlagLeavesNoFileAndItsHoldersNeverOverlap) {
   BusyFlag again("Tarnwick Logging");
   EXPECT_TRUE(again.TryAcquire()) << again.Failure();
 }
+
+// A process killed while it held a flag leaves the flag's file; the main
+// program takes such files away, never one that a process holds.
+TEST_F(BusyFlags, UnusedLockFilesGoAndHeldOnesStay) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    BusyFlag f("Tarnwick Move Logging");
+    char c = f.TryAcquire() ? '1' : '0';
+    (void)!write(ready[1], &c, 1);
+    pause();
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, '1');
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  const std::string left = BusyFlag::LockFilePath("Tarnwick Move Logging");
+  ASSERT_TRUE(std::filesystem::exists(left));
+  BusyFlag held("Tarnwick Logging");
+  ASSERT_TRUE(held.TryAcquire());
+  EXPECT_EQ(BusyFlag::RemoveUnusedLockFiles(), 1);
+  EXPECT_FALSE(std::filesystem::exists(left));
+  EXPECT_TRUE(std::filesystem::exists(BusyFlag::LockFilePath(held.Name())));
+  BusyFlag waiter("Tarnwick Logging");
+  EXPECT_FALSE(waiter.TryAcquire());  // still held
+}
