@@ -229,7 +229,7 @@ bool CommandLineRun::Option(const Token& t, const std::string& token) {
   };
   switch (t.letter) {
     case '$': priority_ = number(); break;
-    case '*': pdfPrintOptions_ = cmdline::CleanText(v); break;
+    case '*': pdfPrintOptions_ = clean(); break;
     case '0': moveOnError_ = clean(); break;
     case '@': colorOptions_ = clean(); break;
     case 'A': AddonOption(v); break;

@@ -20,6 +20,7 @@
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/print_as_one_wiring.h"
+#include "app/shell/work_folder_tidy.h"
 #include "app/shell/profile_commands.h"
 #include "app/shell/remote_items_wiring.h"
 #include "app/shell/separator_wiring.h"
@@ -428,7 +429,11 @@ class WindowPrintEngine final : private WindowPassParts, public PrintEngine {
       state.g_multiUseThreads = std::clamp(d_.m_nWorkerThreads, 1, kWorkerSlots);
     // "nologs.control" holds for the run that met it.
     const unsigned char noLogs = g_NoLogs, noConfigs = g_NoConfigs;
+    ++depth_;
     run();
+    // A run started while another lets window messages run ends before it:
+    // only the outer one's end leaves nothing to print.
+    if (--depth_ == 0) TidyAfterPrintRun(d_, WaitForAllThreadsToFinish() == 0);
     g_NoLogs = noLogs;
     g_NoConfigs = noConfigs;
     d_.m_MonitorSetup.monitor = state.m_monitor;
@@ -440,6 +445,7 @@ class WindowPrintEngine final : private WindowPassParts, public PrintEngine {
   MainDialog& d_;
   std::unique_ptr<PrintEngineParts> parts_;
   std::unique_ptr<WindowSeparatorPages> separators_;
+  int depth_ = 0;  // runs under way (one inside another while messages run)
 
  public:
   PrintEngineParts* Parts() { return parts_.get(); }

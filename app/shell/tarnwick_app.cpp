@@ -1,4 +1,5 @@
 #include "app/shell/tarnwick_app.h"
+#include "app/shell/work_folder_tidy.h"
 
 #include <unistd.h>
 
@@ -389,6 +390,9 @@ int RunProgram(int argc, char** argv) {
     code = app.Run(argc, argv);
     report = app.WorkerReportText();
   }
+  // Before a worker reports: once its parent reads its end, nothing of it is
+  // left in the work folder.
+  TidyWorkFolderAtExit();
   // A worker's row counts as done for its parent only once its move is
   // durable.
   MovedFileSyncs().Flush();

@@ -49,6 +49,7 @@ WorkerCommand BuildWorkerCommand(WorkerCommandKind kind, const WorkerProcessValu
   if (process.debugTrace) a.push_back("-D");
   for (const char* fixed : {"-s", "-S", "-W2"}) a.push_back(fixed);
   a.push_back("-u" + std::to_string(process.profile));
+  if (process.settingsFolder) a.push_back("-V" + *process.settingsFolder);
   a.push_back("-P" + Quoted(row.printerUsed));
   a.push_back("-M" + Quoted(row.moveTo));
   std::string addon = row.addonParameters;
@@ -64,6 +65,7 @@ WorkerCommand BuildWorkerCommand(WorkerCommandKind kind, const WorkerProcessValu
   a.push_back("-y" + Quoted(row.profiling));
   a.push_back("-z" + Quoted(row.zipOptions));
   a.push_back("-@" + Quoted(row.colorOptions));
+  if (!row.pdfPrintOptions.empty()) a.push_back("-*" + Quoted(row.pdfPrintOptions));
   a.push_back(Quoted(row.file));
   a.push_back("-p");
   a.push_back("-q");

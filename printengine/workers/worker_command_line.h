@@ -10,6 +10,7 @@
 // the worker takes off that one pair and keeps everything between. Double
 // quotes inside the processing parameters travel as single quotes and the
 // worker turns them back.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct WorkerRowValues {
   std::string profiling;             // column 18
   std::string zipOptions;            // column 19
   std::string colorOptions;          // column 20
+  std::string pdfPrintOptions;       // column 22 when it is in force: the ".pfs" the row prints with
   std::string file;                  // the file the worker prints
 };
 
@@ -40,6 +42,10 @@ struct WorkerProcessValues {
   bool serviceMode = false;  // the worker runs as a service worker too ("-THREADS")
   bool debugTrace = false;   // the worker writes the debug trace ("-D")
   int profile = -1;          // this process's own "-u" value; -1 when it got none
+  // The settings folder this process reads ("-V"; "" is the working folder),
+  // so that the worker reads the same settings and logs; none: the worker
+  // chooses its own.
+  std::optional<std::string> settingsFolder;
 };
 
 enum class WorkerCommandKind {

@@ -13,6 +13,7 @@
 
 #include "app/commandline/registry_handover.h"
 #include "platform/registry/registry_store.h"
+#include "platform/secrets/secrets.h"
 #include "tests/app/probe_support.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/private_cups.h"
@@ -107,6 +108,16 @@ class PrintEntry : public CommandLineEntry {
   std::string SettingsText(const std::string& name) {
     std::string path = env().Root() + "/config/TarnwickRovadididi/" + name;
     return fs::exists(path) ? ReadFile(path) : std::string();
+  }
+  // What the runs left in the program's private work folder.
+  std::vector<std::string> LeftInWorkFolder() {
+    const std::string work = env().Runtime() + "/TarnwickRovadididi";
+    std::vector<std::string> left;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(work, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+      left.push_back(fs::relative(it->path(), work).string());
+    return left;
   }
   static int Count(const std::string& text, const std::string& part) {
     int n = 0;
@@ -206,6 +217,7 @@ TEST_F(PrintEntry, TheExitCodeTellsHowTheRunEnded) {
       for (const std::string& name : c.notRan) EXPECT_FALSE(fs::exists(env().Path(name + ".ran"))) << name;
     }
   }
+  EXPECT_EQ(LeftInWorkFolder(), std::vector<std::string>{});
   const std::string lpoptions = env().Home() + "/.cups/lpoptions";
   const std::string options = fs::exists(lpoptions) ? ReadFile(lpoptions) : std::string();
   for (const char* pinned : {"orientation-requested", "scaling", "sides", "media", "copies"})
@@ -330,6 +342,47 @@ TEST_F(PrintEntry, ListsThatLeadBackToThemselvesOrHoldAnEmptyLinePrintOnlyWhatTh
       EXPECT_EQ(Count(SettingsText("print.log"), "stray.ps"), 0);
     }
   }
+}
+
+// The settings folder named with "-V" is the one every process of the run
+// reads: an encrypted PDF prints with the open password kept in that folder's
+// PDF print settings, whether a print worker prints it or the program itself,
+// and the run's logs are that folder's. Nothing of the run stays in the
+// private work folder.
+TEST_F(PrintEntry, PrintWorkersReadTheSettingsFolderGivenWithDashV) {
+  PrivateCups cups(env());
+  ASSERT_TRUE(cups.Start());
+  ASSERT_TRUE(cups.AddRawQueue());
+  const std::string docs = Folder("docs");
+  const std::string settings = Folder("run settings $(x) -q") + "/";
+  // No double quote in the name: the command line's reading of file names
+  // is not what this test is about.
+  const std::string locked = docs + "/-locked 'q' \\ $(touch x).pdf";
+  auto encrypt = RunProgram({"qpdf", "--encrypt", "open-secret", "owner-secret", "256", "--",
+                             SourceDir() + "/samples/batch/01-welcome.pdf", locked});
+  ASSERT_EQ(encrypt.exitCode, 0) << encrypt.err;
+  auto stored = tkr::secrets::ProtectSecret("open-secret");
+  ASSERT_TRUE(stored.ok) << stored.error;
+  WriteFile(settings + "pdfprintsettings.ini", "USEOPENPASSWORD;" + stored.value + "\r\n");
+
+  std::size_t jobs = 0;
+  for (const char* mode : {"", "RUVODEVOZEDARORORUVIDEDIROZAZOZ\r\n"}) {
+    SCOPED_TRACE(*mode ? "in one process" : "with print workers");
+    WriteFile(settings + "general_setup.ini", mode);
+    fs::remove(settings + "print.log");
+    auto run = RunMain({"-F", "-V" + settings, "-Prawq", locked, "-p", "-q"});
+    ASSERT_FALSE(run.timedOut) << "the program did not end by itself";
+    const std::string errors = fs::exists(settings + "error.log") ? ReadFile(settings + "error.log") : "";
+    EXPECT_EQ(run.exitCode, 1) << run.out << errors;
+    ASSERT_TRUE(cups.Listener().WaitForJobs(++jobs)) << errors;
+    const std::string printLog = fs::exists(settings + "print.log") ? ReadFile(settings + "print.log") : "";
+    EXPECT_EQ(Count(printLog, locked + " "), 1) << printLog;
+    EXPECT_EQ(errors.find("password"), std::string::npos) << errors;
+  }
+  EXPECT_EQ(cups.Listener().JobCount(), jobs);
+  EXPECT_EQ(SettingsText("print.log"), "");
+  EXPECT_FALSE(fs::exists(Folder("elsewhere") + "/x"));
+  EXPECT_EQ(LeftInWorkFolder(), std::vector<std::string>{});
 }
 
 }  // namespace

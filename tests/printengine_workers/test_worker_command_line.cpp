@@ -9,6 +9,7 @@
 
 #include "app/commandline/command_line_text.h"
 #include "app/shell/argument_table.h"
+#include "app/support/settings_folder.h"
 #include "printengine/workers/worker_command_line.h"
 
 using namespace tkr;
@@ -137,6 +138,39 @@ TEST(WorkerCommandLine, EveryValueReachesTheWorkerWhole) {
     // The file is one argument of its own.
     EXPECT_EQ(std::count(r.argv.begin(), r.argv.end(), "\"" + c.row.file + "\""), 1);
   }
+}
+
+// What the worker reads besides the row: the settings folder of the process
+// that started it ("-V") and the row's own PDF print settings file ("-*"),
+// each whole; without them the worker gets neither option.
+TEST(WorkerCommandLine, TheSettingsFolderAndTheRowsPdfPrintSettingsReachTheWorkerWhole) {
+  struct Case {
+    std::string folder;
+    std::string pfs;
+  };
+  const std::vector<Case> cases = {
+      {"/srv/run settings $(x) -q/", "/srv/pfs/-own \"q\" $(x).pfs"},
+      {"", "\"/srv/quoted at both ends.pfs\""},
+      {"/srv/back\\slash 'q'/", "/srv/line\nend.pfs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder + " | " + c.pfs);
+    WorkerProcessValues process;
+    process.settingsFolder = c.folder;
+    WorkerRowValues row = Row("/in/a.pdf");
+    row.pdfPrintOptions = c.pfs;
+    const WorkerCommand command = BuildWorkerCommand(WorkerCommandKind::ShellPrint, process, row);
+    std::vector<const char*> argv;
+    for (const std::string& a : command.arguments) argv.push_back(a.c_str());
+    EXPECT_EQ(ReadSettingsFolderOption(TokensFromArgv(static_cast<int>(argv.size()), argv.data())), "yes:" + c.folder);
+    WorkerReading r = ReadAsWorker(command);
+    EXPECT_EQ(r.options['*'], c.pfs);
+    EXPECT_EQ(r.files, std::vector<std::string>{"/in/a.pdf"});
+    EXPECT_TRUE(r.repeated.empty());
+  }
+  const WorkerCommand none = BuildWorkerCommand(WorkerCommandKind::ShellPrint, {}, Row("/in/a.pdf"));
+  WorkerReading r = ReadAsWorker(none);
+  EXPECT_EQ(r.options.count('V') + r.options.count('*'), 0u);
 }
 
 TEST(WorkerCommandLine, ModeSwitchAndTraceFollowTheStartingProcess) {
