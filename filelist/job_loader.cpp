@@ -152,6 +152,7 @@ std::string JobFileLoader::RowName(const JobLoadRequest& r, const std::string& n
 
 InsertColumns JobFileLoader::ColumnsFor(const JobLoadRequest& r) const {
   InsertColumns c;
+  c.namedFile = true;
   if (r.reader == JobReader::kOther) {
     c.moveTo = r.moveTo;
     c.fromDirectory = r.baseFolder;

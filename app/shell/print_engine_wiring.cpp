@@ -28,6 +28,7 @@
 #include "app/shell/services.h"
 #include "app/shell/small_prompts.h"
 #include "app/shell/spool_animation.h"
+#include "app/support/print_error_texts.h"
 #include "app/support/support_trace.h"
 #include "core/addon_entries.h"
 #include "core/mode_flags.h"
@@ -105,6 +106,9 @@ class WindowPassHost final : public PrintPassHost {
 
   void Trace(const std::string& line) override { TraceLine(line); }
   void SendNetworkLogLine(const std::string& line) override { d_.LoopHost().SendNetworkLogLine(line); }
+  void LogPrintError(const std::string& file, int error, const std::string& printer) override {
+    d_.m_LogWriters.LogPrintError(file, "", SystemMessageText(error), printer);
+  }
 
   std::string GetPrinterName() override {
     return d_.m_pPrinterServices ? d_.m_pPrinterServices->GetPrinterName() : std::string(PrinterSettings::kNotSet);

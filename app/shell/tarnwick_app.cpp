@@ -52,16 +52,6 @@ bool FileExists(const char* name) {
   return std::filesystem::exists(name, ec);
 }
 
-// A quoted "-i" token ('-i"folder" ') without its ending blank and closing
-// quote; any other token as it is.
-std::string WithoutClosingQuote(std::string token) {
-  if (token.size() > 2 && token[2] == '"') {
-    if (token.back() == ' ') token.pop_back();
-    if (token.size() > 3 && token.back() == '"') token.pop_back();
-  }
-  return token;
-}
-
 }  // namespace
 
 int WorkerExitCode(int windowResult, bool rowPrinted) {
@@ -157,24 +147,21 @@ bool TarnwickApp::OpenDocumentFile(const std::string& path) {
 
 // ---------------------------------------------------------------- command line
 
-void TarnwickApp::SetWorkingFolderFromToken(const std::string& stored) {
-  // After "-i" and its opening quote, if any.
-  std::string folder = stored.substr(stored.size() > 2 && stored[2] == '"' ? 3 : 2);
-  folder = paths::NormalizeFolderOption(folder);
-  if (folder.empty()) return;  // "" or a lone separator: stay in the working folder
+void TarnwickApp::SetWorkingFolder(const std::string& folder) {
+  // The folder as given, every byte of it; none leaves the working folder
+  // as it is.
+  if (folder.empty()) return;
   if (::chdir(folder.c_str()) != 0)
     m_WorkingFolderErrors.push_back(LoadString(str::kCantSetWorkingFolder) + folder + ": " +
                                     std::strerror(errno));
 }
 
-void TarnwickApp::ApplyToken(std::string token) {
-  bool workingFolder = StartsWith(token, "-i");
-  std::string stored = workingFolder ? WithoutClosingQuote(token) : token;
-  // A token that does not fit the table is left out whole, and has no effect.
-  if (!AppendArgument(stored)) return;
+void TarnwickApp::ApplyArgument(const std::string& value) {
+  AppendArgvArgument(value);
+  const std::string& token = value;
   if (StartsWith(token, "-F")) m_bUnattended = true;
   if (StartsWith(token, "-f")) g_RegistryFileHandover = 1;
-  if (workingFolder) SetWorkingFolderFromToken(stored);
+  if (StartsWith(token, "-i")) SetWorkingFolder(token.substr(2));
 
   // The mode options; the first prefix that matches wins, so each longer
   // option is tested before the shorter one that begins it.
@@ -222,17 +209,13 @@ void TarnwickApp::ApplyToken(std::string token) {
 }
 
 void TarnwickApp::TokeniseCommandLine(int argc, char** argv) {
-  for (auto& token : TokensFromArgv(argc, argv)) ApplyToken(std::move(token));
+  for (int i = 0; i < argc; ++i) ApplyArgument(argv[i] ? argv[i] : "");
 }
 
-void TarnwickApp::ReportLeftOutArguments() {
-  auto warn = [](const std::string& text) {
-    ui::ShowMessage(ui::MessageRequest{text, ProgramCaption(), ui::Buttons::Ok, ui::Icon::Warning});
-  };
-  for (const auto& why : m_WorkingFolderErrors) warn(why);
+void TarnwickApp::ReportWorkingFolderErrors() {
+  for (const auto& why : m_WorkingFolderErrors)
+    ui::ShowMessage(ui::MessageRequest{why, ProgramCaption(), ui::Buttons::Ok, ui::Icon::Warning});
   m_WorkingFolderErrors.clear();
-  const ArgumentOverflow& o = LastArgumentOverflow();
-  if (o.tooMany > 0) warn(LoadString(str::kTooManyArguments) + std::to_string(o.tooMany));
 }
 
 // ---------------------------------------------------------------- Qt
@@ -336,7 +319,7 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
   // No one answers boxes in service, worker and scripted ("-F") runs; a
   // configuration-only window is there to be used, so it keeps its boxes.
   ui::SetSilent(g_ServiceMode || worker || (m_bUnattended && !g_ConfigOnlyMode));
-  ReportLeftOutArguments();
+  ReportWorkingFolderErrors();
 
   InstallPrinterServices();
   InstallFileListServices();

@@ -54,10 +54,11 @@ class TarnwickApp {
 
  private:
   void TokeniseCommandLine(int argc, char** argv);
-  void ApplyToken(std::string token);
-  // The "-i" token as the table stores it (WithoutClosingQuote).
-  void SetWorkingFolderFromToken(const std::string& stored);
-  void ReportLeftOutArguments();
+  // One element of the argument vector: into the table, then its effect on
+  // the start (unattended, hand-over, working folder, run mode).
+  void ApplyArgument(const std::string& value);
+  void SetWorkingFolder(const std::string& folder);  // "-i": the value as given
+  void ReportWorkingFolderErrors();
   void EnsureQtApplication(char* argv0);
   bool KeepSingleInstance();  // false: this start ends here
   void WaitForOthers();

@@ -133,7 +133,7 @@ void PrintPass::BeginPrintRun() {
     g_multiThreadingDisable = 1;
   } else {
     if (!g_MonitorWorkerMode) st.g_multiUseThreads = g.rovadididiThreads;
-    g_multiThreadingDisable = g.multiThreadingDisabled;
+    g_multiThreadingDisable = PrintsInOneProcess(g.multiThreadingDisabled, st.g_multiUseThreads);
     st.g_multiUseMonThreads = g.rovadididiThreadsMon;
   }
   parts_.steps.QueueInitThreads();
@@ -582,7 +582,7 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
     if (st.RowExtension == "pdf") {
       ForceSingleProcessForRow();
     } else if (IsMergedFileName(st.printFilename)) {
-      g_multiThreadingDisable = g.multiThreadingDisabled;
+      g_multiThreadingDisable = PrintsInOneProcess(g.multiThreadingDisabled, st.g_multiUseThreads);
       st.g_multiThreadingDisableTemporary = 0;
     }
   }

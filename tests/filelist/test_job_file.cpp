@@ -133,7 +133,10 @@ TEST_F(JobFiles, BareRowsAreTakenInTheBaseFolderAndEveryRowWithJobRelative) {
   File("j/a.pdf");
   const std::string job = File("j/list.job", "a.pdf\r\n~b.pdf\r\n/abs/c.pdf\r\n");
   service->LoadJobFileOther(job, "", env().Path("j"));
-  EXPECT_EQ(Rows(), (std::vector<std::string>{env().Path("j/a.pdf"), "~" + env().Path("j/b.pdf"), "~/abs/c.pdf"}));
+  // A file the job names that is not there stays selected, showing "No
+  // File.", so that the print run reports it.
+  EXPECT_EQ(Rows(), (std::vector<std::string>{env().Path("j/a.pdf"), "~" + env().Path("j/b.pdf"), "/abs/c.pdf"}));
+  EXPECT_EQ(list.GetItemText(2, col::kStatus), "No File.");
   EXPECT_EQ(list.GetItemText(0, col::kFromDirectory), env().Path("j"));
   list.DeleteAllItems();
   jobRelative = true;
@@ -157,8 +160,9 @@ TEST_F(JobFiles, HostileNamesAreRowsOfThoseNamesAndRunNothing) {
   std::string bytes = "\r\r\n\r\r\n\r\r\n\r\r\n";
   for (const std::string& n : names) bytes += n + "\r\r\n";
   service->LoadJobFileOther(File("q.job", bytes), "", "");
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"~" + names[0], "~" + names[1], "~" + names[2], "~" + names[3],
-                                              "~" + names[4], "~" + names[5]}));
+  // None of them is there: each is a row of its name, selected, "No File.".
+  EXPECT_EQ(Rows(), names);
+  for (int row = 0; row < list.GetItemCount(); ++row) EXPECT_EQ(list.GetItemText(row, col::kStatus), "No File.");
   EXPECT_NE(::access(env().Path("work/pwned").c_str(), F_OK), 0);
   EXPECT_NE(::access("pwned", F_OK), 0);
 }

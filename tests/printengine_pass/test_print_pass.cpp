@@ -382,6 +382,28 @@ INSTANTIATE_TEST_SUITE_P(
                       // ...and left as it was when rows go to print workers.
                       MissingCase{"-------Separator-------", false, "Ready"}));
 
+// A missing document failed: with error logging on (or while folders are
+// monitored) it gets its error.log line, with the text of error 2; the
+// separator row, which names no file, never does.
+TEST_F(PassTest, AMissingDocumentGetsItsErrorLogLineWhenErrorsAreLogged) {
+  const std::string gone = env().Work() + "/gone.ps";
+  AddRow(gone);
+  AddRow(std::string(rowtext::kSeparatorName));
+  AddFile("next.pdf");
+  settings_.multiThreadingDisabled = 1;
+  settings_.errorLog = 0;
+  pass_.ManualPrint();
+  EXPECT_EQ(Status(0), "No File.");
+  EXPECT_TRUE(host_.errorLines.empty());
+
+  settings_.errorLog = 1;
+  pass_.ManualPrint();
+  EXPECT_EQ(Status(0), "No File.");
+  ASSERT_EQ(host_.errorLines.size(), 1u);
+  EXPECT_EQ(host_.errorLines[0].rfind(gone + "|2|", 0), 0u) << host_.errorLines[0];
+  EXPECT_EQ(PrintedNames(), (Names{"next.pdf", "next.pdf"}));
+}
+
 TEST_F(PassTest, AnUnreadableDocumentCountsAsPresentUnlessShareChecksAreOff) {
   // An open that fails for another reason than a missing file (a document
   // locked by its writer, here a name too long) is taken as present.

@@ -1,6 +1,6 @@
 // The worker's argument vector, built from a row's values and read back by
-// the worker's own command-line reading: every value arrives whole, and no
-// value ever reads as an option, whatever bytes it holds.
+// the worker's own command-line reading, as given: every value arrives whole,
+// and no value ever reads as an option, whatever bytes it holds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,13 +36,13 @@ WorkerReading ReadAsWorker(const WorkerCommand& command) {
   for (size_t i = 1; i < tokens.size(); ++i) {
     cmdline::Token t = cmdline::ClassifyToken(tokens[i]);
     if (!t.option) {
-      std::string name = cmdline::WorkerValue(tokens[i]);
+      std::string name = cmdline::FileTokenName(tokens[i], true);
       if (!name.empty()) r.files.push_back(name);
       continue;
     }
     if (r.options.count(t.letter)) r.repeated.push_back(t.letter);
     if (t.letter == 'R') r.processing = cmdline::ParseProcessingOption(tokens[i], true).parameters;
-    r.options[t.letter] = t.letter == 'A' || t.letter == 'R' ? cmdline::CleanText(t.value) : cmdline::WorkerValue(t.value);
+    r.options[t.letter] = t.letter == 'A' || t.letter == 'R' ? cmdline::CleanText(t.value) : cmdline::OptionValue(t.value, true);
   }
   return r;
 }
@@ -110,7 +110,9 @@ TEST(WorkerCommandLine, EveryValueReachesTheWorkerWhole) {
     EXPECT_EQ(r.argv.front(), "-THREAD");
     EXPECT_EQ(r.mode, "-THREAD ");
     ASSERT_EQ(r.files.size(), 1u) << line.substr(0, 300);
-    EXPECT_EQ(r.files[0], c.row.file);
+    // A relative name that begins with "-" is named through its folder.
+    const std::string file = c.row.file.rfind('-', 0) == 0 ? "./" + c.row.file : c.row.file;
+    EXPECT_EQ(r.files[0], file);
     EXPECT_EQ(r.options['P'], c.row.printerUsed);
     EXPECT_EQ(r.options['M'], c.row.moveTo);
     EXPECT_EQ(r.options['b'], c.row.balancedPrinters);
@@ -136,7 +138,7 @@ TEST(WorkerCommandLine, EveryValueReachesTheWorkerWhole) {
     EXPECT_TRUE(r.repeated.empty()) << "an option came twice: " << std::string(r.repeated.begin(), r.repeated.end());
     EXPECT_EQ(r.options.count('m') + r.options.count('l') + r.options.count('r'), 0u);
     // The file is one argument of its own.
-    EXPECT_EQ(std::count(r.argv.begin(), r.argv.end(), "\"" + c.row.file + "\""), 1);
+    EXPECT_EQ(std::count(r.argv.begin(), r.argv.end(), file), 1);
   }
 }
 
