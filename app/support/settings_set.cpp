@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -43,6 +42,23 @@ Hold& ProcessHold() {
 int OpenHoldFile(const std::string& folder) {
   const std::string path = Folder(folder) + kHoldFile;
   return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+// The holds are locks of the open file description over the whole file: a
+// shared hold turned exclusive either turns or stays shared. (flock() drops
+// the shared lock first and, when the exclusive one is refused, leaves the
+// process holding nothing, so a second copy could then take the folder alone
+// while this one runs.)
+bool LockHold(int fd, short type, bool wait) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  for (;;) {
+    if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return true;
+    if (errno != EINTR) return false;
+  }
 }
 
 bool IsSetName(const std::string& name) {
@@ -103,7 +119,10 @@ bool HoldSettingsFolder(const std::string& folder) {
   if (hold.fd >= 0 && hold.folder == folder) return true;
   const int fd = OpenHoldFile(folder);
   if (fd < 0) return false;
-  flock(fd, LOCK_SH);
+  if (!LockHold(fd, F_RDLCK, true)) {
+    close(fd);
+    return false;
+  }
   if (hold.fd >= 0) close(hold.fd);
   hold = {folder, fd};
   return true;
@@ -118,7 +137,7 @@ SettingsFolderAlone::SettingsFolderAlone(const std::string& folder) {
     own_ = true;
   }
   // A shared hold of our own turns exclusive only when no one else holds it.
-  acquired_ = fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  acquired_ = fd_ >= 0 && LockHold(fd_, F_WRLCK, false);
 }
 
 SettingsFolderAlone::~SettingsFolderAlone() {
@@ -126,7 +145,8 @@ SettingsFolderAlone::~SettingsFolderAlone() {
   if (own_) {
     close(fd_);
   } else if (acquired_) {
-    flock(fd_, LOCK_SH);
+    // Back to shared: never refused, since no one else can hold it now.
+    LockHold(fd_, F_RDLCK, false);
   }
 }
 

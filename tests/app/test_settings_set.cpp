@@ -354,6 +354,59 @@ TEST_F(SettingsSetTest, MigrationCopiesTheOtherSetAndLogsUnderTheirOwnNamesThenR
   EXPECT_FALSE(second->m_bMigrateOnClose);
 }
 
+// Another copy's shared hold on the settings folder, as that copy takes it
+// (a lock of its own open file description over the whole hold file).
+int HoldAsAnotherCopy(const std::string& folder, short type) {
+  const int fd = open((folder + ".settings-in-use").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST_F(SettingsSetTest, ARefusedRestoreResetOrMigrationKeepsThisCopysHoldOnTheFolder) {
+  const auto original = WriteWholeSet();
+  ASSERT_TRUE(HoldSettingsFolder(env().Settings()));
+  Python("z = zipfile.ZipFile('" + env().Path("py/fine.zip") + "', 'w', zipfile.ZIP_DEFLATED)\n"
+         "z.writestr('misc.ini', b'restored\\r\\n')\nz.close()\n");
+  archive_ = env().Path("py/fine.zip");
+  answer_ = ui::Answer::Yes;
+  const std::string pro = env().Path("TarnwickPro/");
+  fs::create_directories(pro);
+  WriteFile(pro + "general_setup.ini", "pro general\r\n");
+  SettingsSetHooksInUse().appPath = [&](const std::string& entry) {
+    return entry == "Tarnwick.exe" ? env().Path("TarnwickRovadididi/Tarnwick") : std::string();
+  };
+  for (int command : {kRestoreSettingsCommand, kResetSettingsCommand, kMigrateOptionsCommand}) {
+    SCOPED_TRACE(command);
+    const int other = HoldAsAnotherCopy(env().Settings(), F_RDLCK);
+    ASSERT_GE(other, 0);
+    ModalAnswers answers;
+    answers.Then([](QDialog& d) { QTest::mouseClick(d.findChild<QPushButton*>("button1338"), Qt::LeftButton); });
+    shown_.clear();
+    ASSERT_TRUE(window_->m_Commands.Run(command));
+    ASSERT_FALSE(shown_.empty());
+    EXPECT_NE(shown_.back().find("uses the settings folder"), std::string::npos) << shown_.back();
+    close(other);
+    // The refusal left this copy holding the folder: no other copy can now
+    // take it alone, and this one still can.
+    const int alone = HoldAsAnotherCopy(env().Settings(), F_WRLCK);
+    EXPECT_LT(alone, 0) << "the refusal dropped this copy's hold";
+    if (alone >= 0) close(alone);
+    SettingsFolderAlone probe(env().Settings());
+    EXPECT_TRUE(probe.Acquired());
+  }
+  EXPECT_FALSE(window_->Ended());
+  EXPECT_FALSE(window_->m_bMigrateOnClose);
+  EXPECT_EQ(exitCode_, -1);
+  ExpectSet(original);
+}
+
 TEST_F(SettingsSetTest, EveryCommandOfTheSetAsksForTheLockOfItsAreaFirst) {
   const auto original = WriteWholeSet();
   PasswordProtect& lock = WindowLock(*window_);
