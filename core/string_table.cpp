@@ -9,8 +9,6 @@ const std::unordered_map<int, const char*>& Table() {
   static const std::unordered_map<int, const char*> table = {
       {str::kAlreadyRunningQuestion,
        " is already running!, do you want to start another process (not recommended) ?"},
-      {str::kTooManyArguments,
-       "Too many command line arguments: only the first 255 are used. Arguments left out: "},
       {str::kCantSetWorkingFolder, "Can't change to the working folder "},
       {str::kCantHandOverFiles,
        "Another Tarnwick Rovadididi is running, and the files could not be handed over to it."},

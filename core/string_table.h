@@ -13,7 +13,6 @@ namespace str {
 enum : int {
   // Application shell
   kAlreadyRunningQuestion = 1000,
-  kTooManyArguments = 1001,       // followed by the number left out
   kCantSetWorkingFolder = 1003,   // followed by the folder and the reason
   kCantHandOverFiles = 1004,
   kInstanceChannelFailed = 1005,  // followed by the reason

@@ -124,7 +124,9 @@ ParsedAobFile ParseAobFile(const std::string& bytes, bool replication) {
         continue;
       }
       std::vector<std::string> tokens = SplitAobRow(line);
-      if (tokens.size() >= 2) parsed.rows.push_back(std::move(tokens));
+      // A row whose Filename cell is empty names nothing: as a name it would
+      // be the working folder.
+      if (tokens.size() >= 2 && !tokens[1].empty()) parsed.rows.push_back(std::move(tokens));
     }
     if (seenCr && counter >= 1 && counter <= 4 && firstPass) {
       // Header lines and no row: read again, its first lines then being the

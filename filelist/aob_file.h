@@ -27,7 +27,7 @@ struct ParsedAobFile {
   std::array<std::optional<std::string>, 4> separators;
   // The tokens of each row line: token 0 the Selected text, token 1 the
   // Filename, token m the text of column m; one trailing blank already
-  // dropped from tokens 1 and on.
+  // dropped from tokens 1 and on. A line whose Filename is empty is no row.
   std::vector<std::vector<std::string>> rows;
   // Lines over the limit, by their number in the file, for the trace.
   std::vector<std::size_t> skippedLines;

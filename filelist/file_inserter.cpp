@@ -224,6 +224,13 @@ bool FileInserter::LoadWqxJob(const std::string& name, int selected, const Inser
     return false;  // read as any other job file
   }
   if (kind != 1) return false;
+  // The job's folder may hold the job itself, or a job whose folder leads
+  // back here: such a job is refused, not read again.
+  std::optional<ListNesting::Scope> nested;
+  if (nesting_) {
+    nested.emplace(*nesting_, name);
+    if (!nested->Entered()) return true;
+  }
   // The job's columns were taken from `c` when the insert began.
   auto& job = state_.loadedJobFile;
   const int documents = wqx.load ? wqx.load(name) : 0;
@@ -262,7 +269,7 @@ int FileInserter::InsertDocument(const std::string& original, int selected, cons
   DocumentFacts facts = ReadFacts(name);
   std::string sizeText = "0";
   if (!facts.opened) {
-    selected = 0;
+    if (!c.namedFile) selected = 0;
   } else {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.1lf", static_cast<double>(facts.size) / 1024.0);
@@ -366,7 +373,7 @@ int FileInserter::InsertDocument(const std::string& original, int selected, cons
 
   if (pages == -1 || (facts.size == 0 && !separator)) {
     if (!webRow) {
-      list_.SetItemText(row, col::kSelected, std::string(rowtext::kNo));
+      if (!(c.namedFile && !facts.opened)) list_.SetItemText(row, col::kSelected, std::string(rowtext::kNo));
       list_.SetItemText(row, col::kStatus, std::string(rowtext::kNoFile));
       ColorRowByState(list_, row, list_.GetItemText(row, col::kFilename), std::string(rowtext::kNoFile),
                       hooks_.colors);

@@ -9,6 +9,7 @@
 
 #include "filelist/directive_names.h"
 #include "filelist/filelist_services.h"
+#include "filelist/list_nesting.h"
 #include "filelist/page_count.h"
 #include "filelist/row_colors.h"
 
@@ -65,6 +66,9 @@ struct InsertHooks {
   std::function<void(const std::string&)> trace;
   std::function<void(const std::string&)> report;  // a clear text for the user (status line)
   std::function<void(const std::string&)> networkLog;
+  // One error.log line for a source that fails before it is a row (a list
+  // file refused): the file, the list that named it, the reason.
+  std::function<void(const std::string& file, const std::string& namedIn, const std::string& errorText)> logError;
 
   // Containers: each returns what its loader returns.
   std::function<int(ArchiveKind, const std::string& path, int selected, const InsertColumns&)> extractArchive;
@@ -118,9 +122,12 @@ bool ParsePageRange(const std::string& text, int& first, int& last);
 
 class FileInserter {
  public:
+  // `nesting`: the list files being read (the list service's), which a
+  // WQX job's folder joins, so that a folder holding its own job is not read
+  // again without end.
   FileInserter(ColorListCtrl& list, FileIconList* icons, const InsertSettings& settings, InsertHooks hooks,
-               InsertState& state)
-      : list_(list), icons_(icons), settings_(settings), hooks_(std::move(hooks)), state_(state) {}
+               InsertState& state, ListNesting* nesting = nullptr)
+      : list_(list), icons_(icons), settings_(settings), hooks_(std::move(hooks)), state_(state), nesting_(nesting) {}
 
   // Always 1: nothing is reported to the caller.
   int InsertItemsIntoList(const std::string& path, int selected, const InsertColumns& columns);
@@ -147,6 +154,7 @@ class FileInserter {
   const InsertSettings& settings_;
   InsertHooks hooks_;
   InsertState& state_;
+  ListNesting* nesting_;
 };
 
 }  // namespace tkr

@@ -88,6 +88,9 @@ void FileListService::LoadAobFile(const std::string& path, const std::string& co
     if (!g_ServiceMode && env_.jobs.message) env_.jobs.message(path, "Can't read aob parameters file.");
     return;
   }
+  // Its rows may name further lists, never one being read now.
+  ListNesting::Scope nested(nesting_, path);
+  if (!nested.Entered()) return;
   ParsedAobFile parsed = ParseAobFile(*bytes, replication);
   for (std::size_t line : parsed.skippedLines) {
     std::string text = "Line " + std::to_string(line) + " of " + path + " is longer than " +

@@ -35,7 +35,7 @@ void FileListService::InstallJobLoader() {
   h.jobRelative = jobs.jobRelative;
   h.deleteAfterLoad = jobs.deleteAfterLoad;
   h.profileText = jobs.profileText;
-  jobLoader_ = std::make_unique<JobFileLoader>(std::move(h));
+  jobLoader_ = std::make_unique<JobFileLoader>(std::move(h), nesting_);
   // A ".job" added as a row is read by the same reader; one that came from a
   // monitored folder may name only that folder's files.
   if (!env_.hooks.loadJobFile)

@@ -59,6 +59,7 @@ SortHooks WithAfterSort(SortHooks hooks, std::function<void()> after) {
 
 FileListService::FileListService(FileListEnvironment env)
     : env_(std::move(env)),
+      nesting_(ListNestingHooks{env_.hooks.report, env_.hooks.trace, env_.hooks.logError}),
       sorter_(*env_.list, WithAfterSort(env_.sort, [this] { UpdatePrintAsOne(); }), env_.sortDescending) {
   ColorListCtrl* list = env_.list;
   // A header click sorts on that column, in the direction the last sort left.
@@ -90,7 +91,7 @@ int FileListService::InsertItemsIntoList(const std::string& path, int selected, 
   InsertSettings settings = env_.settings ? env_.settings() : InsertSettings{};
   if (env_.nextInsertPosition) state_.nextInsertPosition = env_.nextInsertPosition();
   if (env_.replaceRow) state_.replaceRowIndex = env_.replaceRow();
-  FileInserter inserter(*env_.list, env_.icons, settings, env_.hooks, state_);
+  FileInserter inserter(*env_.list, env_.icons, settings, env_.hooks, state_, &nesting_);
   inserter.InsertItemsIntoList(path, selected, columns);
   if (env_.nextInsertPosition) env_.nextInsertPosition() = -1;
   if (printAsOneHeld_) {

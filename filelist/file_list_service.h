@@ -15,6 +15,7 @@
 #include "filelist/file_inserter.h"
 #include "filelist/filelist_services.h"
 #include "filelist/job_loader.h"
+#include "filelist/list_nesting.h"
 #include "filelist/list_sort.h"
 
 namespace tkr {
@@ -197,6 +198,8 @@ class FileListService : public FileListServices {
   }
 
   FileListEnvironment env_;
+  // The ".job", ".aob" and ".repl" files being read, one inside the other.
+  ListNesting nesting_;
   InsertState state_;
   int scanDepth_ = 0;
   int LoadJob(JobLoadRequest request);

@@ -43,6 +43,11 @@ struct InsertColumns {
   std::string moveTo, fromDirectory, addonParameters, processingParameters, balancedPrinters,
       priority, printDirect, moveToOnError, extraOptions, profiling, zipOptions, colorOptions,
       printerUsed, separatorOptions, pdfPrintOptions;
+  // The file was named by someone (the command line, a job file, a
+  // hand-over): when it cannot be read its row still shows "No File." but
+  // stays selected, so that the print run reports it as failed instead of
+  // passing over it.
+  bool namedFile = false;
 };
 
 class FileListServices {

@@ -69,7 +69,10 @@ ParsedJobFile ParseJobFile(const std::string& bytes, bool twoHeaderCheck) {
       }
       ++counter;
       if (counter > 4) {
-        parsed.rows.push_back(std::move(line));
+        // A row without a name ("" or "~" alone) names nothing: taken as a
+        // name it would become the base or the working folder, and every
+        // file there would print.
+        if (!line.empty() && line != "~") parsed.rows.push_back(std::move(line));
         continue;
       }
       parsed.separators[counter - 1] = line;

@@ -34,7 +34,8 @@ struct ParsedJobFile {
 
 // Reads the lines: CR LF counts as one line end, a line keeps one trailing
 // CR when the program wrote it, ";" lines and empty lines are skipped, a
-// first line without CR makes every line a row. `twoHeaderCheck`: a file
+// first line without CR makes every line a row. A row line that names
+// nothing (empty, or "~" alone) is no row. `twoHeaderCheck`: a file
 // that starts with two empty values and then a document is taken as two
 // header lines and rows. A file of header lines only is read again with its
 // first two lines as the after-values. Lines are whole, however long.

@@ -110,12 +110,8 @@ std::string JobFileLoader::Load(const JobLoadRequest& request) {
     if (hooks_.message) hooks_.message(local.empty() ? r.path : local, kCannotRead);
     return {};
   }
-  const std::string key = RealPath(local);
-  if (reading_.count(key)) {
-    Report("A job file that names itself is not read again: " + local);
-    return {};
-  }
-  reading_.insert(key);
+  ListNesting::Scope nested(nesting_, local);
+  if (!nested.Entered()) return {};
   if (hooks_.trace) hooks_.trace("job file: " + local + "\r\n");
 
   const bool scheduled = r.reader == JobReader::kScheduled;
@@ -139,7 +135,6 @@ std::string JobFileLoader::Load(const JobLoadRequest& request) {
   bool remove = r.reader != JobReader::kAppend && hooks_.deleteAfterLoad && hooks_.deleteAfterLoad();
   if (r.reader == JobReader::kOther && (r.moveTo == "tkrjobdelete" || r.moveTo == "tkrdelete+job")) remove = true;
   if (remove && ::unlink(local.c_str()) != 0) Report("The job file could not be deleted after loading: " + local);
-  reading_.erase(key);
   return local;
 }
 
@@ -157,6 +152,7 @@ std::string JobFileLoader::RowName(const JobLoadRequest& r, const std::string& n
 
 InsertColumns JobFileLoader::ColumnsFor(const JobLoadRequest& r) const {
   InsertColumns c;
+  c.namedFile = true;
   if (r.reader == JobReader::kOther) {
     c.moveTo = r.moveTo;
     c.fromDirectory = r.baseFolder;

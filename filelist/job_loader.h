@@ -3,12 +3,12 @@
 // batch-file save. The four readers differ in where their names are taken
 // relative to, which columns the rows get and what happens afterwards.
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "filelist/filelist_services.h"
 #include "filelist/job_file.h"
+#include "filelist/list_nesting.h"
 
 namespace tkr {
 
@@ -64,7 +64,10 @@ std::vector<std::string> MatchingFiles(const std::string& pattern);
 
 class JobFileLoader {
  public:
-  explicit JobFileLoader(JobLoaderHooks hooks) : hooks_(std::move(hooks)) {}
+  // `nesting`: the list files being read, shared with every other list
+  // reader, so that a job naming itself (or naming a list that names it)
+  // is refused instead of read without end.
+  JobFileLoader(JobLoaderHooks hooks, ListNesting& nesting) : hooks_(std::move(hooks)), nesting_(nesting) {}
 
   // Reads the job file into the list. Returns the local path that was read
   // ("" when nothing could be read).
@@ -79,9 +82,7 @@ class JobFileLoader {
   }
 
   JobLoaderHooks hooks_;
-  // The job files being read now: a job that names itself, or one that names
-  // it back, is not read again.
-  std::set<std::string> reading_;
+  ListNesting& nesting_;
 };
 
 }  // namespace tkr

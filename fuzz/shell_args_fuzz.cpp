@@ -1,6 +1,6 @@
 // Any command-line text splits into tokens that put together give the text
-// back (with its closing blank), and the argument table keeps the first 255 of
-// them, each whole.
+// back (with its closing blank), and the argument table keeps every one of
+// them whole, up to a NUL byte, with where it came from.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,14 +16,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (joined != text + " ") std::abort();
 
   tkr::AllocateArgumentTable();
-  for (const auto& t : tokens) tkr::AppendArgument(t);
-  if (tkr::g_ArgCount < 0 || tkr::g_ArgCount > tkr::kMaxArgs) std::abort();
-  for (int i = 0; i < tkr::g_ArgCount; ++i) {
-    // A slot is a C string: a NUL byte inside a token ends it there.
-    if (tkr::g_Args[i] != tokens[i].substr(0, tokens[i].find('\0'))) std::abort();
+  for (const auto& t : tokens) {
+    tkr::AppendArgument(t);
+    // The same bytes as an element of an argument vector.
+    tkr::AppendArgvArgument(t);
   }
-  const auto& o = tkr::LastArgumentOverflow();
-  if (tkr::g_ArgCount + o.tooMany != static_cast<int>(tokens.size())) std::abort();
+  if (tkr::g_ArgCount != static_cast<int>(2 * tokens.size())) std::abort();
+  if (tkr::g_Args.size() != 2 * tokens.size()) std::abort();
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    // A token is a C string: a NUL byte inside it ends it there.
+    const std::string cut = tokens[i].substr(0, tokens[i].find('\0'));
+    const int split = static_cast<int>(2 * i), given = split + 1;
+    if (tkr::Argument(split) != cut || tkr::ArgumentAsGiven(split)) std::abort();
+    if (tkr::Argument(given) != cut + " " || !tkr::ArgumentAsGiven(given)) std::abort();
+  }
   tkr::FreeArgumentTable();
   return 0;
 }

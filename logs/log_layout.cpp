@@ -8,8 +8,46 @@
 
 namespace tkr {
 
-bool LoggedFileReadable(const std::string& path) {
-  if (path.empty()) return false;
+namespace {
+
+bool EscapeAt(std::string_view text, std::size_t at) {
+  std::string_view rest = text.substr(at);
+  return rest.starts_with("%0A") || rest.starts_with("%0D") || rest.starts_with("%25");
+}
+
+}  // namespace
+
+std::string EscapeLogPath(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
+    if (c == '\n') out += "%0A";
+    else if (c == '\r') out += "%0D";
+    else if (c == '%' && EscapeAt(path, i)) out += "%25";
+    else out += c;
+  }
+  return out;
+}
+
+std::string UnescapeLogPath(std::string_view field) {
+  std::string out;
+  out.reserve(field.size());
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '%' && EscapeAt(field, i)) {
+      const std::string_view code = field.substr(i + 1, 2);
+      out += code == "0A" ? '\n' : code == "0D" ? '\r' : '%';
+      i += 2;
+    } else {
+      out += field[i];
+    }
+  }
+  return out;
+}
+
+bool LoggedFileReadable(const std::string& field) {
+  if (field.empty()) return false;
+  const std::string path = UnescapeLogPath(field);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   ::close(fd);

@@ -31,8 +31,17 @@ struct PrintLogFields {
 };
 bool ParsePrintLogFields(std::string_view line, PrintLogFields& fields);
 
-// Whether a file a log names can still be opened for reading ("" cannot).
-bool LoggedFileReadable(const std::string& path);
+// A file name as a log's path field holds it. A line break would end the
+// line, so CR and LF are written "%0D" and "%0A", and a "%" that is followed
+// by "0A", "0D" or "25" is written "%25"; every other byte stays, so almost
+// every name reads in the log as it is, and each one reads back exactly.
+std::string EscapeLogPath(std::string_view path);
+// The file name of a path field (its padding already taken off).
+std::string UnescapeLogPath(std::string_view field);
+
+// Whether the file a log's path field names can still be opened for reading
+// ("" cannot).
+bool LoggedFileReadable(const std::string& field);
 
 enum class LogKind { Print, Error, Email, Ftp, FtpError, Move };
 

@@ -193,8 +193,9 @@ bool LogViewerDocument::RowMatches(int row, const std::string& text) const {
 void LogViewerDocument::Reprint(bool loggedPrinter, const std::function<std::string(const std::string&)>& locate,
                                 const std::function<void(const std::string&)>& missing) {
   for (int row : SelectedRows()) {
-    std::string path = Cell(row, kFileColumn);
-    if (!LoggedFileReadable(path)) {
+    const std::string logged = Cell(row, kFileColumn);
+    std::string path = UnescapeLogPath(logged);
+    if (!LoggedFileReadable(logged)) {
       std::string moved = locate ? locate(path) : std::string();
       if (moved.empty()) {
         if (missing) missing(path);

@@ -15,6 +15,13 @@ namespace tkr {
 // the PDF printing reports).
 inline unsigned char badPDFFile = 0;
 
+// 1 when the process that runs a pass prints every row itself: one process
+// is asked for, or no more than one print worker may run (one worker would
+// only make every row wait for the one before it, in a process of its own).
+inline int PrintsInOneProcess(int oneProcessSetting, int workerSlots) {
+  return oneProcessSetting != 0 || workerSlots <= 1 ? 1 : 0;
+}
+
 struct PrintRunState {
   // --- run flags
   int g_multiThreadingDisableTemporary = 0;  // forced to one process for this row only

@@ -8,8 +8,9 @@ BUILD_PKGS="cmake g++ git qt6-base-dev libcups2-dev libpoppler-cpp-dev libqpdf-d
   libxtst-dev libssl-dev ccache ninja-build libgtest-dev libgmock-dev pkg-config fp-utils"
 PRINT_PKGS="cups cups-client printer-driver-cups-pdf"
 # The run scripts watch processes with ps; the program opens files with xdg-open
-# and registers the .job file type with update-mime-database.
-RUN_PKGS="procps xdg-utils shared-mime-info"
+# and registers the .job file type with update-mime-database. The printed run
+# report draws its text in a monospaced font: without one it has no text.
+RUN_PKGS="procps xdg-utils shared-mime-info fonts-dejavu-core"
 TEST_PKGS="libglib2.0-bin python3 python3-aiosmtpd python3-pyftpdlib python3-openssl openssl dovecot-pop3d openssh-server xvfb qpdf
   poppler-utils ghostscript zip unzip clang libclang-rt-14-dev"
 CONVERTER_PKGS="libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-draw-nogui img2pdf libtiff-tools wkhtmltopdf

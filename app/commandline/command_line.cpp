@@ -34,8 +34,8 @@ CommandLineClock& TheCommandLineClock() {
 
 namespace {
 
-// "-e" names a file: one pair of quotes around the whole name and trailing
-// blanks go, any other quote is part of the name.
+// "-e" names a file. From a split text one pair of quotes around the whole
+// name and trailing blanks go, any other quote is part of the name.
 std::string CsvTargetOption(std::string value) {
   while (!value.empty() && value.back() == ' ') value.pop_back();
   if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
@@ -92,12 +92,13 @@ class CommandLineRun {
   // in the trace and the application log.
   void NotInProgram(const std::string& what);
   void ResetMembers();
-  // False when the option ended the run.
-  bool Option(const Token& t, const std::string& token);
-  void FileToken(const std::string& token);
+  // False when the option ended the run. asGiven: the token is an argument
+  // of the program's argument vector, read with every byte it holds.
+  bool Option(const Token& t, const std::string& token, bool asGiven);
+  void FileToken(const std::string& token, bool asGiven);
   void AddonOption(const std::string& value);
   void ProcessingOption(const std::string& token);
-  bool PrinterOption(const std::string& value);
+  bool PrinterOption(const std::string& value, bool asGiven);
   void Print();
   void Close();
   void Orientation(int value);
@@ -149,29 +150,30 @@ void CommandLineRun::Run() {
     for (const std::string& token : documentTokens_) {
       Token t = cmdline::ClassifyToken(token);
       // Only a document's own options: no file joins the list from here.
-      if (!t.option || !Option(t, token)) Trace("Command file: token left out: " + token.substr(0, 60) + "\r\n");
+      if (!t.option || !Option(t, token, false)) Trace("Command file: token left out: " + token.substr(0, 60) + "\r\n");
     }
     return;
   }
   ResetMembers();
   for (int i = 1; i < g_ArgCount; ++i) {
     std::string token = Argument(i);
+    const bool asGiven = ArgumentAsGiven(i);
     Token t = cmdline::ClassifyToken(token);
     if (!t.option) {
-      FileToken(token);
+      FileToken(token, asGiven);
       continue;
     }
-    if (!Option(t, token)) return;
+    if (!Option(t, token, asGiven)) return;
   }
   NotifyPrinted();
   d_.m_strCommandLineProfiling.clear();
 }
 
-void CommandLineRun::FileToken(const std::string& token) {
+void CommandLineRun::FileToken(const std::string& token, bool asGiven) {
   // A worker's file is one file, named whatever its bytes say: never a
   // pattern or a job list to expand.
   const bool worker = g_PrintWorkerMode != 0;
-  std::string name = worker ? cmdline::WorkerValue(token) : cmdline::FileTokenName(token);
+  std::string name = cmdline::FileTokenName(token, asGiven);
   currentFile_ = name;
   FileListServices* list = d_.m_pFileListServices.get();
   if (!worker && cmdline::IsJobFileName(name)) {
@@ -199,6 +201,7 @@ void CommandLineRun::FileToken(const std::string& token) {
   }
   if (!list) return NotInProgram("the file list");
   InsertColumns c;
+  c.namedFile = true;
   c.moveTo = d_.m_szMoveToOption;
   c.addonParameters = addonColumn_;
   c.balancedPrinters = FieldText(d_.m_szBalancedOption);
@@ -215,21 +218,19 @@ void CommandLineRun::FileToken(const std::string& token) {
   list->InsertItemsIntoList(name, notSelected_ ? 0 : 1, c);
 }
 
-bool CommandLineRun::Option(const Token& t, const std::string& token) {
+bool CommandLineRun::Option(const Token& t, const std::string& token, bool asGiven) {
   const std::string& v = t.value;
   PrinterServices* printers = d_.m_pPrinterServices.get();
   auto number = [&] { return cmdline::ParseNumber(v); };
-  // A worker's values come whole from the process that started it.
-  const bool worker = g_PrintWorkerMode != 0;
-  auto clean = [&] { return worker ? cmdline::WorkerValue(v) : cmdline::CleanText(v); };
-  auto trimmed = [&] { return worker ? cmdline::WorkerValue(v) : cmdline::TrimText(v); };
+  auto clean = [&] { return cmdline::OptionValue(v, asGiven); };
+  auto trimmed = [&] { return cmdline::TrimmedOptionValue(v, asGiven); };
   auto printerSetting = [&](const char* name, auto call) {
     if (printers) call(*printers);
     else NotInProgram(std::string("the printer settings (") + name + ")");
   };
   switch (t.letter) {
     case '$': priority_ = number(); break;
-    case '*': pdfPrintOptions_ = cmdline::CleanText(v); break;
+    case '*': pdfPrintOptions_ = clean(); break;
     case '0': moveOnError_ = clean(); break;
     case '@': colorOptions_ = clean(); break;
     case 'A': AddonOption(v); break;
@@ -245,12 +246,12 @@ bool CommandLineRun::Option(const Token& t, const std::string& token) {
       break;
     case 'E':
       d_.SetStatusText("Sending email.");
-      SendWindowNotificationMail(d_, kCommandLineMailEvent, cmdline::CleanText(v), "");
+      SendWindowNotificationMail(d_, kCommandLineMailEvent, clean(), "");
       d_.SetStatusText("");
       break;
     case 'e':
       // The file name as given: quotes inside it are part of the name.
-      if (d_.m_pLogServices) d_.m_pLogServices->ExportPrintLogToCsv(CsvTargetOption(v));
+      if (d_.m_pLogServices) d_.m_pLogServices->ExportPrintLogToCsv(asGiven ? cmdline::AsGiven(v) : CsvTargetOption(v));
       else NotInProgram("the print log export");
       break;
     case 'f': g_RegistryFileHandover = 1; break;
@@ -272,7 +273,7 @@ bool CommandLineRun::Option(const Token& t, const std::string& token) {
       if (text == "tkrdelete+job" || text == "tkrjobdelete") d_.m_bDeleteJobFile = true;
       break;
     }
-    case 'm': MoveCurrentFile(v); break;
+    case 'm': MoveCurrentFile(clean()); break;
     case 'N':
       d_.m_PrinterSettings.noDefaultPrinter = true;
       d_.m_bDashN = true;
@@ -280,7 +281,7 @@ bool CommandLineRun::Option(const Token& t, const std::string& token) {
     case 'n': d_.m_bNotifyPrinted = true; break;
     case 'O': Orientation(number()); break;
     case 'o': SortList(number()); break;
-    case 'P': return PrinterOption(v);
+    case 'P': return PrinterOption(v, asGiven);
     case 'p': Print(); break;
     case 'Q':
       d_.m_GeneralSetup.closeAcrobat = 1;
@@ -304,7 +305,7 @@ bool CommandLineRun::Option(const Token& t, const std::string& token) {
     case 'S': d_.m_GeneralSetup.quietMode = 1; break;
     case 's': d_.m_StartupOptionValues.noSplash = 1; break;
     case 'T': d_.m_nWorkerThreads = number(); break;
-    case 't': printerSetting("paper tray", [&](PrinterServices& p) { p.SetTrayByName(cmdline::CleanText(v)); }); break;
+    case 't': printerSetting("paper tray", [&](PrinterServices& p) { p.SetTrayByName(clean()); }); break;
     case 'U':
       d_.m_bQueueLimit = true;
       d_.m_nQueueLimit = number();
@@ -317,7 +318,7 @@ bool CommandLineRun::Option(const Token& t, const std::string& token) {
         d_.m_nMonitorWorkerProfile = number();
       }
       break;
-    case 'v': d_.m_strMergedSuffix = v; break;
+    case 'v': d_.m_strMergedSuffix = asGiven ? cmdline::AsGiven(v) : v; break;
     case 'W': WindowState(number()); break;
     case 'w': d_.m_GeneralSetup.waitForPrinter = 1; break;
     case 'X': printerSetting("duplex", [&](PrinterServices& p) { p.SetDuplex(number()); }); break;
@@ -352,11 +353,11 @@ void CommandLineRun::ProcessingOption(const std::string& token) {
   setup.commandLineParameters = p.parameters;
 }
 
-bool CommandLineRun::PrinterOption(const std::string& value) {
+bool CommandLineRun::PrinterOption(const std::string& value, bool asGiven) {
   Trace("-P parameter set: " + value + "\r\n");
   PrinterServices* printers = d_.m_pPrinterServices.get();
   if (g_PrintWorkerMode) {
-    std::string printer = cmdline::WorkerValue(value);
+    std::string printer = cmdline::TrimmedOptionValue(value, asGiven);
     printerColumn_ = printer;
     d_.m_strWorkerPrinter = printer;
     if (printer.rfind("MT:", 0) == 0) {
@@ -370,7 +371,7 @@ bool CommandLineRun::PrinterOption(const std::string& value) {
     }
     return true;
   }
-  if (perDocument_ && cmdline::TrimText(value).empty()) {
+  if (perDocument_ && cmdline::TrimmedOptionValue(value, asGiven).empty()) {
     Trace("Command file: -P without a printer, left out\r\n");
     return true;
   }
@@ -387,7 +388,7 @@ bool CommandLineRun::PrinterOption(const std::string& value) {
     }
     return true;
   }
-  std::string printer = cmdline::TrimText(value);
+  std::string printer = cmdline::TrimmedOptionValue(value, asGiven);
   d_.m_strCommandLinePrinter = printer;
   Trace("call DPSetDefaultPrinter: " + printer + "\r\n");
   if (printers) {
@@ -466,8 +467,8 @@ void CommandLineRun::WindowState(int value) {
 
 void CommandLineRun::MoveCurrentFile(const std::string& value) {
   // The target is kept whole: a cut path would move the document somewhere
-  // no one asked for. The blank that ended the token is no part of it.
-  std::string target = cmdline::CleanText(value);
+  // no one asked for.
+  std::string target = value;
   if (d_.m_GeneralSetup.pauseMove > 0) WaitPumping(static_cast<long long>(d_.m_GeneralSetup.pauseMove) * 10, 100ms);
   PrintEngineServices* engine = d_.m_pPrintEngineServices.get();
   if (engine) target = engine->ExpandMoveToPlaceholders(currentFile_, target);

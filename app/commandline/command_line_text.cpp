@@ -76,12 +76,21 @@ std::string CutToField(std::string text) {
   return text;
 }
 
-std::string FileTokenName(std::string_view token) { return TrimText(token); }
+std::string AsGiven(std::string_view token) {
+  if (!token.empty() && token.back() == ' ') token.remove_suffix(1);
+  return std::string(token);
+}
 
-std::string WorkerValue(std::string_view value) {
-  if (!value.empty() && value.back() == ' ') value.remove_suffix(1);
-  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-  return std::string(value);
+std::string OptionValue(std::string_view value, bool asGiven) {
+  return asGiven ? AsGiven(value) : CleanText(value);
+}
+
+std::string TrimmedOptionValue(std::string_view value, bool asGiven) {
+  return asGiven ? AsGiven(value) : TrimText(value);
+}
+
+std::string FileTokenName(std::string_view token, bool asGiven) {
+  return asGiven ? AsGiven(token) : TrimText(token);
 }
 
 bool IsJobFileName(std::string_view name) {

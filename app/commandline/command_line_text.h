@@ -3,8 +3,10 @@
 // how its value is cleaned, how numbers read, which file names are job files
 // or patterns, what "-A" and "-R" carry, and the hand-over's option text.
 //
-// Tokens come from the argument table: each keeps the blank that ended it
-// and the double quotes it held.
+// Tokens come from the argument table: each keeps the blank that ended it.
+// An argument as given (an element of the program's argument vector) is read
+// with every byte it holds; a token of a split command-line text keeps the
+// double quotes that grouped it, and its value is read without them.
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,12 +39,15 @@ std::string TrimText(std::string_view text);
 // At most kMaxOptionText characters; a longer text is cut.
 std::string CutToField(std::string text);
 
-// A file token's name: quotes removed, blanks at both ends removed.
-std::string FileTokenName(std::string_view token);
-// A value a print worker got from the process that started it (a file token,
-// or an option's value): the blank that ended the token and the one pair of
-// double quotes around the value are taken off, every byte between is kept.
-std::string WorkerValue(std::string_view value);
+// An argument as given: the text without the one blank the table added.
+std::string AsGiven(std::string_view token);
+// An option's value. As given: the value whole. From a split text: cleaned
+// (CleanText), or trimmed (TrimText) for the values read that way.
+std::string OptionValue(std::string_view value, bool asGiven);
+std::string TrimmedOptionValue(std::string_view value, bool asGiven);
+// A file token's name. As given: the name whole. From a split text: quotes
+// removed, blanks at both ends removed.
+std::string FileTokenName(std::string_view token, bool asGiven);
 // Names ending in ".job" in any letter case.
 bool IsJobFileName(std::string_view name);
 bool HasWildcard(std::string_view name);

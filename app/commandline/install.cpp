@@ -20,8 +20,7 @@ namespace tkr {
 namespace {
 
 bool SendHandover() {
-  std::vector<std::string> tokens;
-  for (int i = 0; i < g_ArgCount; ++i) tokens.push_back(Argument(i));
+  const std::vector<ArgumentToken> tokens = ArgumentTokens();
   std::string cwd;
   if (char* here = ::getcwd(nullptr, 0)) {
     cwd = here;
@@ -46,7 +45,9 @@ int PollHandover(MainDialog& d) {
     d.m_strHandoverParams = file.params;
     FileListServices* list = d.m_pFileListServices.get();
     if (!list) return;
-    list->InsertItemsIntoList(file.path, 1, InsertColumns{});
+    InsertColumns named;
+    named.namedFile = true;
+    list->InsertItemsIntoList(file.path, 1, named);
     if (file.params.rfind("-o", 0) != 0) return;
     d.m_bSortDescending = false;
     char digit = file.params.size() > 2 ? file.params[2] : 0;

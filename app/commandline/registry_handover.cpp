@@ -33,13 +33,33 @@ std::string Absolute(const std::string& path, const std::string& workingFolder) 
   return p.lexically_normal().string();
 }
 
+// A "Filename" value's path: blanks around the value and the one pair of
+// quotes that encloses the path go; a quote inside the name stays. A value
+// of only quotes and blanks names nothing.
+std::string HandedPath(std::string_view value) {
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+  if (value.find_first_not_of(" \t\"") == std::string_view::npos) return {};
+  return std::string(value);
+}
+
 }  // namespace
 
 std::string KeyPath() { return "SOFTWARE\\Morrowfen Software\\Tarnwick " + kEditionWord + "\\Settings"; }
 
 SendResult SendFiles(registry::RegistryStore& store, const std::vector<std::string>& tokens,
                      const std::string& workingFolder) {
+  std::vector<ArgumentToken> split;
+  for (const std::string& t : tokens) split.push_back(ArgumentToken{t, ArgumentOrigin::kSplitText});
+  return SendFiles(store, split, workingFolder);
+}
+
+SendResult SendFiles(registry::RegistryStore& store, const std::vector<ArgumentToken>& argumentTokens,
+                     const std::string& workingFolder) {
   SendResult result;
+  std::vector<std::string> tokens;
+  for (const ArgumentToken& t : argumentTokens) tokens.push_back(t.text);
   const std::string options = cmdline::HandoverOptionText(tokens);
   std::vector<RegistryValue> values;
   values.push_back({kCount, std::to_string(kBusy)});
@@ -49,7 +69,7 @@ SendResult SendFiles(registry::RegistryStore& store, const std::vector<std::stri
   int n = 0;
   for (std::size_t i = 1; i < tokens.size(); ++i) {
     if (!tokens[i].empty() && tokens[i][0] == '-') continue;
-    std::string path = cmdline::TrimText(tokens[i]);
+    std::string path = cmdline::FileTokenName(tokens[i], argumentTokens[i].AsGiven());
     if (path.empty()) continue;
     std::string digits = Digits(draw(random), n);
     values.push_back({std::string(kFilename) + digits, "\"" + Absolute(path, workingFolder) + "\""});
@@ -84,7 +104,7 @@ int TakeFiles(registry::RegistryStore& store, const std::function<void(const Han
     std::string digits = v.name.substr(kFilename.size());
     std::string paramsName = std::string(kParams) + digits;
     auto params = byName.find(AsciiLower(paramsName));
-    HandedFile file{cmdline::TrimText(v.data), params == byName.end() ? std::string() : params->second};
+    HandedFile file{HandedPath(v.data), params == byName.end() ? std::string() : params->second};
     // A file whose value could not be deleted stays for the next poll:
     // taking it now would add it twice.
     if (!store.DeleteValue(Hive::LocalMachine, KeyPath(), v.name)) continue;

@@ -12,13 +12,15 @@
 //
 // Values of the key (all text): "NoOfFiles" (the count of the last
 // hand-over; "99999" is the busy marker of a sender still writing),
-// "Filename<r><n>" (the path in double quotes) and "Params<r><n>" (the
+// "Filename<r><n>" (the path in double quotes, which the poll takes off as
+// one pair, so a quote inside a name stays) and "Params<r><n>" (the
 // sender's last option token), r a random and n the file's index, each eight
 // digits.
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/shell/argument_table.h"
 #include "platform/registry/registry_store.h"
 
 namespace tkr::handover {
@@ -34,7 +36,12 @@ struct SendResult {
   std::string error;  // why nothing was handed over
 };
 
-// Hands over the file tokens (tokens[0] is the program) of one start.
+// Hands over the file tokens (tokens[0] is the program) of one start. A
+// file named by an argument as given goes with every byte of its name; one
+// from a split text without its quotes and outer blanks.
+SendResult SendFiles(registry::RegistryStore& store, const std::vector<ArgumentToken>& tokens,
+                     const std::string& workingFolder);
+// The same for the tokens of a split text.
 SendResult SendFiles(registry::RegistryStore& store, const std::vector<std::string>& tokens,
                      const std::string& workingFolder);
 

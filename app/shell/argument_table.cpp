@@ -1,56 +1,60 @@
 #include "app/shell/argument_table.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace tkr {
 
-char* g_Args[kMaxArgs] = {};
+std::vector<ArgumentToken> g_Args;
 int g_ArgCount = 0;
 
 namespace {
-ArgumentOverflow g_overflow;
+
+bool g_allocated = false;
+
+void Append(std::string_view text, ArgumentOrigin origin) {
+  if (!g_allocated) AllocateArgumentTable();
+  // A token is a C string where it reaches the system: a NUL byte ends it.
+  text = text.substr(0, text.find('\0'));
+  g_Args.push_back(ArgumentToken{std::string(text), origin});
+  g_ArgCount = static_cast<int>(g_Args.size());
 }
 
+}  // namespace
+
 void AllocateArgumentTable() {
-  FreeArgumentTable();
-  for (auto& slot : g_Args) slot = new char[kArgBufferSize]();
+  g_Args.clear();
   g_ArgCount = 0;
-  g_overflow = {};
+  g_allocated = true;
 }
 
 void FreeArgumentTable() {
-  for (auto& slot : g_Args) {
-    delete[] slot;
-    slot = nullptr;
-  }
+  g_Args.clear();
+  g_Args.shrink_to_fit();
   g_ArgCount = 0;
+  g_allocated = false;
 }
 
-bool ArgumentTableAllocated() { return g_Args[0] != nullptr; }
+bool ArgumentTableAllocated() { return g_allocated; }
 
-bool AppendArgument(std::string_view token) {
-  if (!ArgumentTableAllocated()) AllocateArgumentTable();
-  if (g_ArgCount >= kMaxArgs) {
-    ++g_overflow.tooMany;
-    return false;
-  }
-  char*& buf = g_Args[g_ArgCount];
-  if (token.size() >= static_cast<std::size_t>(kArgBufferSize)) {
-    delete[] buf;
-    buf = new char[token.size() + 1]();
-  } else {
-    std::memset(buf, 0, kArgBufferSize);
-  }
-  std::memcpy(buf, token.data(), token.size());
-  ++g_ArgCount;
-  return true;
+void AppendArgvArgument(std::string_view value) {
+  Append(std::string(value.substr(0, value.find('\0'))) + ' ', ArgumentOrigin::kArgv);
 }
 
-const ArgumentOverflow& LastArgumentOverflow() { return g_overflow; }
+void AppendArgument(std::string_view token) { Append(token, ArgumentOrigin::kSplitText); }
 
 std::string Argument(int index) {
-  if (index < 0 || index >= g_ArgCount || !g_Args[index]) return {};
-  return g_Args[index];
+  if (index < 0 || index >= g_ArgCount || index >= static_cast<int>(g_Args.size())) return {};
+  return g_Args[static_cast<std::size_t>(index)].text;
+}
+
+bool ArgumentAsGiven(int index) {
+  if (index < 0 || index >= g_ArgCount || index >= static_cast<int>(g_Args.size())) return false;
+  return g_Args[static_cast<std::size_t>(index)].AsGiven();
+}
+
+std::vector<ArgumentToken> ArgumentTokens() {
+  const std::size_t n = std::min(g_Args.size(), static_cast<std::size_t>(std::max(g_ArgCount, 0)));
+  return std::vector<ArgumentToken>(g_Args.begin(), g_Args.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
@@ -81,6 +85,5 @@ std::vector<std::string> TokensFromArgv(int argc, const char* const* argv) {
   }
   return tokens;
 }
-
 
 }  // namespace tkr

@@ -124,7 +124,10 @@ void CloseSequence::SaveRecords() {
 
 void CloseSequence::RestoreDefaultPrinter() {
   MainDialog& d = d_;
-  if (!d.m_GeneralSetup.defaultPrinter || !d.m_pPrinterServices) return;
+  // The saved default printer is the main program's: a worker giving it back
+  // at its own end would change the user's printer under the running
+  // program, and take the file the program restores from at its close.
+  if (IsWorker() || !d.m_GeneralSetup.defaultPrinter || !d.m_pPrinterServices) return;
   std::string path = SettingsFile("DefaultPrinter.prs");
   if (::access(path.c_str(), F_OK) != 0) return;
   // Kept when the printer could not be given back: the next start keeps it,

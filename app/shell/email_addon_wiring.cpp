@@ -52,7 +52,7 @@ class WindowEmailHost final : public EmailAddonHost {
   std::string ProgramFolder() override { return paths::InstallFolder(); }
   std::string ProcessTempFolder() override {
     // One folder per process, so that two processes never share messages.
-    return paths::PrivateWorkFolder() + "mail." + std::to_string(::getpid()) + "/";
+    return paths::PrivateWorkFolder() + MailFolderName(::getpid()) + "/";
   }
   std::vector<std::string> CleanableRoots() override {
     std::vector<std::string> roots;
@@ -106,6 +106,8 @@ class WindowEmailHost final : public EmailAddonHost {
 };
 
 }  // namespace
+
+std::string MailFolderName(long pid) { return "mail." + std::to_string(pid); }
 
 void RunEmailAddonStep(MainDialog& dialog, PrintMethodSteps& modules, PrintRunState& run, AddonType type, int row) {
   WindowEmailHost host(dialog, modules);

@@ -287,6 +287,14 @@ std::unique_ptr<FileListServices> Build(MainDialog& d) {
   env.hooks.pumpMessages = [] { ui::PumpMessages(); };
   env.hooks.trace = [](const std::string& line) { SupportTrace(line); };
   env.hooks.report = [&d](const std::string& text) { d.SetStatusText(text); };
+  // A list file refused while lists were read fails like a row: the run
+  // does not end clean, and its line goes to error.log when failed rows do.
+  env.hooks.logError = [&d](const std::string& file, const std::string& namedIn, const std::string& text) {
+    ++d.m_nListRowsRefused;
+    if (!d.m_GeneralSetup.errorLog && !MonitorRuns(d)) return;
+    d.m_LogWriters.LogPrintError(file, namedIn, text,
+                                 d.m_pPrinterServices ? d.m_pPrinterServices->GetPrinterName() : std::string());
+  };
   env.hooks.networkLog = [&d](const std::string& line) {
     if (d.m_pLogServices) d.m_pLogServices->SendNetworkLogLine(line);
   };

@@ -34,11 +34,13 @@ std::string DesktopExecArgument(const std::string& argument) {
 }
 
 std::string JobDesktopEntry(const std::string& program, const std::string& folder) {
+  // The working folder follows "-i" in the same argument: an argument of its
+  // own would be read as a file to add.
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Tarnwick Rovadididi\n"
          "Comment=Print the documents of a batch file\n"
-         "Exec=" + DesktopExecArgument(program) + " -i " + DesktopExecArgument(folder) + " %f\n"
+         "Exec=" + DesktopExecArgument(program) + " " + DesktopExecArgument("-i" + folder) + " %f\n"
          "MimeType=" + std::string(kJobMimeType) + ";\n"
          "NoDisplay=true\n"
          "Terminal=false\n";

@@ -17,6 +17,7 @@
 #include <QPushButton>
 
 #include "core/mode_flags.h"
+#include "printengine/run_state.h"
 #include "core/settings_folder.h"
 #include "platform/ui/message_pump.h"
 #include "printers/printer_services.h"
@@ -172,7 +173,9 @@ SnapshotHooks WindowSnapshotHooks(MainDialog& d) {
   SnapshotHooks h;
   h.folder = [] { return g_SettingsPath; };
   h.singleProcess = [&d] {
-    g_multiThreadingDisable = g_PrintWorkerMode ? 1 : d.m_GeneralSetup.multiThreadingDisabled;
+    const int slots = g_MonitorWorkerMode ? d.m_PrintRun.g_multiUseThreads : d.m_GeneralSetup.rovadididiThreads;
+    g_multiThreadingDisable =
+        g_PrintWorkerMode ? 1 : PrintsInOneProcess(d.m_GeneralSetup.multiThreadingDisabled, slots);
     return g_multiThreadingDisable != 0;
   };
   h.printerName = [&d] { return d.m_pPrinterServices ? d.m_pPrinterServices->GetPrinterName() : std::string(); };

@@ -444,6 +444,7 @@ class MainDialog : public QDialog {
   std::string m_strPrinterName;  // the printer the start took ("-N" aside)
   bool m_bMonitorSettingsLoaded = false;  // the monitor settings were read
   bool m_bAppLogUnwritable = false;       // tkv.log could not be opened at start
+  int m_nListRowsRefused = 0;             // list rows that led back to their own list: failed rows of this run
   bool m_bRestoreDefaultPrinterOnClose = false;  // "-d" was given
 
  protected:

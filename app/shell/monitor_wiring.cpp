@@ -27,6 +27,7 @@
 #include "app/shell/timer_helpers.h"
 #include "app/support/support_trace.h"
 #include "core/mode_flags.h"
+#include "core/settings_folder.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/file_name_pattern.h"
 #include "filelist/file_list_service.h"
@@ -161,6 +162,7 @@ class SlotWorkerQueue final : public MonitorWorkerQueue {
     command.serviceMode = !arguments.empty() && arguments[0] == "-MONITORTHREADS";
     command.debugTrace = std::find(arguments.begin(), arguments.end(), "-D") != arguments.end();
     command.profile = profile;
+    command.settingsFolder = g_SettingsPath;
     // The worker's print workers within the print worker table; the profile
     // keeps the number the worker got.
     std::string threads = profiles_.Get(profile, ProfileKey::MONPRINTTHREADS);

@@ -2,13 +2,18 @@
 
 #include "app/shell/main_dialog.h"
 #include "app/support/support_trace.h"
+#include "core/mode_flags.h"
 #include "documents/pdf/pdf_print_settings.h"
 
 namespace tkr {
 
 void ApplyPdfPrintSettings(MainDialog& window, const std::string& pfsPath) {
   window.m_PdfPrintSettingsRow = window.m_PdfPrintSettings;
-  if (window.m_MonitorSetup.monitor != 0 && !pfsPath.empty()) LoadInForcePdfPrintSettings(window, pfsPath);
+  // A print worker is handed a row's ".pfs" only when the process that
+  // started it prints with it; the worker's own monitoring flag says nothing
+  // about that row.
+  const bool inForce = window.m_MonitorSetup.monitor != 0 || g_PrintWorkerMode != 0;
+  if (inForce && !pfsPath.empty()) LoadInForcePdfPrintSettings(window, pfsPath);
 }
 
 void LoadInForcePdfPrintSettings(MainDialog& window, const std::string& pfsPath) {

@@ -302,7 +302,12 @@ WorkerCommand PrintEngineParts::WorkerCommandFor(int kind, int row, const std::s
   process.serviceMode = g_ServiceMode != 0;
   process.debugTrace = SupportTraceOn();
   process.profile = g_MonitorWorkerMode ? d_.m_nMonitorWorkerProfile : -1;
+  process.settingsFolder = g_SettingsPath;
   WorkerRowValues values = WorkerRowFromList(*d_.m_pFileList, row);
+  // The row's own PDF print settings, when this process would print it with
+  // them (they are in force only while monitoring is on).
+  if (d_.m_MonitorSetup.monitor != 0)
+    values.pdfPrintOptions = d_.m_pFileList->GetItemText(row, col::kPdfPrintOptions);
   // The worker prints on the queue this process would have printed the row
   // on; the user's default printer may be another by the time it starts.
   values.printerUsed = RowPrinter(row);

@@ -20,6 +20,7 @@
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/print_as_one_wiring.h"
+#include "app/shell/work_folder_tidy.h"
 #include "app/shell/profile_commands.h"
 #include "app/shell/remote_items_wiring.h"
 #include "app/shell/separator_wiring.h"
@@ -27,6 +28,7 @@
 #include "app/shell/services.h"
 #include "app/shell/small_prompts.h"
 #include "app/shell/spool_animation.h"
+#include "app/support/print_error_texts.h"
 #include "app/support/support_trace.h"
 #include "core/addon_entries.h"
 #include "core/mode_flags.h"
@@ -104,6 +106,9 @@ class WindowPassHost final : public PrintPassHost {
 
   void Trace(const std::string& line) override { TraceLine(line); }
   void SendNetworkLogLine(const std::string& line) override { d_.LoopHost().SendNetworkLogLine(line); }
+  void LogPrintError(const std::string& file, int error, const std::string& printer) override {
+    d_.m_LogWriters.LogPrintError(file, "", SystemMessageText(error), printer);
+  }
 
   std::string GetPrinterName() override {
     return d_.m_pPrinterServices ? d_.m_pPrinterServices->GetPrinterName() : std::string(PrinterSettings::kNotSet);
@@ -426,7 +431,11 @@ class WindowPrintEngine final : private WindowPassParts, public PrintEngine {
       state.g_multiUseThreads = std::clamp(d_.m_nWorkerThreads, 1, kWorkerSlots);
     // "nologs.control" holds for the run that met it.
     const unsigned char noLogs = g_NoLogs, noConfigs = g_NoConfigs;
+    ++depth_;
     run();
+    // A run started while another lets window messages run ends before it:
+    // only the outer one's end leaves nothing to print.
+    if (--depth_ == 0) TidyAfterPrintRun(d_, WaitForAllThreadsToFinish() == 0);
     g_NoLogs = noLogs;
     g_NoConfigs = noConfigs;
     d_.m_MonitorSetup.monitor = state.m_monitor;
@@ -438,6 +447,7 @@ class WindowPrintEngine final : private WindowPassParts, public PrintEngine {
   MainDialog& d_;
   std::unique_ptr<PrintEngineParts> parts_;
   std::unique_ptr<WindowSeparatorPages> separators_;
+  int depth_ = 0;  // runs under way (one inside another while messages run)
 
  public:
   PrintEngineParts* Parts() { return parts_.get(); }

@@ -24,6 +24,7 @@
 #include "app/support/support_trace.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
+#include "printengine/run_state.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/file_list_service.h"
 #include "filelist/profile_rules.h"
@@ -131,8 +132,9 @@ class WindowProfileTarget final : public ProfileActionTarget {
     if (single) {
       g_multiThreadingDisable = 1;
     } else {
-      g_multiThreadingDisable = 0;
       if (!g_MonitorWorkerMode) d_.m_nWorkerThreads = d_.m_GeneralSetup.rovadididiThreads;
+      const int slots = g_MonitorWorkerMode ? d_.m_PrintRun.g_multiUseThreads : d_.m_GeneralSetup.rovadididiThreads;
+      g_multiThreadingDisable = PrintsInOneProcess(0, slots);
     }
   }
   bool InMonitorWorker() override { return g_MonitorWorkerMode != 0; }

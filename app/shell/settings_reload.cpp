@@ -57,15 +57,18 @@ bool StartupSequence::ReadableOrReported(const std::string& path) {
 
 void StartupSequence::ReopenLogs() {
   MainDialog& d = d_;
+  // Emptying and converting the logs is the main program's; a worker keeps
+  // what the passes before it logged.
+  const bool ownsLogs = !IsWorkerProcess();
   for (const LogToReopen& log : kReloadLogs) {
-    const bool empty = d.m_GeneralSetup.*log.clearSetting != 0;
+    const bool empty = ownsLogs && d.m_GeneralSetup.*log.clearSetting != 0;
     if (!d.m_LogWriters.PrepareLogFile(log.file, empty)) {
       // The window runs on without this log; stopping here would leave
       // monitoring and the scheduler stopped for good.
       ReportReloadProblem(std::string("can't open ") + log.file + ", the reload goes on without it");
       continue;
     }
-    if (std::string_view(log.file) == "print.log" && !empty) d.m_LogWriters.UpgradePrintLogFormat();
+    if (ownsLogs && std::string_view(log.file) == "print.log" && !empty) d.m_LogWriters.UpgradePrintLogFormat();
   }
 }
 
@@ -74,7 +77,7 @@ void StartupSequence::Reload() {
   GeneralSetup& general = d.m_GeneralSetup;
   d.Timers().State().reloadPending = false;
   if (g_ServiceMode) {
-    d.SetTimer(timer_id::kReloadMarker, kReloadMarkerPeriodMs);
+    if (!IsWorkerProcess()) d.SetTimer(timer_id::kReloadMarker, kReloadMarkerPeriodMs);
     d.SetStatusText(LoadString(str::kRunningAsService));
   } else if (g_ConfigOnlyMode) {
     d.SetStatusText(LoadString(str::kRunningConfigOnly));

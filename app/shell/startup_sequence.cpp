@@ -2,6 +2,7 @@
 
 #include "app/shell/acrobat_path.h"
 #include "app/shell/update_check.h"
+#include "app/shell/work_folder_tidy.h"
 
 #include <QHeaderView>
 #include <unistd.h>
@@ -128,12 +129,16 @@ int StartupSequence::Run() {
   ChooseSettingsFolder();
   d.InstallMessageSink();
   RegisterProgramPath();
+  TidyWorkFolderAtStart();
 
   // Under the service something always runs: monitoring, unless the
   // scheduler does (tested again on the loaded settings below).
   if (g_ServiceMode && !d.m_MonitorSetup.monitor && !d.m_bSchedulerActive) d.m_MonitorSetup.monitor = 1;
   d.SetTimer(911, 30000);
-  if (g_ServiceMode) d.SetTimer(888, 30000);
+  // The reload marker is the main program's: a service worker that took it
+  // would use it up, and the settings of the running service would never be
+  // read again.
+  if (g_ServiceMode && !IsWorker()) d.SetTimer(888, 30000);
 
   g_MainDialog = &d;
   StopDebugTrace();
@@ -363,10 +368,15 @@ void StartupSequence::TakeDefaultPrinter() {
 
 bool StartupSequence::OpenLogs(bool firstGroup) {
   MainDialog& d = d_;
+  // The logs belong to the program's run, not to one worker's: a worker
+  // starts for every pass and every row, and emptying or converting them
+  // there would take away what earlier passes logged (and what the print-log
+  // check looks up).
+  const bool ownsLogs = !IsWorker();
   auto open = [&](const LogToOpen& log) {
-    bool empty = d.m_GeneralSetup.*log.clearSetting != 0;
+    bool empty = ownsLogs && d.m_GeneralSetup.*log.clearSetting != 0;
     if (d.m_LogWriters.PrepareLogFile(log.file, empty)) {
-      if (std::strcmp(log.file, "print.log") == 0 && !empty) d.m_LogWriters.UpgradePrintLogFormat();
+      if (ownsLogs && std::strcmp(log.file, "print.log") == 0 && !empty) d.m_LogWriters.UpgradePrintLogFormat();
       return true;
     }
     if (std::strcmp(log.file, "tkv.log") == 0) d.m_bAppLogUnwritable = true;
@@ -440,7 +450,8 @@ void StartupSequence::SetAcrobatReaderUpdateFrequency() {
 
 void StartupSequence::SaveDefaultPrinter() {
   MainDialog& d = d_;
-  if (!d.m_GeneralSetup.defaultPrinter || !d.m_pPrinterServices) return;
+  // The main program's, saved at its start and given back at its close.
+  if (IsWorker() || !d.m_GeneralSetup.defaultPrinter || !d.m_pPrinterServices) return;
   // A file left by a run that never reached its close holds the default
   // printer from before that run: it is the one to restore, so it stays.
   std::string path = SettingsFile("DefaultPrinter.prs");
@@ -477,7 +488,8 @@ void StartupSequence::ShowModeStatus() {
 
 void StartupSequence::CleanLogsAtStart() {
   MainDialog& d = d_;
-  if (g_NoLogs || !d.m_LogFileOptions.runStartup || !d.m_pLogServices) return;
+  // The clean-up at start-up is the program's, not each worker's.
+  if (g_NoLogs || IsWorker() || !d.m_LogFileOptions.runStartup || !d.m_pLogServices) return;
   d.SetStatusText("Cleaning Logs");
   d.m_pLogServices->RunScheduledLogCleanup();
   d.SetStatusText("");

@@ -1,4 +1,5 @@
 #include "app/shell/tarnwick_app.h"
+#include "app/shell/work_folder_tidy.h"
 
 #include <unistd.h>
 
@@ -51,16 +52,6 @@ bool FileExists(const char* name) {
   return std::filesystem::exists(name, ec);
 }
 
-// A quoted "-i" token ('-i"folder" ') without its ending blank and closing
-// quote; any other token as it is.
-std::string WithoutClosingQuote(std::string token) {
-  if (token.size() > 2 && token[2] == '"') {
-    if (token.back() == ' ') token.pop_back();
-    if (token.size() > 3 && token.back() == '"') token.pop_back();
-  }
-  return token;
-}
-
 }  // namespace
 
 int WorkerExitCode(int windowResult, bool rowPrinted) {
@@ -74,8 +65,9 @@ int WorkerExitCode(int windowResult, bool rowPrinted) {
   return static_cast<int>(std::clamp<long long>(code, INT_MIN, INT_MAX));
 }
 
-int MainExitCode(int windowResult, const ColorListCtrl* list) {
+int MainExitCode(int windowResult, const ColorListCtrl* list, int refusedRows) {
   if (windowResult != kExitClean || !list) return windowResult;
+  if (refusedRows > 0) return kExitRowsFailed;
   // A pass sets its rows "Ready" before it prints them, so what is left
   // here is how this run's rows ended.
   for (int row = 0; row < list->GetItemCount(); ++row) {
@@ -136,24 +128,21 @@ bool TarnwickApp::OpenDocumentFile(const std::string& path) {
 
 // ---------------------------------------------------------------- command line
 
-void TarnwickApp::SetWorkingFolderFromToken(const std::string& stored) {
-  // After "-i" and its opening quote, if any.
-  std::string folder = stored.substr(stored.size() > 2 && stored[2] == '"' ? 3 : 2);
-  folder = paths::NormalizeFolderOption(folder);
-  if (folder.empty()) return;  // "" or a lone separator: stay in the working folder
+void TarnwickApp::SetWorkingFolder(const std::string& folder) {
+  // The folder as given, every byte of it; none leaves the working folder
+  // as it is.
+  if (folder.empty()) return;
   if (::chdir(folder.c_str()) != 0)
     m_WorkingFolderErrors.push_back(LoadString(str::kCantSetWorkingFolder) + folder + ": " +
                                     std::strerror(errno));
 }
 
-void TarnwickApp::ApplyToken(std::string token) {
-  bool workingFolder = StartsWith(token, "-i");
-  std::string stored = workingFolder ? WithoutClosingQuote(token) : token;
-  // A token that does not fit the table is left out whole, and has no effect.
-  if (!AppendArgument(stored)) return;
+void TarnwickApp::ApplyArgument(const std::string& value) {
+  AppendArgvArgument(value);
+  const std::string& token = value;
   if (StartsWith(token, "-F")) m_bUnattended = true;
   if (StartsWith(token, "-f")) g_RegistryFileHandover = 1;
-  if (workingFolder) SetWorkingFolderFromToken(stored);
+  if (StartsWith(token, "-i")) SetWorkingFolder(token.substr(2));
 
   // The mode options; the first prefix that matches wins, so each longer
   // option is tested before the shorter one that begins it.
@@ -201,17 +190,13 @@ void TarnwickApp::ApplyToken(std::string token) {
 }
 
 void TarnwickApp::TokeniseCommandLine(int argc, char** argv) {
-  for (auto& token : TokensFromArgv(argc, argv)) ApplyToken(std::move(token));
+  for (int i = 0; i < argc; ++i) ApplyArgument(argv[i] ? argv[i] : "");
 }
 
-void TarnwickApp::ReportLeftOutArguments() {
-  auto warn = [](const std::string& text) {
-    ui::ShowMessage(ui::MessageRequest{text, ProgramCaption(), ui::Buttons::Ok, ui::Icon::Warning});
-  };
-  for (const auto& why : m_WorkingFolderErrors) warn(why);
+void TarnwickApp::ReportWorkingFolderErrors() {
+  for (const auto& why : m_WorkingFolderErrors)
+    ui::ShowMessage(ui::MessageRequest{why, ProgramCaption(), ui::Buttons::Ok, ui::Icon::Warning});
   m_WorkingFolderErrors.clear();
-  const ArgumentOverflow& o = LastArgumentOverflow();
-  if (o.tooMany > 0) warn(LoadString(str::kTooManyArguments) + std::to_string(o.tooMany));
 }
 
 // ---------------------------------------------------------------- Qt
@@ -315,7 +300,7 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
   // No one answers boxes in service, worker and scripted ("-F") runs; a
   // configuration-only window is there to be used, so it keeps its boxes.
   ui::SetSilent(g_ServiceMode || worker || (m_bUnattended && !g_ConfigOnlyMode));
-  ReportLeftOutArguments();
+  ReportWorkingFolderErrors();
 
   InstallProgramServices();
   m_pMainWnd = new MainDialog();
@@ -340,7 +325,7 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
   m_strHelpFile = MainDialog::kHelpFile;
 
   int result = m_pMainWnd->RunModal();
-  m_nExitCode = worker ? result : MainExitCode(result, m_pMainWnd->m_pFileList);
+  m_nExitCode = worker ? result : MainExitCode(result, m_pMainWnd->m_pFileList, m_pMainWnd->m_nListRowsRefused);
   if (g_PrintWorkerMode) {
     // Success only for a row that printed: a worker stopped before its send,
     // a queue that refused the job or a file that was not there is a failure,
@@ -366,6 +351,9 @@ int RunProgram(int argc, char** argv) {
     code = app.Run(argc, argv);
     report = app.WorkerReportText();
   }
+  // Before a worker reports: once its parent reads its end, nothing of it is
+  // left in the work folder.
+  TidyWorkFolderAtExit();
   // A worker's row counts as done for its parent only once its move is
   // durable.
   MovedFileSyncs().Flush();

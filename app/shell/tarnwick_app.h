@@ -54,10 +54,11 @@ class TarnwickApp {
 
  private:
   void TokeniseCommandLine(int argc, char** argv);
-  void ApplyToken(std::string token);
-  // The "-i" token as the table stores it (WithoutClosingQuote).
-  void SetWorkingFolderFromToken(const std::string& stored);
-  void ReportLeftOutArguments();
+  // One element of the argument vector: into the table, then its effect on
+  // the start (unattended, hand-over, working folder, run mode).
+  void ApplyArgument(const std::string& value);
+  void SetWorkingFolder(const std::string& folder);  // "-i": the value as given
+  void ReportWorkingFolderErrors();
   void EnsureQtApplication(char* argv0);
   bool KeepSingleInstance();  // false: this start ends here
   void WaitForOthers();
@@ -90,12 +91,13 @@ std::string WorkerFailureText(MainDialog& dialog);
 // The main program's exit codes (a print worker's are WorkerExitCode's):
 // a clean run ends with 1 (the window's own result), one whose printer could
 // not be made the default with the window's -1 (255 to the shell), and one
-// that left rows failed ("Error - ..." or "No File.") with 2.
+// that left rows failed ("Error - ..." or "No File.", or list rows refused
+// before they became rows: `refusedRows`) with 2.
 inline constexpr int kExitClean = 1;
 inline constexpr int kExitRowsFailed = 2;
 inline constexpr int kExitPrinterFailed = -1;
 class ColorListCtrl;
-int MainExitCode(int windowResult, const ColorListCtrl* list);
+int MainExitCode(int windowResult, const ColorListCtrl* list, int refusedRows = 0);
 
 // What main() runs: the program entry, with the exit code reported whole to a
 // starting parent process.

@@ -51,10 +51,9 @@ std::string LogText(std::string_view text) { return OneLine(secrets::MaskSecrets
 
 // A file name as a log keeps it: only the password of an address is hidden,
 // so the name reads the same to every process's look-up, whatever secrets
-// that process happens to know.
-std::string LogPathText(std::string_view path) {
-  return OneLine(secrets::MaskAddressPasswords(path), kLineBreakStandIn);
-}
+// that process happens to know; a line break in it is escaped, so the line
+// stays one record and the name reads back whole.
+std::string LogPathText(std::string_view path) { return EscapeLogPath(secrets::MaskAddressPasswords(path)); }
 
 // "%-Ns" for numbers and time texts: padded with blanks to N, never cut.
 std::string Pad(std::string_view raw, std::size_t width) {

@@ -93,6 +93,7 @@ void MonitorPass::MakePrinterDefault(const std::string& printer) {
     Trace("set printer is default: " + current + " different to monitor item printer: " + printer);
     Status("Setting default printer to: " + printer);
     host_.PumpMessages();
+    if (host_.Closing()) return;
     Trace("Setting default printer to: " + printer);
     host_.DPSetDefaultPrinter(printer);
     current = host_.GetDefaultPrinterFromDialog();
@@ -102,6 +103,7 @@ void MonitorPass::MakePrinterDefault(const std::string& printer) {
       host_.PumpMessages();
       host_.Sleep(50);
       host_.PumpMessages();
+      if (host_.Closing()) return;
     }
   }
   current = host_.GetDefaultPrinterFromDialog();
@@ -131,7 +133,7 @@ MonitorPass::Outcome MonitorPass::Run(int p) {
     return Outcome::kReturn;
   }
 
-  const std::string& commandLine = Value(ProfileKey::MONITORCOMMANDLINE);
+  const std::string commandLine = Value(ProfileKey::MONITORCOMMANDLINE);
   if (!commandLine.empty()) Trace("Using command line: " + commandLine + " instead of shellprint");
   state_.MonitorCommandLine = commandLine;
 
@@ -145,7 +147,9 @@ MonitorPass::Outcome MonitorPass::Run(int p) {
     if (InsideDisableWindow()) return Outcome::kEnd;
   }
 
-  const std::string& printer = Value(ProfileKey::PRINTER);
+  // The profile's texts the pass keeps are copies: window messages run
+  // during the scan and the run, and a close among them frees the profiles.
+  const std::string printer = Value(ProfileKey::PRINTER);
   const long long printLimit = Number(ProfileKey::LIMITPRINTER);
   const bool queueLimited = Number(ProfileKey::MONBALANCING) == 0 && printLimit > 0;
   long long queued = 0;
@@ -159,7 +163,7 @@ MonitorPass::Outcome MonitorPass::Run(int p) {
     }
   }
 
-  const std::string& monitorPath = Value(ProfileKey::MONITORPATH);
+  const std::string monitorPath = Value(ProfileKey::MONITORPATH);
   if (monitorPath.empty()) return Outcome::kEnd;
 
   state_.PrintAsOnePdf = host_.IsMonitorEntryFlagSet(p);
@@ -185,7 +189,7 @@ MonitorPass::Outcome MonitorPass::Run(int p) {
   long long fileLimit = threshold <= 0 ? kUnlimitedFiles : threshold;
   if (queued >= 0 && queueLimited) fileLimit = printLimit - queued;
   const long long savedFileLimit = fileLimit;
-  const std::string& sortOn = Value(ProfileKey::SORTON);
+  const std::string sortOn = Value(ProfileKey::SORTON);
   const int sortCode = SortCodeOf(sortOn);
   // A sorted profile lists every file and cuts after sorting, so that the
   // first files in its order are the ones printed.

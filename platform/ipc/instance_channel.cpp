@@ -131,21 +131,31 @@ bool InstanceServer::Listen(std::string* error) {
   };
   if (fd_ >= 0) return true;
   std::string path;
-  try {
-    path = SocketPathFor(::getpid());
-  } catch (const std::exception& e) {
-    return fail(e.what());
+  int fd = -1;
+  int rc = -1;
+  // A process at its end removes the folder when it is empty: one that goes
+  // between making the folder and binding is made again.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    try {
+      path = SocketPathFor(::getpid());
+    } catch (const std::exception& e) {
+      return fail(e.what());
+    }
+    sockaddr_un addr;
+    if (!FillAddress(path, addr)) return fail("the socket path is too long: " + path);
+    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return fail(std::string("cannot create a socket: ") + std::strerror(errno));
+    ::unlink(path.c_str());  // a socket left by an earlier process with our pid
+    // The umask is the whole process's: changing it for the bind would give
+    // files that other threads make meanwhile the socket's mode. The socket is
+    // made in the private 0700 folder, so until the chmod nobody else can reach
+    // it, whatever its first mode.
+    rc = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    if (rc == 0 || errno != ENOENT) break;
+    ::close(fd);
+    fd = -1;
   }
-  sockaddr_un addr;
-  if (!FillAddress(path, addr)) return fail("the socket path is too long: " + path);
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return fail(std::string("cannot create a socket: ") + std::strerror(errno));
-  ::unlink(path.c_str());  // a socket left by an earlier process with our pid
-  // The umask is the whole process's: changing it for the bind would give
-  // files that other threads make meanwhile the socket's mode. The socket is
-  // made in the private 0700 folder, so until the chmod nobody else can reach
-  // it, whatever its first mode.
-  int rc = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  if (fd < 0) return fail("cannot listen on " + path + ": its folder keeps going away");
   if (rc != 0 || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 16) != 0) {
     std::string why = std::string("cannot listen on ") + path + ": " + std::strerror(errno);
     ::close(fd);
@@ -307,34 +317,63 @@ std::int64_t Broadcast(const Message& message, int timeoutMs) {
 
 SingleInstance::~SingleInstance() { Release(); }
 
+namespace {
+
+// True while `path` still names the file open on `fd` (the last instance to
+// leave removes the marker, so a share taken on a removed file is no share).
+bool StillNamed(int fd, const std::string& path) {
+  struct stat open {}, named {};
+  return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
+}
+
+}  // namespace
+
 void SingleInstance::Release() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  // Alone with the marker: no other instance holds a share, so it goes. One
+  // that opened it meanwhile finds it gone once it has its share, and makes
+  // a new one.
+  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0 && !path_.empty()) ::unlink(path_.c_str());
+  ::close(fd_);
   fd_ = -1;
+  path_.clear();
 }
 
 bool SingleInstance::CreateAndTestExisting() {
   if (fd_ >= 0) return false;
   // The lock file of the name "Tarnwick Rovadididi", beside the busy flags
   // and escaped as they are.
-  std::string path;
-  try {
-    std::string folder = paths::PrivateWorkFolder() + "locks";
-    if (!paths::EnsurePrivateFolder(folder).empty()) return true;
-    path = folder + "/Tarnwick%20Rovadididi.lock";
-  } catch (const std::exception&) {
-    return true;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string path;
+    try {
+      std::string folder = paths::PrivateWorkFolder() + "locks";
+      if (!paths::EnsurePrivateFolder(folder).empty()) return true;
+      path = folder + "/Tarnwick%20Rovadididi.lock";
+    } catch (const std::exception&) {
+      return true;
+    }
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+      if (errno == ENOENT) continue;  // the empty folder went away: make it again
+      return true;
+    }
+    bool alone = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    // Hold a share from now on, so that later starts see this one. Another
+    // starter may hold the lock exclusively for a moment while it tests.
+    for (int i = 0; i < 200; ++i) {
+      if (::flock(fd, LOCK_SH | LOCK_NB) == 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!StillNamed(fd, path)) {
+      ::close(fd);
+      continue;
+    }
+    fd_ = fd;
+    path_ = path;
+    return !alone;
   }
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return true;
-  fd_ = fd;
-  bool alone = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-  // Hold a share from now on, so that later starts see this one. Another
-  // starter may hold the lock exclusively for a moment while it tests.
-  for (int i = 0; i < 200; ++i) {
-    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return !alone;
+  return true;
 }
 
 // ---------------------------------------------------------------- close request

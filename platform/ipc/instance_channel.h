@@ -105,10 +105,12 @@ class SingleInstance {
   // held it, or when the marker cannot be opened at all (as an access denial
   // counts as "exists").
   bool CreateAndTestExisting();
+  // Lets go of the share; the last instance to leave removes the marker file.
   void Release();
 
  private:
   int fd_ = -1;
+  std::string path_;
 };
 
 // SIGTERM arrives as the close request: the handler only writes a byte to a

@@ -6,7 +6,8 @@
 // in the kernel: callers try, and retry every 5 ms while letting the window
 // run, until they get it, give up, or see the stop request. The kernel drops
 // the lock when the holder closes it or dies, so a crashed process never
-// leaves a flag set.
+// leaves a flag set. The holder removes the file as it lets go, so the folder
+// holds only the flags in use (and those of a process that died holding one).
 #include <functional>
 #include <string>
 #include <string_view>
@@ -51,9 +52,15 @@ class BusyFlag {
   // for a file name keeps its start and gets a hash of the whole name.
   static std::string LockFileName(std::string_view name);
 
+  // Removes the lock files no process holds (one whose holder died holding
+  // it stays behind), each under its own lock as a holder would. Returns how
+  // many went.
+  static int RemoveUnusedLockFiles();
+
  private:
   std::string name_;
   std::string failure_;
+  std::string path_;  // the lock file while held
   int fd_ = -1;
 };
 

@@ -85,6 +85,24 @@ int RemoveStaleMergedFiles(const std::string& folder) {
   return removed;
 }
 
+std::vector<std::string> RemoveOwnMergedFiles(const std::string& folder) {
+  std::vector<std::string> removed;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return removed;
+  const int dirFd = ::dirfd(dir);
+  std::string base = folder;
+  if (!base.empty() && base.back() != '/') base += '/';
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (MakerOf(name) != ::getpid()) continue;
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::unlinkat(dirFd, name.c_str(), 0) == 0) removed.push_back(base + name);
+  }
+  ::closedir(dir);
+  return removed;
+}
+
 bool IntPageRange(const std::string& addonParameters, int& first, int& last) {
   if (!StartsWith(addonParameters, "INT")) return false;
   first = addonParameters.size() > 4 ? std::atoi(addonParameters.c_str() + 4) : 0;

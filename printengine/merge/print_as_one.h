@@ -56,6 +56,12 @@ bool MergedFileExists(const std::string& path);
 // printing them. Returns how many were removed.
 int RemoveStaleMergedFiles(const std::string& folder);
 
+// Removes the merged files in `folder` that this process made and that are
+// still there once its run is over (printed ones are gone already: a pass
+// that ended early, or a merged file that failed, leaves them). Returns the
+// paths removed.
+std::vector<std::string> RemoveOwnMergedFiles(const std::string& folder);
+
 // The page range of an Addon Parameters text beginning "INT": the number from
 // its fifth character on is the first page, the number after its first "-"
 // the last page (99999 without one). False for other texts.

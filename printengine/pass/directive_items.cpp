@@ -124,8 +124,8 @@ void DirectiveItems::ProcessingMode(const std::string& name, int row) {
     SetStatus(row, kSet);
     host_.SetStatusText("Single processing mode");
   } else if (multi) {
-    g_multiThreadingDisable = 0;
     if (!g_MonitorWorkerMode) state_.g_multiUseThreads = host_.WorkerThreadsSetting();
+    g_multiThreadingDisable = PrintsInOneProcess(0, state_.g_multiUseThreads);
     SetStatus(row, kSet);
     host_.SetStatusText("Multi processing mode");
   }

@@ -39,6 +39,11 @@ constexpr const char* kInkwardenPort = "InkwardenProPort:";
 
 bool IsWorker() { return g_PrintWorkerMode != 0 || g_MonitorWorkerMode != 0; }
 
+// A print worker's pass is its one row: the pages and reports of the run are
+// the business of the process that runs the pass over the list and handed the
+// row over (it prints them once, and logs them; a worker logs nothing).
+bool RunsTheWholeRun() { return g_PrintWorkerMode == 0; }
+
 std::string WithBackslashOrSlash(std::string folder) {
   if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
   return folder;
@@ -128,7 +133,7 @@ void PrintPass::BeginPrintRun() {
     g_multiThreadingDisable = 1;
   } else {
     if (!g_MonitorWorkerMode) st.g_multiUseThreads = g.rovadididiThreads;
-    g_multiThreadingDisable = g.multiThreadingDisabled;
+    g_multiThreadingDisable = PrintsInOneProcess(g.multiThreadingDisabled, st.g_multiUseThreads);
     st.g_multiUseMonThreads = g.rovadididiThreadsMon;
   }
   parts_.steps.QueueInitThreads();
@@ -398,7 +403,8 @@ PrintPass::End PrintPass::RunCopy(int copy) {
   ReadyPass();
   st.ExpectedWindowName = "UnknownWindowName";
   OpenProgress();
-  host.SavePrinterSettings(SeparatorSettingsCopy());
+  // The settings that a separator page puts back; a print worker has none.
+  if (RunsTheWholeRun()) host.SavePrinterSettings(SeparatorSettingsCopy());
   st.g_wordOpenDoc = 0;
   st.FileCounter = 0;
   if (g.printCopiesRepeat < 1) g.printCopiesRepeat = 1;
@@ -576,7 +582,7 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
     if (st.RowExtension == "pdf") {
       ForceSingleProcessForRow();
     } else if (IsMergedFileName(st.printFilename)) {
-      g_multiThreadingDisable = g.multiThreadingDisabled;
+      g_multiThreadingDisable = PrintsInOneProcess(g.multiThreadingDisabled, st.g_multiUseThreads);
       st.g_multiThreadingDisableTemporary = 0;
     }
   }
@@ -679,7 +685,7 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
     skipRow();
     next = Next::kCleanUp;
   } else {
-    if (Due(row) && !StopPressed() && !rowFailed) {
+    if (Due(row) && !StopPressed() && !rowFailed && RunsTheWholeRun()) {
       if (afterFirst) steps.PrintSeparatorAfter(row, Cell(row, col::kFilename), nextRowName(row), useNext, 0);
       switch (steps.PrintSeparatorBefore(row)) {
         case PrintPassSteps::SeparatorOutcome::kStopPass:
@@ -785,7 +791,7 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
       }
       host.SetStatusText("");
     }
-    if (!afterFirst && !directiveRemoved)
+    if (!afterFirst && !directiveRemoved && RunsTheWholeRun())
       steps.PrintSeparatorAfter(row, Cell(row, col::kFilename), nextRowName(row), useNext, 1);
     if (remove) {
       list.DeleteItem(row);
@@ -860,14 +866,14 @@ void PrintPass::EndPhase() {
   std::snprintf(stamp, sizeof stamp, "%.4d-%.2d-%.2d %.2d:%.2d:%.2d", now.year, now.month, now.day, now.hour,
                 now.minute, now.second);
   st.RunEndStamp = stamp;
-  if (g.generateAndPrintList && !st.m_monitor) {
+  if (g.generateAndPrintList && !st.m_monitor && RunsTheWholeRun()) {
     // The report comes when the printing has finished: after the rows that
     // print workers still send, not queued ahead of them.
     if (!IsWorker()) steps.WaitUntilPrintWorkersDone();
     steps.PrintRunReport();
   }
   std::string attachment;
-  if (reports) {
+  if (reports && RunsTheWholeRun()) {
     std::string folder = SettingsFile("Reports");
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -883,7 +889,8 @@ void PrintPass::EndPhase() {
       host.RefreshRowCount();
     }
   }
-  if (!host.SchedulerOn()) {
+  // A worker reports through its exit code only: the run's end is told once.
+  if (!host.SchedulerOn() && RunsTheWholeRun()) {
     char text[160];
     std::snprintf(text, sizeof text, "Date/Time: %.2d/%.2d/%.2d %.2d:%.2d:%.2d\r\nStatus: Print(s) Finished\r\n",
                   now.month, now.day, now.year % 100, now.hour, now.minute, now.second);

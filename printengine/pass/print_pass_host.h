@@ -47,6 +47,9 @@ class PrintPassHost {
   // ----- diagnostics
   virtual void Trace(const std::string& line) = 0;
   virtual void SendNetworkLogLine(const std::string& line) = 0;
+  // The error.log line of a row that failed before it was printed: the file,
+  // the system's text of the error number, and the printer.
+  virtual void LogPrintError(const std::string& file, int error, const std::string& printer) = 0;
 
   // ----- the window's printer settings and the user's default printer
   virtual std::string GetPrinterName() = 0;

@@ -110,6 +110,9 @@ bool RowChecks::OpenCheck(int row, const std::string& file) {
     if (st.printFilename != rowtext::kSeparatorName) {
       p_.list.SetItemText(row, col::kStatus, std::string(rowtext::kNoFile));
       p_.host.ColorRow(row);
+      // A document that is not there failed: error.log says so, as for any
+      // other row that could not print.
+      if (p_.settings.errorLog || st.m_monitor) p_.host.LogPrintError(file, code, p_.host.GetPrinterName());
     } else if (g_multiThreadingDisable) {
       p_.list.SetItemText(row, col::kStatus, "Done");
     }

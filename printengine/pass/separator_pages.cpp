@@ -1,9 +1,12 @@
 #include "printengine/pass/separator_pages.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <exception>
@@ -128,6 +131,52 @@ std::string SeparatorSettingsCopy() {
 
 namespace {
 
+constexpr std::string_view kCopyPrefix = "separator-";
+constexpr std::string_view kCopySuffix = ".prs";
+
+// The process a worker's copy belongs to, from "separator-<pid>.prs"; 0 for
+// any other name.
+pid_t CopyOwner(std::string_view name) {
+  if (name.size() <= kCopyPrefix.size() + kCopySuffix.size() || !name.starts_with(kCopyPrefix) ||
+      !name.ends_with(kCopySuffix))
+    return 0;
+  std::string_view digits = name.substr(kCopyPrefix.size(), name.size() - kCopyPrefix.size() - kCopySuffix.size());
+  if (digits.size() > 9) return 0;
+  long value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+  }
+  return static_cast<pid_t>(value);
+}
+
+}  // namespace
+
+void RemoveSeparatorSettingsCopy() {
+  if (!g_PrintWorkerMode && !g_MonitorWorkerMode) return;
+  ::unlink(SeparatorSettingsCopy().c_str());
+}
+
+int RemoveStaleSeparatorCopies(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  const int dirFd = ::dirfd(dir);
+  while (dirent* entry = ::readdir(dir)) {
+    const pid_t owner = CopyOwner(entry->d_name);
+    if (owner <= 0 || owner == ::getpid()) continue;
+    // A worker that still runs may yet put its settings back from it.
+    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    struct stat st {};
+    if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::unlinkat(dirFd, entry->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+namespace {
+
 std::string LastProfileFile() {
   try {
     return paths::PrivateWorkFolder() + "last-separator-profile";
@@ -150,6 +199,11 @@ int LastMonitorSeparatorProfile() {
   char* end = nullptr;
   long value = std::strtol(text, &end, 10);
   return end != text && value >= 0 && value <= INT_MAX ? static_cast<int>(value) : -1;
+}
+
+void ForgetMonitorSeparatorProfile() {
+  const std::string path = LastProfileFile();
+  if (!path.empty()) ::unlink(path.c_str());
 }
 
 void RememberMonitorSeparatorProfile(int profile) {

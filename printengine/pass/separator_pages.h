@@ -53,12 +53,21 @@ int GetExtraTimeAllowance(const std::string& file);
 // "temp.prs" of the settings folder in the main program, a file of its own
 // in a worker's private folder.
 std::string SeparatorSettingsCopy();
+// Removes a worker's own copy once its run is over (the main program's
+// "temp.prs" stays in the settings folder).
+void RemoveSeparatorSettingsCopy();
+// Removes the copies in `folder` ("separator-<pid>.prs") of workers that
+// have ended. Returns how many went.
+int RemoveStaleSeparatorCopies(const std::string& folder);
 
 // The profile the last page before a monitored batch was printed for, kept
 // where the next monitor worker finds it (each worker lives for one pass);
 // -1 when none is known.
 int LastMonitorSeparatorProfile();
 void RememberMonitorSeparatorProfile(int profile);
+// Forgets it: the main program's start and end, so a new run begins with
+// none (-1).
+void ForgetMonitorSeparatorProfile();
 
 // What the page steps need of the program around them.
 class SeparatorPageHost {

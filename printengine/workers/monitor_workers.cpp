@@ -44,6 +44,7 @@ WorkerCommand BuildMonitorWorkerCommand(const MonitorWorkerCommand& c) {
   for (const char* fixed : {"-s", "-S", "-W2"}) a.push_back(fixed);
   a.push_back("-T" + std::to_string(c.printThreads));
   a.push_back("-u" + std::to_string(c.profile));
+  if (c.settingsFolder) a.push_back("-V" + *c.settingsFolder);
   a.push_back("-q");
   return command;
 }

@@ -14,6 +14,7 @@
 // StopMonitorWorkers; the close-when-done wait: WaitUntilMonitorWorkersDone.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/process/process.h"
@@ -39,12 +40,16 @@ inline constexpr int kMonitorWorkerSlots = 64;
 inline constexpr int kMonitorWorkersMax = 32;
 
 // The monitor worker command line: "-MONITORTHREAD[S] [-D] -s -S -W2 -T<n>
-// -u<profile> -q", without the program path (token 0 is the mode switch).
+// -u<profile> [-V<folder>] -q", without the program path (token 0 is the
+// mode switch).
 struct MonitorWorkerCommand {
   bool serviceMode = false;
   bool debugTrace = false;
   int printThreads = 8;  // print worker slots the monitor worker uses ("-T")
   int profile = 0;       // "-u"
+  // The settings folder the starting process reads ("-V"; "" is the working
+  // folder): the worker's profiles, settings and logs are the same ones.
+  std::optional<std::string> settingsFolder;
 };
 // The argument vector, built token by token, never split from a text.
 WorkerCommand BuildMonitorWorkerCommand(const MonitorWorkerCommand& command);

@@ -12,6 +12,10 @@ namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// The worker reads a token that begins with "-" as an option: a relative
+// name that begins so is named through its folder, which is the same file.
+std::string FileArgument(const std::string& file) { return file.rfind('-', 0) == 0 ? "./" + file : file; }
+
 }  // namespace
 
 std::string DoubleToSingleQuotes(std::string text) {
@@ -49,22 +53,26 @@ WorkerCommand BuildWorkerCommand(WorkerCommandKind kind, const WorkerProcessValu
   if (process.debugTrace) a.push_back("-D");
   for (const char* fixed : {"-s", "-S", "-W2"}) a.push_back(fixed);
   a.push_back("-u" + std::to_string(process.profile));
-  a.push_back("-P" + Quoted(row.printerUsed));
-  a.push_back("-M" + Quoted(row.moveTo));
+  if (process.settingsFolder) a.push_back("-V" + *process.settingsFolder);
+  a.push_back("-P" + row.printerUsed);
+  a.push_back("-M" + row.moveTo);
   std::string addon = row.addonParameters;
   if (kind == WorkerCommandKind::DirectPrint && addon.empty()) addon = "none";
+  // The add-on and processing values keep their quoted forms: the worker
+  // reads a kind word and a separator ahead of them.
   a.push_back("-A" + (kind == WorkerCommandKind::AddonRow ? row.addonKind : std::string()) + Quoted(addon));
   const bool forms = row.processingParameters.rfind("-h", 0) == 0;
   a.push_back(std::string("-R") + (forms ? "forms" : "pdf") + Quoted(DoubleToSingleQuotes(row.processingParameters)));
-  a.push_back("-b" + Quoted(row.balancedPrinters));
+  a.push_back("-b" + row.balancedPrinters);
   a.push_back("-$" + std::to_string(row.priority));
   a.push_back("-J" + std::to_string(row.printDirect));
-  a.push_back("-0" + Quoted(row.moveToOnError));
-  a.push_back("-k" + Quoted(row.extraOptions));
-  a.push_back("-y" + Quoted(row.profiling));
-  a.push_back("-z" + Quoted(row.zipOptions));
-  a.push_back("-@" + Quoted(row.colorOptions));
-  a.push_back(Quoted(row.file));
+  a.push_back("-0" + row.moveToOnError);
+  a.push_back("-k" + row.extraOptions);
+  a.push_back("-y" + row.profiling);
+  a.push_back("-z" + row.zipOptions);
+  a.push_back("-@" + row.colorOptions);
+  if (!row.pdfPrintOptions.empty()) a.push_back("-*" + row.pdfPrintOptions);
+  a.push_back(FileArgument(row.file));
   a.push_back("-p");
   a.push_back("-q");
   return WorkerCommand{std::move(a)};

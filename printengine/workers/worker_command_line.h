@@ -4,12 +4,16 @@
 // It is built as the argument vector the worker is started with, token by
 // token as Windows would split the command line: token 0 is the worker's mode
 // switch, and every value is one token of its own whatever bytes it holds
-// (quotes, blanks, a leading "-", line ends, any length). It is never joined
-// and split again; the joined text only serves the traces. A value stands in
-// double quotes inside its token, so a file token never reads as an option;
-// the worker takes off that one pair and keeps everything between. Double
-// quotes inside the processing parameters travel as single quotes and the
-// worker turns them back.
+// (quotes, blanks, line ends, any length). It is never joined and split
+// again; the joined text only serves the traces. The worker reads its
+// arguments as given, as every start of the program does: an option's value
+// follows its letter with nothing around it, and the file is an argument of
+// its own (a relative name that begins with "-" goes as "./" and the name,
+// so that it never reads as an option). The add-on and processing values
+// keep their quoted forms, which the worker reads with their kind words;
+// double quotes inside the processing parameters travel as single quotes and
+// the worker turns them back.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +36,7 @@ struct WorkerRowValues {
   std::string profiling;             // column 18
   std::string zipOptions;            // column 19
   std::string colorOptions;          // column 20
+  std::string pdfPrintOptions;       // column 22 when it is in force: the ".pfs" the row prints with
   std::string file;                  // the file the worker prints
 };
 
@@ -40,6 +45,10 @@ struct WorkerProcessValues {
   bool serviceMode = false;  // the worker runs as a service worker too ("-THREADS")
   bool debugTrace = false;   // the worker writes the debug trace ("-D")
   int profile = -1;          // this process's own "-u" value; -1 when it got none
+  // The settings folder this process reads ("-V"; "" is the working folder),
+  // so that the worker reads the same settings and logs; none: the worker
+  // chooses its own.
+  std::optional<std::string> settingsFolder;
 };
 
 enum class WorkerCommandKind {

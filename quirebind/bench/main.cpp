@@ -3,7 +3,9 @@
 //   session  one merge session of vellumcore.so (what the print engine uses
 //            for a run of rows: every file checked as it joins, one write)
 //   exports  the Quirebind exports file by file (the first file copied, each
-//            further one appended by getQuirebindToFile)
+//            further one appended by getQuirebindToFile), with the time per
+//            appended file at 100, 300 and 600 files and the result's size
+//            against qpdf's
 //   qpdf     one run of `qpdf --empty --pages FILE... -- OUT`
 // and checks that each result has every page.
 //
@@ -21,10 +23,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -65,6 +69,19 @@ int PagesOf(const std::string& path) {
   pdf.setSuppressWarnings(true);
   pdf.processFile(path.c_str());
   return static_cast<int>(pdf.getAllPages().size());
+}
+
+// The process's CPU time: the part of an append's time that is this
+// program's own work, not waiting for the disk.
+double CpuSeconds() {
+  timespec t {};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+long long FileSize(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
 std::string Folder(const char* argv0) {
@@ -171,8 +188,14 @@ int main(int argc, char** argv) {
   auto start = Clock::now();
   int rc = getCreatePDFToFilePages(files[0].data(), viaExports.data(), empty, 1, 99999);
   if (rc != 1) return Fail("can't start the merged file from " + files[0] + " (" + std::to_string(rc) + ")");
+  std::vector<double> took(files.size(), 0.0), cpu(files.size(), 0.0);  // seconds for file i
+  took[0] = Seconds(start);
   for (std::size_t i = 1; i < files.size(); ++i) {
+    auto one = Clock::now();
+    const double cpuBefore = CpuSeconds();
     rc = getQuirebindToFile(files[i].data(), viaExports.data(), empty);
+    took[i] = Seconds(one);
+    cpu[i] = CpuSeconds() - cpuBefore;
     if (rc != 1) return Fail("can't append " + files[i] + " (" + std::to_string(rc) + ")");
   }
   double exports = Seconds(start);
@@ -189,5 +212,34 @@ int main(int argc, char** argv) {
   std::printf("session: %.3f s (%.2f x qpdf)\n", session, session / qpdf);
   std::printf("exports: %.3f s (%.2f x qpdf)\n", exports, exports / qpdf);
   std::printf("qpdf: %.3f s\n", qpdf);
+
+  // What one more file costs as the merged file grows: the mean time of the
+  // appends that brought it to 100, 300, ... files, and how that compares
+  // with the first mark.
+  const std::size_t window = std::max<std::size_t>(1, std::min<std::size_t>(50, files.size() / 4));
+  double first = 0, firstCpu = 0;
+  std::vector<std::size_t> marks;
+  for (std::size_t mark : {std::size_t{100}, std::size_t{300}, std::size_t{600}})
+    if (mark <= files.size()) marks.push_back(mark);
+  if (marks.empty() || marks.back() != files.size()) marks.push_back(files.size());
+  for (std::size_t mark : marks) {
+    if (mark <= window) continue;
+    double sum = 0, cpuSum = 0;
+    for (std::size_t i = mark - window; i < mark; ++i) {
+      sum += took[i];
+      cpuSum += cpu[i];
+    }
+    const double perFile = sum / static_cast<double>(window);
+    const double cpuPerFile = cpuSum / static_cast<double>(window);
+    if (first == 0) {
+      first = perFile;
+      firstCpu = cpuPerFile;
+    }
+    std::printf("append at %zu files: %.2f ms per file (%.2f x the first mark), CPU %.2f ms (%.2f x)\n", mark,
+                perFile * 1000, perFile / first, cpuPerFile * 1000, cpuPerFile / firstCpu);
+  }
+  const long long exportsBytes = FileSize(viaExports), qpdfBytes = FileSize(viaQpdf);
+  std::printf("size: exports %lld bytes, session %lld bytes, qpdf %lld bytes (exports %.2f x qpdf)\n", exportsBytes,
+              FileSize(viaSession), qpdfBytes, static_cast<double>(exportsBytes) / static_cast<double>(qpdfBytes));
   return 0;
 }

@@ -3,6 +3,8 @@
 #include "platform/core/atomic_file.h"
 
 #include <qpdf/InputSource.hh>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -11,6 +13,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +27,7 @@
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 
 namespace tkr::pdf {
 
@@ -42,7 +46,12 @@ Result Fail(int code, std::string text) { return {code, std::move(text)}; }
 // a file replaced by rename meanwhile is still read whole.
 class PreadInputSource : public InputSource {
  public:
-  PreadInputSource(int fd, std::string name) : fd_(fd), name_(std::move(name)) { last_offset = 0; }
+  // With `size` of 0 or more, the source is the file's first `size` bytes
+  // followed by `tail`: the file as it would read with another ending.
+  PreadInputSource(int fd, std::string name, std::string tail = {}, qpdf_offset_t size = -1)
+      : fd_(fd), name_(std::move(name)), tail_(std::move(tail)), size_(size) {
+    last_offset = 0;
+  }
   ~PreadInputSource() override { ::close(fd_); }
   PreadInputSource(const PreadInputSource&) = delete;
   PreadInputSource& operator=(const PreadInputSource&) = delete;
@@ -76,6 +85,8 @@ class PreadInputSource : public InputSource {
     qpdf_offset_t base = 0;
     if (whence == SEEK_CUR) {
       base = pos_;
+    } else if (whence == SEEK_END && size_ >= 0) {
+      base = size_ + static_cast<qpdf_offset_t>(tail_.size());
     } else if (whence == SEEK_END) {
       struct stat st {};
       if (::fstat(fd_, &st) != 0) throw QPDFSystemError(name_ + ": seek", errno);
@@ -97,7 +108,7 @@ class PreadInputSource : public InputSource {
         continue;
       }
       if (length - done >= kBlock) {
-        ssize_t n = Pread(buffer + done, length - done, pos_);
+        ssize_t n = ReadAt(buffer + done, length - done, pos_);
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
         pos_ += n;
@@ -117,10 +128,22 @@ class PreadInputSource : public InputSource {
   bool Cached() const { return pos_ >= cacheStart_ && pos_ < cacheStart_ + cacheLen_; }
   // Reads the block from the current position; false at the end of the file.
   bool Fill() {
-    ssize_t n = Pread(cache_, kBlock, pos_);
+    ssize_t n = ReadAt(cache_, kBlock, pos_);
     cacheStart_ = pos_;
     cacheLen_ = n > 0 ? n : 0;
     return n > 0;
+  }
+
+  // At most `length` bytes from `at`; a read never spans the file's end and
+  // the tail.
+  ssize_t ReadAt(char* into, std::size_t length, qpdf_offset_t at) {
+    if (size_ < 0) return Pread(into, length, at);
+    if (at < size_) return Pread(into, std::min<qpdf_offset_t>(static_cast<qpdf_offset_t>(length), size_ - at), at);
+    const std::size_t from = static_cast<std::size_t>(at - size_);
+    if (from >= tail_.size()) return 0;
+    const std::size_t n = std::min(length, tail_.size() - from);
+    std::memcpy(into, tail_.data() + from, n);
+    return static_cast<ssize_t>(n);
   }
 
   ssize_t Pread(char* into, std::size_t length, qpdf_offset_t at) {
@@ -133,6 +156,8 @@ class PreadInputSource : public InputSource {
 
   int fd_;
   std::string name_;
+  std::string tail_;
+  qpdf_offset_t size_;
   qpdf_offset_t pos_ = 0;
   qpdf_offset_t cacheStart_ = 0;
   qpdf_offset_t cacheLen_ = 0;
@@ -305,6 +330,8 @@ long long Recount(QPDFObjectHandle node, bool isRoot, int depth, std::set<QPDFOb
 
 namespace {
 Result LoadWith(const std::string& path, const std::string& password, std::shared_ptr<QPDF>& out, bool readPages);
+Result LoadFrom(int fd, const std::string& path, const std::string& password, std::shared_ptr<QPDF>& out,
+                bool readPages, std::string tail = {}, qpdf_offset_t size = -1);
 }
 
 Result Load(const std::string& path, const std::string& password, std::shared_ptr<QPDF>& out) {
@@ -327,10 +354,18 @@ Result LoadWith(const std::string& path, const std::string& password, std::share
     ::close(fd);
     return Fail(kCannotOpen, "Can't open " + path + ": not a regular file");
   }
+  return LoadFrom(fd, path, password, out, readPages);
+}
+
+// Reads the PDF file open on `fd`, which the document then owns (see
+// PreadInputSource for `tail` and `size`).
+Result LoadFrom(int fd, const std::string& path, const std::string& password, std::shared_ptr<QPDF>& out,
+                bool readPages, std::string tail, qpdf_offset_t size) {
+  out.reset();
   try {
     std::shared_ptr<InputSource> input;
     try {
-      input = std::make_shared<PreadInputSource>(fd, path);
+      input = std::make_shared<PreadInputSource>(fd, path, std::move(tail), size);
     } catch (...) {
       ::close(fd);
       throw;
@@ -968,32 +1003,80 @@ class UpdateWriter {
     return out;
   }
 
+  // An object with the given text (a stream's is written by Content).
+  // Objects of generation 0 go into the update's object stream, compressed
+  // together; the others stand on their own.
   void Object(long long id, int generation, const std::string& content) {
-    Start(id, generation);
-    body_ += content;
-    body_ += "\nendobj\n";
+    if (generation != 0) {
+      Start(id, generation);
+      body_ += content;
+      body_ += "\nendobj\n";
+      return;
+    }
+    entries_[id] = {2, 0, static_cast<long long>(packed_.size())};
+    packed_.emplace_back(id, packedText_.size());
+    packedText_ += content;
+    packedText_ += '\n';
   }
   // A scratch object written under the number of the merged file's `old`.
   void ObjectAs(QPDFObjectHandle o, QPDFObjGen old) {
     StandFor(o, old);
-    Start(old.getObj(), old.getGen());
-    Content(o);
+    Content(old.getObj(), old.getGen(), o);
   }
   // Writes every scratch object referred to so far, and those they refer to.
   void Drain() {
     for (std::size_t i = 0; i < queue_.size(); ++i) {
       QPDFObjectHandle o = queue_[i];
-      Start(numbers_[o.getObjGen()], 0);
-      Content(o);
+      Content(numbers_[o.getObjGen()], 0, o);
     }
     queue_.clear();
   }
 
-  // The cross-reference section and trailer; `trailer` holds the trailer's
-  // keys other than /Size.
-  std::string Finish(const std::string& trailerKeys) {
-    const long long xrefAt = base_ + static_cast<long long>(body_.size());
-    body_ += "xref\n";
+  // An object of the merged file that stays where it is, listed again in
+  // this update's section (unless the update writes it): the next update
+  // then finds it by reading this section alone.
+  void Relist(QPDFObjGen og, const QPDFXRefEntry& entry) {
+    if (entry.getType() == 1) entries_.emplace(og.getObj(), Entry{1, entry.getOffset(), og.getGen()});
+    if (entry.getType() == 2)
+      entries_.emplace(og.getObj(), Entry{2, entry.getObjStreamNumber(), entry.getObjStreamIndex()});
+  }
+  bool Written(QPDFObjGen og) const { return entries_.count(og.getObj()) > 0; }
+
+  // The object stream and the cross-reference stream, whose dictionary
+  // ends the bytes returned; `trailerKeys` holds the trailer's keys other
+  // than /Size, and `xrefAt` gets the section's offset in the file.
+  std::string Finish(const std::string& trailerKeys, long long& xrefAt) {
+    if (!packed_.empty()) {
+      const long long stream = Allocate();
+      std::string header;
+      for (auto& [id, at] : packed_) {
+        header += std::to_string(id) + " " + std::to_string(at) + " ";
+        entries_[id].field2 = stream;
+      }
+      header.back() = '\n';
+      const std::string data = Deflate(header + packedText_);
+      Start(stream, 0);
+      body_ += "<< /Type /ObjStm /N " + std::to_string(packed_.size()) + " /First " + std::to_string(header.size()) +
+               " /Filter /FlateDecode /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+               "\nendstream\nendobj\n";
+    }
+    const long long self = Allocate();
+    xrefAt = base_ + static_cast<long long>(body_.size());
+    entries_[self] = {1, xrefAt, 0};
+    // Widths: one byte for the type, then as many as the largest offset or
+    // stream number needs, then as many as the largest generation or index.
+    long long widest2 = 0, widest3 = 0;
+    for (auto& [id, e] : entries_) {
+      widest2 = std::max(widest2, e.field2);
+      widest3 = std::max(widest3, e.field3);
+    }
+    auto bytesFor = [](long long value) {
+      int n = 1;
+      while (n < 8 && (value >> (8 * n)) != 0) ++n;
+      return n;
+    };
+    const int width2 = bytesFor(widest2), width3 = bytesFor(widest3);
+    std::string index, rows;
     for (auto it = entries_.begin(); it != entries_.end();) {
       auto run = it;
       long long next = it->first;
@@ -1001,36 +1084,60 @@ class UpdateWriter {
         ++run;
         ++next;
       }
-      body_ += std::to_string(it->first) + " " + std::to_string(next - it->first) + "\n";
+      index += std::to_string(it->first) + " " + std::to_string(next - it->first) + " ";
       for (; it != run; ++it) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010lld %05d n\r\n", it->second.first, it->second.second);
-        body_ += line;
+        const Entry& e = it->second;
+        rows += static_cast<char>(e.type);
+        for (int b = width2 - 1; b >= 0; --b) rows += static_cast<char>((e.field2 >> (8 * b)) & 0xff);
+        for (int b = width3 - 1; b >= 0; --b) rows += static_cast<char>((e.field3 >> (8 * b)) & 0xff);
       }
     }
-    body_ += "trailer\n<< /Size " + std::to_string(next_) + " " + trailerKeys + " >>\nstartxref\n" +
-             std::to_string(xrefAt) + "\n%%EOF\n";
+    index.pop_back();
+    const std::string data = Deflate(rows);
+    Start(self, 0);
+    body_ += "<< /Type /XRef /Size " + std::to_string(next_) + " " + trailerKeys + " /W [1 " +
+             std::to_string(width2) + " " + std::to_string(width3) + "] /Index [" + index + "] /Filter /FlateDecode /Length " +
+             std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n";
     return std::move(body_);
   }
 
  private:
+  // A cross-reference entry: type 1 (offset, generation) or 2 (object
+  // stream number, index in it).
+  struct Entry {
+    int type = 1;
+    long long field2 = 0;
+    long long field3 = 0;
+  };
+
+  static std::string Deflate(const std::string& data) {
+    Pl_Buffer out("deflated");
+    Pl_Flate flate("deflate", &out, Pl_Flate::a_deflate);
+    flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    flate.finish();
+    std::unique_ptr<Buffer> b(out.getBuffer());
+    return std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
+  }
+
   void Start(long long id, int generation) {
-    entries_[id] = {base_ + static_cast<long long>(body_.size()), generation};
+    entries_[id] = {1, base_ + static_cast<long long>(body_.size()), generation};
     body_ += std::to_string(id) + " " + std::to_string(generation) + " obj\n";
   }
   // Streams keep their data as stored, filters and all.
-  void Content(QPDFObjectHandle o) {
+  void Content(long long id, int generation, QPDFObjectHandle o) {
     if (o.isStream()) {
+      Start(id, generation);
       std::shared_ptr<Buffer> data = o.getRawStreamData();
       const std::string length = std::to_string(data->getSize());
       RenderDict(body_, o.getDict(), &length);
       body_ += "\nstream\n";
       body_.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-      body_ += "\nendstream";
+      body_ += "\nendstream\nendobj\n";
     } else {
-      Render(body_, o, true);
+      std::string text;
+      Render(text, o, true);
+      Object(id, generation, text);
     }
-    body_ += "\nendobj\n";
   }
   void RenderDict(std::string& out, QPDFObjectHandle dict, const std::string* length) {
     out += "<<";
@@ -1048,10 +1155,12 @@ class UpdateWriter {
   long long next_;
   long long base_;
   std::string body_;
-  std::map<long long, std::pair<long long, int>> entries_;  // number -> offset, generation
-  std::map<QPDFObjGen, QPDFObjGen> alias_;                  // scratch object -> merged file's object
-  std::map<QPDFObjGen, QPDFObjectHandle> stands_;           // merged file's object -> its stand-in
-  std::map<QPDFObjGen, long long> numbers_;                 // scratch object -> its new number
+  std::map<long long, Entry> entries_;                       // by object number
+  std::vector<std::pair<long long, std::size_t>> packed_;    // object number, offset in packedText_
+  std::string packedText_;
+  std::map<QPDFObjGen, QPDFObjGen> alias_;                   // scratch object -> merged file's object
+  std::map<QPDFObjGen, QPDFObjectHandle> stands_;            // merged file's object -> its stand-in
+  std::map<QPDFObjGen, long long> numbers_;                  // scratch object -> its new number
   std::vector<QPDFObjectHandle> queue_;
 };
 
@@ -1124,6 +1233,492 @@ QPDFObjectHandle MirrorForm(QPDF& scratch, UpdateWriter& w, QPDFObjectHandle old
   return scratch.makeIndirectObject(form);
 }
 
+// Page tree nodes written here hold at most this many kids. A new file's
+// pages go into a node of their own, a kid of the lowest node on the tree's
+// right edge that has room; above a full node a new one is started, and
+// above a full root a new root. So every node an append rewrites stays
+// small, and the tree grows a level only when its root is full.
+constexpr int kNodeKids = 32;
+
+// The end of an update (the offset of its cross-reference section) is
+// written twice, at one place and at one length: first, before anything else
+// of the update, still leading to the previous section, so that the file
+// read at any moment is the file before the update; last, once the rest is
+// on disk, leading to the update's own section. The first form also tells
+// where the update began, so that one cut off by a kill or a crash is taken
+// off again by the next append.
+constexpr std::size_t kTailSize = 80;
+constexpr std::string_view kPendingMark = "%TKRPending ";
+// The tail is never split across a disk block, so that it is never found
+// half old and half new.
+constexpr long long kDiskBlock = 512;
+
+std::string TailText(const std::string& head, long long xref) {
+  std::string core = head + "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return std::string(kTailSize - 1 - core.size(), ' ') + "\n" + core;
+}
+
+std::string PendingTail(long long updateAt, long long previousXref) {
+  return TailText(std::string(kPendingMark) + std::to_string(updateAt) + "\n", previousXref);
+}
+
+bool ReadAll(int fd, char* into, std::size_t length, off_t at) {
+  while (length > 0) {
+    ssize_t n = ::pread(fd, into, length, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    into += n;
+    at += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool WriteAllAt(int fd, std::string_view bytes, off_t at) {
+  while (!bytes.empty()) {
+    ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    at += n;
+  }
+  return true;
+}
+
+// A file whose end is still that of an unfinished update is cut back to the
+// last finished one (which every reader sees anyway). False, with the reason
+// in `why`, when that fails.
+bool DropUnfinishedUpdate(int fd, off_t& size, std::string& why) {
+  if (size < static_cast<off_t>(kTailSize)) return true;
+  std::string tail(kTailSize, '\0');
+  if (!ReadAll(fd, tail.data(), tail.size(), size - static_cast<off_t>(kTailSize))) return true;
+  const std::size_t mark = tail.find(kPendingMark);
+  if (mark == std::string::npos) return true;
+  char* end = nullptr;
+  const long long updateAt = std::strtoll(tail.c_str() + mark + kPendingMark.size(), &end, 10);
+  long long xref = 0, before = 0;
+  if (std::sscanf(end, "\nstartxref\n%lld", &xref) != 1) return true;
+  // Only a mark this code wrote: it leads to where the last finished update
+  // ends, whose own end leads to the same section.
+  if (updateAt < 1 || updateAt > size - static_cast<off_t>(kTailSize) || !LastXref(fd, updateAt, before) ||
+      before != xref)
+    return true;
+  if (::ftruncate(fd, updateAt) != 0 || ::fdatasync(fd) != 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  size = updateAt;
+  return true;
+}
+
+// Writes `body` (an update that starts at the file's end `at` and ends with
+// its trailer dictionary) and its tail. On failure the file is cut back to
+// `at`; the reason is returned.
+std::string WriteUpdate(int fd, off_t at, std::string body, long long xrefAt, long long previousXref) {
+  long long tailAt = at + static_cast<long long>(body.size());
+  const long long room = kDiskBlock - tailAt % kDiskBlock;
+  if (room < static_cast<long long>(kTailSize)) {
+    body.append(static_cast<std::size_t>(room), ' ');
+    tailAt += room;
+  }
+  auto undo = [&](const char* step) {
+    const int error = errno;
+    if (::ftruncate(fd, at) == 0) (void)::fdatasync(fd);
+    return std::string(step) + ": " + std::strerror(error);
+  };
+  // The pending end goes first: it makes the file longer at once, and what
+  // lies before it is not read until the final end replaces it.
+  if (!WriteAllAt(fd, PendingTail(at, previousXref), tailAt)) return undo("write");
+  if (!WriteAllAt(fd, body, at)) return undo("write");
+  if (::fdatasync(fd) != 0) return undo("sync");
+  if (!WriteAllAt(fd, TailText("", xrefAt), tailAt)) return undo("write");
+  if (::fdatasync(fd) != 0) return undo("sync");
+  return {};
+}
+
+// The merged file as an update reads it: whole, or (for a file whose last
+// update was made here) only through its last cross-reference section, which
+// lists every object the next update needs. Reading the whole file costs in
+// proportion to the objects of every update made so far.
+struct Merged {
+  std::shared_ptr<QPDF> pdf;
+  bool partial = false;
+  std::map<QPDFObjGen, QPDFXRefEntry> xref;  // what the reading found
+
+  // Whether `object` can be read; references to objects that were not read
+  // would read as null.
+  bool Readable(QPDFObjectHandle object) const {
+    return !partial || !object.isIndirect() || xref.count(object.getObjGen()) > 0;
+  }
+};
+
+// The update needs an object of the merged file that its last section does
+// not list: it starts again from the whole file.
+struct NeedWholeFile {};
+
+constexpr off_t kMaxLastSection = 1 << 20;
+
+// Reads the file through its last cross-reference section only, when that is
+// a stream written here: a view of the file that ends in a copy of that
+// section without its /Prev.
+bool LoadLastSection(int fd, const std::string& path, const std::string& password, off_t size, long long xref,
+                     Merged& out) {
+  if (size - xref > kMaxLastSection) return false;
+  std::string section(static_cast<std::size_t>(size - xref), '\0');
+  if (!ReadAll(fd, section.data(), section.size(), xref)) return false;
+  const std::size_t dictEnd = section.find(">>\nstream\n");
+  const std::size_t end = section.rfind("startxref");
+  if (dictEnd == std::string::npos || end == std::string::npos || end < dictEnd) return false;
+  const std::string dict = section.substr(0, dictEnd);
+  if (dict.find("/Type /XRef") == std::string::npos ||
+      dict.find(std::string(kAppendedMark) + " true") == std::string::npos)
+    return false;
+  const std::size_t prev = dict.find("/Prev ");
+  if (prev == std::string::npos) return false;
+  std::size_t after = prev + 6;
+  while (after < dict.size() && dict[after] >= '0' && dict[after] <= '9') ++after;
+  section.replace(prev, after - prev, after - prev, ' ');  // the stream's data stays where its /Length says
+  std::string tail = "\n" + section.substr(0, end) + "startxref\n" + std::to_string(size + 1) + "\n%%EOF\n";
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return false;
+  std::shared_ptr<QPDF> pdf;
+  if (!LoadFrom(own, path, password, pdf, false, std::move(tail), size)) return false;
+  try {
+    out.xref = pdf->getXRefTable();
+  } catch (std::exception&) {
+    return false;
+  }
+  if (pdf->anyWarnings()) return false;
+  out.pdf = std::move(pdf);
+  out.partial = true;
+  return true;
+}
+
+struct Update {
+  std::string body;  // from the first byte after the file's end to the trailer dictionary
+  long long xrefAt = 0;
+};
+
+bool VersionAtLeast(const std::string& version, int major, int minor) {
+  int a = 0, b = 0;
+  if (std::sscanf(version.c_str(), "%d.%d", &a, &b) != 2) return false;
+  return a > major || (a == major && b >= minor);
+}
+
+std::string NameOrEmpty(QPDFObjectHandle name) { return name.isName() ? name.getName().substr(1) : std::string(); }
+
+[[noreturn]] void Unsuitable(const Merged& m) {
+  if (m.partial) throw NeedWholeFile{};
+  throw NotIncremental{};
+}
+
+// The kids of a page tree node of the merged file, as the text of an array
+// of references. Each must be an object of the file (numbered below
+// `firstNew`): a kid that reading made an object of its own is not in it.
+std::string KidsText(QPDFObjectHandle node, long long firstNew) {
+  QPDFObjectHandle kids = node.getKey("/Kids");
+  std::string text = "[";
+  for (auto& kid : kids.getArrayAsVector()) {
+    if (!kid.isIndirect() || kid.getObjectID() >= firstNew) throw NotIncremental{};
+    text += RefText(kid.getObjGen()) + " ";
+  }
+  return text + "]";
+}
+
+long long CountOf(const Merged& m, QPDFObjectHandle node) {
+  QPDFObjectHandle count = node.getKey("/Count");
+  if (!count.isInteger() || count.getIntValue() < 1) Unsuitable(m);
+  return count.getIntValue();
+}
+
+// The update that appends the pages [begin, end) of `from` to the merged
+// file, whose last byte is at `fileEnd` - 1.
+Update MakeUpdate(Merged& m, QPDF& from, int begin, int end, off_t fileEnd, long long previous) {
+  QPDF& merged = *m.pdf;
+  auto read = [&](QPDFObjectHandle object) {
+    if (!m.Readable(object)) throw NeedWholeFile{};
+    return object;
+  };
+  // Forms and named destinations of a source are matched against all those
+  // of the merged file.
+  QPDFAcroFormDocumentHelper fromForms(from);
+  if (m.partial && (fromForms.hasAcroForm() || HasNamedDests(from))) throw NeedWholeFile{};
+
+  if (!m.partial && m.xref.empty()) m.xref = merged.getXRefTable();
+  QPDFObjectHandle oldTrailer = merged.getTrailer();
+  const bool marked = oldTrailer.getKey(kAppendedMark).isBool();
+  QPDFObjectHandle catalog = read(oldTrailer.getKey("/Root"));
+  if (merged.isEncrypted() || merged.anyWarnings() || !catalog.isIndirect() || !catalog.isDictionary())
+    Unsuitable(m);
+  QPDFObjectHandle pagesRoot = read(catalog.getKey("/Pages"));
+  if (!pagesRoot.isIndirect() || !IsPageTreeNode(pagesRoot) || pagesRoot.hasKey("/Parent")) Unsuitable(m);
+
+  // A file whose last update is one of these was checked when that update
+  // was made, and only pages read from a checked source were added since;
+  // any other file has its page tree read once here, as a full load would.
+  if (!marked) {
+    if (m.partial) throw NeedWholeFile{};
+    PageTree tree = ReadPageTree(merged);
+    if (!tree.root.isInitialized() || tree.depth > kMaxNestedPageTree) throw NotIncremental{};
+  }
+
+  // New objects are numbered from the file's size on (or, in a file not
+  // written here, above its highest number, should its size be short).
+  QPDFObjectHandle oldSize = oldTrailer.getKey("/Size");
+  long long firstNew = oldSize.isInteger() ? oldSize.getIntValue() : 0;
+  if (!marked && !m.xref.empty()) firstNew = std::max<long long>(firstNew, m.xref.rbegin()->first.getObj() + 1LL);
+  if (firstNew < 1 || firstNew > 8000000) throw NotIncremental{};
+
+  // The right edge of the tree: the root, the nodes below it that end each
+  // level, and last the node that holds the file's last page.
+  std::vector<QPDFObjectHandle> edge{pagesRoot};
+  std::set<QPDFObjGen> onEdge{pagesRoot.getObjGen()};
+  for (;;) {
+    QPDFObjectHandle kids = read(edge.back().getKey("/Kids"));
+    if (!kids.isArray() || kids.getArrayNItems() == 0) Unsuitable(m);
+    QPDFObjectHandle last = read(kids.getArrayItem(kids.getArrayNItems() - 1));
+    if (!last.isIndirect() || !last.isDictionary()) Unsuitable(m);
+    if (!IsPageTreeNode(last)) break;
+    if (edge.size() > kMaxNestedPageTree || !onEdge.insert(last.getObjGen()).second) Unsuitable(m);
+    edge.push_back(last);
+  }
+  // The new pages get a node of their own at the level of that last node,
+  // under the lowest node above it with room for one more kid; with none,
+  // under a new root whose first kid is the old one.
+  const int levels = static_cast<int>(edge.size()) - 1;  // nodes above that level
+  int taker = -1;
+  for (int i = levels - 1; i >= 0 && taker < 0; --i)
+    if (edge[i].getKey("/Kids").getArrayNItems() < kNodeKids) taker = i;
+  const bool grow = taker < 0;
+
+  QPDF scratch;
+  scratch.setSuppressWarnings(true);
+  scratch.emptyPDF();
+  // The update starts on a line of its own, after the old file's last byte.
+  UpdateWriter w(scratch, firstNew, static_cast<long long>(fileEnd) + 1);
+
+  auto newNode = [&](QPDFObjectHandle parent) {
+    QPDFObjectHandle node = scratch.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Pages >>"));
+    node.replaceKey("/Parent", parent);
+    return node;
+  };
+  QPDFObjectHandle newRoot;
+  QPDFObjectHandle above;
+  if (grow) {
+    newRoot = scratch.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Pages >>"));
+    above = newRoot;
+  } else {
+    above = w.Stand(edge[taker]);
+  }
+  std::vector<QPDFObjectHandle> chain;  // the new nodes from the top down, the pages' own last
+  for (int level = grow ? 0 : taker + 1; level <= levels; ++level) {
+    chain.push_back(newNode(above));
+    above = chain.back();
+  }
+  QPDFObjectHandle holder = chain.back();
+
+  // The pages carry everything they inherited in their source, and nothing
+  // they would inherit from the nodes above them here.
+  bool rotate = false, crop = false;
+  if (!grow) {
+    for (int i = 0; i <= taker; ++i) {
+      rotate = rotate || edge[i].hasKey("/Rotate");
+      crop = crop || edge[i].hasKey("/CropBox");
+    }
+  }
+  from.pushInheritedAttributesToPage();
+  std::vector<QPDFObjectHandle> sourcePages = from.getAllPages();
+  std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> copied;  // new page, source page
+  std::vector<QPDFObjectHandle> newPages;
+  for (int i = begin; i < end; ++i) {
+    QPDFObjectHandle page = sourcePages[i];
+    page.removeKey("/Parent");
+    QPDFObjectHandle copy = scratch.copyForeignObject(page);
+    copy.replaceKey("/Parent", holder);
+    if (!copy.hasKey("/Resources")) copy.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+    if (!copy.hasKey("/Rotate") && rotate) copy.replaceKey("/Rotate", QPDFObjectHandle::newInteger(0));
+    if (!copy.hasKey("/CropBox") && crop) copy.replaceKey("/CropBox", copy.getKey("/MediaBox"));
+    copied.emplace_back(copy, page);
+    newPages.push_back(copy);
+  }
+  const long long added = static_cast<long long>(newPages.size());
+  holder.replaceKey("/Kids", QPDFObjectHandle::newArray(newPages));
+  for (std::size_t i = 0; i + 1 < chain.size(); ++i) chain[i].replaceKey("/Kids", QPDFObjectHandle::newArray({chain[i + 1]}));
+  for (auto& node : chain) node.replaceKey("/Count", QPDFObjectHandle::newInteger(added));
+
+  // Forms: the new fields join the old ones, renamed where a name is taken.
+  std::map<std::string, std::string> catalogChanges;
+  QPDFObjectHandle oldForm = catalog.getKey("/AcroForm");
+  QPDFObjectHandle form;
+  if (fromForms.hasAcroForm()) {
+    scratch.getRoot().replaceKey("/AcroForm", MirrorForm(scratch, w, oldForm));
+    QPDFAcroFormDocumentHelper forms(scratch);
+    (void)forms.getFormFields();
+    for (auto& [copy, page] : copied) forms.fixCopiedAnnotations(copy, page, fromForms);
+    QPDFObjectHandle need = from.getRoot().getKey("/AcroForm").getKey("/NeedAppearances");
+    if (need.isBool() && need.getBoolValue()) forms.setNeedAppearances(true);
+    form = scratch.getRoot().getKey("/AcroForm");
+  }
+
+  // The outline of the source follows the old one.
+  std::vector<QPDFObjectHandle> outlineTop = CopyOutlineTop(scratch, from);
+  QPDFObjectHandle outlines = catalog.getKey("/Outlines");
+  bool oldOutline = false, linkOutline = false;
+  QPDFObjectHandle oldLast;
+  QPDFObjectHandle outlineRoot;
+  long long outlineCount = 0;
+  if (!outlineTop.empty()) {
+    read(outlines);
+    oldOutline = outlines.isDictionary();
+    if (oldOutline && !outlines.isIndirect()) throw NotIncremental{};
+    oldLast = oldOutline ? read(outlines.getKey("/Last")) : QPDFObjectHandle::newNull();
+    // Only the presence of /First is looked at: an outline this code linked
+    // has one wherever it has a /Last.
+    QPDFObjectHandle first = oldOutline ? outlines.getKey("/First") : QPDFObjectHandle::newNull();
+    linkOutline = oldLast.isDictionary() && (m.partial ? first.isIndirect() || !first.isNull() : first.isDictionary());
+    if (linkOutline && !oldLast.isIndirect()) throw NotIncremental{};
+    outlineRoot = oldOutline ? w.Stand(outlines)
+                             : scratch.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines >>"));
+    for (auto& item : outlineTop) item.replaceKey("/Parent", outlineRoot);
+    if (linkOutline) outlineTop.front().replaceKey("/Prev", w.Stand(oldLast));
+    QPDFObjectHandle newItems = QPDFObjectHandle::newDictionary();
+    newItems.replaceKey("/First", outlineTop.front());
+    std::set<QPDFObjGen> counted;
+    outlineCount = Recount(newItems, true, 0, counted);
+    if (linkOutline) {
+      QPDFObjectHandle count = outlines.getKey("/Count");
+      if (count.isInteger() && count.getIntValue() >= 0) {
+        outlineCount += count.getIntValue();
+      } else {
+        if (m.partial) throw NeedWholeFile{};
+        std::set<QPDFObjGen> old;
+        outlineCount += Recount(outlines, true, 0, old);
+      }
+    }
+  }
+
+  // Named destinations: the merged file's are read only when the source
+  // brings some, and then written anew as new objects.
+  NamedDests dests;
+  std::set<std::pair<bool, std::string>> oldDests;
+  bool carried = false;
+  if (HasNamedDests(from)) {
+    dests.Read(merged);
+    dests.Each([&](bool byName, const std::string& key, QPDFObjectHandle) { oldDests.emplace(byName, key); });
+    carried = dests.Carry(scratch, from, newPages, outlineTop);
+  }
+
+  // Damage found only while reading: the whole file is better rewritten.
+  if (merged.anyWarnings()) Unsuitable(m);
+
+  // The merged file's objects that change, then the new objects they lead to.
+  if (grow) {
+    newRoot.replaceKey("/Kids", QPDFObjectHandle::newArray({w.Stand(pagesRoot), chain.front()}));
+    newRoot.replaceKey("/Count", QPDFObjectHandle::newInteger(CountOf(m, pagesRoot) + added));
+    (void)KidsText(pagesRoot, firstNew);  // its kids are written as they are
+    w.Object(pagesRoot.getObjectID(), pagesRoot.getGeneration(), DictText(pagesRoot, {{"/Parent", w.Ref(newRoot)}}));
+    catalogChanges["/Pages"] = w.Ref(newRoot);
+  } else {
+    for (int i = 0; i <= taker; ++i) {
+      std::map<std::string, std::string> changes{{"/Count", std::to_string(CountOf(m, edge[i]) + added)}};
+      if (i == taker) {
+        std::string kids = KidsText(edge[i], firstNew);
+        kids.insert(kids.size() - 1, w.Ref(chain.front()) + " ");
+        changes["/Kids"] = kids;
+      } else {
+        (void)KidsText(edge[i], firstNew);  // written as they are
+      }
+      w.Object(edge[i].getObjectID(), edge[i].getGeneration(), DictText(edge[i], changes));
+    }
+  }
+
+  if (form.isInitialized()) {
+    if (oldForm.isDictionary() && oldForm.isIndirect()) w.ObjectAs(form, oldForm.getObjGen());
+    else catalogChanges["/AcroForm"] = w.Ref(form);
+  }
+
+  if (!outlineTop.empty()) {
+    if (oldOutline) {
+      std::map<std::string, std::string> changes{{"/Last", w.Ref(outlineTop.back())},
+                                                 {"/Count", std::to_string(outlineCount)}};
+      if (!linkOutline) changes["/First"] = w.Ref(outlineTop.front());
+      w.Object(outlines.getObjectID(), outlines.getGeneration(), DictText(outlines, changes));
+    } else {
+      outlineRoot.replaceKey("/First", outlineTop.front());
+      outlineRoot.replaceKey("/Last", outlineTop.back());
+      outlineRoot.replaceKey("/Count", QPDFObjectHandle::newInteger(outlineCount));
+      catalogChanges["/Outlines"] = w.Ref(outlineRoot);
+    }
+    if (linkOutline)
+      w.Object(oldLast.getObjectID(), oldLast.getGeneration(),
+               DictText(oldLast, {{"/Next", w.Ref(outlineTop.front())}}));
+  }
+
+  if (carried) {
+    // One dictionary of the names, one flat name-tree leaf of the strings
+    // (in the byte order readers search by); an old name keeps its old
+    // value, a new one is written from the scratch document.
+    std::string names, strings;
+    dests.Each([&](bool byName, const std::string& key, QPDFObjectHandle value) {
+      std::string text = oldDests.count({byName, key}) ? value.unparse() : w.Text(value);
+      if (byName) names += NameText("/" + key) + " " + text + " ";
+      else strings += QPDFObjectHandle::newString(key).unparse() + " " + text + " ";
+    });
+    if (!names.empty()) {
+      long long id = w.Allocate();
+      w.Object(id, 0, "<<" + names + ">>");
+      catalogChanges["/Dests"] = std::to_string(id) + " 0 R";
+    }
+    if (!strings.empty()) {
+      long long leaf = w.Allocate();
+      w.Object(leaf, 0, "<< /Names [" + strings + "] >>");
+      long long id = w.Allocate();
+      w.Object(id, 0, DictText(KeyOf(catalog, "/Names"), {{"/Dests", std::to_string(leaf) + " 0 R"}}));
+      catalogChanges["/Names"] = std::to_string(id) + " 0 R";
+    }
+  }
+
+  // Object and cross-reference streams came with PDF 1.5.
+  if (!VersionAtLeast(merged.getPDFVersion(), 1, 5) &&
+      !VersionAtLeast(NameOrEmpty(read(catalog.getKey("/Version"))), 1, 5))
+    catalogChanges["/Version"] = "/1.5";
+
+  if (!catalogChanges.empty()) w.Object(catalog.getObjectID(), catalog.getGeneration(), DictText(catalog, catalogChanges));
+  w.Drain();
+
+  // What the next update reads first and this one left as it was is listed
+  // again where it is: the catalog, the outline root and its last entry.
+  auto relist = [&](QPDFObjectHandle object) {
+    if (!object.isIndirect() || w.Written(object.getObjGen())) return;
+    auto entry = m.xref.find(object.getObjGen());
+    if (entry == m.xref.end()) return;  // the next update reads the whole file
+    if (entry->second.getType() == 2) {
+      // In an object stream, which is listed along with it.
+      auto stream = m.xref.find(QPDFObjGen(entry->second.getObjStreamNumber(), 0));
+      if (stream == m.xref.end() || stream->second.getType() != 1) return;
+      w.Relist(stream->first, stream->second);
+    }
+    w.Relist(object.getObjGen(), entry->second);
+  };
+  relist(catalog);
+  if (outlines.isIndirect() && m.Readable(outlines) && outlines.isDictionary()) {
+    relist(outlines);
+    QPDFObjectHandle last = outlines.getKey("/Last");
+    if (last.isIndirect() && m.Readable(last)) relist(last);
+  }
+
+  std::string trailer = "/Root " + RefText(catalog.getObjGen()) + " /Prev " + std::to_string(previous) + " " +
+                        kAppendedMark + " true";
+  if (oldTrailer.hasKey("/Info")) trailer += " /Info " + oldTrailer.getKey("/Info").unparse();
+  if (oldTrailer.getKey("/ID").isArray()) trailer += " /ID " + oldTrailer.getKey("/ID").unparse();
+  Update u;
+  u.body = "\n" + w.Finish(trailer, u.xrefAt);
+  return u;
+}
+
 }  // namespace
 
 Result AppendIncremental(const std::string& path, const std::string& source, const std::string& password,
@@ -1134,238 +1729,77 @@ Result AppendIncremental(const std::string& path, const std::string& source, con
     unsuitable = true;
     return {};
   }
-  std::shared_ptr<QPDF> merged;
-  Result r = LoadLazily(path, password, merged);
-  if (!r) return r;
-  std::shared_ptr<QPDF> from;
-  r = Load(source, password, from);
-  if (!r) return r;
-  try {
-    struct Descriptor {
-      int fd;
-      ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-      }
-    } file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    const int fd = file.fd;
-    if (fd < 0) return Fail(kCannotOpen, "Can't open " + path + ": " + std::strerror(errno));
-    struct stat st {};
-    long long previous = 0;
-    bool table = ::fstat(fd, &st) == 0 && LastXref(fd, st.st_size, previous);
-    QPDFObjectHandle catalog = merged->getRoot();
-    QPDFObjectHandle pagesRoot = catalog.getKey("/Pages");
-    if (!table || merged->isEncrypted() || merged->anyWarnings() || !catalog.isIndirect() ||
-        !pagesRoot.isIndirect() || !pagesRoot.getKey("/Kids").isArray() || st.st_ino != link.st_ino)
-      throw NotIncremental{};
-
-    // A file whose last update is one of these was checked when that update
-    // was made, and only pages read from a checked source were added since;
-    // any other file has its page tree read once here, as a full load would.
-    if (!merged->getTrailer().getKey(kAppendedMark).isBool()) {
-      PageTree tree = ReadPageTree(*merged);
-      if (!tree.root.isInitialized() || tree.depth > kMaxNestedPageTree) throw NotIncremental{};
+  // The update is written into the file itself. A file that cannot be
+  // written in place, or has other names (which a rewrite would part from
+  // it), is rewritten whole instead, which tells why when it fails.
+  struct Descriptor {
+    int fd;
+    ~Descriptor() {
+      if (fd >= 0) ::close(fd);
     }
-
-    auto [begin, end] = PageSpan(PageCount(*from), firstPage, lastPage);
-    if (begin >= end) return Fail(kNoPages, "The page range leaves no page of " + source + ".");
-
-    // New objects are numbered from the file's size on (or, in a file not
-    // written here, above its highest number, should its size be short).
-    QPDFObjectHandle oldTrailer = merged->getTrailer();
-    QPDFObjectHandle oldSize = oldTrailer.getKey("/Size");
-    long long firstNew = oldSize.isInteger() ? oldSize.getIntValue() : 0;
-    if (!oldTrailer.getKey(kAppendedMark).isBool()) {
-      std::map<QPDFObjGen, QPDFXRefEntry> xref = merged->getXRefTable();
-      if (!xref.empty()) firstNew = std::max<long long>(firstNew, xref.rbegin()->first.getObj() + 1LL);
-    }
-    if (firstNew < 1 || firstNew > 8000000) throw NotIncremental{};
-
-    QPDF scratch;
-    scratch.setSuppressWarnings(true);
-    scratch.emptyPDF();
-    // The update starts on a line of its own, after the old file's last byte.
-    UpdateWriter w(scratch, firstNew, static_cast<long long>(st.st_size) + 1);
-    QPDFObjectHandle scratchPages = scratch.getRoot().getKey("/Pages");
-    w.StandFor(scratchPages, pagesRoot.getObjGen());
-
-    // The pages hang from the root of the old tree, each with everything it
-    // inherited in its source, and nothing it would inherit from the root.
-    from->pushInheritedAttributesToPage();
-    std::vector<QPDFObjectHandle> sourcePages = from->getAllPages();
-    std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> copied;  // new page, source page
-    std::vector<QPDFObjectHandle> newPages;
-    for (int i = begin; i < end; ++i) {
-      QPDFObjectHandle page = sourcePages[i];
-      page.removeKey("/Parent");
-      QPDFObjectHandle copy = scratch.copyForeignObject(page);
-      copy.replaceKey("/Parent", scratchPages);
-      if (!copy.hasKey("/Resources")) copy.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
-      if (!copy.hasKey("/Rotate") && pagesRoot.hasKey("/Rotate"))
-        copy.replaceKey("/Rotate", QPDFObjectHandle::newInteger(0));
-      if (!copy.hasKey("/CropBox") && pagesRoot.hasKey("/CropBox"))
-        copy.replaceKey("/CropBox", copy.getKey("/MediaBox"));
-      copied.emplace_back(copy, page);
-      newPages.push_back(copy);
-    }
-
-    // Forms: the new fields join the old ones, renamed where a name is taken.
-    std::map<std::string, std::string> catalogChanges;
-    QPDFAcroFormDocumentHelper fromForms(*from);
-    QPDFObjectHandle oldForm = catalog.getKey("/AcroForm");
-    QPDFObjectHandle form;
-    if (fromForms.hasAcroForm()) {
-      scratch.getRoot().replaceKey("/AcroForm", MirrorForm(scratch, w, oldForm));
-      QPDFAcroFormDocumentHelper forms(scratch);
-      (void)forms.getFormFields();
-      for (auto& [copy, page] : copied) forms.fixCopiedAnnotations(copy, page, fromForms);
-      QPDFObjectHandle need = from->getRoot().getKey("/AcroForm").getKey("/NeedAppearances");
-      if (need.isBool() && need.getBoolValue()) forms.setNeedAppearances(true);
-      form = scratch.getRoot().getKey("/AcroForm");
-    }
-
-    // The outline of the source follows the old one.
-    QPDFObjectHandle outlines = catalog.getKey("/Outlines");
-    const bool oldOutline = outlines.isDictionary();
-    if (oldOutline && !outlines.isIndirect()) throw NotIncremental{};
-    QPDFObjectHandle oldLast = oldOutline ? outlines.getKey("/Last") : QPDFObjectHandle::newNull();
-    const bool linkOutline = oldLast.isDictionary() && outlines.getKey("/First").isDictionary();
-    if (linkOutline && !oldLast.isIndirect()) throw NotIncremental{};
-    std::vector<QPDFObjectHandle> outlineTop = CopyOutlineTop(scratch, *from);
-    QPDFObjectHandle outlineRoot;
-    long long outlineCount = 0;
-    if (!outlineTop.empty()) {
-      outlineRoot = oldOutline ? w.Stand(outlines)
-                               : scratch.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines >>"));
-      for (auto& item : outlineTop) item.replaceKey("/Parent", outlineRoot);
-      if (linkOutline) outlineTop.front().replaceKey("/Prev", w.Stand(oldLast));
-      QPDFObjectHandle added = QPDFObjectHandle::newDictionary();
-      added.replaceKey("/First", outlineTop.front());
-      std::set<QPDFObjGen> counted;
-      outlineCount = Recount(added, true, 0, counted);
-      if (linkOutline) {
-        QPDFObjectHandle count = outlines.getKey("/Count");
-        if (count.isInteger() && count.getIntValue() >= 0) {
-          outlineCount += count.getIntValue();
-        } else {
-          std::set<QPDFObjGen> old;
-          outlineCount += Recount(outlines, true, 0, old);
-        }
-      }
-    }
-
-    // Named destinations: the merged file's are read only when the source
-    // brings some, and then written anew as new objects.
-    NamedDests dests;
-    std::set<std::pair<bool, std::string>> oldDests;
-    bool carried = false;
-    if (HasNamedDests(*from)) {
-      dests.Read(*merged);
-      dests.Each([&](bool byName, const std::string& key, QPDFObjectHandle) { oldDests.emplace(byName, key); });
-      carried = dests.Carry(scratch, *from, newPages, outlineTop);
-    }
-
-    // Damage found only while reading: the whole file is better rewritten.
-    if (merged->anyWarnings()) throw NotIncremental{};
-
-    // The merged file's objects that change, then the new objects they lead to.
-    std::string kids = pagesRoot.getKey("/Kids").unparseResolved();
-    kids.erase(kids.find_last_of(']'));
-    for (auto& page : newPages) kids += w.Ref(page) + " ";
-    kids += "]";
-    QPDFObjectHandle count = pagesRoot.getKey("/Count");
-    long long pages = (count.isInteger() ? count.getIntValue() : 0) + static_cast<long long>(newPages.size());
-    w.Object(pagesRoot.getObjectID(), pagesRoot.getGeneration(),
-             DictText(pagesRoot, {{"/Kids", kids}, {"/Count", std::to_string(pages)}}));
-
-    if (form.isInitialized()) {
-      if (oldForm.isDictionary() && oldForm.isIndirect()) w.ObjectAs(form, oldForm.getObjGen());
-      else catalogChanges["/AcroForm"] = w.Ref(form);
-    }
-
-    if (!outlineTop.empty()) {
-      if (oldOutline) {
-        std::map<std::string, std::string> changes{{"/Last", w.Ref(outlineTop.back())},
-                                                   {"/Count", std::to_string(outlineCount)}};
-        if (!linkOutline) changes["/First"] = w.Ref(outlineTop.front());
-        w.Object(outlines.getObjectID(), outlines.getGeneration(), DictText(outlines, changes));
-      } else {
-        outlineRoot.replaceKey("/First", outlineTop.front());
-        outlineRoot.replaceKey("/Last", outlineTop.back());
-        outlineRoot.replaceKey("/Count", QPDFObjectHandle::newInteger(outlineCount));
-        catalogChanges["/Outlines"] = w.Ref(outlineRoot);
-      }
-      if (linkOutline)
-        w.Object(oldLast.getObjectID(), oldLast.getGeneration(),
-                 DictText(oldLast, {{"/Next", w.Ref(outlineTop.front())}}));
-    }
-
-    if (carried) {
-      // One dictionary of the names, one flat name-tree leaf of the strings
-      // (in the byte order readers search by); an old name keeps its old
-      // value, a new one is written from the scratch document.
-      std::string names, strings;
-      dests.Each([&](bool byName, const std::string& key, QPDFObjectHandle value) {
-        std::string text = oldDests.count({byName, key}) ? value.unparse() : w.Text(value);
-        if (byName) names += NameText("/" + key) + " " + text + " ";
-        else strings += QPDFObjectHandle::newString(key).unparse() + " " + text + " ";
-      });
-      if (!names.empty()) {
-        long long id = w.Allocate();
-        w.Object(id, 0, "<<" + names + ">>");
-        catalogChanges["/Dests"] = std::to_string(id) + " 0 R";
-      }
-      if (!strings.empty()) {
-        long long leaf = w.Allocate();
-        w.Object(leaf, 0, "<< /Names [" + strings + "] >>");
-        long long id = w.Allocate();
-        w.Object(id, 0, DictText(KeyOf(catalog, "/Names"), {{"/Dests", std::to_string(leaf) + " 0 R"}}));
-        catalogChanges["/Names"] = std::to_string(id) + " 0 R";
-      }
-    }
-
-    w.Object(catalog.getObjectID(), catalog.getGeneration(), DictText(catalog, catalogChanges));
-    w.Drain();
-
-    std::string trailer = "/Root " + RefText(catalog.getObjGen()) + " /Prev " + std::to_string(previous) + " " +
-                          kAppendedMark + " true";
-    if (oldTrailer.hasKey("/Info")) trailer += " /Info " + oldTrailer.getKey("/Info").unparse();
-    if (oldTrailer.getKey("/ID").isArray()) trailer += " /ID " + oldTrailer.getKey("/ID").unparse();
-    const std::string update = "\n" + w.Finish(trailer);
-
-    WriteResult written = ReplaceFileAtomic(
-        path,
-        [&](int out) -> std::string {
-          off_t at = 0;
-          while (at < st.st_size) {
-            ssize_t n = ::copy_file_range(fd, &at, out, nullptr, static_cast<std::size_t>(st.st_size - at), 0);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-              char buf[65536];
-              ssize_t got = ::pread(fd, buf, std::min<off_t>(sizeof buf, st.st_size - at), at);
-              if (got <= 0) return std::string("read: ") + std::strerror(got < 0 ? errno : EIO);
-              if (!WriteAll(out, std::string_view(buf, static_cast<std::size_t>(got)))) return std::strerror(errno);
-              at += got;
-              continue;
-            }
-            if (n <= 0) return std::string("copy: ") + std::strerror(n < 0 ? errno : EIO);
-          }
-          if (!WriteAll(out, update)) return std::strerror(errno);
-          return {};
-        },
-        st.st_mode & 07777);
-    if (!written) return Fail(kCannotWrite, written.error);
-    return {};
-  } catch (NotIncremental&) {
+  } file{::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY)};
+  const int fd = file.fd;
+  if (fd < 0) {
     unsuitable = true;
     return {};
-  } catch (QPDFExc& e) {
-    return Fail(e.getErrorCode() == qpdf_e_password ? kPassword : kDamaged,
-                "Can't append " + source + " to " + path + ": " + e.getMessageDetail());
-  } catch (std::bad_alloc&) {
-    return Fail(kInternal, "Not enough memory to append " + source + ".");
-  } catch (std::exception& e) {
-    return Fail(kDamaged, "Can't append " + source + " to " + path + ": " + e.what());
   }
+  // One update at a time: another append to the same file waits here, and
+  // its size is taken once the wait is over.
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    unsuitable = true;
+    return {};
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_ino != link.st_ino || st.st_dev != link.st_dev || st.st_nlink != 1) {
+    unsuitable = true;
+    return {};
+  }
+  off_t size = st.st_size;
+  std::string why;
+  if (!DropUnfinishedUpdate(fd, size, why)) return Fail(kCannotWrite, "Can't append to " + path + ": " + why);
+  long long previous = 0;
+  const bool table = LastXref(fd, size, previous);
+
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Merged m;
+    if (attempt == 0 && table && LoadLastSection(fd, path, password, size, previous, m)) {
+      // read through the last section only
+    } else {
+      attempt = 1;
+      const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+      if (own < 0) return Fail(kCannotOpen, "Can't open " + path + ": " + std::strerror(errno));
+      Result r = LoadFrom(own, path, password, m.pdf, false);
+      if (!r) return r;
+    }
+    std::shared_ptr<QPDF> from;
+    Result r = Load(source, password, from);
+    if (!r) return r;
+    try {
+      if (!table) throw NotIncremental{};
+      auto [begin, end] = PageSpan(PageCount(*from), firstPage, lastPage);
+      if (begin >= end) return Fail(kNoPages, "The page range leaves no page of " + source + ".");
+      Update u = MakeUpdate(m, *from, begin, end, size, previous);
+      why = WriteUpdate(fd, size, std::move(u.body), u.xrefAt, previous);
+      if (!why.empty()) return Fail(kCannotWrite, "Can't append " + source + " to " + path + ": " + why);
+      return {};
+    } catch (NeedWholeFile&) {
+      continue;
+    } catch (NotIncremental&) {
+      unsuitable = true;
+      return {};
+    } catch (QPDFExc& e) {
+      return Fail(e.getErrorCode() == qpdf_e_password ? kPassword : kDamaged,
+                  "Can't append " + source + " to " + path + ": " + e.getMessageDetail());
+    } catch (std::bad_alloc&) {
+      return Fail(kInternal, "Not enough memory to append " + source + ".");
+    } catch (std::exception& e) {
+      return Fail(kDamaged, "Can't append " + source + " to " + path + ": " + e.what());
+    }
+  }
+  unsuitable = true;
+  return {};
 }
+
 
 }  // namespace tkr::pdf

@@ -78,19 +78,28 @@ int AddOutline(QPDF& pdf, int parentId, const std::string& title, int pageIndex,
 void AppendPages(QPDF& to, QPDF& from);
 
 // Appends the pages firstPage..lastPage of `source` (see PageSpan) to the PDF
-// file `path` as an incremental update: the copied objects, a new version of
-// the page tree root and of the catalog (and of the outline and form objects
-// that change), and a cross-reference section chained to the old one by
-// /Prev. The work is in proportion to the source, not to the merged file.
-// The old file is copied, the update appended to the copy and the copy renamed
-// over the old file, so a failure leaves the old file as it was.
+// file `path` as an incremental update written after its last byte: the
+// copied objects, a page tree node of their own, new versions of the few
+// small page tree nodes above it (and of the outline and form objects that
+// change), and a cross-reference stream chained to the old section by /Prev.
+// Objects other than streams go into one compressed object stream. Of the
+// merged file only the last cross-reference section is read, and what it
+// lists: its trailer, catalog, the right edge of its page tree and the
+// outline's root and last entry; the whole file is read only on its first
+// such update, or when the source brings form fields or named destinations.
+// So the cost and the bytes of an append follow the source, not the merged
+// file.
+// The file is valid at every moment: the update ends in a startxref that
+// leads to the old section until the rest is on disk, and only then to its
+// own. A kill or a crash can leave a finished or an unfinished update; every
+// reader reads the last finished one, and the next append cuts the
+// unfinished one off. A failure leaves the old file as it was. Updates of
+// one file wait for one another.
 // `unsuitable` is set, with nothing done, when the file cannot take such an
 // update (encrypted, its last cross-reference section not found, repaired
-// on loading, reached through a link, an outline or form field not stored
-// as an object of its own); the caller then rewrites it whole. Of the merged
-// file only what changes is read: its trailer, catalog, page tree root and
-// outline root, and its form and named destinations only when the source
-// brings some.
+// on loading, not writable in place, reached through a link or known by
+// other names, an outline or form field not stored as an object of its
+// own); the caller then rewrites it whole.
 Result AppendIncremental(const std::string& path, const std::string& source, const std::string& password,
                          int firstPage, int lastPage, bool& unsuitable);
 

@@ -68,8 +68,8 @@ void StartTraceIfAsked() {
   std::vector<std::string> tokens;
   bool debug = false;
   for (int i = 0; i < g_ArgCount; ++i) {
-    tokens.push_back(g_Args[i]);
-    if (std::string(g_Args[i]).rfind("-D", 0) == 0) debug = true;
+    tokens.push_back(g_Args[i].text);
+    if (g_Args[i].text.rfind("-D", 0) == 0) debug = true;
   }
   if (!debug) return;
   // The start has chosen the settings folder and read the general settings.
@@ -149,7 +149,7 @@ void Probe(tkr::MainDialog& dlg) {
   add("mtdisable", g_multiThreadingDisable);
   Log(flags);
   Log("argcount " + std::to_string(g_ArgCount));
-  for (int i = 0; i < g_ArgCount; ++i) Log("arg [" + std::string(g_Args[i]) + "]");
+  for (int i = 0; i < g_ArgCount; ++i) Log("arg [" + g_Args[i].text + "]");
   char cwd[4096];
   Log(std::string("cwd ") + (getcwd(cwd, sizeof cwd) ? cwd : "?"));
   int loaded = 0;

@@ -1,4 +1,3 @@
-#include <cstring>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,36 +51,47 @@ TEST(ArgumentTable, ArgvElementsBecomeTokensWithTheirBlank) {
   EXPECT_EQ(TokensFromArgv(static_cast<int>(ptrs.size()), ptrs.data()), tokens);
 }
 
-TEST(ArgumentTable, HoldsTheFirst255TokensWholeWhateverTheirLength) {
+TEST(ArgumentTable, KeepsEveryTokenWholeHoweverManyAndWhereItCameFrom) {
   AllocateArgumentTable();
   ASSERT_TRUE(ArgumentTableAllocated());
-  for (int i = 0; i < kMaxArgs; ++i) ASSERT_EQ(g_Args[i][kArgBufferSize - 1], 0);
-
-  std::string fits(511, 'a');
-  std::string atTheEdge(512, 'b');
-  std::string veryLong(5000, 'c');
-  EXPECT_TRUE(AppendArgument(fits));
-  EXPECT_TRUE(AppendArgument(atTheEdge));
-  EXPECT_TRUE(AppendArgument(veryLong));
-  EXPECT_EQ(g_ArgCount, 3);
-  EXPECT_EQ(Argument(0), fits);
-  EXPECT_EQ(g_Args[0][511], '\0');
-  EXPECT_EQ(Argument(1), atTheEdge);
-  EXPECT_EQ(Argument(2), veryLong);
-  EXPECT_EQ(std::strlen(g_Args[2]), 5000u);
-  for (int i = 3; i < 300; ++i) AppendArgument("t" + std::to_string(i) + " ");
-  EXPECT_EQ(g_ArgCount, 255);
-  EXPECT_EQ(Argument(254), "t254 ");
-  EXPECT_EQ(Argument(255), "");
-  EXPECT_EQ(LastArgumentOverflow().tooMany, 45);
-  // A table built again starts with short slots and takes long tokens again.
+  EXPECT_EQ(g_ArgCount, 0);
+  const std::string veryLong(5000, 'c');
+  AppendArgvArgument("TarnwickRovadididi");
+  AppendArgvArgument(veryLong);
+  AppendArgument("\"a b.pdf\" ");
+  // An argument as given keeps every byte; the table adds its blank.
+  AppendArgvArgument("q\"uote \"x\", $(id);\\\n.ps ");
+  for (int i = 4; i < 10000; ++i) AppendArgvArgument("t" + std::to_string(i));
+  ASSERT_EQ(g_ArgCount, 10000);
+  ASSERT_EQ(g_Args.size(), 10000u);
+  EXPECT_EQ(Argument(0), "TarnwickRovadididi ");
+  EXPECT_EQ(Argument(1), veryLong + " ");
+  EXPECT_EQ(Argument(2), "\"a b.pdf\" ");
+  EXPECT_EQ(Argument(3), "q\"uote \"x\", $(id);\\\n.ps  ");
+  EXPECT_EQ(Argument(9999), "t9999 ");
+  EXPECT_EQ(Argument(10000), "");
+  EXPECT_EQ(Argument(-1), "");
+  EXPECT_TRUE(ArgumentAsGiven(1));
+  EXPECT_FALSE(ArgumentAsGiven(2));
+  EXPECT_TRUE(ArgumentAsGiven(9999));
+  EXPECT_FALSE(ArgumentAsGiven(10000));
+  const std::vector<ArgumentToken> tokens = ArgumentTokens();
+  ASSERT_EQ(tokens.size(), 10000u);
+  EXPECT_EQ(tokens[5000].text, "t5000 ");
+  EXPECT_TRUE(tokens[5000].AsGiven());
+  // A NUL byte ends a token, as it would end the C string the system sees.
+  AppendArgument(std::string("a\0b ", 4));
+  EXPECT_EQ(Argument(10000), "a");
+  // A table built again starts empty.
   AllocateArgumentTable();
-  EXPECT_TRUE(AppendArgument(veryLong));
-  EXPECT_EQ(Argument(0), veryLong);
+  EXPECT_EQ(g_ArgCount, 0);
+  AppendArgvArgument(veryLong);
+  EXPECT_EQ(Argument(0), veryLong + " ");
 
   FreeArgumentTable();
   EXPECT_FALSE(ArgumentTableAllocated());
   EXPECT_EQ(g_ArgCount, 0);
+  EXPECT_EQ(Argument(0), "");
 }
 
 TEST(WorkerExitCode, FormedFromThePrintErrorGlobals) {

@@ -65,6 +65,14 @@ class CommandLine : public test::IsolatedTest {
     for (const auto& a : args) AppendArgument(a + " ");
     RunCommandLine(*dlg_);
   }
+  // The same with the elements of an argument vector, as the process entry
+  // stores them: every byte as given.
+  void RunAsGiven(const std::vector<std::string>& args) {
+    AllocateArgumentTable();
+    AppendArgvArgument("TarnwickRovadididi");
+    for (const auto& a : args) AppendArgvArgument(a);
+    RunCommandLine(*dlg_);
+  }
   const std::vector<test::RecordingFileList::Inserted>& Rows() { return built_.fileList->inserted; }
   bool Called(const std::string& call) { return std::find(calls_.begin(), calls_.end(), call) != calls_.end(); }
   int CountCalls(const std::string& call) { return static_cast<int>(std::count(calls_.begin(), calls_.end(), call)); }
@@ -140,6 +148,76 @@ TEST_F(CommandLine, ValuesApplyOnlyFromWhereTheyStandAndNamesArriveWhole) {
   EXPECT_EQ(Rows()[1].columns.priority, "5");
   EXPECT_EQ(Rows()[1].selected, 0);
   EXPECT_EQ(Rows()[2].path, longName);  // not cut
+}
+
+// An argument of the program's own argument vector is one value, every byte
+// of it: quotes, commas, ";", "$(...)", backslashes, line breaks and blanks
+// at its ends are part of a file name and of an option's value. The same
+// quotes in a token of a split text group the value and are taken off.
+TEST_F(CommandLine, ArgumentsAsGivenKeepEveryByteOfNamesAndValues) {
+  using Row = test::RecordingFileList::Inserted;
+  const std::vector<std::string> names = {
+      "/in/q\"uote.ps", "/in/a, \"b\".ps", "/in/semi;colon.ps", "/in/$(touch x).ps", "./-r.ps",
+      "/in/back\\slash.ps", "/in/new\nline.ps", " /in/blank at both ends.ps ", "\"/in/quoted.ps\""};
+  RunAsGiven(names);
+  std::vector<std::string> paths;
+  for (const Row& r : Rows()) {
+    paths.push_back(r.path);
+    EXPECT_TRUE(r.columns.namedFile) << r.path;
+  }
+  EXPECT_EQ(paths, names);
+
+  struct Case {
+    std::string option;
+    std::function<std::string(const Row&)> field;
+    std::string expected;
+  };
+  const std::string value = " /out/\"done\", x;$(id)\\\n ";
+  const std::vector<Case> cases = {
+      {"-M" + value, [](const Row& r) { return r.columns.moveTo; }, value},
+      {"-0" + value, [](const Row& r) { return r.columns.moveToOnError; }, value},
+      {"-b\"p1\",p2 ", [](const Row& r) { return r.columns.balancedPrinters; }, "\"p1\",p2 "},
+      {"-k" + value, [](const Row& r) { return r.columns.extraOptions; }, value},
+      {"-z" + value, [](const Row& r) { return r.columns.zipOptions; }, value},
+      {"-@" + value, [](const Row& r) { return r.columns.colorOptions; }, value},
+      {"-*" + value, [](const Row& r) { return r.columns.pdfPrintOptions; }, value},
+      {"-y" + value, [](const Row& r) { return r.columns.profiling; }, value},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    TearDown();
+    SetUp();
+    RunAsGiven({c.option, "a.pdf"});
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(c.field(Rows()[0]), c.expected);
+  }
+  // The printer is named by the value whole.
+  TearDown();
+  SetUp();
+  RunAsGiven({"-Pq\"ueue", "a.pdf"});
+  EXPECT_EQ(dlg_->m_strCommandLinePrinter, "q\"ueue");
+  // The same tokens from a split text lose the quotes that group them.
+  TearDown();
+  SetUp();
+  Run({"\"/in/quoted.ps\"", "-M\" /done \""});
+  ASSERT_EQ(Rows().size(), 1u);
+  EXPECT_EQ(Rows()[0].path, "/in/quoted.ps");
+}
+
+// A print worker's argument vector carries its row's values as given, as the
+// print engine builds it.
+TEST_F(CommandLine, APrintWorkerReadsItsRowsValuesAsGiven) {
+  g_PrintWorkerMode = 1;
+  RunAsGiven({"-s", "-S", "-W2", "-u-1", "-Prawq", "-M/out/\"done\"", "-A\"none\"", "-Rpdf\"\"", "-b", "-$7",
+              "-J1", "-0/err", "-k", "-y", "-z", "-@", "/in/a, \"b\"\n.ps", "-p"});
+  ASSERT_EQ(Rows().size(), 1u);
+  EXPECT_EQ(Rows()[0].path, "/in/a, \"b\"\n.ps");
+  EXPECT_EQ(Rows()[0].columns.moveTo, "/out/\"done\"");
+  EXPECT_EQ(Rows()[0].columns.printerUsed, "rawq");
+  EXPECT_EQ(Rows()[0].columns.moveToOnError, "/err");
+  EXPECT_EQ(Rows()[0].columns.priority, "7");
+  EXPECT_EQ(Rows()[0].columns.addonParameters, "");
+  EXPECT_TRUE(Called("ManualPrint"));
 }
 
 TEST_F(CommandLine, JobFilesGoToTheJobLoader) {

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "app/commandline/registry_handover.h"
 #include "platform/registry/registry_store.h"
+#include "platform/secrets/secrets.h"
 #include "tests/app/probe_support.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/private_cups.h"
@@ -106,6 +108,16 @@ class PrintEntry : public CommandLineEntry {
   std::string SettingsText(const std::string& name) {
     std::string path = env().Root() + "/config/TarnwickRovadididi/" + name;
     return fs::exists(path) ? ReadFile(path) : std::string();
+  }
+  // What the runs left in the program's private work folder.
+  std::vector<std::string> LeftInWorkFolder() {
+    const std::string work = env().Runtime() + "/TarnwickRovadididi";
+    std::vector<std::string> left;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(work, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+      left.push_back(fs::relative(it->path(), work).string());
+    return left;
   }
   static int Count(const std::string& text, const std::string& part) {
     int n = 0;
@@ -205,6 +217,7 @@ TEST_F(PrintEntry, TheExitCodeTellsHowTheRunEnded) {
       for (const std::string& name : c.notRan) EXPECT_FALSE(fs::exists(env().Path(name + ".ran"))) << name;
     }
   }
+  EXPECT_EQ(LeftInWorkFolder(), std::vector<std::string>{});
   const std::string lpoptions = env().Home() + "/.cups/lpoptions";
   const std::string options = fs::exists(lpoptions) ? ReadFile(lpoptions) : std::string();
   for (const char* pinned : {"orientation-requested", "scaling", "sides", "media", "copies"})
@@ -242,6 +255,134 @@ TEST_F(PrintEntry, EachRowIsMovedByTheProcessThatPrintedItWithItsMoveLogLine) {
   }
   EXPECT_EQ(cups.Listener().Jobs().size(), files.size());
   EXPECT_FALSE(fs::exists(Folder("elsewhere") + "/x"));
+}
+
+// A list that names itself, a cycle of two lists, and a job with an empty
+// row line, each given on the command line: nothing crashes, every document
+// the lists name prints once, a row that leads back to its own list fails
+// with its reason in error.log and ends the run with the failed-rows code,
+// and the working folder's other files do not print. In the default mode
+// with print workers and in one process alike.
+TEST_F(PrintEntry, ListsThatLeadBackToThemselvesOrHoldAnEmptyLinePrintOnlyWhatTheyName) {
+  PrivateCups cups(env());
+  ASSERT_TRUE(cups.Start());
+  ASSERT_TRUE(cups.AddRawQueue());
+  const std::string work = Folder("elsewhere");
+  auto document = [](const std::string& name) {
+    return "%!PS-Adobe-3.0\n%%Title: " + name + "\n%%Pages: 1\n/Helvetica findfont 12 scalefont setfont\n"
+           "72 720 moveto (" + name + ") show showpage\n%%EOF\n";
+  };
+  // The working folder's own files: a list read as the working folder would print them.
+  const std::string stray = document("stray");
+  WriteFile(work + "/stray.ps", stray);
+  const std::string header = "\r\r\n\r\r\n\r\r\n\r\r\n";
+  auto aobRow = [](const std::string& name) { return "Yes ;" + name + " ; ; ;\r\r\n"; };
+  struct Case {
+    const char* what;
+    std::string list;                          // given on the command line, in the working folder
+    std::map<std::string, std::string> files;  // written before the run, relative to the working folder
+    std::vector<std::string> printed;          // the documents, each printed once
+    std::vector<std::string> refused;          // the list files named again, in error.log
+  };
+  const std::string d1 = "-one \"q\" $(x) back\\slash.ps", d2 = "two 'q'.ps";
+  const std::vector<Case> cases = {
+      {"an add-on job naming itself", "self.aob",
+       {{"self.aob", header + aobRow(work + "/" + d1) + aobRow(work + "/self.aob") + aobRow(work + "/" + d2)}},
+       {d1, d2}, {"self.aob"}},
+      {"two add-on jobs naming each other", "a.aob",
+       {{"a.aob", header + aobRow(work + "/" + d1) + aobRow(work + "/lists/b.aob")},
+        {"lists/b.aob", header + aobRow(work + "/" + d2) + aobRow(work + "/a.aob")}},
+       {d1, d2}, {"a.aob"}},
+      {"two jobs naming each other", "a.job",
+       {{"a.job", header + work + "/" + d1 + "\r\r\n" + work + "/lists/b.job\r\r\n"},
+        {"lists/b.job", header + work + "/" + d2 + "\r\r\n" + work + "/a.job\r\r\n"}},
+       {d1, d2}, {"a.job"}},
+      {"a job with an empty row line", "hole.job", {{"hole.job", header + d1 + "\r\r\n\r\r\n~\r\r\n" + d2 + "\r\r\n"}},
+       {d1, d2}, {}},
+  };
+  const std::string settings = env().Root() + "/config/TarnwickRovadididi/";
+  fs::create_directories(settings);
+  for (const char* mode : {"", "RUVODEVOZEDARORORUVIDEDIROZAZOZ\r\n"}) {
+    WriteFile(settings + "general_setup.ini", std::string("ERRORLOG\r\n") + mode);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (*mode ? " in one process" : " with print workers"));
+      fs::remove(settings + "error.log");
+      const std::size_t before = cups.Listener().JobCount();
+      std::map<std::string, std::string> documents = {{"stray.ps", stray}};
+      for (const std::string& name : c.printed) {
+        documents[name] = document(name);
+        WriteFile(work + "/" + name, documents[name]);
+      }
+      for (const auto& [name, bytes] : c.files) WriteFile(work + "/" + name, bytes);
+
+      auto run = RunMain({"-F", "-Prawq", c.list, "-p", "-q"});
+      ASSERT_FALSE(run.timedOut) << "the program did not end by itself";
+      // A refused row is a failed row: the run does not end clean.
+      EXPECT_EQ(run.exitCode, c.refused.empty() ? 1 : 2) << run.out;
+      ASSERT_TRUE(cups.Listener().WaitForJobs(before + c.printed.size())) << run.out;
+      std::this_thread::sleep_for(std::chrono::seconds(2));  // room for a job that should not come
+      std::map<std::string, int> seen;
+      const std::vector<std::string> jobs = cups.Listener().Jobs();
+      for (auto job = jobs.begin() + static_cast<std::ptrdiff_t>(before); job != jobs.end(); ++job) {
+        auto it = std::find_if(documents.begin(), documents.end(), [&](const auto& d) { return d.second == *job; });
+        seen[it == documents.end() ? "<unknown job>" : it->first]++;
+      }
+      std::map<std::string, int> expected;
+      for (const std::string& name : c.printed) expected[name] = 1;
+      EXPECT_EQ(seen, expected);
+      const std::string errors = SettingsText("error.log");
+      for (const std::string& list : c.refused) {
+        EXPECT_EQ(Count(errors, work + "/" + list + " "), 1) << errors;
+        EXPECT_EQ(Count(errors, "List file names itself, directly or through the lists it names; not read again"), 1)
+            << errors;
+      }
+      if (c.refused.empty()) {
+        EXPECT_EQ(errors.find("List file"), std::string::npos) << errors;
+      }
+      EXPECT_EQ(Count(SettingsText("print.log"), "stray.ps"), 0);
+    }
+  }
+}
+
+// The settings folder named with "-V" is the one every process of the run
+// reads: an encrypted PDF prints with the open password kept in that folder's
+// PDF print settings, whether a print worker prints it or the program itself,
+// and the run's logs are that folder's. Nothing of the run stays in the
+// private work folder.
+TEST_F(PrintEntry, PrintWorkersReadTheSettingsFolderGivenWithDashV) {
+  PrivateCups cups(env());
+  ASSERT_TRUE(cups.Start());
+  ASSERT_TRUE(cups.AddRawQueue());
+  const std::string docs = Folder("docs");
+  const std::string settings = Folder("run settings $(x) -q") + "/";
+  // No double quote in the name: the command line's reading of file names
+  // is not what this test is about.
+  const std::string locked = docs + "/-locked 'q' \\ $(touch x).pdf";
+  auto encrypt = RunProgram({"qpdf", "--encrypt", "open-secret", "owner-secret", "256", "--",
+                             SourceDir() + "/samples/batch/01-welcome.pdf", locked});
+  ASSERT_EQ(encrypt.exitCode, 0) << encrypt.err;
+  auto stored = tkr::secrets::ProtectSecret("open-secret");
+  ASSERT_TRUE(stored.ok) << stored.error;
+  WriteFile(settings + "pdfprintsettings.ini", "USEOPENPASSWORD;" + stored.value + "\r\n");
+
+  std::size_t jobs = 0;
+  for (const char* mode : {"", "RUVODEVOZEDARORORUVIDEDIROZAZOZ\r\n"}) {
+    SCOPED_TRACE(*mode ? "in one process" : "with print workers");
+    WriteFile(settings + "general_setup.ini", mode);
+    fs::remove(settings + "print.log");
+    auto run = RunMain({"-F", "-V" + settings, "-Prawq", locked, "-p", "-q"});
+    ASSERT_FALSE(run.timedOut) << "the program did not end by itself";
+    const std::string errors = fs::exists(settings + "error.log") ? ReadFile(settings + "error.log") : "";
+    EXPECT_EQ(run.exitCode, 1) << run.out << errors;
+    ASSERT_TRUE(cups.Listener().WaitForJobs(++jobs)) << errors;
+    const std::string printLog = fs::exists(settings + "print.log") ? ReadFile(settings + "print.log") : "";
+    EXPECT_EQ(Count(printLog, locked + " "), 1) << printLog;
+    EXPECT_EQ(errors.find("password"), std::string::npos) << errors;
+  }
+  EXPECT_EQ(cups.Listener().JobCount(), jobs);
+  EXPECT_EQ(SettingsText("print.log"), "");
+  EXPECT_FALSE(fs::exists(Folder("elsewhere") + "/x"));
+  EXPECT_EQ(LeftInWorkFolder(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 
 #include "app/commandline/registry_handover.h"
 #include "tests/support/isolated_env.h"
@@ -56,6 +57,28 @@ TEST_F(Handover, FilesArriveAbsoluteWithTheSendersOptionAndLeaveTheKey) {
   EXPECT_EQ(ValueNames(), std::vector<std::string>{"NoOfFiles"});  // only the count stays
   EXPECT_TRUE(Take(&result).empty());
   EXPECT_EQ(result, 0);
+}
+
+// A start's own arguments go over as given: a quote, comma, ";" or line
+// break in a name arrives with the name.
+TEST_F(Handover, ArgumentsAsGivenArriveWithEveryByteOfTheirNames) {
+  const std::vector<std::string> names = {"q\"uote.ps", "a, \"b\".ps", "semi;colon.ps", "new\nline.ps",
+                                          "\"quoted\".ps", "ends in a blank.ps "};
+  std::vector<ArgumentToken> tokens = {{"prog ", ArgumentOrigin::kArgv}, {"-f ", ArgumentOrigin::kArgv}};
+  for (const std::string& n : names) tokens.push_back({n + " ", ArgumentOrigin::kArgv});
+  tokens.push_back({"-o3 ", ArgumentOrigin::kArgv});
+  RegistryStore store(StorePath());
+  auto sent = handover::SendFiles(store, tokens, "/from/here");
+  ASSERT_TRUE(sent.ok) << sent.error;
+  EXPECT_EQ(sent.files, static_cast<int>(names.size()));
+  std::multiset<std::string> got;
+  for (const auto& f : Take()) {
+    got.insert(f.path);
+    EXPECT_EQ(f.params, "-o3 ");
+  }
+  std::multiset<std::string> expected;
+  for (const std::string& n : names) expected.insert("/from/here/" + n);
+  EXPECT_EQ(got, expected);
 }
 
 TEST_F(Handover, NoFilesWritesOnlyTheCountAndBlankNamesAreDropped) {

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "monitor/profiles/monitor_profiles.h"
+#include "platform/secrets/secrets.h"
 #include "tests/app/probe_support.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/other_user.h"
@@ -70,6 +71,24 @@ std::string ReadLink(const std::string& path) {
   std::error_code ec;
   auto target = fs::read_symlink(path, ec);
   return ec ? std::string() : target.string();
+}
+
+// What the program's own private work folder holds: every entry, folders
+// included, relative to it.
+std::set<std::string> LeftInWorkFolder(const std::string& runtime) {
+  std::set<std::string> left;
+  const std::string folder = runtime + "/TarnwickRovadididi";
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    left.insert(fs::relative(it->path(), folder).string());
+  return left;
+}
+
+std::string Listed(const std::set<std::string>& names) {
+  std::string text;
+  for (const auto& n : names) text += "  " + n + "\n";
+  return text;
 }
 
 class MonitorEntry : public IsolatedTest {
@@ -151,10 +170,11 @@ class MonitorEntry : public IsolatedTest {
     return pids;
   }
 
-  void StartProgram(Child& child) {
+  void StartProgram(Child& child, const std::vector<std::string>& more = {}) {
     tkr::process::SpawnRequest r;
     r.executable = BinaryDir() + "/bin/TarnwickRovadididi";
     r.argv = {r.executable, "-FS"};
+    r.argv.insert(r.argv.end(), more.begin(), more.end());
     r.workingFolder = Folder("elsewhere");
     r.kind = tkr::process::ChildKind::OwnWorker;
     std::string error;
@@ -164,13 +184,17 @@ class MonitorEntry : public IsolatedTest {
 
   // The close request (SIGTERM) takes the program's orderly close; it ends
   // with the workers it started.
-  void StopInOrder(Child& child) {
+  void StopInOrder(Child& child, const std::string& settingsFolder = {}) {
     ASSERT_EQ(::kill(child.Pid(), SIGTERM), 0);
     auto end = WaitWithin(child, kCloseLimitSeconds);
     EXPECT_EQ(end.state, State::Exited) << end.detail;
     EXPECT_TRUE(WaitUntil([&] { return ProgramProcesses().empty(); }, 60s))
         << ProgramProcesses().size() << " processes of the program still run after its close";
-    EXPECT_NE(Log("tkv.log").find("Closed Tarnwick"), std::string::npos) << Log("tkv.log");
+    const std::string appLog = (settingsFolder.empty() ? SettingsFolder() : settingsFolder) + "tkv.log";
+    const std::string text = fs::exists(appLog) ? ReadFile(appLog) : std::string();
+    EXPECT_NE(text.find("Closed Tarnwick"), std::string::npos) << text;
+    // Nothing of the run stays in the program's private work folder.
+    EXPECT_TRUE(LeftInWorkFolder(env().Runtime()).empty()) << Listed(LeftInWorkFolder(env().Runtime()));
   }
 
   // A crash of the whole program: every one of its processes at once.
@@ -657,6 +681,77 @@ TEST_P(MonitorEntrySeparator, ThePageBeforeABatchComesOncePerProfileAndAFailedPa
 INSTANTIATE_TEST_SUITE_P(Modes, MonitorEntrySeparator, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "MonitorWorkers" : "OneProcess"; });
 
+// ---------------------------------------------------------------- lists that lead back to themselves
+
+// List files dropped into a watched folder: an add-on job that names itself,
+// two add-on jobs that name each other, two jobs that name each other, and a
+// job with an empty row line. Nothing crashes, every document they name
+// prints once, each row that leads back to its own list fails with its
+// reason in error.log, and no other file of the folder prints. The documents
+// lie in a folder below the watched one, which the profile does not scan.
+// With monitor workers (true), or in one process.
+class MonitorNestedLists : public MonitorEntry, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MonitorNestedLists, ListsThatLeadBackToThemselvesOrHoldAnEmptyLinePrintOnlyWhatTheyName) {
+  const std::string in = Folder("in"), docs = Folder("in/docs"), lists = Folder("in/lists");
+  const std::string printed = Folder("printed");
+  WriteSetup({Profile(in, printed)});
+  const std::string general = std::string("ERRORLOG\r\n") + (GetParam() ? "" : "RUVODEVOZEDARORORUVIDEDIROZAZOZ\r\n");
+  WriteFile(SettingsFolder() + "general_setup.ini", general);
+
+  std::map<std::string, std::string> documents;
+  auto doc = [&](const std::string& name) {
+    documents[name] = Document(name);
+    WriteFile(docs + "/" + name, documents[name]);
+    return docs + "/" + name;
+  };
+  const std::string unlisted = doc("unlisted.ps");
+  documents.erase("unlisted.ps");
+  const std::string header = "\r\r\n\r\r\n\r\r\n\r\r\n";
+  // An add-on job row: selected, the file, and the folder it moves to once printed.
+  auto aobRow = [&](const std::string& name) { return "Yes ;" + name + " ; ; ;" + printed + " ;\r\r\n"; };
+  const std::string self = in + "/self \"q\" $(x).aob", a = in + "/a.aob", b = lists + "/b.aob";
+  const std::string aJob = in + "/a.job", bJob = lists + "/b.job", hole = in + "/-hole 'q'.job";
+  // The lists lead back through files the profile does not watch, so each
+  // cycle is met once per reading of the watched list.
+  std::map<std::string, std::string> files = {
+      {self, header + aobRow(doc("-self \"q\" $(x).ps")) + aobRow(self) + aobRow(doc("self two.ps"))},
+      {a, header + aobRow(doc("a back\\slash.ps")) + aobRow(b)},
+      {b, header + aobRow(doc("b.ps")) + aobRow(a)},
+      {aJob, header + doc("a job.ps") + "\r\r\n" + bJob + "\r\r\n"},
+      {bJob, header + doc("b job.ps") + "\r\r\n" + aJob + "\r\r\n"},
+      {hole, header + doc("hole one.ps") + "\r\r\n\r\r\n~\r\r\n" + doc("hole two.ps") + "\r\r\n"},
+  };
+  for (const auto& [path, bytes] : files)
+    if (path.rfind(lists, 0) == 0) WriteFile(path, bytes);
+  Child program;
+  ASSERT_NO_FATAL_FAILURE(StartProgram(program));
+  for (const auto& [path, bytes] : files)
+    if (path.rfind(lists, 0) != 0) WriteFile(path, bytes);
+
+  EXPECT_TRUE(WaitUntil([&] { return NamesIn(printed).size() == documents.size(); }, kPrintLimit))
+      << NamesIn(printed).size() << " of " << documents.size() << " moved\n" << Log("error.log");
+  ASSERT_TRUE(cups_.Listener().WaitForJobs(documents.size(), 60s));
+  std::this_thread::sleep_for(6s);  // more passes over what is left
+
+  std::map<std::string, int> expected;
+  for (const auto& [name, bytes] : documents) expected[name] = 1;
+  EXPECT_EQ(JobsPerDocument(documents), expected);
+  EXPECT_TRUE(fs::exists(unlisted));
+  EXPECT_EQ(Count(Log("print.log"), "unlisted.ps"), 0);
+  const std::string errors = Log("error.log");
+  for (const std::string& list : {self, a, aJob}) EXPECT_GE(Count(errors, list + " "), 1) << list << "\n" << errors;
+  // No other line: the empty row line and the documents failed nothing.
+  for (const std::string& line : ReadLines(SettingsFolder() + "error.log"))
+    EXPECT_NE(line.find("List file names itself, directly or through the lists it names; not read again"),
+              std::string::npos)
+        << line;
+  StopInOrder(program);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MonitorNestedLists, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "MonitorWorkers" : "OneProcess"; });
+
 // A profile a user adds to setup.ini while the program runs is still there
 // after the close, which keeps the newer file and says so.
 TEST_F(MonitorEntry, AProfileAddedByHandWhileItRunsSurvivesTheClose) {
@@ -785,6 +880,158 @@ TEST_F(MonitorEntry, ScheduledEntriesPrintTheirJobFilesOnceEach) {
   EXPECT_EQ(smtp.Messages().size(), 2u);
   StopInOrder(program);
 }
+
+// ---------------------------------------------------------------- the logs across monitor workers
+
+// "Empty print.log at start-up" belongs to the program's start: the monitor
+// workers of every pass, and the print workers they start, keep what earlier
+// passes logged. Four folders, one monitor worker each (the default), take
+// five rounds of files; print.log names every printed file once at the end,
+// and a file dropped again after it was printed stays unprinted because the
+// print-log check still finds it. With monitor workers (true) or in one
+// process.
+class MonitorEntryLogs : public MonitorEntry, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MonitorEntryLogs, EmptyingPrintLogAtStartKeepsEveryPassLineAndTheCheckHolds) {
+  const std::string printed = Folder("printed");
+  std::vector<std::string> folders;
+  std::vector<ProfileValues> profiles;
+  for (int p = 0; p < 4; ++p) {
+    folders.push_back(Folder("in" + std::to_string(p)));
+    ProfileValues profile = Profile(folders.back(), printed + "/" + std::to_string(p), true);
+    fs::create_directories(printed + "/" + std::to_string(p));
+    profiles.push_back(profile);
+  }
+  WriteSetup(profiles);
+  WriteFile(SettingsFolder() + "general_setup.ini",
+            std::string("CLEARPRINTLOG\r\nCLEARMOVELOG\r\nCLEARERRORLOG\r\nCLEARTKRLOG\r\n") +
+                (GetParam() ? "" : "RUVODEVOZEDARORORUVIDEDIROZAZOZ\r\n"));
+  // Lines a worker must not take away: the main program empties the logs
+  // once, at its start, before any of these files arrive.
+  Child program;
+  ASSERT_NO_FATAL_FAILURE(StartProgram(program));
+
+  const std::vector<std::string> shapes = {"plain %d-%d.ps", "-lead %d-%d.ps", "q\"uote %d-%d.ps",
+                                           "back\\slash %d-%d.ps", "$(touch x) %d-%d.ps"};
+  std::map<std::string, std::string> documents;  // path in its folder -> bytes
+  std::size_t expected = 0;
+  for (int round = 0; round < 5; ++round) {
+    for (int p = 0; p < 4; ++p) {
+      char name[64];
+      std::snprintf(name, sizeof name, shapes[round].c_str(), round, p);
+      const std::string path = folders[p] + "/" + name;
+      documents[path] = Document(name);
+      WriteFile(path, documents[path]);
+    }
+    expected += 4;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          std::size_t moved = 0;
+          for (int p = 0; p < 4; ++p) moved += NamesIn(printed + "/" + std::to_string(p)).size();
+          return moved == expected;
+        },
+        kPrintLimit))
+        << "round " << round << "\n" << Log("error.log");
+  }
+  ASSERT_TRUE(cups_.Listener().WaitForJobs(documents.size(), 60s));
+  // A print worker moves its file; the process that started it logs the row
+  // once it has read the worker's end.
+  auto allLogged = [&] {
+    const std::string text = Log("print.log");
+    return std::all_of(documents.begin(), documents.end(),
+                       [&](const auto& d) { return Count(text, d.first + " ") >= 1; });
+  };
+  EXPECT_TRUE(WaitUntil(allLogged, 60s));
+
+  const std::string printLog = Log("print.log");
+  for (const auto& [path, bytes] : documents) EXPECT_EQ(Count(printLog, path + " "), 1) << path << "\n" << printLog;
+  const std::string moveLog = Log("move.log");
+  for (const auto& [path, bytes] : documents) EXPECT_EQ(Count(moveLog, path + " "), 1) << path;
+
+  // The first round's files come back as they were printed (same file, same
+  // dates): print.log holds them, so they stay.
+  std::vector<std::string> again;
+  for (int p = 0; p < 4; ++p) {
+    char name[64];
+    std::snprintf(name, sizeof name, shapes[0].c_str(), 0, p);
+    again.push_back(folders[p] + "/" + name);
+    const std::string moved = printed + "/" + std::to_string(p) + "/" + name;
+    ASSERT_EQ(::rename(moved.c_str(), again.back().c_str()), 0) << moved;
+  }
+  // Several walks of every folder: MONITORSECS is 2.
+  std::this_thread::sleep_for(15s);
+  for (const std::string& path : again) EXPECT_TRUE(fs::exists(path)) << path;
+  EXPECT_EQ(cups_.Listener().JobCount(), documents.size());
+  EXPECT_EQ(Log("print.log"), printLog);
+  StopInOrder(program);
+  EXPECT_FALSE(fs::exists(Folder("elsewhere") + "/x"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MonitorEntryLogs, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "MonitorWorkers" : "OneProcess"; });
+
+// ---------------------------------------------------------------- what a worker reads
+
+// The program runs on the settings folder named with "-V": its monitor
+// workers read their profiles there, and the print workers those start read
+// its PDF print settings. A profile's own PDF print settings file (the row's
+// "PDF Print Options (monitor)") opens an encrypted PDF whose password the
+// folder's general PDF print settings do not know; a second profile without
+// one prints with the folder's password. With monitor and print workers
+// (true) or in one process.
+class MonitorEntryReads : public MonitorEntry, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MonitorEntryReads, WorkersReadTheDashVFolderAndTheRowsOwnPdfPrintSettings) {
+  const std::string settings = Folder("run settings $(x) -q") + "/";
+  const std::string in = Folder("in"), in2 = Folder("in2"), printed = Folder("printed"), staging = Folder("staging");
+  auto protect = [](const std::string& password) {
+    auto stored = tkr::secrets::ProtectSecret(password);
+    EXPECT_TRUE(stored.ok) << stored.error;
+    return stored.value;
+  };
+  // The row's file knows one password, the folder's settings another.
+  const std::string pfs = Folder("pfs") + "/-own \"q\" $(x).pfs";
+  WriteFile(pfs, "USEOPENPASSWORD;" + protect("row-secret") + "\r\n");
+  WriteFile(settings + "pdfprintsettings.ini", "USEOPENPASSWORD;" + protect("folder-secret") + "\r\n");
+  ProfileValues own = Profile(in, printed), general = Profile(in2, printed);
+  own[ProfileKey::PDFPRINTSETTINGS] = pfs;
+  WriteSetup({own, general});
+  fs::rename(SettingsFolder() + "setup.ini", settings + "setup.ini");
+  if (!GetParam()) WriteFile(settings + "general_setup.ini", "RUVODEVOZEDARORORUVIDEDIROZAZOZ\r\n");
+
+  const std::string plain = SourceDir() + "/samples/batch/01-welcome.pdf";
+  const std::string ownName = "-row \"q\" $(x).pdf", generalName = "folder \\ 'q'.pdf";
+  auto encrypt = [&](const std::string& password, const std::string& to) {
+    auto r = RunProgram({"qpdf", "--encrypt", password, "owner-" + password, "256", "--", plain, to});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  };
+  encrypt("row-secret", staging + "/" + ownName);
+  encrypt("folder-secret", staging + "/" + generalName);
+  Child program;
+  ASSERT_NO_FATAL_FAILURE(StartProgram(program, {"-V" + settings}));
+  ASSERT_EQ(::rename((staging + "/" + ownName).c_str(), (in + "/" + ownName).c_str()), 0);
+  ASSERT_EQ(::rename((staging + "/" + generalName).c_str(), (in2 + "/" + generalName).c_str()), 0);
+
+  auto log = [&](const std::string& name) {
+    return fs::exists(settings + name) ? ReadFile(settings + name) : std::string();
+  };
+  EXPECT_TRUE(WaitUntil([&] { return NamesIn(printed).size() == 2; }, kPrintLimit))
+      << NamesIn(printed).size() << " moved\n" << log("error.log");
+  ASSERT_TRUE(cups_.Listener().WaitForJobs(2, 60s)) << log("error.log");
+  EXPECT_TRUE(WaitUntil([&] { return Count(log("print.log"), ".pdf ") == 2; }, 60s)) << log("print.log");
+  StopInOrder(program, settings);
+
+  EXPECT_EQ(cups_.Listener().JobCount(), 2u);
+  EXPECT_EQ(Count(log("print.log"), in + "/" + ownName + " "), 1) << log("print.log");
+  EXPECT_EQ(Count(log("print.log"), in2 + "/" + generalName + " "), 1) << log("print.log");
+  EXPECT_EQ(log("error.log").find("password"), std::string::npos) << log("error.log");
+  // Nothing of the run went to the default settings folder.
+  EXPECT_FALSE(fs::exists(SettingsFolder() + "print.log"));
+  EXPECT_FALSE(fs::exists(SettingsFolder() + "tkv.log"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MonitorEntryReads, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Workers" : "OneProcess"; });
 
 // ---------------------------------------------------------------- a crash in the middle of a batch
 

@@ -465,6 +465,25 @@ TEST_F(Instances, SingleInstanceMarkerSeesOtherProcessesOnly) {
   EXPECT_EQ(WEXITSTATUS(status), 0);  // after the first has gone, it is alone
 }
 
+// The marker file lasts while an instance holds it: the last one to leave
+// takes it away (flock shares belong to an open file, so two markers of one
+// process stand for two instances).
+TEST_F(Instances, TheLastInstanceToLeaveTakesTheMarkerAway) {
+  const std::string marker = env().Runtime() + "/TarnwickRovadididi/locks/Tarnwick%20Rovadididi.lock";
+  ipc::SingleInstance first, second;
+  EXPECT_FALSE(first.CreateAndTestExisting());
+  EXPECT_TRUE(second.CreateAndTestExisting());
+  first.Release();
+  EXPECT_TRUE(std::filesystem::exists(marker));
+  ipc::SingleInstance third;
+  EXPECT_TRUE(third.CreateAndTestExisting());  // the second one is still there
+  third.Release();
+  second.Release();
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  ipc::SingleInstance fourth;
+  EXPECT_FALSE(fourth.CreateAndTestExisting());
+}
+
 TEST_F(Instances, OfSimultaneousStartsExactlyOneIsAlone) {
   // Starts that test the marker at the same moment: one of them finds no other
   // instance, every other one finds it (as with the named mutex).

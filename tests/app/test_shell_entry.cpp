@@ -140,29 +140,29 @@ TEST_F(Entry, EveryModeOptionSetsExactlyItsFlags) {
 }
 
 TEST_F(Entry, SwitchFilesInTheWorkingFolderAfterDashI) {
-  fs::create_directories(env().Path("job folder"));
-  WriteFile(env().Path("job folder/nologs"), "");
-  WriteFile(env().Path("job folder/noconfigs"), "");
-  std::string folder = env().Path("job folder");
-  auto lines = RunProbe({"-F", "-i\"" + folder + "\""}, Out());
+  // The folder follows "-i" as given: its quote, backslash and the blank at
+  // its end are part of its name.
+  std::string folder = env().Path("job \"folder\" back\\slash ");
+  fs::create_directories(folder);
+  WriteFile(folder + "/nologs", "");
+  WriteFile(folder + "/noconfigs", "");
+  auto lines = RunProbe({"-F", "-i" + folder}, Out());
   EXPECT_EQ(LineStarting(lines, "cwd "), "cwd " + folder);
   EXPECT_EQ(LineStarting(lines, "flags"),
             "flags service=0 configonly=0 configservice=0 printworker=0 monitorworker=0 nologs=1 "
             "nomovelog=1 noconfigs=1 netlog=0 handover=0 mtdisable=0");
-  // The quoted form is stored without its closing quote and ending blank.
-  EXPECT_NE(IndexOf(lines, "arg [-i\"" + folder + "]"), -1);
+  EXPECT_NE(IndexOf(lines, "arg [-i" + folder + " ]"), -1);
 }
 
 TEST_F(Entry, ArgumentTableFromTheRealArgumentVector) {
   fs::create_directories(env().Work() + "/w");
-  auto lines = RunProbe({"", "-p", "\"/a b/c.pdf\"", "-iw  ", "-F"}, Out());
+  auto lines = RunProbe({"", "-p", "\"/a b/c.pdf\"", "-iw", "-F"}, Out());
   ASSERT_EQ(LineStarting(lines, "argcount"), "argcount 6");
   EXPECT_EQ(lines[IndexOf(lines, "argcount 6") + 1], "arg [" + ProbeProgram() + " ]");
   EXPECT_NE(IndexOf(lines, "arg [ ]"), -1);   // an empty element: the single-blank token
   EXPECT_NE(IndexOf(lines, "arg [-p ]"), -1);
   EXPECT_NE(IndexOf(lines, "arg [\"/a b/c.pdf\" ]"), -1);
-  EXPECT_NE(IndexOf(lines, "arg [-iw   ]"), -1);
-  // Trailing blanks after "-i" are not part of the folder.
+  EXPECT_NE(IndexOf(lines, "arg [-iw ]"), -1);
   EXPECT_EQ(LineStarting(lines, "cwd "), "cwd " + env().Work() + "/w");
 }
 
@@ -186,21 +186,17 @@ TEST_F(Entry, AnEmptyArgumentTextRunsNoCommandLine) {
   EXPECT_EQ(LineStarting(lines, "exit"), "exit 1");
 }
 
-TEST_F(Entry, LongArgumentsArriveWholeAndTooManyAreLeftOutAndSaid) {
+TEST_F(Entry, EveryArgumentArrivesWholeHoweverManyAndLongTheyAre) {
   std::vector<std::string> args = {"-F"};
-  for (int i = 0; i < 299; ++i) args.push_back("f" + std::to_string(i) + ".pdf");
+  for (int i = 0; i < 2999; ++i) args.push_back("f" + std::to_string(i) + ".pdf");
   args.insert(args.begin() + 5, std::string(600, 'x'));
   auto lines = RunProbe(args, Out());
-  EXPECT_EQ(LineStarting(lines, "argcount"), "argcount 255");
+  EXPECT_EQ(LineStarting(lines, "argcount"), "argcount 3002");
   // Token 0 is the program, then "-F", then f0..f2, the long one whole, f3...
   EXPECT_NE(IndexOf(lines, "arg [" + std::string(600, 'x') + " ]"), -1);
   EXPECT_NE(IndexOf(lines, "arg [f3.pdf ]"), -1);
-  EXPECT_NE(IndexOf(lines, "arg [f251.pdf ]"), -1);
-  EXPECT_EQ(IndexOf(lines, "arg [f252.pdf ]"), -1);
-  EXPECT_EQ(CountStarting(lines, "message [Tarnwick Rovadididi] A command line argument longer"), 0);
-  EXPECT_NE(IndexOf(lines, "message [Tarnwick Rovadididi] Too many command line arguments: only the "
-                           "first 255 are used. Arguments left out: 47"),
-            -1);
+  EXPECT_NE(IndexOf(lines, "arg [f2998.pdf ]"), -1);
+  EXPECT_EQ(CountStarting(lines, "message"), 0);
   EXPECT_EQ(LineStarting(lines, "exit"), "exit 1");
 }
 

@@ -164,6 +164,11 @@ TEST_F(Shell, EachModeStartsTheTimersItAllows) {
       {"configuration only", [] { g_ConfigOnlyMode = 1; }, "1:10 911:30000 "},
       {"print worker", [] { g_PrintWorkerMode = g_NoLogs = g_NoConfigs = 1; }, "312:1800000 911:30000 "},
       {"monitor worker", [] { g_MonitorWorkerMode = g_NoConfigs = 1; }, "312:1800000 911:30000 "},
+      // The reload marker is the main program's to take.
+      {"service print worker", [] { g_ServiceMode = g_PrintWorkerMode = g_NoLogs = g_NoConfigs = 1; },
+       "312:1800000 911:30000 "},
+      {"service monitor worker", [] { g_ServiceMode = g_MonitorWorkerMode = g_NoConfigs = 1; },
+       "312:1800000 911:30000 "},
       {"hand-over", [] { g_RegistryFileHandover = 1; }, "1:10 100:1000 312:1800000 488:500 911:30000 8080:200 "},
   };
   for (const Case& c : cases) {
@@ -397,6 +402,72 @@ TEST_F(Shell, TheSavedDefaultPrinterIsGivenBack) {
     EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "LoadPrinterSettings " + prs), 0);
     EXPECT_TRUE(fs::exists(prs));
   }
+}
+
+// The logs and the saved default printer belong to the program's run: a
+// worker, started for every pass and every row, neither empties, converts
+// nor cleans a log, at its start or at a reload, nor saves or gives back the
+// default printer. The main program does all of it.
+TEST_F(Shell, AWorkerLeavesTheLogsAndTheSavedDefaultPrinterAlone) {
+  const std::vector<std::string> logs = {"print.log", "tkv.log",  "email.log",    "error.log",
+                                         "move.log",  "ftp.log",  "ftp-error.log"};
+  // print.log in the old layout (a first line of 167 bytes) is converted when
+  // it is kept; every other log just holds a line.
+  const std::string oldPrintLog = std::string(165, 'x') + "\r\n";
+  const std::string prs = Folder() + "DefaultPrinter.prs";
+  auto prepare = [&] {
+    WriteSettings("general_setup.ini", "CLEARPRINTLOG\r\nCLEARTKRLOG\r\nCLEAREMAILLOG\r\nCLEARERRORLOG\r\n"
+                                       "CLEARMOVELOG\r\nCLEARFTPLOG\r\nCLEARFTPERRORLOG\r\nDEFAULTPRINTER\r\n");
+    for (const std::string& log : logs) WriteSettings(log, log == "print.log" ? oldPrintLog : "a line\r\n");
+    test::WriteFile(prs, "the printer before the run");
+    calls_.clear();
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> mode;
+  };
+  const Case workers[] = {
+      {"monitor worker", [] { g_MonitorWorkerMode = g_NoConfigs = 1; }},
+      {"service monitor worker", [] { g_ServiceMode = g_MonitorWorkerMode = g_NoConfigs = 1; }},
+      {"print worker", [] { g_PrintWorkerMode = g_NoLogs = g_NoConfigs = 1; }},
+  };
+  for (const Case& c : workers) {
+    SCOPED_TRACE(c.name);
+    ResetModes();
+    prepare();
+    c.mode();
+    {
+      MainDialog dlg;
+      dlg.m_LogFileOptions.runStartup = 1;
+      dlg.OnInitDialog();
+      dlg.LoopHost().Init2();
+      EXPECT_FALSE(dlg.Timers().TimerRunning(timer_id::kReloadMarker));
+      dlg.OnButtonClose();
+    }
+    EXPECT_EQ(LogText("print.log").substr(0, oldPrintLog.size()), oldPrintLog);
+    for (const std::string& log : logs)
+      if (log != "print.log") EXPECT_EQ(LogText(log).substr(0, 8), "a line\r\n") << log;
+    EXPECT_FALSE(fs::exists(Folder() + "print.log.bak"));
+    EXPECT_EQ(test::ReadFile(prs), "the printer before the run");
+    for (const std::string& call :
+         {std::string("RunScheduledLogCleanup"), "LoadPrinterSettings " + prs, "SavePrinterSettings " + prs})
+      EXPECT_EQ(std::count(calls_.begin(), calls_.end(), call), 0) << call;
+  }
+
+  ResetModes();
+  prepare();
+  {
+    MainDialog dlg;
+    dlg.m_LogFileOptions.runStartup = 1;
+    dlg.OnInitDialog();
+    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "RunScheduledLogCleanup"), 1);
+    dlg.OnButtonClose();
+  }
+  EXPECT_EQ(LogText("print.log").find('x'), std::string::npos);
+  EXPECT_EQ(LogText("email.log"), "");
+  EXPECT_EQ(LogText("tkv.log").find("a line"), std::string::npos);
+  EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "LoadPrinterSettings " + prs), 1);
+  EXPECT_FALSE(fs::exists(prs));
 }
 
 TEST_F(Shell, TheColumnLayoutLinesHoldEveryColumnInFixedFields) {

@@ -926,7 +926,7 @@ TEST_F(WindowCommands, TheJobAssociationLaunchesTheProgramWithItsFolderAndTheFil
   process::Status st = gio.Wait();
   EXPECT_EQ(st.exitCode, 0);
   ASSERT_TRUE(test::WaitUntil([&] { return fs::exists(env().Path("launched")); }));
-  EXPECT_TRUE(test::WaitUntil([&] { return test::ReadFile(env().Path("launched")) == "-i\n" + folder + "\n" + job + "\n"; }))
+  EXPECT_TRUE(test::WaitUntil([&] { return test::ReadFile(env().Path("launched")) == "-i" + folder + "\n" + job + "\n"; }))
       << test::ReadFile(env().Path("launched"));
   EXPECT_FALSE(fs::exists(env().Path("in/y")));
   // The type's default is the entry.

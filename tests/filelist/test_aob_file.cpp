@@ -63,6 +63,8 @@ TEST(AobFileLines, EachFormReadsAsTheRulesSay) {
        {"", "", "", ""}, {Cells({"Yes ", "DL;ftp://u@h/x.pdf", "", "", "", "", "", "", "INT;2-3", "a DL:b"})}},
       {"runs of ; give no empty cells, a single token no row", "No ;;/d/b.pdf ;;7 ;\nlonely\n", false, {},
        {Cells({"No ", "/d/b.pdf", "7"})}},
+      {"a row whose Filename is empty is no row", "Yes ; ; ;/out ;\r\nNo ;;\r\n" + row + "\r\n", false, {},
+       {Cells({"Yes ", "/d/a.pdf", "3", "", "/out"})}},
       {"a replication file's CR marks no header", "/s.pdf\r\r\n" + row + "\r\r\n", true, {},
        {Cells({"Yes ", "/d/a.pdf", "3", "", "/out"})}},
   };

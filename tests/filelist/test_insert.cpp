@@ -101,6 +101,43 @@ TEST_F(Insert, RowsOfEachKindGetTheirColumns) {
   }
 }
 
+// A file someone named (the command line, a job file, a hand-over) that
+// cannot be read shows "No File." like any other, but stays selected: the
+// print run then reports it as failed instead of passing over it. An empty
+// file, a web address and a row not asked for keep their usual forms.
+TEST_F(Insert, ANamedFileThatIsMissingStaysSelectedAsNoFile) {
+  struct Case {
+    std::string name;   // "@" stands for the input folder
+    std::string bytes;  // "-" writes no file
+    int selected;
+    const char* yes;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"@/missing.pdf", "-", 1, "Yes", "No File."},
+      {"@/gone.ps", "-", 1, "Yes", "No File."},
+      {"@/no-such-folder/x.ps", "-", 1, "Yes", "No File."},
+      {"@/asked-not.ps", "-", 0, "No", "No File."},
+      {"@/empty.ps", "", 1, "No", "No File."},
+      {"@/there.ps", "%!PS\nshowpage\n", 1, "Yes", "Ready."},
+      {"http://host/page.htm", "-", 1, "Yes", "Ready."},
+  };
+  InsertColumns named;
+  named.namedFile = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list.DeleteAllItems();
+    std::string path = c.name;
+    if (path.starts_with("@")) path = env().Path("in") + path.substr(1);
+    if (c.bytes != "-") WriteFile(path, c.bytes);
+    Add(path, c.selected, named);
+    ASSERT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(Cell(0, col::kSelected), c.yes);
+    EXPECT_EQ(Cell(0, col::kStatus), c.status);
+    if (std::string(c.status) == "No File.") EXPECT_EQ(Back(0), rowcolor::kMissing);
+  }
+}
+
 TEST_F(Insert, DocumentRowCarriesTheCallersColumnsDatesAndTitle) {
   std::string path = File("deep/report.txt", std::string(2048, 'r'));
   InsertColumns c;
@@ -355,6 +392,28 @@ TEST_F(Insert, ContainersGoToTheirLoaders) {
   Add(File("in.lnk"), 1, fromMonitor);
   EXPECT_EQ(list.rowCount(), 2);
   EXPECT_EQ(Cell(1, col::kFilename), inside);
+}
+
+// A WQX job whose folder holds the job itself: the folder's documents are
+// added once and the job, met again in its own folder, is refused.
+TEST_F(Insert, AWqxJobInItsOwnFolderIsNotReadAgain) {
+  const std::string job = File("wqx/run.job"), doc = File("wqx/doc.txt");
+  int loads = 0;
+  hooks.wqx.isJob = [&](const std::string& p) { return p == job ? 1 : 0; };
+  hooks.wqx.load = [&](const std::string&) { return ++loads; };
+  hooks.wqx.monitorFolder = [&] { return env().Path("in/wqx"); };
+  std::vector<std::string> errors;
+  ListNesting nesting({[&](const std::string& t) { calls.push_back("report: " + t); }, nullptr,
+                       [&](const std::string& f, const std::string& in, const std::string&) {
+                         errors.push_back(f + " | " + in);
+                       }});
+  FileInserter inserter(list, &icons, settings, hooks, state, &nesting);
+  inserter.InsertItemsIntoList(job, 1, {});
+  EXPECT_EQ(loads, 1);
+  ASSERT_EQ(list.rowCount(), 1);
+  EXPECT_EQ(Cell(0, col::kFilename), doc);
+  EXPECT_EQ(errors, (std::vector<std::string>{job + " | " + job}));
+  EXPECT_EQ(nesting.Depth(), 0u);
 }
 
 // "Refresh ALL" over rows whose cells are stale: every row is counted and

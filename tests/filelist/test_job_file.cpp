@@ -6,6 +6,9 @@
 
 #include <QCheckBox>
 
+#include <algorithm>
+#include <functional>
+
 #include "filelist/color_list_ctrl.h"
 #include "filelist/file_list_service.h"
 #include "filelist/job_file.h"
@@ -53,6 +56,11 @@ TEST(JobFileLines, EachFormReadsAsTheProgramWroteIt) {
       {"a long line is one row", "\r\r\n\r\r\n\r\r\n\r\r\n/" + long300 + "\r\r\n", true, {"", "", "", ""},
        {"/" + long300}},
       {"a lone CR stays in the line", "\r\r\n\r\r\n\r\r\n\r\r\n/a\rb\r\r\n", true, {"", "", "", ""}, {"/a\rb"}},
+      {"a row that names nothing is no row", "\r\r\n\r\r\n\r\r\n\r\r\n/a\r\r\n\r\r\n~\r\r\n/b\r\r\n", true,
+       {"", "", "", ""}, {"/a", "/b"}},
+      {"empty rows in plain CR LF", "/a\r\n~\r\n/b\r\n", true, {}, {"/a", "/b"}},
+      {"four empty header lines, read again: no empty rows", "\r\r\n\r\r\n\r\r\n\r\r\n", true, {"", "", "", ""},
+       {}},
   };
   for (const Case& c : cases) {
     ParsedJobFile parsed = ParseJobFile(c.bytes, c.twoHeaderCheck);
@@ -75,6 +83,9 @@ class JobFiles : public test::IsolatedTest {
     e.unavailable = [this](const std::string& t) { messages.push_back(t); };
     e.hooks.report = [this](const std::string& t) { reports.push_back(t); };
     e.hooks.scanFolder = [this](const std::string& f) { service->DoScanDir(f, "", 1, 0, 0, 0, 0, 0); };
+    e.hooks.logError = [this](const std::string& file, const std::string& namedIn, const std::string& text) {
+      errorLog.push_back(file + " | " + namedIn + " | " + text);
+    };
     e.jobs.separators = [this] { return separators; };
     e.jobs.setSeparators = [this](const JobSeparatorValues& v) { separators = v; };
     e.jobs.message = [this](const std::string& text, const std::string& caption) {
@@ -102,7 +113,7 @@ class JobFiles : public test::IsolatedTest {
   JobSeparatorValues separators{"/old/sep.pdf", "", "", ""};
   bool jobRelative = false;
   std::string chosen, title;
-  std::vector<std::string> messages, reports;
+  std::vector<std::string> messages, reports, errorLog;
 };
 
 TEST_F(JobFiles, CommandLineJobAddsRowsWildcardsAndUnselectedRows) {
@@ -122,7 +133,10 @@ TEST_F(JobFiles, BareRowsAreTakenInTheBaseFolderAndEveryRowWithJobRelative) {
   File("j/a.pdf");
   const std::string job = File("j/list.job", "a.pdf\r\n~b.pdf\r\n/abs/c.pdf\r\n");
   service->LoadJobFileOther(job, "", env().Path("j"));
-  EXPECT_EQ(Rows(), (std::vector<std::string>{env().Path("j/a.pdf"), "~" + env().Path("j/b.pdf"), "~/abs/c.pdf"}));
+  // A file the job names that is not there stays selected, showing "No
+  // File.", so that the print run reports it.
+  EXPECT_EQ(Rows(), (std::vector<std::string>{env().Path("j/a.pdf"), "~" + env().Path("j/b.pdf"), "/abs/c.pdf"}));
+  EXPECT_EQ(list.GetItemText(2, col::kStatus), "No File.");
   EXPECT_EQ(list.GetItemText(0, col::kFromDirectory), env().Path("j"));
   list.DeleteAllItems();
   jobRelative = true;
@@ -146,8 +160,9 @@ TEST_F(JobFiles, HostileNamesAreRowsOfThoseNamesAndRunNothing) {
   std::string bytes = "\r\r\n\r\r\n\r\r\n\r\r\n";
   for (const std::string& n : names) bytes += n + "\r\r\n";
   service->LoadJobFileOther(File("q.job", bytes), "", "");
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"~" + names[0], "~" + names[1], "~" + names[2], "~" + names[3],
-                                              "~" + names[4], "~" + names[5]}));
+  // None of them is there: each is a row of its name, selected, "No File.".
+  EXPECT_EQ(Rows(), names);
+  for (int row = 0; row < list.GetItemCount(); ++row) EXPECT_EQ(list.GetItemText(row, col::kStatus), "No File.");
   EXPECT_NE(::access(env().Path("work/pwned").c_str(), F_OK), 0);
   EXPECT_NE(::access("pwned", F_OK), 0);
 }
@@ -168,11 +183,134 @@ TEST_F(JobFiles, AJobFromAMonitoredFolderNamesOnlyThatFolder) {
             5);
 }
 
-TEST_F(JobFiles, AJobThatNamesItselfIsReadOnce) {
-  const std::string job = env().Path("self.job");
-  File("self.job", "\r\r\n\r\r\n\r\r\n\r\r\n" + job + "\r\r\n" + File("a.pdf") + "\r\r\n");
-  service->LoadJobFileOther(job, "", "");
-  EXPECT_EQ(Rows(), (std::vector<std::string>{env().Path("a.pdf")}));
+// A list file (".job" or ".aob") whose rows lead back to itself is read
+// once: the row that names it again fails with its reason on the status
+// line and in error.log, and every other row is added. Lists that only nest
+// are read as often as they are named.
+TEST_F(JobFiles, AListThatLeadsBackToItselfFailsThatRowAndTheRestLoads) {
+  const std::string a = File("docs/a.pdf"), b = File("docs/b.pdf");
+  const std::string header = "\r\r\n\r\r\n\r\r\n\r\r\n";
+  auto job = [&](const std::string& rel, const std::vector<std::string>& rows) {
+    std::string bytes = header;
+    for (const std::string& r : rows) bytes += r + "\r\r\n";
+    return File(rel, bytes);
+  };
+  auto aob = [&](const std::string& rel, const std::vector<std::string>& rows) {
+    std::string bytes = header;
+    for (const std::string& r : rows) bytes += "Yes ;" + r + " ; ; ;\r\r\n";
+    return File(rel, bytes);
+  };
+  const std::string selfJob = env().Path("self.job"), selfAob = env().Path("self \"q\" $(x).aob");
+  job("self.job", {a, selfJob, b});
+  aob("self \"q\" $(x).aob", {a, selfAob, b});
+  // a.job -> b.aob -> a.job, the way back spelled through "..".
+  const std::string cycleJob = env().Path("c/a.job"), cycleAob = env().Path("c/sub/b.aob");
+  job("c/a.job", {a, cycleAob});
+  aob("c/sub/b.aob", {b, env().Path("c/sub/../a.job")});
+  // A link to an ".aob" is the same file.
+  const std::string linked = env().Path("l/one.aob");
+  aob("l/one.aob", {a, env().Path("l/two.aob")});
+  ASSERT_EQ(::symlink(linked.c_str(), env().Path("l/two.aob").c_str()), 0);
+  // A job that names another job twice is no cycle.
+  job("n/inner.job", {a});
+  const std::string twice = job("n/outer.job", {env().Path("n/inner.job"), b, env().Path("n/inner.job")});
+
+  const std::string cycleText = "List file names itself, directly or through the lists it names; not read again";
+  struct Case {
+    const char* what;
+    std::string list;
+    std::vector<std::string> rows, errors;
+  };
+  const Case cases[] = {
+      {"a job naming itself", selfJob, {a, b}, {selfJob + " | " + selfJob + " | " + cycleText}},
+      {"an add-on job naming itself", selfAob, {a, b}, {selfAob + " | " + selfAob + " | " + cycleText}},
+      {"job -> add-on job -> job", cycleJob, {a, b}, {env().Path("c/sub/../a.job") + " | " + cycleAob + " | " + cycleText}},
+      {"an add-on job naming a link to itself", linked, {a}, {env().Path("l/two.aob") + " | " + linked + " | " + cycleText}},
+      {"the same job named twice", twice, {a, b, a}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    list.DeleteAllItems();
+    errorLog.clear();
+    reports.clear();
+    service->InsertItemsIntoList(c.list, 1, {});
+    EXPECT_EQ(Rows(), c.rows);
+    EXPECT_EQ(errorLog, c.errors);
+    ASSERT_EQ(std::count_if(reports.begin(), reports.end(),
+                            [](const std::string& r) { return r.starts_with("Error - List file names itself"); }),
+              static_cast<long>(c.errors.size()));
+  }
+  // Given on the command line, a job naming itself reads once too.
+  list.DeleteAllItems();
+  EXPECT_EQ(service->LoadJobFileOther(selfJob, "", ""), 1);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{a, b}));
+}
+
+// A chain of lists deeper than the bound stops at the bound; what the read
+// lists named is added.
+TEST_F(JobFiles, ListsNestedTooDeepStopAtTheBound) {
+  const int chain = static_cast<int>(ListNesting::kMaxDepth) + 4;
+  std::vector<std::string> docs;
+  for (int i = 0; i < chain; ++i) {
+    docs.push_back(File("deep/doc" + std::to_string(i) + ".pdf"));
+    const std::string next = env().Path("deep/" + std::to_string(i + 1) + (i % 2 ? ".job" : ".aob"));
+    const std::string self = "deep/" + std::to_string(i) + (i % 2 ? ".aob" : ".job");
+    if (i % 2)
+      File(self, "Yes ;" + docs.back() + " ;\r\nYes ;" + next + " ;\r\n");
+    else
+      File(self, docs.back() + "\r\n" + next + "\r\n");
+  }
+  service->LoadJobFileOther(env().Path("deep/0.job"), "", "");
+  const std::size_t depth = ListNesting::kMaxDepth;
+  EXPECT_EQ(Rows(), std::vector<std::string>(docs.begin(), docs.begin() + depth));
+  const std::string refused = env().Path("deep/" + std::to_string(depth) + (depth % 2 ? ".aob" : ".job"));
+  const std::string namedIn = env().Path("deep/" + std::to_string(depth - 1) + (depth % 2 ? ".job" : ".aob"));
+  EXPECT_EQ(errorLog, (std::vector<std::string>{refused + " | " + namedIn + " | List files nested more than " +
+                                                std::to_string(depth) + " deep; not read"}));
+}
+
+// An empty row line names no file: it is never the working folder, the job's
+// folder ("-j", a monitored folder) or the scheduler's base folder, whose
+// other files would all print.
+TEST_F(JobFiles, AnEmptyRowLineIsNoRowForAnyReader) {
+  const std::string a = File("j/a \"q\" $(x).pdf"), b = File("j/-b.pdf");
+  File("j/stray.pdf");
+  File("work/stray in work.pdf");
+  const std::string bytes = "\r\r\n\r\r\n\r\r\n\r\r\n" + std::string("a \"q\" $(x).pdf") + "\r\r\n\r\r\n~\r\r\n-b.pdf\r\r\n";
+  const std::string job = File("j/hole.job", bytes);
+  const std::vector<std::string> both = {a, b};
+  struct Case {
+    const char* what;
+    std::function<void()> load;
+    std::vector<std::string> rows;
+  };
+  const std::string inWork = File("work/hole.job", bytes);
+  const std::string workA = File("work/a \"q\" $(x).pdf"), workB = File("work/-b.pdf");
+  const Case cases[] = {
+      {"command line, no base folder", [&] { service->LoadJobFileOther("hole.job", "", ""); }, {workA, workB}},
+      {"\"-j\": the job's folder", [&] {
+         jobRelative = true;
+         service->LoadJobFileOther(job, "", env().Path("j"));
+         jobRelative = false;
+       }, both},
+      {"a monitored folder", [&] {
+         InsertColumns c;
+         c.fromDirectory = env().Path("j");
+         service->InsertItemsIntoList(job, 1, c);
+       }, both},
+      {"the scheduler's base folder", [&] { service->LoadJobFile(job, env().Path("j")); }, both},
+      {"Load Batch File", [&] {
+         chosen = inWork;
+         service->OnLoadJobFile();
+       }, {"a \"q\" $(x).pdf", "-b.pdf"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    list.DeleteAllItems();
+    c.load();
+    EXPECT_EQ(Rows(), c.rows);
+  }
+  EXPECT_TRUE(errorLog.empty());
 }
 
 TEST_F(JobFiles, AnUnreadableJobSaysSoAndKeepsTheList) {

@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "logs/log_layout.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/private_cups.h"
 #include "tests/support/run_program.h"
@@ -252,8 +253,9 @@ void KillAndResume(test::IsolatedEnv& env, bool workers, const std::string& more
   // written the line of a row it had sent.
   const std::string printLog = test::ReadFile(settings + "print.log");
   for (const auto& [bytes, name] : nameOf) {
-    if (name.find('\n') != std::string::npos) continue;
-    const int lines = Occurrences(printLog, env.Path("rows/" + name) + " ");
+    // The path field as the log holds it: a line break and a "%" that would
+    // read as an escape are escaped.
+    const int lines = Occurrences(printLog, EscapeLogPath(env.Path("rows/" + name)) + " ");
     EXPECT_GE(lines, count[bytes] == 2 ? 1 : count[bytes]) << name << "\n" << printLog;
     EXPECT_LE(lines, count[bytes]) << name << "\n" << printLog;
   }

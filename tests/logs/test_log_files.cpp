@@ -379,6 +379,52 @@ TEST_F(LogFiles, CleanupRemovesByFileAndByAgeIntoAnArchive) {
   EXPECT_EQ(archives, 2);
 }
 
+// A line break in a file name would end the log line: the path field holds
+// it escaped, and every name reads back exactly as it was.
+TEST(LogPathField, LineBreaksAreEscapedAndEveryNameReadsBack) {
+  struct Case {
+    std::string name, field;
+  };
+  const Case cases[] = {
+      {"/in/a.pdf", "/in/a.pdf"},
+      {"/in/two\nlines\r\n.ps", "/in/two%0Alines%0D%0A.ps"},
+      {"/in/100% done.pdf", "/in/100% done.pdf"},
+      {"/in/q\"uote;$(x) back\\slash?.ps", "/in/q\"uote;$(x) back\\slash?.ps"},
+      // What an escape would read as is escaped itself.
+      {"/in/a%0Ab%0D%25.ps", "/in/a%250Ab%250D%2525.ps"},
+      {"/in/%%0A%\n%", "/in/%%250A%%0A%"},
+      {"%", "%"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(EscapeLogPath(c.name), c.field);
+    EXPECT_EQ(UnescapeLogPath(c.field), c.name);
+    EXPECT_EQ(EscapeLogPath(c.name).find_first_of("\r\n"), std::string::npos);
+  }
+}
+
+TEST_F(LogFiles, ANameWithALineBreakIsOneLineThatTheCleanupKeepsWhileItsFileIsThere) {
+  const std::string odd = env().Path("two\nlines.pdf");
+  const std::string question = env().Path("two?lines.pdf");
+  WriteFile(odd, "x");
+  WriteFile(S() + "print.log", PrintLine("2026-12-16 07:05:09", 1, odd, 1) +
+                                   PrintLine("2026-12-16 07:05:10", 1, question, 1));
+  auto lines = Lines(ReadFile(S() + "print.log"));
+  ASSERT_EQ(lines.size(), 2u);
+  PrintLogEntry e;
+  ASSERT_TRUE(ParsePrintLogLine(lines[0], e));
+  EXPECT_EQ(UnescapeLogPath(TrimBlanks(e.path)), odd);
+  LogFileOptions o;
+  o.clearMissing = 1;
+  PrintLogCleanup cleanup(S(), o);
+  CleanupOutcome missing = cleanup.ClearMissingFromPrintLog();
+  EXPECT_EQ(missing.removed, 1);  // "two?lines.pdf" was never there
+  lines = Lines(ReadFile(S() + "print.log"));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(0, 19), "2026-12-16 07:05:09");
+}
+
 TEST_F(LogFiles, LinesAppendedDuringACleanupAreKept) {
   const std::string gone = env().Path("gone.pdf");
   const std::string present = env().Path("present.pdf");

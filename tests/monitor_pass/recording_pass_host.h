@@ -2,6 +2,7 @@
 // A monitor pass host that keeps the main list as plain rows, answers from
 // settable values and writes every call it gets into one log.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ class RecordingPassHost : public monitor::MonitorPassHost {
   int setsUntilDefault = 1;        // the nth DPSetDefaultPrinter makes it the default; 0: never
   bool printerExists = true;
   bool printAsOne = false;
+  std::function<void()> onPump;    // what arrives while window messages run (a close request)
 
   // ----- what happened
   std::vector<PassRow> rows;
@@ -42,7 +44,9 @@ class RecordingPassHost : public monitor::MonitorPassHost {
   int rowsAtPrintRun = -1;
 
   bool Closing() override { return closing; }
-  void PumpMessages() override {}
+  void PumpMessages() override {
+    if (onPump) onPump();
+  }
   void Sleep(int ms) override { sleptMs += ms; }
   std::string FormatFileTimeStamp() override { return "2026-12-16 10.00.00"; }
   void KillMonitorTimer() override { Log("KillMonitorTimer"); }

@@ -330,6 +330,25 @@ TEST_F(MonitorPassTest, AnInstalledPrinterThatWillNotBecomeDefaultStillPrints) {
   EXPECT_EQ(host_.rowsAtPrintRun, 2);
 }
 
+// The window may close while the default printer is being switched: the
+// close frees the profiles, and the pass ends without reading them again or
+// printing.
+TEST_F(MonitorPassTest, AClosePumpedInWhileThePrinterIsSwitchedEndsThePass) {
+  Set(ProfileKey::MONITORCOMMANDLINE, "print-it");
+  host_.defaultPrinter = "Other";
+  host_.setsUntilDefault = 3;
+  host_.scanCounts = {2};
+  host_.onPump = [&] {
+    host_.closing = true;
+    profiles_.Free();
+  };
+  Pass();
+  EXPECT_EQ(host_.defaultSets, 0);
+  EXPECT_FALSE(Printed());
+  EXPECT_FALSE(Rearmed());
+  EXPECT_EQ(state_.MonitorCommandLine, "print-it");
+}
+
 // ----------------------------------------------------------------- the run
 
 TEST_F(MonitorPassTest, ThePrintRunGetsTheProfilesRunStateThenTheScriptAndTheDestinationTrigger) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "platform/locks/busy_flag.h"
 #include "tests/support/isolated_env.h"
@@ -109,4 +111,79 @@ TEST_F(BusyFlags, RunningOutOfDescriptorsIsAFailureNotBusy) {
   }
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A flag that is let go leaves no file behind, so the folder of flags holds
+// only those in use. Processes that take and let go of one flag in a tight
+// loop (each removing the file another may just have opened) are still never
+// inside together.
+TEST_F(BusyFlags, ALetGoFlagLeavesNoFileAndItsHoldersNeverOverlap) {
+  const std::string locks = env().Runtime() + "/TarnwickRovadididi/locks";
+  {
+    BusyFlag a("Tarnwick Logging");
+    ASSERT_TRUE(a.TryAcquire());
+    EXPECT_TRUE(std::filesystem::exists(BusyFlag::LockFilePath(a.Name())));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(locks));
+
+  const std::string inside = env().Path("inside");
+  constexpr int kProcesses = 4, kRounds = 400;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t child = fork();
+    if (child == 0) {
+      for (int round = 0; round < kRounds; ++round) {
+        BusyFlag flag("Tarnwick ProcessFile");
+        if (!flag.Acquire(0, {}, {}, 0)) _exit(2);
+        // Made only when no one else is inside.
+        int fd = open(inside.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+        if (fd < 0) _exit(1);
+        close(fd);
+        unlink(inside.c_str());
+        flag.Release();
+      }
+      _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(locks));
+  // The folder itself may go while no one uses it: the next flag makes it again.
+  std::filesystem::remove(locks);
+  BusyFlag again("Tarnwick Logging");
+  EXPECT_TRUE(again.TryAcquire()) << again.Failure();
+}
+
+// A process killed while it held a flag leaves the flag's file; the main
+// program takes such files away, never one that a process holds.
+TEST_F(BusyFlags, UnusedLockFilesGoAndHeldOnesStay) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    BusyFlag f("Tarnwick Move Logging");
+    char c = f.TryAcquire() ? '1' : '0';
+    (void)!write(ready[1], &c, 1);
+    pause();
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, '1');
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  const std::string left = BusyFlag::LockFilePath("Tarnwick Move Logging");
+  ASSERT_TRUE(std::filesystem::exists(left));
+  BusyFlag held("Tarnwick Logging");
+  ASSERT_TRUE(held.TryAcquire());
+  EXPECT_EQ(BusyFlag::RemoveUnusedLockFiles(), 1);
+  EXPECT_FALSE(std::filesystem::exists(left));
+  EXPECT_TRUE(std::filesystem::exists(BusyFlag::LockFilePath(held.Name())));
+  BusyFlag waiter("Tarnwick Logging");
+  EXPECT_FALSE(waiter.TryAcquire());  // still held
 }

@@ -312,5 +312,22 @@ TEST_F(PrintAsOneTest, MergedFilesOfEndedProcessesGoAtTheNextStart) {
   EXPECT_EQ(names.size(), 2u);
 }
 
+// Once its run is over a process takes away the merged files it made and did
+// not print; those of other processes, alive or not, are not its to take.
+TEST_F(PrintAsOneTest, AtTheEndOfItsRunAProcessRemovesOnlyItsOwnMergedFiles) {
+  const std::string own = work_ + "TKRMerged_17000000001-" + std::to_string(getpid()) + "-abcdef.pdf";
+  const std::string ownLink = work_ + "TKRMerged_17000000002-" + std::to_string(getpid()) + "-abcdef.pdf";
+  const std::string parent = work_ + "TKRMerged_17000000001-" + std::to_string(getppid()) + "-abcdef.pdf";
+  const std::string notes = work_ + "TKRMergedNotes-" + std::to_string(getpid()) + "-x.pdf";
+  for (const auto& f : {own, parent, notes}) WriteFile(f, "x");
+  const std::string target = env().Path("kept.pdf");
+  WriteFile(target, "kept");
+  ASSERT_EQ(::symlink(target.c_str(), ownLink.c_str()), 0);
+  EXPECT_EQ(RemoveOwnMergedFiles(work_), (std::vector<std::string>{own}));
+  EXPECT_FALSE(std::filesystem::exists(own));
+  for (const auto& f : {parent, notes, ownLink, target}) EXPECT_TRUE(std::filesystem::exists(f)) << f;
+  EXPECT_TRUE(RemoveOwnMergedFiles(work_).empty());
+}
+
 }  // namespace
 }  // namespace tkr::test

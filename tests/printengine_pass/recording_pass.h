@@ -30,6 +30,7 @@ class RecordingHost final : public PrintPassHost {
 
   std::vector<std::string> statusLines;
   std::vector<std::string> messages;
+  std::vector<std::string> errorLines;  // file|error|printer of each error.log line
   std::set<unsigned> timers;
   std::vector<std::string> loadedSettings;
   bool progressOpen = false;
@@ -76,6 +77,9 @@ class RecordingHost final : public PrintPassHost {
   void StartMonitorCountdown(int) override {}
   void Trace(const std::string&) override {}
   void SendNetworkLogLine(const std::string&) override {}
+  void LogPrintError(const std::string& file, int error, const std::string& printer) override {
+    errorLines.push_back(file + "|" + std::to_string(error) + "|" + printer);
+  }
   std::string GetPrinterName() override { return printer_.GetPrinterName(); }
   bool PrinterExists(const std::string& name) override { return spooler_.PrinterExists(name); }
   void CopyDefaultMfcPrinter2() override { printer_.CopyDefaultMfcPrinter2(); }
@@ -237,8 +241,8 @@ class RecordingSteps final : public PrintPassSteps {
   void SendNotificationMail(int event, const std::string&, const std::string&) override {
     mails.push_back(std::to_string(event));
   }
-  void PrintRunReport() override {}
-  void WriteRunReport(const std::string&) override {}
+  void PrintRunReport() override { Call("PrintRunReport"); }
+  void WriteRunReport(const std::string&) override { Call("WriteRunReport"); }
 
  private:
   PrintRunState& state_;

@@ -11,6 +11,7 @@
 
 #include "tests/printengine_pass/pass_fixture.h"
 #include "printengine/pass/run_helpers.h"
+#include "printengine/pass/separator_pages.h"
 
 namespace tkr::test {
 namespace {
@@ -381,6 +382,28 @@ INSTANTIATE_TEST_SUITE_P(
                       // ...and left as it was when rows go to print workers.
                       MissingCase{"-------Separator-------", false, "Ready"}));
 
+// A missing document failed: with error logging on (or while folders are
+// monitored) it gets its error.log line, with the text of error 2; the
+// separator row, which names no file, never does.
+TEST_F(PassTest, AMissingDocumentGetsItsErrorLogLineWhenErrorsAreLogged) {
+  const std::string gone = env().Work() + "/gone.ps";
+  AddRow(gone);
+  AddRow(std::string(rowtext::kSeparatorName));
+  AddFile("next.pdf");
+  settings_.multiThreadingDisabled = 1;
+  settings_.errorLog = 0;
+  pass_.ManualPrint();
+  EXPECT_EQ(Status(0), "No File.");
+  EXPECT_TRUE(host_.errorLines.empty());
+
+  settings_.errorLog = 1;
+  pass_.ManualPrint();
+  EXPECT_EQ(Status(0), "No File.");
+  ASSERT_EQ(host_.errorLines.size(), 1u);
+  EXPECT_EQ(host_.errorLines[0].rfind(gone + "|2|", 0), 0u) << host_.errorLines[0];
+  EXPECT_EQ(PrintedNames(), (Names{"next.pdf", "next.pdf"}));
+}
+
 TEST_F(PassTest, AnUnreadableDocumentCountsAsPresentUnlessShareChecksAreOff) {
   // An open that fails for another reason than a missing file (a document
   // locked by its writer, here a name too long) is taken as present.
@@ -507,6 +530,40 @@ TEST_F(PassTest, APrintWorkerAlwaysPrintsItsRowsItself) {
   // With print workers in use the run waits for the earlier run's workers
   // before and its own after.
   EXPECT_EQ(steps_.Count("WaitUntilPrintWorkersDone"), 2);
+}
+
+// A print worker's pass prints its row and nothing of the run that handed it
+// over: no separator page before or after it, no run report on paper or in a
+// file, no "finished" mail, no snapshot, and no settings copy for pages it
+// never prints. The main process does all of these once.
+TEST_F(PassTest, APrintWorkerPrintsItsRowAndNothingThatBelongsToTheRun) {
+  for (bool worker : {false, true}) {
+    SCOPED_TRACE(worker ? "print worker" : "main process");
+    steps_.calls.clear();
+    steps_.printed.clear();
+    steps_.mails.clear();
+    list_.DeleteAllItems();
+    AddFile("a.pdf");
+    settings_.generateAndPrintList = 1;
+    settings_.generateReports = 1;
+    settings_.snapshotRestore = 1;
+    std::filesystem::remove(SeparatorSettingsCopy());
+    g_PrintWorkerMode = worker ? 1 : 0;
+
+    pass_.ManualPrint();
+
+    const std::string separatorCopy = SeparatorSettingsCopy();
+    g_PrintWorkerMode = 0;
+    EXPECT_EQ(PrintedNames(), (Names{"a.pdf"}));
+    EXPECT_EQ(list_.GetItemText(0, col::kStatus), "Done");
+    const int once = worker ? 0 : 1;
+    for (const char* step : {"PrintSeparatorBefore", "PrintSeparatorAfter", "PrintRunReport", "WriteSnapshotList",
+                             "WriteSnapshotCheckpoint", "RemoveSnapshotRestoreFiles"})
+      EXPECT_EQ(steps_.Count(step), once) << step;
+    EXPECT_EQ(steps_.Count("WriteRunReport"), 2 * once) << "the .txt and the .csv report";
+    EXPECT_EQ(steps_.mails, worker ? Names{} : Names{"4"});
+    EXPECT_EQ(std::filesystem::exists(separatorCopy), !worker) << separatorCopy;
+  }
 }
 
 TEST_F(PassTest, AFailedMergeSwitchesBothMergeModesOffAndTheListPrintsRowByRow) {

@@ -5,6 +5,8 @@
 // the association table), the extra wait by size and type, and that every
 // way out puts the printer settings back.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -467,13 +469,50 @@ TEST(MonitorSeparatorOptions, FillTheFirstFourFieldsAndStopAtTheFirstMissingOne)
   }
 }
 
-TEST(MonitorSeparatorMemory, TheLastProfileIsKeptForTheNextWorker) {
+TEST(MonitorSeparatorMemory, TheLastProfileIsKeptForTheNextWorkerUntilTheRunIsForgotten) {
   IsolatedEnv env;
   EXPECT_EQ(LastMonitorSeparatorProfile(), -1);
   RememberMonitorSeparatorProfile(3);
   EXPECT_EQ(LastMonitorSeparatorProfile(), 3);
   RememberMonitorSeparatorProfile(0);
   EXPECT_EQ(LastMonitorSeparatorProfile(), 0);
+  ForgetMonitorSeparatorProfile();
+  EXPECT_EQ(LastMonitorSeparatorProfile(), -1);
+  EXPECT_TRUE(std::filesystem::is_empty(env.Runtime() + "/TarnwickRovadididi"));
+}
+
+// A worker's copy of the printer settings is its own: it goes when its run
+// is over, and one left by a worker that was ended from outside goes when
+// the main program looks; a running worker's copy stays.
+TEST(SeparatorSettingsCopies, AWorkersCopyGoesWithItsRunAndCopiesOfEndedWorkersGoLater) {
+  IsolatedEnv env;
+  const std::string folder = env.Runtime() + "/TarnwickRovadididi/";
+  g_PrintWorkerMode = 1;
+  const std::string mine = SeparatorSettingsCopy();
+  EXPECT_EQ(mine, folder + "separator-" + std::to_string(getpid()) + ".prs");
+  WriteFile(mine, "settings");
+  RemoveSeparatorSettingsCopy();
+  EXPECT_FALSE(std::filesystem::exists(mine));
+  g_PrintWorkerMode = 0;
+  // The main program's copy is "temp.prs" of the settings folder: not this.
+  WriteFile(mine, "settings");
+  RemoveSeparatorSettingsCopy();
+  EXPECT_TRUE(std::filesystem::exists(mine));
+
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  waitpid(child, nullptr, 0);
+  const std::string ended = folder + "separator-" + std::to_string(child) + ".prs";
+  const std::string running = folder + "separator-" + std::to_string(getppid()) + ".prs";
+  const std::string others[] = {folder + "separator-.prs", folder + "separator-12x.prs",
+                                folder + "separator-" + std::to_string(child) + ".prs.bak"};
+  for (const std::string& f : {ended, running}) WriteFile(f, "settings");
+  for (const std::string& f : others) WriteFile(f, "settings");
+  EXPECT_EQ(RemoveStaleSeparatorCopies(folder), 1);
+  EXPECT_FALSE(std::filesystem::exists(ended));
+  for (const std::string& f : {mine, running}) EXPECT_TRUE(std::filesystem::exists(f)) << f;
+  for (const std::string& f : others) EXPECT_TRUE(std::filesystem::exists(f)) << f;
 }
 
 TEST_F(SeparatorTest, ThePageBeforeABatchSavesTheSettingsPrintsAndPutsThemBackAndAFailureIsNoStop) {

@@ -11,6 +11,7 @@
 #include "app/commandline/command_line_text.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/print_engine_parts.h"
+#include "app/support/settings_folder.h"
 #include "core/mode_flags.h"
 #include "platform/locks/busy_flag.h"
 #include "printengine/workers/monitor_workers.h"
@@ -76,6 +77,24 @@ TEST(MonitorWorkerCommandLine, ReadBackByTheWorker) {
   }
   MonitorWorkerCommand plain{false, false, 8, 3};
   EXPECT_EQ(BuildMonitorWorkerCommandLine(plain), "-MONITORTHREAD -s -S -W2 -T8 -u3 -q");
+}
+
+// The worker reads the settings folder its starting process reads: the
+// folder travels as one token of its own, whatever it holds, and the
+// working folder ("") travels too.
+TEST(MonitorWorkerCommandLine, TheSettingsFolderGoesAlongWhole) {
+  auto folderRead = [](const MonitorWorkerCommand& command) {
+    const WorkerCommand built = BuildMonitorWorkerCommand(command);
+    std::vector<const char*> argv;
+    for (const std::string& a : built.arguments) argv.push_back(a.c_str());
+    return ReadSettingsFolderOption(TokensFromArgv(static_cast<int>(argv.size()), argv.data()));
+  };
+  for (const std::string folder : {"/srv/run settings $(x) -q/", "/srv/back\\slash 'q'/", "/srv/-u9/", ""}) {
+    MonitorWorkerCommand command{false, false, 8, 3, folder};
+    EXPECT_EQ(folderRead(command), "yes:" + folder);
+    EXPECT_EQ(ReadAsWorker(BuildMonitorWorkerCommand(command)).options['u'], "3") << folder;
+  }
+  EXPECT_EQ(folderRead(MonitorWorkerCommand{false, false, 8, 3}), "");
 }
 
 class RecordingHost : public MonitorWorkersHost {

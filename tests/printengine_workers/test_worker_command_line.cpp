@@ -1,6 +1,6 @@
 // The worker's argument vector, built from a row's values and read back by
-// the worker's own command-line reading: every value arrives whole, and no
-// value ever reads as an option, whatever bytes it holds.
+// the worker's own command-line reading, as given: every value arrives whole,
+// and no value ever reads as an option, whatever bytes it holds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 
 #include "app/commandline/command_line_text.h"
 #include "app/shell/argument_table.h"
+#include "app/support/settings_folder.h"
 #include "printengine/workers/worker_command_line.h"
 
 using namespace tkr;
@@ -35,13 +36,13 @@ WorkerReading ReadAsWorker(const WorkerCommand& command) {
   for (size_t i = 1; i < tokens.size(); ++i) {
     cmdline::Token t = cmdline::ClassifyToken(tokens[i]);
     if (!t.option) {
-      std::string name = cmdline::WorkerValue(tokens[i]);
+      std::string name = cmdline::FileTokenName(tokens[i], true);
       if (!name.empty()) r.files.push_back(name);
       continue;
     }
     if (r.options.count(t.letter)) r.repeated.push_back(t.letter);
     if (t.letter == 'R') r.processing = cmdline::ParseProcessingOption(tokens[i], true).parameters;
-    r.options[t.letter] = t.letter == 'A' || t.letter == 'R' ? cmdline::CleanText(t.value) : cmdline::WorkerValue(t.value);
+    r.options[t.letter] = t.letter == 'A' || t.letter == 'R' ? cmdline::CleanText(t.value) : cmdline::OptionValue(t.value, true);
   }
   return r;
 }
@@ -109,7 +110,9 @@ TEST(WorkerCommandLine, EveryValueReachesTheWorkerWhole) {
     EXPECT_EQ(r.argv.front(), "-THREAD");
     EXPECT_EQ(r.mode, "-THREAD ");
     ASSERT_EQ(r.files.size(), 1u) << line.substr(0, 300);
-    EXPECT_EQ(r.files[0], c.row.file);
+    // A relative name that begins with "-" is named through its folder.
+    const std::string file = c.row.file.rfind('-', 0) == 0 ? "./" + c.row.file : c.row.file;
+    EXPECT_EQ(r.files[0], file);
     EXPECT_EQ(r.options['P'], c.row.printerUsed);
     EXPECT_EQ(r.options['M'], c.row.moveTo);
     EXPECT_EQ(r.options['b'], c.row.balancedPrinters);
@@ -135,8 +138,41 @@ TEST(WorkerCommandLine, EveryValueReachesTheWorkerWhole) {
     EXPECT_TRUE(r.repeated.empty()) << "an option came twice: " << std::string(r.repeated.begin(), r.repeated.end());
     EXPECT_EQ(r.options.count('m') + r.options.count('l') + r.options.count('r'), 0u);
     // The file is one argument of its own.
-    EXPECT_EQ(std::count(r.argv.begin(), r.argv.end(), "\"" + c.row.file + "\""), 1);
+    EXPECT_EQ(std::count(r.argv.begin(), r.argv.end(), file), 1);
   }
+}
+
+// What the worker reads besides the row: the settings folder of the process
+// that started it ("-V") and the row's own PDF print settings file ("-*"),
+// each whole; without them the worker gets neither option.
+TEST(WorkerCommandLine, TheSettingsFolderAndTheRowsPdfPrintSettingsReachTheWorkerWhole) {
+  struct Case {
+    std::string folder;
+    std::string pfs;
+  };
+  const std::vector<Case> cases = {
+      {"/srv/run settings $(x) -q/", "/srv/pfs/-own \"q\" $(x).pfs"},
+      {"", "\"/srv/quoted at both ends.pfs\""},
+      {"/srv/back\\slash 'q'/", "/srv/line\nend.pfs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder + " | " + c.pfs);
+    WorkerProcessValues process;
+    process.settingsFolder = c.folder;
+    WorkerRowValues row = Row("/in/a.pdf");
+    row.pdfPrintOptions = c.pfs;
+    const WorkerCommand command = BuildWorkerCommand(WorkerCommandKind::ShellPrint, process, row);
+    std::vector<const char*> argv;
+    for (const std::string& a : command.arguments) argv.push_back(a.c_str());
+    EXPECT_EQ(ReadSettingsFolderOption(TokensFromArgv(static_cast<int>(argv.size()), argv.data())), "yes:" + c.folder);
+    WorkerReading r = ReadAsWorker(command);
+    EXPECT_EQ(r.options['*'], c.pfs);
+    EXPECT_EQ(r.files, std::vector<std::string>{"/in/a.pdf"});
+    EXPECT_TRUE(r.repeated.empty());
+  }
+  const WorkerCommand none = BuildWorkerCommand(WorkerCommandKind::ShellPrint, {}, Row("/in/a.pdf"));
+  WorkerReading r = ReadAsWorker(none);
+  EXPECT_EQ(r.options.count('V') + r.options.count('*'), 0u);
 }
 
 TEST(WorkerCommandLine, ModeSwitchAndTraceFollowTheStartingProcess) {

@@ -428,7 +428,7 @@ TEST_F(WorkerHandoff, AStoppedOrKilledWorkerNeverLeavesADoneRowWithoutItsJob) {
       while (!done && !signalled && std::chrono::steady_clock::now() < until) {
         auto workers = RunningWorkers();
         for (const auto& [pid, argv] : workers) {
-          if (std::find(argv.begin(), argv.end(), "\"" + file + "\"") == argv.end()) continue;
+          if (std::find(argv.begin(), argv.end(), file) == argv.end()) continue;
           const int jobsNow = Occurrences(cups.RunTool({"lpstat", "-o", "stopq"}).output, "stopq-");
           if (c.afterSend ? jobsNow <= jobsBefore : jobsNow != jobsBefore) continue;
           if (!c.afterSend) std::this_thread::sleep_for(1s);  // well inside its pause
@@ -663,7 +663,7 @@ TEST_F(WorkerHandoff, HostileNamesDroppedByAnotherUserPrintOnceAndChangeNothingE
     SCOPED_TRACE(path);
     int holding = 0;
     for (const auto& workerArgv : seen) {
-      holding += static_cast<int>(std::count(workerArgv.begin(), workerArgv.end(), "\"" + path + "\""));
+      holding += static_cast<int>(std::count(workerArgv.begin(), workerArgv.end(), path));
       for (const std::string& a : workerArgv) {
         EXPECT_TRUE(a.rfind("-m", 0) != 0 && a.rfind("-l", 0) != 0 && a.rfind("-r", 0) != 0) << a;
       }

@@ -743,6 +743,7 @@ static int BecomeOtherUser(void) {
 static int AsOtherUser(int (*fn)(void)) { return InChild(BecomeOtherUser, fn); }
 
 static int AppendIntoLocked(void) { return Q.getQuirebindToFile(S("a.pdf"), S("locked/dest.pdf"), S("")); }
+static int AppendIntoOwnInLocked(void) { return Q.getQuirebindToFile(S("a.pdf"), S("locked/own.pdf"), S("")); }
 static int CreateInLocked(void) { return Q.getCreatePDFToFilePages(S("a.pdf"), S("locked/new.pdf"), S(""), 1, 99999); }
 static int TwoFilesIntoLocked(void) {
   return Q.getQuirebindFile(S("a.pdf"), S("a.pdf"), S("locked/out.pdf"), S(""));
@@ -761,21 +762,27 @@ static void CaseUnwritableFolder(void) {
   MakeFolder("locked", 0755);
   MakePdf("locked/dest.pdf", "D", 3);
   CopyFile("locked/dest.pdf", "locked/out.pdf");
+  CopyFile("locked/dest.pdf", "locked/own.pdf");
   if (geteuid() == 0) {
     CHECK(chown("locked", 0, 0) == 0);
-    CHECK(chown("locked/dest.pdf", 65534, 65534) == 0); /* its own file, in a folder it cannot write */
+    CHECK(chown("locked/own.pdf", 65534, 65534) == 0); /* its own file, in a folder it cannot write */
   }
+  chmod("locked/dest.pdf", 0444); /* a file it cannot write either */
   chmod("locked", 0555);
   Snapshot dest = Take("locked/dest.pdf"), out = Take("locked/out.pdf");
 
   CHECK_INT(AsOtherUser(AppendIntoLocked), -404);
+  /* An append goes into the file itself: a file it may write takes it. */
+  CHECK_INT(AsOtherUser(AppendIntoOwnInLocked), 1);
+  CHECK_PAGES("locked/own.pdf", "Page 1 of file D", "Page 2 of file D", "Page 3 of file D", "Page 1 of file A",
+              "Page 2 of file A");
   CHECK_INT(AsOtherUser(CreateInLocked), -404);
   CHECK_INT(AsOtherUser(TwoFilesIntoLocked), -5);
   CHECK_INT(AsOtherUser(TwoFilesNewInLocked), -404);
   CHECK_INT(AsOtherUser(BackgroundIntoLocked), 0);
   CHECK(Unchanged("locked/dest.pdf", dest));
   CHECK(Unchanged("locked/out.pdf", out));
-  CHECK_INT(EntryCount("locked"), 2);
+  CHECK_INT(EntryCount("locked"), 3);
   free(dest.data);
   free(out.data);
 }

@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
@@ -443,6 +444,212 @@ TEST(IncrementalAppend, AChainOfUpdatesKeepsWhatTheSessionKeeps) {
     EXPECT_NE(info.out.find("Pages:           13"), std::string::npos) << info.out;
     EXPECT_EQ(RunProgram({"pdfinfo", "-dests", out}).out, RunProgram({"pdfinfo", "-dests", reference}).out);
   }
+}
+
+// The depth of the page tree (levels of nodes above the deepest page) and
+// the most kids any node has.
+struct TreeShape {
+  int depth = 0;
+  int widest = 0;
+};
+void Measure(QPDFObjectHandle node, int depth, TreeShape& shape) {
+  QPDFObjectHandle kids = node.getKey("/Kids");
+  if (!kids.isArray()) return;
+  shape.depth = std::max(shape.depth, depth);
+  shape.widest = std::max(shape.widest, kids.getArrayNItems());
+  for (auto& kid : kids.getArrayAsVector()) Measure(kid, depth + 1, shape);
+}
+TreeShape ShapeOf(const std::string& path) {
+  QPDF pdf;
+  pdf.processFile(path.c_str());
+  TreeShape shape;
+  Measure(pdf.getRoot().getKey("/Pages"), 1, shape);
+  return shape;
+}
+
+long long SizeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+double Median(std::vector<long long> v) {
+  std::sort(v.begin(), v.end());
+  return static_cast<double>(v[v.size() / 2]);
+}
+
+// Many files appended one by one through the exports: each append adds
+// about as many bytes as the first ones did, the result is no bigger than
+// what qpdf makes of the same files, and its page tree stays shallow with
+// small nodes; the pages arrive in order, and the outline entries of the
+// sources (taken as a session takes them) lead to their pages.
+TEST(IncrementalAppend, ManyAppendsStaySmallAndShallow) {
+  IsolatedEnv env;
+  FileExports lib;
+  ASSERT_TRUE(lib.Loaded()) << dlerror();
+  char none[] = "";
+
+  // Plain files, against one qpdf merge of the same files.
+  constexpr int kFiles = 90;
+  std::vector<std::string> files;
+  for (int i = 1; i <= kFiles; ++i) {
+    files.push_back("f" + std::to_string(i) + ".pdf");
+    MakeTextPdf(files.back(), "F" + std::to_string(i) + "x", 4);
+  }
+  std::string merged = "merged.pdf";
+  ASSERT_EQ(lib.create(files[0].data(), merged.data(), none, 1, 99999), 1);
+  std::vector<long long> added;  // bytes each append added
+  long long size = SizeOf(merged);
+  for (int i = 1; i < kFiles; ++i) {
+    ASSERT_EQ(lib.append(files[i].data(), merged.data(), none), 1) << files[i];
+    const long long now = SizeOf(merged);
+    added.push_back(now - size);
+    size = now;
+  }
+  std::vector<std::string> argv{"qpdf", "--empty", "--pages"};
+  argv.insert(argv.end(), files.begin(), files.end());
+  argv.insert(argv.end(), {"--", "qpdf.pdf"});
+  ASSERT_EQ(RunProgram(argv).exitCode, 0);
+  EXPECT_LE(static_cast<double>(SizeOf(merged)), 1.2 * static_cast<double>(SizeOf("qpdf.pdf")));
+  const double early = Median(std::vector<long long>(added.begin() + 2, added.begin() + 12));
+  const double late = Median(std::vector<long long>(added.end() - 10, added.end()));
+  EXPECT_LE(late, 1.25 * early) << "early appends " << early << " bytes, late ones " << late;
+
+  MergedPdf m = ReadMerged(merged);
+  ASSERT_TRUE(m.opened);
+  EXPECT_EQ(m.pages.size(), 4u * kFiles);
+  EXPECT_EQ(m.pages, ReadMerged("qpdf.pdf").pages);
+  TreeShape shape = ShapeOf(merged);
+  EXPECT_LE(shape.depth, 4);
+  EXPECT_LE(shape.widest, 32);
+  ProgramRun check = QpdfCheck(merged);
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+  EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
+  ProgramRun info = RunProgram({"pdfinfo", merged});
+  EXPECT_NE(info.out.find("Pages:           " + std::to_string(4 * kFiles)), std::string::npos) << info.out;
+  EXPECT_EQ(info.err, "");
+
+  // Files with outline entries, some through a page range, against a
+  // session of the same files.
+  Sessions v;
+  ASSERT_NE(v.handle, nullptr) << dlerror();
+  int inst = v.DPLCreateLibrary();
+  int session = v.DPLMergeBegin(inst);
+  std::string outlined = "outlined.pdf";
+  for (int i = 1; i <= 40; ++i) {
+    std::string file = "o" + std::to_string(i) + ".pdf";
+    if (i % 4 == 0) MakeTextPdf(file, "O" + std::to_string(i) + "x", 2);
+    else MakeRichPdf(file, "O" + std::to_string(i) + "x", 2, {.outline = true});
+    const int last = i % 5 == 0 ? 1 : 99999;
+    ASSERT_EQ(v.DPLMergeAdd(inst, session, file.c_str(), "", 1, last), 1);
+    if (i == 1) ASSERT_EQ(lib.create(file.data(), outlined.data(), none, 1, last), 1);
+    else ASSERT_EQ(lib.appendPages(file.data(), outlined.data(), none, 1, last), 1) << file;
+  }
+  ASSERT_EQ(v.DPLMergeSave(inst, session, "session.pdf"), 1);
+  v.DPLReleaseLibrary(inst);
+  MergedPdf expected = ReadMerged("session.pdf");
+  MergedPdf o = ReadMerged(outlined);
+  ASSERT_TRUE(o.opened);
+  EXPECT_EQ(o.pages, expected.pages);
+  EXPECT_EQ(o.outline, expected.outline);
+  EXPECT_EQ(OutlineTargets(outlined), OutlineTargets("session.pdf"));
+  check = QpdfCheck(outlined);
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+  EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
+}
+
+// What a kill between the first and the last write of an append leaves: the
+// update's first bytes, and an end that still leads to the section before
+// it. Readers see the file as it was; the next append takes the unfinished
+// update off and adds its own.
+TEST(IncrementalAppend, AnUnfinishedUpdateReadsAsTheFileBeforeItAndTheNextAppendTakesItOff) {
+  IsolatedEnv env;
+  FileExports lib;
+  ASSERT_TRUE(lib.Loaded()) << dlerror();
+  MakeTextPdf("a.pdf", "A", 2);
+  MakeRichPdf("b.pdf", "B", 2, {.outline = true});
+  MakeTextPdf("c.pdf", "C", 1);
+  std::string merged = "merged.pdf", a = "a.pdf", b = "b.pdf", c = "c.pdf";
+  char none[] = "";
+  ASSERT_EQ(lib.create(a.data(), merged.data(), none, 1, 99999), 1);
+  ASSERT_EQ(lib.append(b.data(), merged.data(), none), 1);
+  ASSERT_EQ(lib.append(c.data(), merged.data(), none), 1);
+  const std::string finished = ReadFile(merged);
+  const std::size_t at = finished.rfind("startxref");
+  ASSERT_NE(at, std::string::npos);
+  const long long xref = std::atoll(finished.c_str() + at + 10);
+  const std::string cut = "\n999 0 obj\n<< /Type /Page /Parent 5 0 R /Contents [" + std::string(3000, '\0');
+  WriteFile(merged, finished + cut + "\n%TKRPending " + std::to_string(finished.size()) + "\nstartxref\n" +
+                        std::to_string(xref) + "\n%%EOF\n");
+
+  const std::vector<std::string> before{"A1", "A2", "B1", "B2", "C1"};
+  EXPECT_EQ(ReadMerged(merged).pages, before);
+  ProgramRun check = QpdfCheck(merged);
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+  EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
+  ProgramRun info = RunProgram({"pdfinfo", merged});
+  EXPECT_NE(info.out.find("Pages:           5"), std::string::npos) << info.out;
+  EXPECT_EQ(info.err, "");
+
+  ASSERT_EQ(lib.append(b.data(), merged.data(), none), 1);
+  const std::string after = ReadFile(merged);
+  EXPECT_EQ(after.compare(0, finished.size(), finished), 0);
+  EXPECT_EQ(after.find("999 0 obj"), std::string::npos);
+  EXPECT_EQ(after.find("%TKRPending"), std::string::npos);
+  MergedPdf m = ReadMerged(merged);
+  EXPECT_EQ(m.pages, (std::vector<std::string>{"A1", "A2", "B1", "B2", "C1", "B1", "B2"}));
+  EXPECT_EQ(m.outline, (std::vector<std::string>{"B page 1", "B page 2", "B page 1", "B page 2"}));
+  EXPECT_EQ(m.outlinePages, (std::vector<int>{3, 4, 6, 7}));
+  check = QpdfCheck(merged);
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+  EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
+}
+
+// Appends to one file from two processes at once all arrive whole: the
+// second waits for the first.
+TEST(IncrementalAppend, AppendsFromTwoProcessesAtOnceAllArrive) {
+  IsolatedEnv env;
+  FileExports lib;
+  ASSERT_TRUE(lib.Loaded()) << dlerror();
+  MakeTextPdf("a.pdf", "A", 1);
+  MakeTextPdf("b.pdf", "B", 2);
+  MakeTextPdf("c.pdf", "C", 3);
+  std::string merged = "merged.pdf", a = "a.pdf";
+  char none[] = "";
+  ASSERT_EQ(lib.create(a.data(), merged.data(), none, 1, 99999), 1);
+  ASSERT_EQ(lib.append(a.data(), merged.data(), none), 1);  // the whole-file read is behind it
+  constexpr int kRounds = 12;
+  std::vector<pid_t> children;
+  for (std::string source : {"b.pdf", "c.pdf"}) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int failed = 0;
+      for (int i = 0; i < kRounds; ++i) failed += lib.append(source.data(), merged.data(), none) != 1;
+      _exit(failed);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  MergedPdf m = ReadMerged(merged);
+  ASSERT_EQ(m.pages.size(), 2u + kRounds * 5u);
+  EXPECT_EQ(std::count(m.pages.begin(), m.pages.end(), "B2"), kRounds);
+  EXPECT_EQ(std::count(m.pages.begin(), m.pages.end(), "C3"), kRounds);
+  // Each append's pages stay together.
+  for (std::size_t i = 2; i < m.pages.size(); ++i) {
+    if (m.pages[i] == "B1") {
+      EXPECT_EQ(m.pages.at(i + 1), "B2") << i;
+    }
+    if (m.pages[i] == "C1") {
+      EXPECT_EQ(m.pages.at(i + 1) + m.pages.at(i + 2), "C2C3") << i;
+    }
+  }
+  ProgramRun check = QpdfCheck(merged);
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+  EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
 }
 
 // Files whose lines end in a carriage return alone are read line by line

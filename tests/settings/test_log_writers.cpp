@@ -243,14 +243,25 @@ TEST_F(Logs, LogsHoldNoSecretAndNoLineBreakFromAName) {
   EXPECT_NE(errors.find(Padded(named, 200)), std::string::npos);
   EXPECT_NE(errors.find("password ******** refused"), std::string::npos);
   EXPECT_EQ(errors.find("Quarterly7 refused"), std::string::npos);
-  fs::remove(folder_ + "print.log");
+  for (const char* log : {"print.log", "error.log", "move.log"}) fs::remove(folder_ + log);
 
-  // A file name with a line break stays on its one line and is still found.
+  // A file name with a line break stays on its one line, escaped, and is
+  // still found; a name with "?" where the break is is another file.
   std::string odd = env().Path("docs/two\nlines.pdf");
   WriteFile(odd, "x");
   logs.LogPrintedFile(odd, 1, "Laser");
+  logs.LogPrintError(odd, "", "failed", "Laser");
+  logs.LogMovedFile(odd, odd + "\r.done", "", "", 1);
   EXPECT_EQ(LinesOf(Log("print.log")).size(), 1u);
+  EXPECT_EQ(LinesOf(Log("error.log")).size(), 1u);
+  EXPECT_EQ(LinesOf(Log("move.log")).size(), 1u);
+  const std::string field = env().Path("docs/two%0Alines.pdf");
+  EXPECT_NE(Log("print.log").find("\t" + Padded(field, 160) + "\t"), std::string::npos) << Log("print.log");
+  EXPECT_NE(Log("move.log").find(Padded(field, 260) + Padded(field + "%0D.done", 260)), std::string::npos);
   EXPECT_TRUE(logs.CheckLog(odd, -1));
+  EXPECT_TRUE(logs.CheckErrorLog(odd));
+  EXPECT_FALSE(logs.CheckLog(env().Path("docs/two?lines.pdf"), -1));
+  EXPECT_FALSE(logs.CheckErrorLog(env().Path("docs/two?lines.pdf")));
 }
 
 TEST_F(Logs, SwitchesDecideWhichLogsAreWritten) {
