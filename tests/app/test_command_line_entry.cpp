@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -383,6 +385,183 @@ TEST_F(PrintEntry, PrintWorkersReadTheSettingsFolderGivenWithDashV) {
   EXPECT_EQ(SettingsText("print.log"), "");
   EXPECT_FALSE(fs::exists(Folder("elsewhere") + "/x"));
   EXPECT_EQ(LeftInWorkFolder(), std::vector<std::string>{});
+}
+
+// The two ways a run prints: every row in the main process, and rows handed
+// to four print workers (with four monitor workers allowed). Each mode's
+// general_setup.ini, with error logging on.
+struct PrintMode {
+  const char* name;
+  const char* settings;
+};
+const PrintMode kModes[] = {
+    {"in one process", "RUVODEVOZEDARORORUVIDEDIROZAZOZ\r\nERRORLOG\r\n"},
+    {"with four print workers", "ROVADIDIDITHREADS;4\r\nROVADIDIDITHREADSMON;4\r\nERRORLOG\r\n"},
+};
+
+std::string PostScript(const std::string& mark) {
+  return "%!PS-Adobe-3.0\n%%Pages: 1\n% " + mark + "\n/Helvetica findfont 12 scalefont setfont\n"
+         "72 720 moveto (page) show showpage\n%%EOF\n";
+}
+
+// How a file name stands in a log's path field: a line break is escaped.
+std::string LoggedName(std::string path) {
+  for (std::size_t at = 0; (at = path.find('\n', at)) != std::string::npos;) path.replace(at, 1, "%0A");
+  return path;
+}
+
+int LineCount(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+// Every argument of the command line is one value as given: names holding
+// quotes, commas, ";", "$(...)", a backslash, a line break or a leading "-"
+// each reach the printer once, are moved to the "-M" folder and get their
+// print.log and move.log lines; a file that is not there fails the run (exit
+// code 2, its error.log line) while the others print.
+TEST_F(PrintEntry, EveryNamePrintsOnceAsGivenAndAMissingFileFailsTheRun) {
+  PrivateCups cups(env());
+  ASSERT_TRUE(cups.Start());
+  ASSERT_TRUE(cups.AddRawQueue());
+  const std::string settings = env().Root() + "/config/TarnwickRovadididi/";
+  fs::create_directories(settings);
+  const std::string elsewhere = Folder("elsewhere");
+  std::size_t jobsBefore = 0;
+  for (const PrintMode& mode : kModes) {
+    SCOPED_TRACE(mode.name);
+    for (const char* log : {"print.log", "move.log", "error.log"}) fs::remove(settings + log);
+    WriteFile(settings + "general_setup.ini", mode.settings);
+    const std::string docs = Folder(std::string("docs ") + mode.name);
+    const std::string done = Folder(std::string("done ") + mode.name);
+    // The leading "-" one stands in the working folder and is named "./-r.ps".
+    const std::vector<std::string> names = {"q\"uote.ps",     "a, \"b\".ps",   "semi;colon.ps", "$(touch x).ps",
+                                            "back\\slash.ps", "new\nline.ps", "-r.ps"};
+    std::vector<std::string> args = {"-F", "-Prawq", "-M" + done};
+    std::map<std::string, std::string> bytesOf;  // path as named -> bytes
+    for (const std::string& name : names) {
+      const bool dash = name[0] == '-';
+      const std::string path = (dash ? elsewhere : docs) + "/" + name;
+      const std::string bytes = PostScript(std::string(mode.name) + " " + name);
+      WriteFile(path, bytes);
+      args.push_back(dash ? "./" + name : path);
+      bytesOf[args.back()] = bytes;
+    }
+    const std::string missing = docs + "/not here.ps";
+    args.insert(args.begin() + 5, missing);
+    args.push_back("-p");
+    args.push_back("-q");
+
+    auto run = RunMain(args);
+    ASSERT_FALSE(run.timedOut) << "the program did not end by itself";
+    EXPECT_EQ(run.exitCode, 2) << run.out;
+
+    ASSERT_TRUE(cups.Listener().WaitForJobs(jobsBefore + names.size()));
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // room for a job that should not come
+    std::vector<std::string> jobs = cups.Listener().Jobs();
+    jobs.erase(jobs.begin(), jobs.begin() + static_cast<std::ptrdiff_t>(jobsBefore));
+    jobsBefore += jobs.size();
+    std::multiset<std::string> got(jobs.begin(), jobs.end()), expected;
+    for (const auto& [path, bytes] : bytesOf) expected.insert(bytes);
+    EXPECT_EQ(got, expected) << "each file prints once, as itself";
+
+    const std::string printLog = SettingsText("print.log"), moveLog = SettingsText("move.log");
+    const std::string errorLog = SettingsText("error.log");
+    EXPECT_EQ(LineCount(printLog), static_cast<int>(names.size())) << printLog;
+    EXPECT_EQ(LineCount(moveLog), static_cast<int>(names.size())) << moveLog;
+    for (const auto& [path, bytes] : bytesOf) {
+      SCOPED_TRACE(path);
+      const std::string name = path.substr(path.rfind('/') + 1);
+      EXPECT_FALSE(fs::exists(path[0] == '.' ? elsewhere + "/" + name : path));
+      EXPECT_EQ(fs::exists(done + "/" + name) ? ReadFile(done + "/" + name) : std::string(), bytes);
+      EXPECT_EQ(Count(printLog, LoggedName(path) + " "), 1) << printLog;
+      EXPECT_EQ(Count(moveLog, LoggedName(path) + " "), 1) << moveLog;
+    }
+    EXPECT_EQ(LineCount(errorLog), 1) << errorLog;
+    EXPECT_EQ(Count(errorLog, missing + " "), 1) << errorLog;
+    EXPECT_EQ(Count(printLog, missing), 0);
+    EXPECT_FALSE(fs::exists(elsewhere + "/x")) << "a name ran as a command";
+    EXPECT_FALSE(fs::exists(docs + "/x"));
+  }
+}
+
+// However many files the command line names, every one is read, and the
+// options after them too: each file prints once and the run ends by itself.
+TEST_F(PrintEntry, ThreeHundredFilesOnTheCommandLinePrintOnceEachAndTheRunEnds) {
+  PrivateCups cups(env());
+  ASSERT_TRUE(cups.Start());
+  ASSERT_TRUE(cups.AddRawQueue());
+  const std::string settings = env().Root() + "/config/TarnwickRovadididi/";
+  fs::create_directories(settings);
+  std::size_t jobsBefore = 0;
+  struct Round {
+    const PrintMode& mode;
+    int files;
+  };
+  // Workers start a process per row: a smaller batch shows the same there.
+  for (const Round& round : {Round{kModes[0], 300}, Round{kModes[1], 40}}) {
+    SCOPED_TRACE(round.mode.name);
+    fs::remove(settings + "print.log");
+    WriteFile(settings + "general_setup.ini", round.mode.settings);
+    const std::string docs = Folder(std::string("many ") + round.mode.name);
+    std::vector<std::string> args = {"-F", "-Prawq"};
+    std::multiset<std::string> expected;
+    for (int i = 0; i < round.files; ++i) {
+      const std::string path = docs + "/file " + std::to_string(i) + ".ps";
+      const std::string bytes = PostScript(std::to_string(i));
+      WriteFile(path, bytes);
+      args.push_back(path);
+      expected.insert(bytes);
+    }
+    args.push_back("-p");
+    args.push_back("-q");
+    auto run = RunMain(args);
+    ASSERT_FALSE(run.timedOut) << "the program did not end by itself";
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    ASSERT_TRUE(cups.Listener().WaitForJobs(jobsBefore + expected.size(), std::chrono::seconds(120)));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::vector<std::string> jobs = cups.Listener().Jobs();
+    jobs.erase(jobs.begin(), jobs.begin() + static_cast<std::ptrdiff_t>(jobsBefore));
+    jobsBefore += jobs.size();
+    EXPECT_EQ(std::multiset<std::string>(jobs.begin(), jobs.end()), expected);
+    EXPECT_EQ(LineCount(SettingsText("print.log")), round.files);
+    EXPECT_EQ(SettingsText("tkv.log").find("No default printer"), std::string::npos) << SettingsText("tkv.log");
+  }
+}
+
+// One print worker means no print worker: the main process prints every row
+// itself and starts no "-THREAD" process. Four workers start one per row.
+TEST_F(PrintEntry, OnePrintWorkerMeansTheMainProcessPrintsEveryRow) {
+  PrivateCups cups(env());
+  ASSERT_TRUE(cups.Start());
+  ASSERT_TRUE(cups.AddRawQueue());
+  const std::string settings = env().Root() + "/config/TarnwickRovadididi/";
+  fs::create_directories(settings);
+  const std::string docs = Folder("docs");
+  std::size_t jobsBefore = 0;
+  struct Case {
+    const char* threads;
+    bool workers;
+  };
+  for (const Case& c : {Case{"1", false}, Case{"4", true}}) {
+    SCOPED_TRACE(std::string("ROVADIDIDITHREADS;") + c.threads);
+    fs::remove(settings + "debug.txt");
+    WriteFile(settings + "general_setup.ini", std::string("ROVADIDIDITHREADS;") + c.threads + "\r\n");
+    std::vector<std::string> args = {"-F", "-D", "-Prawq"};
+    for (int i = 0; i < 6; ++i) {
+      const std::string path = docs + "/" + c.threads + "-" + std::to_string(i) + ".ps";
+      WriteFile(path, PostScript(path));
+      args.push_back(path);
+    }
+    args.push_back("-p");
+    args.push_back("-q");
+    auto run = RunMain(args);
+    ASSERT_FALSE(run.timedOut) << "the program did not end by itself";
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    ASSERT_TRUE(cups.Listener().WaitForJobs(jobsBefore + 6));
+    jobsBefore += 6;
+    const std::string trace = SettingsText("debug.txt");
+    ASSERT_FALSE(trace.empty()) << "no debug trace was written";
+    // The trace of every worker start.
+    EXPECT_EQ(Count(trace, "creating print process"), c.workers ? 6 : 0) << trace.substr(0, 4000);
+  }
 }
 
 }  // namespace

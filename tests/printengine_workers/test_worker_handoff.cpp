@@ -1,5 +1,5 @@
 // Handing rows to print workers, end to end: a table of rows printed through
-// the command line's print with one worker and with four, workers stopped and
+// the command line's print with two workers and with four, workers stopped and
 // killed around their send, a worker past its time limit, results reaching
 // their own rows after the list changed, and hostile file names dropped by
 // another user into a folder the real program prints.
@@ -339,12 +339,13 @@ std::map<std::string, RowOutcome> RunTable(WorkerHandoff& t, int workers, test::
 
 // The table: every printed row once, on its own queue, moved, with one
 // print.log and one move.log line; every failed row in error, with no
-// print.log line and its file where it was. Run with one worker and with
-// four against the same scheduler: each row ends the same way in both.
-TEST_F(WorkerHandoff, EveryRowOfTheTableEndsRightAndTheSameWithOneOrFourWorkers) {
+// print.log line and its file where it was. Run with two workers and with
+// four against the same scheduler: each row ends the same way in both. (With
+// one the main process prints every row itself.)
+TEST_F(WorkerHandoff, EveryRowOfTheTableEndsRightAndTheSameWithTwoOrFourWorkers) {
   std::map<int, std::map<std::string, RowOutcome>> byMode;
   std::vector<TableRow> rows;
-  for (int workers : {1, 4}) {
+  for (int workers : {2, 4}) {
     const std::string modeDocs = docs + "w" + std::to_string(workers) + "/";
     const std::string modePrinted = printed + "w" + std::to_string(workers) + "/";
     fs::create_directories(modeDocs);
@@ -359,7 +360,7 @@ TEST_F(WorkerHandoff, EveryRowOfTheTableEndsRightAndTheSameWithOneOrFourWorkers)
   for (const TableRow& r : rows) {
     SCOPED_TRACE(r.name);
     const RowOutcome& o = byMode[4][r.name];
-    EXPECT_EQ(byMode[1][r.name], o) << "one worker and four ended the row differently";
+    EXPECT_EQ(byMode[2][r.name], o) << "two workers and four ended the row differently";
     if (r.fails) {
       // "No File." is the pass's own word for a file that is not there.
       const bool inError = o.status.rfind("Error - ", 0) == 0 || o.status == "No File.";
