@@ -277,8 +277,6 @@ void StartupSequence::ReadSettingsRecords(bool atStart) {
     if (!general.LastError().empty()) SupportTrace("LoadGeneralSetup: " + general.LastError() + "\r\n");
   }
   if (atStart) monitor::SetDownloadLimitMb(general.maxDownloadMb);
-  d.m_PrinterSettings.changeDelayTenths = general.printChangeDelayAllowance;
-  LoadNameListSetting();
   if (d.m_pMonitorServices) d.m_pMonitorServices->LoadEmailSetupIni();
   if (atStart) {
     if (d.m_pLogServices) d.m_pLogServices->LoadLogSetup(0);
@@ -298,7 +296,10 @@ void StartupSequence::ReadSettingsRecords(bool atStart) {
     d.m_pPrinterServices->LoadPrintPdfSettings();
   }
   if (d.m_pLogServices) d.m_pLogServices->LoadPrintLogCheckOptions();
-  if (!atStart) return;
+  if (!atStart) {
+    ReloadPdfPrintSettings();
+    return;
+  }
   if (d.m_pPrinterServices) {
     d.m_pPrinterServices->LoadPrintXpsSettings();
     d.m_pPrinterServices->LoadPdfColorPrinters();
@@ -308,25 +309,23 @@ void StartupSequence::ReadSettingsRecords(bool atStart) {
   d.m_PdfPrintSettings.LoadPdfPrintSettings("");
   if (!d.m_PdfPrintSettings.PasswordError().empty())
     SupportTrace("LoadPdfPrintSettings: " + d.m_PdfPrintSettings.PasswordError() + "\r\n");
-  d.m_PdfPrintSettingsRow = d.m_PdfPrintSettings;
+  d.m_PdfPrintSettingsInForce.SavedSettingsStored();
 }
 
-void StartupSequence::LoadNameListSetting() {
+void StartupSequence::ReloadPdfPrintSettings() {
   MainDialog& d = d_;
-  for (auto& entry : d.m_DontCheckTypes) entry.clear();
-  const GeneralSetup& general = d.m_GeneralSetup;
-  const std::string& text = general.dontCheckTypesList;
-  if (!general.dontCheckSpoolerForPrint || text.size() <= 5) return;
-  // "all|only listed|TYPE|TYPE|...": the two flags are read where they are
-  // used; the table holds the types, as many as fit.
-  std::size_t field = 0, slot = 0, start = 0;
-  while (start <= text.size() && slot < d.m_DontCheckTypes.size()) {
-    std::size_t end = text.find_first_of("|\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    if (field >= 2 && end > start) d.m_DontCheckTypes[slot++] = text.substr(start, end - start);
-    ++field;
-    start = end + 1;
-  }
+  if (!ReadableOrReported(PdfPrintSettings::DefaultFilePath())) return;
+  // Read afresh, as at the start: a value the file no longer holds is off,
+  // and a ".pfs" loaded in memory only is no longer in force.
+  PdfPrintSettings& saved = d.m_PdfPrintSettings;
+  PdfPrintSettings fresh;
+  fresh.adobeReaderCommand = saved.adobeReaderCommand;
+  fresh.skipZeroPagePdf = d.m_GeneralSetup.dontPrintPdfIfZeroCount;
+  saved = fresh;
+  saved.LoadPdfPrintSettings("");
+  if (!saved.PasswordError().empty()) ReportReloadProblem("pdfprintsettings.ini: " + saved.PasswordError());
+  d.m_PdfPrintSettingsInForce.SavedSettingsStored();
+  d.m_PdfPrintSettingsInForce.UseSavedSettings();
 }
 
 void StartupSequence::SetUpListControl() {

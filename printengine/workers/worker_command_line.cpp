@@ -39,6 +39,7 @@ WorkerRowValues WorkerRowFromList(ColorListCtrl& list, int row) {
   v.profiling = cell(col::kProfiling);
   v.zipOptions = cell(col::kZipOptions);
   v.colorOptions = cell(col::kColorOptions);
+  v.pdfPrintOptions = cell(col::kPdfPrintOptions);
   return v;
 }
 
@@ -64,6 +65,7 @@ WorkerCommand BuildWorkerCommand(WorkerCommandKind kind, const WorkerProcessValu
   a.push_back("-y" + Quoted(row.profiling));
   a.push_back("-z" + Quoted(row.zipOptions));
   a.push_back("-@" + Quoted(row.colorOptions));
+  a.push_back("-*" + Quoted(row.pdfPrintOptions));
   a.push_back(Quoted(row.file));
   a.push_back("-p");
   a.push_back("-q");
