@@ -579,10 +579,15 @@ void OnGeneralSetupOptions(MainDialog& window, std::string& pageToOpen) {
 
   // The PDF values go into the PDF print settings, which the print engine
   // (and every print worker, from the file) prints with from the next PDF on.
-  if (result == 1) {
+  // A general record that could not be read holds no values of the user's.
+  if (result == 1 && general.Loaded()) {
+    // Values a ".pfs" row read in memory were never the user's to keep: the
+    // rest of the saved settings come from their file.
+    PdfPrintSettingsInForce& pdf = window.m_PdfPrintSettingsInForce;
+    if (!pdf.SavedSettingsLoadedFrom().empty()) pdf.ReloadSavedSettings();
     CopyGeneralToPdfPrintSettings(window);
     window.m_PdfPrintSettings.SavePdfPrintSettings("");
-    window.m_PdfPrintSettingsInForce.SavedSettingsStored();
+    pdf.SavedSettingsStored();
   }
   // PDF files printed through the shell go to the one default printer: more
   // than one monitor worker would print them on each other's printer.

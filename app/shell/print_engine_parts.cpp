@@ -309,9 +309,11 @@ WorkerCommand PrintEngineParts::WorkerCommandFor(int kind, int row, const std::s
   // The worker prints on the queue this process would have printed the row
   // on; the user's default printer may be another by the time it starts.
   values.printerUsed = RowPrinter(row);
-  // A row without a settings file of its own prints with the ".pfs" a
-  // directive row put in force here, which the worker cannot know otherwise.
-  if (values.pdfPrintOptions.empty()) values.pdfPrintOptions = d_.m_PdfPrintSettingsInForce.SavedSettingsLoadedFrom();
+  // The worker prints with what this process would: a monitored folder's
+  // own file while the monitor runs, else the ".pfs" a directive row put in
+  // force here (the worker cannot know it otherwise), else the saved file.
+  if (values.pdfPrintOptions.empty() || d_.m_MonitorSetup.monitor == 0)
+    values.pdfPrintOptions = d_.m_PdfPrintSettingsInForce.SavedSettingsLoadedFrom();
   values.addonKind = addonKind;
   values.file = file;
   return BuildWorkerCommand(static_cast<WorkerCommandKind>(kind), process, values);

@@ -315,17 +315,11 @@ void StartupSequence::ReadSettingsRecords(bool atStart) {
 void StartupSequence::ReloadPdfPrintSettings() {
   MainDialog& d = d_;
   if (!ReadableOrReported(PdfPrintSettings::DefaultFilePath())) return;
-  // Read afresh, as at the start: a value the file no longer holds is off,
-  // and a ".pfs" loaded in memory only is no longer in force.
+  // A ".pfs" loaded in memory only is no longer in force.
+  d.m_PdfPrintSettingsInForce.ReloadSavedSettings();
   PdfPrintSettings& saved = d.m_PdfPrintSettings;
-  PdfPrintSettings fresh;
-  fresh.adobeReaderCommand = saved.adobeReaderCommand;
-  fresh.skipZeroPagePdf = d.m_GeneralSetup.dontPrintPdfIfZeroCount;
-  saved = fresh;
-  saved.LoadPdfPrintSettings("");
+  saved.skipZeroPagePdf = d.m_GeneralSetup.dontPrintPdfIfZeroCount;
   if (!saved.PasswordError().empty()) ReportReloadProblem("pdfprintsettings.ini: " + saved.PasswordError());
-  d.m_PdfPrintSettingsInForce.SavedSettingsStored();
-  d.m_PdfPrintSettingsInForce.UseSavedSettings();
 }
 
 void StartupSequence::SetUpListControl() {

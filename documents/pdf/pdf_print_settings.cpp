@@ -147,6 +147,16 @@ void PdfPrintSettingsInForce::UseSavedSettings() {
   folderPath_.clear();
 }
 
+void PdfPrintSettingsInForce::ReloadSavedSettings() {
+  PdfPrintSettings fresh;
+  fresh.adobeReaderCommand = saved_.adobeReaderCommand;
+  fresh.skipZeroPagePdf = saved_.skipZeroPagePdf;
+  saved_ = fresh;
+  saved_.LoadPdfPrintSettings("");
+  loadedFrom_.clear();
+  UseSavedSettings();
+}
+
 void PdfPrintSettingsInForce::LoadIntoSavedSettings(const std::string& path) {
   saved_.LoadPdfPrintSettings(path);
   loadedFrom_ = path;

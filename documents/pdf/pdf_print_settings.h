@@ -104,6 +104,10 @@ class PdfPrintSettingsInForce {
   // The saved settings were just read from or written to
   // pdfprintsettings.ini: nothing held in memory only any longer.
   void SavedSettingsStored() { loadedFrom_.clear(); }
+  // The saved settings read afresh from pdfprintsettings.ini, as at the
+  // start: a value the file does not hold is off (the values no file holds
+  // are kept), and what was read in memory only is gone.
+  void ReloadSavedSettings();
 
   // The settings file a process that prints a row of this one reads to print
   // with what is in force here: the folder's file, the ".pfs" loaded in

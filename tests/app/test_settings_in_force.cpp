@@ -328,8 +328,11 @@ TEST_P(SettingsInForcePrinting, PfsRowsChangeTheRowsAfterThem) {
   const JobPdf four = ReadJob(jobs[1]);
   EXPECT_EQ(four.pages, 4);
   EXPECT_EQ(four.rotate, 90);
-  // The saved settings are untouched: the next start prints as before.
-  EXPECT_EQ(SettingsText("pdfprintsettings.ini").find("ROTATEALLPAGESVAL;90"), std::string::npos);
+  // The saved settings are untouched, also by a General Setup saved after
+  // the rows: the next start prints as before.
+  GeneralSetupDialogAnswer([](GeneralSetupDialog&) {});
+  EXPECT_NE(SettingsText("pdfprintsettings.ini").find("ROTATEALLPAGES;0\r\n"), std::string::npos)
+      << SettingsText("pdfprintsettings.ini");
   ASSERT_NO_FATAL_FAILURE(Start());
   EXPECT_EQ(Print({turned}), std::vector<std::string>{"Done"});
   jobs = NewJobs(1);

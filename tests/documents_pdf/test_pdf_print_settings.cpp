@@ -269,6 +269,16 @@ TEST_F(PdfPrintSettingsTest, TheSettingsInForceFollowTheSavedRecord) {
   EXPECT_EQ(inForce.FileInForce(), row) << "still what the record holds";
   inForce.SavedSettingsStored();
   EXPECT_EQ(inForce.FileInForce(), "");
+
+  // Read afresh from pdfprintsettings.ini: what the file lacks is off.
+  test::WriteFile(Ini(), "PDFFITTOPAPER\r\n");
+  inForce.LoadIntoSavedSettings(row);
+  inForce.ReloadSavedSettings();
+  EXPECT_EQ(saved.fitToPaper, 1);
+  EXPECT_EQ(saved.cleanFirst, 0);
+  EXPECT_EQ(saved.openPassword, "");
+  EXPECT_EQ(saved.skipZeroPagePdf, 1);
+  EXPECT_EQ(inForce.FileInForce(), "");
 }
 
 TEST_F(PdfPrintSettingsTest, ReaderProgramFromTheRegistry) {
