@@ -15,7 +15,7 @@ namespace tkr::printers {
 int MainPrinterServices::LoadSeparatorSetup() { return separators_ ? tkr::LoadSeparatorSetup(*separators_) : -2; }
 
 void MainPrinterServices::TakeRecord() {
-  object_.extraWait = record_.changeDelayTenths;
+  object_.extraWait = general_ ? general_->printChangeDelayAllowance : 0;
   object_.noDefault = record_.noDefaultPrinter;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The printer operations the main window calls, on the window's own printer
-// settings object. The window's printer record (change delay, "-N" flag,
-// status) is read before and written after each call.
+// settings object. The window's printer record ("-N" flag, status) is read
+// before and written after each call, and so is the wait after a default
+// printer switch, PRINTCHANGEDELAYALLOWANCE of the general settings: a change
+// in the General Setup counts from the next switch on.
 //
 // The separator setup is read into the window's loaded setup when one is
 // given. The conversion options and the print-to-file, print-to-PDF and
@@ -11,13 +13,15 @@
 // once it is attached.
 #include "printers/printer_services.h"
 #include "printers/printer_settings_object.h"
+#include "settings/general_setup.h"
 
 namespace tkr::printers {
 
 class MainPrinterServices final : public PrinterServices {
  public:
-  explicit MainPrinterServices(PrinterSettings& record, SeparatorSetup* separators = nullptr)
-      : record_(record), separators_(separators) {}
+  explicit MainPrinterServices(PrinterSettings& record, SeparatorSetup* separators = nullptr,
+                               const GeneralSetup* general = nullptr)
+      : record_(record), separators_(separators), general_(general) {}
 
   PrinterSettingsObject& Object() { return object_; }
 
@@ -71,6 +75,7 @@ class MainPrinterServices final : public PrinterServices {
 
   PrinterSettings& record_;
   SeparatorSetup* separators_;
+  const GeneralSetup* general_;  // no wait after a switch without it
   PrinterSettingsObject object_;
   OptionRecords options_;
 };

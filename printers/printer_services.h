@@ -14,7 +14,6 @@ namespace tkr {
 struct PrinterSettings {
   static constexpr const char* kNotSet = "printer not set...";
 
-  int changeDelayTenths = 0;  // from PRINTCHANGEDELAYALLOWANCE
   int printerStatus = 0;      // 9: printer dialog cancelled; -1: default printer change failed
   bool noDefaultPrinter = false;  // "-N": do not take the system default printer
 };

@@ -66,6 +66,17 @@ void SpoolerCheckTypeList::SetOnlyListed(bool on) {
   if (on) allTypes = 0;
 }
 
+bool DontCheckSpoolerFor(const GeneralSetup& general, std::string_view typeName) {
+  if (!general.dontCheckSpoolerForPrint) return false;
+  const std::string& list = general.dontCheckTypesList;
+  if (list.size() < 6 || list[2] != '1') return true;
+  SpoolerCheckTypeList parsed;
+  parsed.Parse(list);
+  const auto listed = parsed.types.begin();
+  const auto end = listed + static_cast<long>(std::min(parsed.types.size(), SpoolerCheckTypeList::kMaxTypes));
+  return std::find(listed, end, typeName) != end;
+}
+
 void ApplySpoolerCheckAnswer(GeneralSetup& g, bool ok, const SpoolerCheckTypeList& answer, int allBefore,
                              int onlyBefore) {
   g.dontCheckSpoolerForPrint = 1;

@@ -53,6 +53,14 @@ class SpoolerCheckTypeList {
   std::vector<std::string> types;
 };
 
+// True when the spooler confirmation is skipped for a row of type `typeName`
+// ("PDF"). Read from the general settings at each row, so a change in the
+// General Setup counts for the next row: DONTCHECKSPOOLERFORPRINT off gives
+// false; a type list shorter than 6 characters, or whose "only listed" flag
+// is not 1, exempts every type; otherwise only the first 25 listed types
+// (compared with case) are exempt.
+bool DontCheckSpoolerFor(const GeneralSetup& general, std::string_view typeName);
+
 // "Don't check spool queue for print" after dialog 240 ended (`ok`), given
 // the flags before it opened: the setting's new value and type list.
 void ApplySpoolerCheckAnswer(GeneralSetup& g, bool ok, const SpoolerCheckTypeList& answer, int allBefore,

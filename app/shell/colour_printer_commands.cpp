@@ -47,6 +47,19 @@ void OnPdfColorPrintersSetup(MainDialog& window) {
                "You can't activate PDF Color Split when scheduler is running!, color split has now been deactivated.");
 }
 
+void SwitchOffColorSplitWhileSchedulerRuns(MainDialog& window) {
+  if (!window.m_PdfColorPrinterSetup.activate && !window.m_PdfColorPrinterSetup2.activate) return;
+  Deactivate(window,
+             "You can't activate PDF Color Split when scheduler is running!, color split has now been deactivated.");
+}
+
+void SwitchOffColorSplitWhileMonitoring(MainDialog& window) {
+  if (!window.m_PdfColorPrinterSetup.activate && !window.m_PdfColorPrinterSetup2.activate) return;
+  Deactivate(window,
+             "You can't activate PDF Color Split when monitoring is running!, color split has now been deactivated - "
+             "use pdf color split options in monitor instead.");
+}
+
 void InstallColourPrinterCommands(MainDialog& window) {
   window.m_Commands.SetHandler(kCommandPdfColorPrintersSetup, [&window] { OnPdfColorPrintersSetup(window); });
 }

@@ -22,4 +22,10 @@ PdfColorPrinterSetup WorkingColorPrinters(const PdfColorPrinterSetup& saved, boo
 // The same on the window's two setups.
 void ApplyColorOptions(MainDialog& window, const std::string& rowText);
 
+// The split cannot run beside the scheduler or the directory monitor: when
+// it is on (saved or working), it is switched off in both, `why` is shown
+// (logged where no one sees boxes) and pdfcolorprinters.ini is saved.
+void SwitchOffColorSplitWhileSchedulerRuns(MainDialog& window);
+void SwitchOffColorSplitWhileMonitoring(MainDialog& window);
+
 }  // namespace tkr

@@ -10,7 +10,10 @@
 #include "app/shell/timer_dispatch.h"
 #include "monitor/remote/email_options.h"
 #include "app/shell/password_dialogs.h"
+#include "app/support/support_trace.h"
 #include "core/message_box.h"
+#include "core/mode_flags.h"
+#include "core/string_table.h"
 #include "core/settings_folder.h"
 #include "filelist/filelist_services.h"
 #include "logs/log_file_services.h"
@@ -122,6 +125,42 @@ void ShowLogViewer(MainDialog& w, LogKind kind) {
   if (kind == LogKind::Print || kind == LogKind::Error) TakeReprintEntries(w, dialog.ReprintEntries());
 }
 
+void OnLogFileOptions(MainDialog& w) {
+  if (!CheckSettingsLock(w, kLockLogOptions)) return;
+  // No monitor tick while the options change: a tick's clean-up would
+  // rewrite print.log under the dialog's "Run NOW!".
+  const bool monitoring = w.m_MonitorSetup.monitor != 0;
+  if (monitoring) {
+    w.KillTimer(timer_id::kMonitorTick);
+    w.StartMonitorCountdown(-1);
+    if (SupportTraceOn()) SupportTrace("KillTimer(2) 8\r\n");
+  }
+  {
+    LogFileOptionsDialog dialog(w.m_LogFileOptions, g_SettingsPath,
+                                [&w](const LogFileOptions& options) {
+                                  LogFileServices* files = Files(w);
+                                  if (!files) return;
+                                  // "Run NOW!" uses the options on screen without saving them.
+                                  LogFileOptions* saved = files->Host().options;
+                                  LogFileOptions onScreen = options;
+                                  files->Host().options = &onScreen;
+                                  files->RunLogCleanup(true);
+                                  files->Host().options = saved;
+                                },
+                                &w);
+    dialog.exec();
+  }
+  // print.log is opened for each line it gets: that it can be is what is
+  // checked here.
+  if (!g_NoLogs && !w.m_LogWriters.PrepareLogFile("print.log", false) && !g_ServiceMode)
+    ui::ShowMessage(ui::MessageRequest{LoadString(str::kCantAppendPrintLog), LoadString(str::kLogFileErrorCaption),
+                                       ui::Buttons::Ok, ui::Icon::Error});
+  if (!g_ConfigOnlyMode && w.m_MonitorSetup.monitor != 0 && !g_PrintWorkerMode && !g_MonitorWorkerMode) {
+    w.Timers().StartMonitorTimer(w.m_MonitorSetup.monitorSecs);
+    w.StartMonitorCountdown(w.m_MonitorSetup.monitorSecs);
+  }
+}
+
 void InstallLogCommands(MainDialog& w) {
   // CheckLog compares the fields printlogcheck.ini selects.
   w.m_LogWriters.checkOptions = &w.m_PrintLogCheckOptions;
@@ -156,22 +195,7 @@ void InstallLogCommands(MainDialog& w) {
   c.SetHandler(32906, [&w] {
     if (LogFileServices* files = Files(w)) files->OnGeneratePrintReport();
   });
-  c.SetHandler(33019, [&w] {
-    if (!CheckSettingsLock(w, kLockLogOptions)) return;
-    LogFileOptionsDialog dialog(w.m_LogFileOptions, g_SettingsPath,
-                                [&w](const LogFileOptions& options) {
-                                  LogFileServices* files = Files(w);
-                                  if (!files) return;
-                                  // "Run NOW!" uses the options on screen without saving them.
-                                  LogFileOptions* saved = files->Host().options;
-                                  LogFileOptions onScreen = options;
-                                  files->Host().options = &onScreen;
-                                  files->RunLogCleanup(true);
-                                  files->Host().options = saved;
-                                },
-                                &w);
-    dialog.exec();
-  });
+  c.SetHandler(33019, [&w] { OnLogFileOptions(w); });
   c.SetHandler(33028, [&w] {
     if (!CheckSettingsLock(w, kLockLogOptions)) return;
     PrintLogCheckOptionsDialog dialog(w.m_PrintLogCheckOptions, g_SettingsPath, &w);

@@ -11,6 +11,11 @@ enum class LogKind;
 
 void InstallLogCommands(MainDialog& window);
 
+// "Log File Options..." (33019): behind the settings lock, with the monitor
+// tick stopped while the dialog is up and started again after it; a
+// print.log that can no longer be appended to is reported.
+void OnLogFileOptions(MainDialog& window);
+
 // The report timer's tick: the daily and monthly reports that are due,
 // written and mailed.
 void OnReportTimer(MainDialog& window);

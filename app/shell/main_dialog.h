@@ -245,9 +245,10 @@ class MainDialog : public QDialog {
   std::shared_ptr<ProfilingSetup> m_pProfilingSetup;
   std::shared_ptr<ServiceSetup> m_pServiceSetup;
   std::shared_ptr<MigrateOptions> m_pMigrateOptions;
-  // ----- 17: PDF print settings: loaded and in effect for the row
+  // ----- 17: PDF print settings: the saved record, and what a PDF printed
+  // now prints with (the saved record, or a monitored folder's own file)
   PdfPrintSettings m_PdfPrintSettings;
-  PdfPrintSettings m_PdfPrintSettingsRow;
+  PdfPrintSettingsInForce m_PdfPrintSettingsInForce{m_PdfPrintSettings};
   // ----- 18: the 24 add-on bridges, in load order
   AddonModule m_AddonHTML{"HTML"};
   AddonModule m_AddonXML{"XML"};
@@ -380,8 +381,8 @@ class MainDialog : public QDialog {
   // ----- 27
   std::list<std::string> m_TextList;  // grows in blocks of 10
   BalancedPrinterTable m_BalancedPrinterTable;
-  // ----- 28: file types whose print is not confirmed through the spooler
-  std::array<std::string, 26> m_DontCheckTypes;
+  // ----- 28: the type of the row being printed (the file types whose print is
+  // not confirmed through the spooler are read from the general settings)
   std::string m_strCurrentType;
   // ----- 29
   InternetSession m_InternetSession;

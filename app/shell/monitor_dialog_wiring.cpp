@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "app/shell/colour_printer_commands.h"
 #include "app/shell/help_file.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/monitor_tick.h"
@@ -148,6 +149,7 @@ void OnDirectoryMonitorSetup(MainDialog& window) {
     window.m_GeneralSetup.rovadididiThreadsMon = setup.monitorThreads;
     if (window.m_GeneralSetup.Loaded()) window.m_GeneralSetup.SaveGeneralSetup();
   }
+  if (setup.monitor != 0) SwitchOffColorSplitWhileMonitoring(window);
   if (!g_ConfigOnlyMode && setup.monitor != 0 && !g_PrintWorkerMode && !g_MonitorWorkerMode) {
     window.Timers().StartMonitorTimer(setup.monitorSecs);
     window.StartMonitorCountdown(setup.monitorSecs);

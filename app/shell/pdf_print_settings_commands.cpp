@@ -7,10 +7,11 @@
 #include "app/shell/main_dialog.h"
 #include "app/shell/password_dialogs.h"
 #include "app/shell/pdf_print_settings_dialog.h"
-#include "app/shell/pdf_print_settings_in_force.h"
 #include "app/support/settings_lock.h"
 #include "app/support/support_trace.h"
+#include "core/message_box.h"
 #include "documents/pdf/pdf_print_settings.h"
+#include "settings/settings_file.h"
 
 namespace tkr {
 
@@ -61,7 +62,7 @@ QString ChooseFile(MainDialog& window, bool save) {
 
 void CopyGeneralToPdfPrintSettings(MainDialog& window) {
   CopyGeneralInto(window.m_GeneralSetup, window.m_PdfPrintSettings);
-  CopyGeneralInto(window.m_GeneralSetup, window.m_PdfPrintSettingsRow);
+  window.m_PdfPrintSettingsInForce.UseSavedSettings();
 }
 
 int ApplyPdfPrintSettingsDialog(MainDialog& window) {
@@ -70,7 +71,7 @@ int ApplyPdfPrintSettingsDialog(MainDialog& window) {
   CopyFileValuesToGeneral(r, g);
   g.dontUseIntPrintingPdf = r.dontUseInternalPrinting;
   g.dontPrintPdfIfZeroCount = r.skipZeroPagePdf;
-  ApplyPdfPrintSettings(window, "");
+  window.m_PdfPrintSettingsInForce.UseSavedSettings();
   // PDF files printed through the shell use the one default printer: more
   // than one monitor worker would print them on each other's printer.
   if (window.m_MonitorSetup.monitorThreads > 1 && g.dontUseIntPrintingPdf) {
@@ -81,7 +82,7 @@ int ApplyPdfPrintSettingsDialog(MainDialog& window) {
 }
 
 void LoadPdfPrintSettingsFile(MainDialog& window, const std::string& pfsPath) {
-  window.m_PdfPrintSettings.LoadPdfPrintSettings(pfsPath);
+  window.m_PdfPrintSettingsInForce.LoadIntoSavedSettings(pfsPath);
   if (!window.m_PdfPrintSettings.PasswordError().empty() && SupportTraceOn())
     SupportTrace("LoadPdfPrintSettings: " + window.m_PdfPrintSettings.PasswordError() + "\r\n");
   CopyFileValuesToGeneral(window.m_PdfPrintSettings, window.m_GeneralSetup);
@@ -94,7 +95,9 @@ void OnPdfPrintSettings(MainDialog& window) {
   PdfPrintSettings edited = window.m_PdfPrintSettings;
   PdfPrintSettingsDialog dialog(edited, FindAcrobatReaderCommand(), &window);
   if (dialog.exec() != QDialog::Accepted) return;
+  // The dialog's OK has written pdfprintsettings.ini.
   window.m_PdfPrintSettings = edited;
+  window.m_PdfPrintSettingsInForce.SavedSettingsStored();
   ApplyPdfPrintSettingsDialog(window);
 }
 
@@ -102,7 +105,19 @@ void OnLoadPdfPrintSettings(MainDialog& window) {
   if (!CheckSettingsLock(window, kLockPdfPrint)) return;
   const QString path = ChooseFile(window, false);
   if (path.isEmpty()) return;
-  window.m_PdfPrintSettings.LoadPdfPrintSettings(path.toStdString());
+  const std::string file = path.toStdString();
+  // A file that cannot be read changes nothing: loading it would clear the
+  // settings it was meant to set.
+  settings::SettingsText text = settings::ReadSettingsFile(file, settings::kLineLimitLarge);
+  if (!text.Read()) {
+    ui::ShowMessage("Can't read the PDF print settings file " + file + (text.error.empty() ? "" : ": " + text.error));
+    return;
+  }
+  window.m_PdfPrintSettings.LoadPdfPrintSettings(file);
+  // The loaded settings are the saved ones from now on: the next start and
+  // every print worker read them from pdfprintsettings.ini.
+  window.m_PdfPrintSettings.SavePdfPrintSettings("");
+  window.m_PdfPrintSettingsInForce.SavedSettingsStored();
   ApplyPdfPrintSettingsDialog(window);
   window.SetStatusText("PDF Print settings loaded.");
 }

@@ -7,16 +7,17 @@ namespace tkr {
 
 class MainDialog;
 
-// General settings -> the record (and the window's second copy).
+// General settings -> the record, which is in force at once.
 void CopyGeneralToPdfPrintSettings(MainDialog& window);
 // After the dialog's OK or a load: record -> general settings, the monitor
 // workers brought down to one while PDF files print through the shell, and
 // general_setup.ini saved. The save's result.
 int ApplyPdfPrintSettingsDialog(MainDialog& window);
-// A ".pfs" file of a directive item or a profile rule: read into the record,
-// its values copied into the general settings in memory. Whether PDF files
-// print internally, and whether empty PDF files are skipped, stay as the
-// general settings say.
+// A ".pfs" file of a directive item or a profile rule: read into the record
+// in memory, in force from the next PDF on (in print workers too), its values
+// copied into the general settings in memory. Whether PDF files print
+// internally, and whether empty PDF files are skipped, stay as the general
+// settings say.
 void LoadPdfPrintSettingsFile(MainDialog& window, const std::string& pfsPath);
 
 // "Settings...", "Load PDF Print Settings..." and "Save PDF Print Settings

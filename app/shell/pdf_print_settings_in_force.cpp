@@ -8,23 +8,23 @@
 namespace tkr {
 
 void ApplyPdfPrintSettings(MainDialog& window, const std::string& pfsPath) {
-  window.m_PdfPrintSettingsRow = window.m_PdfPrintSettings;
-  // A print worker is handed a row's ".pfs" only when the process that
-  // started it prints with it; the worker's own monitoring flag says nothing
-  // about that row.
-  const bool inForce = window.m_MonitorSetup.monitor != 0 || g_PrintWorkerMode != 0;
-  if (inForce && !pfsPath.empty()) LoadInForcePdfPrintSettings(window, pfsPath);
+  window.m_PdfPrintSettingsInForce.UseSavedSettings();
+  // A print worker's row carries the file in force where the row was handed
+  // over (a folder's file, or a ".pfs" row's), monitored or not.
+  const bool taken = window.m_MonitorSetup.monitor != 0 || g_PrintWorkerMode;
+  if (taken && !pfsPath.empty()) LoadInForcePdfPrintSettings(window, pfsPath);
 }
 
 void LoadInForcePdfPrintSettings(MainDialog& window, const std::string& pfsPath) {
-  PdfPrintSettings& inForce = window.m_PdfPrintSettingsRow;
-  inForce.LoadPdfPrintSettings(pfsPath);
+  PdfPrintSettingsInForce& inForce = window.m_PdfPrintSettingsInForce;
+  inForce.UseFolderFile(pfsPath);
   if (!SupportTraceOn()) return;
   // The password itself never goes to the trace: only whether there is one.
-  std::string line = "PDF print settings in force from " + pfsPath +
-                     ": internal printing " + (inForce.dontUseInternalPrinting ? "off" : "on") +
-                     ", open password " + (inForce.openPassword.empty() ? "none" : "********");
-  if (!inForce.PasswordError().empty()) line += ", " + inForce.PasswordError();
+  const PdfPrintSettings& now = inForce.Current();
+  std::string line = "PDF print settings in force from " + pfsPath + ": internal printing " +
+                     (now.dontUseInternalPrinting ? "off" : "on") + ", open password " +
+                     (now.openPassword.empty() ? "none" : "********");
+  if (!now.PasswordError().empty()) line += ", " + now.PasswordError();
   SupportTrace(line + "\r\n");
 }
 

@@ -1,17 +1,17 @@
 #pragma once
-// The PDF print settings in force for printing: a copy of the saved record,
-// replaced by a monitored folder's own ".pfs" file while the directory
-// monitor inserts that folder's rows.
+// The PDF print settings in force for the rows a monitored folder inserts:
+// the saved settings, or that folder's own ".pfs" file in their place.
 #include <string>
 
 namespace tkr {
 
 class MainDialog;
 
-// The saved record -> the in-force copy; then, while the directory monitor
-// runs and `pfsPath` is not empty, that file replaces it.
+// At a row's insertion: the saved settings are in force; then, while the
+// directory monitor runs (in a print worker: always) and `pfsPath` is not
+// empty, that file stands in for them.
 void ApplyPdfPrintSettings(MainDialog& window, const std::string& pfsPath);
-// Reads a ".pfs" file into the in-force copy, every file value cleared first;
+// A monitored folder's ".pfs" file in force, every file value cleared first;
 // a file that cannot be read leaves the cleared values.
 void LoadInForcePdfPrintSettings(MainDialog& window, const std::string& pfsPath);
 

@@ -112,7 +112,7 @@ int RunPrintAsOne(MainDialog& d, PrintRunState& state, PrintEngineParts& parts, 
     return 0;
   }
   PrintAsOne merge({*d.m_pFileList, d.m_GeneralSetup, state, host, folder, HelperModule::InstallPath("vellumcore.so"),
-                    d.m_PdfPrintSettings.openPassword});
+                    d.m_PdfPrintSettingsInForce.Current().openPassword});
   return merge.PrintasOneFile();
 }
 

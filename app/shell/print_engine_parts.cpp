@@ -6,6 +6,7 @@
 #include "app/shell/email_addon_wiring.h"
 #include "app/shell/load_balancing_wiring.h"
 #include "app/shell/print_time_helpers.h"
+#include "settings/general_setup_rules.h"
 
 #include <algorithm>
 
@@ -152,8 +153,8 @@ PrintEngineParts::PrintEngineParts(MainDialog& dialog, PrintRunState& run, Progr
   queries_ = std::make_unique<SpoolerQueries>(run_, setup, *this, *this);
   spoolWait_ = std::make_unique<SpoolWait>(run_, setup, *d_.m_pFileList, *queries_, *this, *this);
   mover_ = std::make_unique<FileMover>(run_, setup, *this, *this);
-  windows_ = std::make_unique<WindowAnswerer>(desktop::SystemDesktop(), run_, setup, d_.m_PdfPrintSettingsRow, *this,
-                                              *this);
+  windows_ = std::make_unique<WindowAnswerer>(desktop::SystemDesktop(), run_, setup, d_.m_PdfPrintSettingsInForce,
+                                              *this, *this);
   workerHost_ = std::make_unique<WorkerHost>(
       d_, [this](int slot, bool printed, const std::string& errorText) { LogWorkerRow(slot, printed, errorText); });
   const std::string program = paths::InstallFolder() + "TarnwickRovadididi";
@@ -241,8 +242,10 @@ std::string PrintEngineParts::MonitorCommandLine(int) { return d_.m_strMonitorCo
 bool PrintEngineParts::SchedulerActive() { return d_.m_bSchedulerActive != 0; }
 bool PrintEngineParts::PdfColorSplitActive() { return d_.m_PdfColorPrinterSetup2.activate != 0; }
 // PDF rows print internally unless the PDF print settings say otherwise.
-bool PrintEngineParts::InternalPdfPrintingInForce() { return d_.m_PdfPrintSettingsRow.dontUseInternalPrinting == 0; }
-bool PrintEngineParts::ForceAdobePrintPdf() { return d_.m_PdfPrintSettingsRow.forceAdobe != 0; }
+bool PrintEngineParts::InternalPdfPrintingInForce() {
+  return d_.m_PdfPrintSettingsInForce.Current().dontUseInternalPrinting == 0;
+}
+bool PrintEngineParts::ForceAdobePrintPdf() { return d_.m_PdfPrintSettingsInForce.Current().forceAdobe != 0; }
 std::string PrintEngineParts::AcrobatPath() { return AcrobatReaderInUse().path; }
 bool PrintEngineParts::SpoolStopPressed() { return StopPressed(); }
 
@@ -311,6 +314,11 @@ WorkerCommand PrintEngineParts::WorkerCommandFor(int kind, int row, const std::s
   // The worker prints on the queue this process would have printed the row
   // on; the user's default printer may be another by the time it starts.
   values.printerUsed = RowPrinter(row);
+  // The worker prints with what this process would: a monitored folder's
+  // own file while the monitor runs, else the ".pfs" a directive row put in
+  // force here (the worker cannot know it otherwise), else the saved file.
+  if (values.pdfPrintOptions.empty() || d_.m_MonitorSetup.monitor == 0)
+    values.pdfPrintOptions = d_.m_PdfPrintSettingsInForce.SavedSettingsLoadedFrom();
   values.addonKind = addonKind;
   values.file = file;
   return BuildWorkerCommand(static_cast<WorkerCommandKind>(kind), process, values);
@@ -387,7 +395,8 @@ bool PrintEngineParts::WaitUntilPrintWorkersDoneOrStop() {
 // Whether a PDF goes through the shell is the window's PDF print setting, the
 // same one the print windows are answered by.
 bool PrintEngineParts::IsWorkerHandledType(const std::string& file, const std::string& processingParams) {
-  return tkr::IsWorkerHandledType(file, processingParams, d_.m_PdfPrintSettingsRow.dontUseInternalPrinting != 0);
+  return tkr::IsWorkerHandledType(file, processingParams,
+                                  d_.m_PdfPrintSettingsInForce.Current().dontUseInternalPrinting != 0);
 }
 // A row a worker took is moved by that worker, never by this process too.
 bool PrintEngineParts::IsWorkerHandledType(const std::string& file) { return handedToWorkers_.count(file) > 0; }
@@ -430,7 +439,7 @@ void PrintEngineParts::PrintPdfHere(const std::string& file) {
   wait.pump = [] { ui::PumpMessages(); };
   printer.SetWait(std::move(wait));
   printer.SetTrace([this](const std::string& line) { Trace(line); });
-  PdfPrintOutcome outcome = printer.PrintFile(PdfRequestFrom(d_.m_PdfPrintSettingsRow, file, run_));
+  PdfPrintOutcome outcome = printer.PrintFile(PdfRequestFrom(d_.m_PdfPrintSettingsInForce.Current(), file, run_));
   if (outcome.ok()) {
     g_bError = 0;
     g_bErrorCode = 0;
@@ -678,7 +687,7 @@ void PrintEngineParts::GetPrintWindows(const std::string& windowName) {
 int PrintEngineParts::GetExtraTimeAllowance(const std::string& file) { return tkr::GetExtraTimeAllowance(file); }
 
 bool PrintEngineParts::DontCheckSpoolerForPrintCheck() {
-  return DontCheckSpoolerFor(d_.m_GeneralSetup, d_.m_DontCheckTypes, run_.RowTypeName);
+  return DontCheckSpoolerFor(d_.m_GeneralSetup, run_.RowTypeName);
 }
 std::string PrintEngineParts::GetHtmlPrintCommand() { return std::string(); }
 
@@ -746,7 +755,9 @@ void PrintEngineParts::CheckForFileOnMove(const std::string& source, const std::
 }
 
 // The PDF print setting DONTUSEINTPRINTINGPDF of the settings in force.
-bool PrintEngineParts::pdfPrintSettingsInForce() { return d_.m_PdfPrintSettingsRow.dontUseInternalPrinting != 0; }
+bool PrintEngineParts::pdfPrintSettingsInForce() {
+  return d_.m_PdfPrintSettingsInForce.Current().dontUseInternalPrinting != 0;
+}
 
 bool PrintEngineParts::FindFileInAcrobatWindows(const std::string& title) {
   return tkr::FindFileInAcrobatWindows(title, false, [] {

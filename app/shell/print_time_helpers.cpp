@@ -2,20 +2,7 @@
 
 #include <fstream>
 
-#include "settings/general_setup.h"
-
 namespace tkr {
-
-bool DontCheckSpoolerFor(const GeneralSetup& general, const std::array<std::string, 26>& types,
-                         const std::string& typeName) {
-  if (!general.dontCheckSpoolerForPrint) return false;
-  const std::string& list = general.dontCheckTypesList;
-  if (list.size() < 6) return true;
-  if (list[2] != '1') return true;
-  for (std::size_t i = 0; i < 25; ++i)
-    if (!types[i].empty() && types[i] == typeName) return true;
-  return false;
-}
 
 std::string ErrorMessageText(const std::string& folder) {
   std::string text = "\r\n\r\n";

@@ -13,7 +13,8 @@ namespace tkr {
 void InstallPrinterServices() {
   if (Services().printers) return;
   Services().printers = [](MainDialog& d) -> std::unique_ptr<PrinterServices> {
-    auto services = std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings, &d.m_SeparatorSetup);
+    auto services = std::make_unique<printers::MainPrinterServices>(d.m_PrinterSettings, &d.m_SeparatorSetup,
+                                                                   &d.m_GeneralSetup);
     services->AttachOptionRecords(
         {&d.m_ConversionOptions, &d.m_PrintToFileSetup, &d.m_PrintToPdfSetup, &d.m_PrintToXpsSetup,
          &d.m_PdfColorPrinterSetup});

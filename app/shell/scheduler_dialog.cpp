@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QTime>
 
+#include "app/shell/colour_printer_commands.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/password_dialogs.h"
 #include "app/shell/timer_dispatch.h"
@@ -543,6 +544,7 @@ void OnSchedulerSetup(MainDialog& window) {
     dialog.m_bSchedulerOn = window.m_bSchedulerActive;
     if (window.m_bSchedulerActive && !g_ConfigOnlyMode) window.SetTimer(kSchedulerTimerId, kSchedulerTickMs);
   }
+  if (window.m_bSchedulerActive) SwitchOffColorSplitWhileSchedulerRuns(window);
   window.UpdateStatusBar();
 }
 

@@ -129,7 +129,7 @@ class WindowSeparatorPages::Host final : public SeparatorPageHost {
                    const std::vector<std::string>& arguments) override {
     return Execute(verb, file, arguments, false);
   }
-  bool InternalPdfPrinting() override { return d_.m_PdfPrintSettings.dontUseInternalPrinting == 0; }
+  bool InternalPdfPrinting() override { return d_.m_PdfPrintSettingsInForce.Current().dontUseInternalPrinting == 0; }
   std::string PrintErrorText(int result) override {
     return lastError_.empty() ? tkr::PrintErrorText(result) : lastError_;
   }

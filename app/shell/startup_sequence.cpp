@@ -282,8 +282,6 @@ void StartupSequence::ReadSettingsRecords(bool atStart) {
     if (!general.LastError().empty()) SupportTrace("LoadGeneralSetup: " + general.LastError() + "\r\n");
   }
   if (atStart) monitor::SetDownloadLimitMb(general.maxDownloadMb);
-  d.m_PrinterSettings.changeDelayTenths = general.printChangeDelayAllowance;
-  LoadNameListSetting();
   if (d.m_pMonitorServices) d.m_pMonitorServices->LoadEmailSetupIni();
   if (atStart) {
     if (d.m_pLogServices) d.m_pLogServices->LoadLogSetup(0);
@@ -303,7 +301,10 @@ void StartupSequence::ReadSettingsRecords(bool atStart) {
     d.m_pPrinterServices->LoadPrintPdfSettings();
   }
   if (d.m_pLogServices) d.m_pLogServices->LoadPrintLogCheckOptions();
-  if (!atStart) return;
+  if (!atStart) {
+    ReloadPdfPrintSettings();
+    return;
+  }
   if (d.m_pPrinterServices) {
     d.m_pPrinterServices->LoadPrintXpsSettings();
     d.m_pPrinterServices->LoadPdfColorPrinters();
@@ -313,25 +314,17 @@ void StartupSequence::ReadSettingsRecords(bool atStart) {
   d.m_PdfPrintSettings.LoadPdfPrintSettings("");
   if (!d.m_PdfPrintSettings.PasswordError().empty())
     SupportTrace("LoadPdfPrintSettings: " + d.m_PdfPrintSettings.PasswordError() + "\r\n");
-  d.m_PdfPrintSettingsRow = d.m_PdfPrintSettings;
+  d.m_PdfPrintSettingsInForce.SavedSettingsStored();
 }
 
-void StartupSequence::LoadNameListSetting() {
+void StartupSequence::ReloadPdfPrintSettings() {
   MainDialog& d = d_;
-  for (auto& entry : d.m_DontCheckTypes) entry.clear();
-  const GeneralSetup& general = d.m_GeneralSetup;
-  const std::string& text = general.dontCheckTypesList;
-  if (!general.dontCheckSpoolerForPrint || text.size() <= 5) return;
-  // "all|only listed|TYPE|TYPE|...": the two flags are read where they are
-  // used; the table holds the types, as many as fit.
-  std::size_t field = 0, slot = 0, start = 0;
-  while (start <= text.size() && slot < d.m_DontCheckTypes.size()) {
-    std::size_t end = text.find_first_of("|\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    if (field >= 2 && end > start) d.m_DontCheckTypes[slot++] = text.substr(start, end - start);
-    ++field;
-    start = end + 1;
-  }
+  if (!ReadableOrReported(PdfPrintSettings::DefaultFilePath())) return;
+  // A ".pfs" loaded in memory only is no longer in force.
+  d.m_PdfPrintSettingsInForce.ReloadSavedSettings();
+  PdfPrintSettings& saved = d.m_PdfPrintSettings;
+  saved.skipZeroPagePdf = d.m_GeneralSetup.dontPrintPdfIfZeroCount;
+  if (!saved.PasswordError().empty()) ReportReloadProblem("pdfprintsettings.ini: " + saved.PasswordError());
 }
 
 void StartupSequence::SetUpListControl() {

@@ -56,11 +56,12 @@ class StartupSequence {
   void RegisterProgramPath();
   // The settings records read at start-up and again by a reload. A reload
   // (atStart false) leaves the records a running window keeps (the settings
-  // password, log options, branding, print-to-file, colour printers,
-  // conversion and PDF print settings) as they are, and keeps the general
-  // settings when their file cannot be read.
+  // password, log options, branding, print-to-XPS, colour printers and
+  // conversion settings) as they are, and keeps the general and the PDF
+  // print settings when their file cannot be read.
   void ReadSettingsRecords(bool atStart);
-  void LoadNameListSetting();
+  // The saved PDF print settings read afresh from pdfprintsettings.ini.
+  void ReloadPdfPrintSettings();
   void SetUpListControl();
   void TakeDefaultPrinter();
   bool OpenLogs(bool firstGroup);

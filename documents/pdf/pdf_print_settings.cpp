@@ -134,6 +134,35 @@ void PdfPrintSettings::LoadPdfPrintSettings(const std::string& path) {
   }
 }
 
+void PdfPrintSettingsInForce::UseFolderFile(const std::string& path) {
+  // The values the file does not hold (the zero-page rule, the reader
+  // program) stay as saved; LoadPdfPrintSettings clears the rest first.
+  folderFile_ = saved_;
+  folderFile_->LoadPdfPrintSettings(path);
+  folderPath_ = path;
+}
+
+void PdfPrintSettingsInForce::UseSavedSettings() {
+  folderFile_.reset();
+  folderPath_.clear();
+}
+
+void PdfPrintSettingsInForce::ReloadSavedSettings() {
+  PdfPrintSettings fresh;
+  fresh.adobeReaderCommand = saved_.adobeReaderCommand;
+  fresh.skipZeroPagePdf = saved_.skipZeroPagePdf;
+  saved_ = fresh;
+  saved_.LoadPdfPrintSettings("");
+  loadedFrom_.clear();
+  UseSavedSettings();
+}
+
+void PdfPrintSettingsInForce::LoadIntoSavedSettings(const std::string& path) {
+  saved_.LoadPdfPrintSettings(path);
+  loadedFrom_ = path;
+  UseSavedSettings();
+}
+
 std::string FindAcrobatReaderCommand() {
   // HKEY_CLASSES_ROOT is the local machine's "SOFTWARE\Classes" here.
   static const char kReadCommand[] = "SOFTWARE\\Classes\\Applications\\AcroRD32.exe\\shell\\Read\\command";

@@ -59,7 +59,7 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 }  // namespace
 
 WindowAnswerer::WindowAnswerer(desktop::Desktop& desktop, PrintRunState& run,
-                               const GeneralSetup& general, const PdfPrintSettings& pdf,
+                               const GeneralSetup& general, const PdfPrintSettingsInForce& pdf,
                                WindowAnswererHost& host, WindowAnswererSteps& steps)
     : desktop_(desktop), run_(run), general_(general), pdf_(pdf), host_(host), steps_(steps) {}
 
@@ -133,7 +133,7 @@ bool WindowAnswerer::ForegroundRules(WindowId w, const std::string& title) {
       "Adobe Acrobat Standard", "Acrobat Reader", "Adobe Reader",
       "DDE Server Window: AcroRd32.exe - Application Error", "Adobe Acrobat Reader DC",
       "Acrobat XI Pro"};
-  if (pdf_.dontUseInternalPrinting &&
+  if (pdf_.Current().dontUseInternalPrinting &&
       std::find(adobeTitles.begin(), adobeTitles.end(), title) != adobeTitles.end()) {
     if (AdobeForegroundRule(w)) return true;
   }
@@ -259,7 +259,7 @@ bool WindowAnswerer::AnswerPrintDialogLoop(WindowId first, const std::string& ti
 }
 
 int WindowAnswerer::AnswerAdobeWindow() {
-  if (!pdf_.dontUseInternalPrinting) return 0;
+  if (!pdf_.Current().dontUseInternalPrinting) return 0;
   WindowId w = FirstWindow({"Adobe Reader", "Adobe Acrobat Reader DC", "Acrobat XI Pro"});
   if (!w || desktop_.Height(w) >= 220) return 0;
   desktop_.PressButton(w, kIdCancel);
@@ -554,7 +554,7 @@ void WindowAnswerer::AnswerKnownDialogs() {
       Pump();
     }
   }
-  if (!pdf_.dontUseInternalPrinting) return;
+  if (!pdf_.Current().dontUseInternalPrinting) return;
   WindowId adobe = FirstWindow({"Adobe Acrobat", "Adobe Reader", "Acrobat", "Acrobat Standard",
                                 "Acrobat Professional", "Acrobat Reader", "Acrobat Acrobat Reader DC",
                                 "Adobe Acrobat Pro Extended"});

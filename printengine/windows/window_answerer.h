@@ -19,7 +19,7 @@
 namespace tkr {
 
 class GeneralSetup;
-class PdfPrintSettings;
+class PdfPrintSettingsInForce;
 
 // What the answering needs of the main window.
 class WindowAnswererHost {
@@ -46,7 +46,7 @@ class WindowAnswerer {
   static constexpr int kAnswered = 5;
 
   WindowAnswerer(desktop::Desktop& desktop, PrintRunState& run, const GeneralSetup& general,
-                 const PdfPrintSettings& pdf, WindowAnswererHost& host, WindowAnswererSteps& steps);
+                 const PdfPrintSettingsInForce& pdf, WindowAnswererHost& host, WindowAnswererSteps& steps);
 
   // One sweep of every rule; 5 when a print dialog was answered. Caller 4
   // (timer 4) has its timer stopped during the sweep and started again after.
@@ -82,7 +82,8 @@ class WindowAnswerer {
   desktop::Desktop& desktop_;
   PrintRunState& run_;
   const GeneralSetup& general_;
-  const PdfPrintSettings& pdf_;
+  // Asked at each sweep: the PDF print settings in force as the row prints.
+  const PdfPrintSettingsInForce& pdf_;
   WindowAnswererHost& host_;
   WindowAnswererSteps& steps_;
   bool printWindowsBusy_ = false;  // a sweep runs (a timer may start another while it pumps)

@@ -43,6 +43,7 @@ WorkerRowValues WorkerRowFromList(ColorListCtrl& list, int row) {
   v.profiling = cell(col::kProfiling);
   v.zipOptions = cell(col::kZipOptions);
   v.colorOptions = cell(col::kColorOptions);
+  v.pdfPrintOptions = cell(col::kPdfPrintOptions);
   return v;
 }
 

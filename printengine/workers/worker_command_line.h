@@ -36,7 +36,7 @@ struct WorkerRowValues {
   std::string profiling;             // column 18
   std::string zipOptions;            // column 19
   std::string colorOptions;          // column 20
-  std::string pdfPrintOptions;       // column 22 when it is in force: the ".pfs" the row prints with
+  std::string pdfPrintOptions;       // column 22: the ".pfs" file in force for the row
   std::string file;                  // the file the worker prints
 };
 

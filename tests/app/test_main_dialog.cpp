@@ -120,7 +120,6 @@ TEST_F(Window, BuiltWithEveryMember) {
   EXPECT_EQ(dlg.m_RemoteListing.size(), 65025u);
   EXPECT_EQ(dlg.m_LocalAddresses.Room(), 10u);
   EXPECT_EQ(dlg.m_ConnectedPeers.Room(), 64u);
-  EXPECT_EQ(dlg.m_DontCheckTypes.size(), 26u);
   EXPECT_EQ(dlg.m_BalancedPrinterTable.entries.size(), 11u);
   EXPECT_EQ(dlg.m_nExitResult, 1);
   EXPECT_EQ(dlg.m_nTotalItems, 0);

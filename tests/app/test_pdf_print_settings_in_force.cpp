@@ -79,16 +79,16 @@ TEST_F(PdfSettingsInForce, AMonitoredRowsPfsFileIsInForceUntilTheNextRowWithoutO
   });
 
   Insert("a.pdf", pfs);
-  const PdfPrintSettings& inForce = window->m_PdfPrintSettingsRow;
+  auto inForce = [&]() -> const PdfPrintSettings& { return window->m_PdfPrintSettingsInForce.Current(); };
   EXPECT_FALSE(Engine().InternalPdfPrintingInForce());
   EXPECT_TRUE(Engine().ForceAdobePrintPdf());
   EXPECT_TRUE(Engine().pdfPrintSettingsInForce());
   EXPECT_FALSE(WorkerTakesPdf());  // printed through the shell by this process
-  EXPECT_EQ(inForce.fitToPaper, 1);
-  EXPECT_EQ(inForce.openPassword, "row-secret-7");
-  EXPECT_EQ(inForce.enableRotation, 1);
-  EXPECT_EQ(inForce.allPagesAngle, "90");
-  EXPECT_EQ(inForce.skipZeroPagePdf, 1) << "not a file value: it stays as the saved settings say";
+  EXPECT_EQ(inForce().fitToPaper, 1);
+  EXPECT_EQ(inForce().openPassword, "row-secret-7");
+  EXPECT_EQ(inForce().enableRotation, 1);
+  EXPECT_EQ(inForce().allPagesAngle, "90");
+  EXPECT_EQ(inForce().skipZeroPagePdf, 1) << "not a file value: it stays as the saved settings say";
   // The saved settings the dialog edits are not touched by a row.
   EXPECT_EQ(window->m_PdfPrintSettings.dontUseInternalPrinting, 0);
   EXPECT_EQ(window->m_PdfPrintSettings.openPassword, "general-secret");
@@ -106,9 +106,9 @@ TEST_F(PdfSettingsInForce, AMonitoredRowsPfsFileIsInForceUntilTheNextRowWithoutO
   EXPECT_TRUE(Engine().InternalPdfPrintingInForce());
   EXPECT_FALSE(Engine().ForceAdobePrintPdf());
   EXPECT_TRUE(WorkerTakesPdf());
-  EXPECT_EQ(inForce.fitToPaper, 0);
-  EXPECT_EQ(inForce.openPassword, "general-secret");
-  EXPECT_EQ(inForce.enableRotation, 0);
+  EXPECT_EQ(inForce().fitToPaper, 0);
+  EXPECT_EQ(inForce().openPassword, "general-secret");
+  EXPECT_EQ(inForce().enableRotation, 0);
 }
 
 TEST_F(PdfSettingsInForce, AFileIsTakenOnlyWhileTheMonitorRunsAndAnUnreadableOneClearsTheFileValues) {
@@ -119,7 +119,7 @@ TEST_F(PdfSettingsInForce, AFileIsTakenOnlyWhileTheMonitorRunsAndAnUnreadableOne
   // A ".pfs" named by hand, without the monitor, does not change printing.
   Insert("a.pdf", pfs);
   EXPECT_TRUE(Engine().InternalPdfPrintingInForce());
-  EXPECT_EQ(window->m_PdfPrintSettingsRow.fitToPaper, 1);
+  EXPECT_EQ(window->m_PdfPrintSettingsInForce.Current().fitToPaper, 1);
 
   // A folder's file that is gone: its values are cleared, not the saved ones kept.
   window->m_MonitorSetup.monitor = 1;
@@ -127,8 +127,8 @@ TEST_F(PdfSettingsInForce, AFileIsTakenOnlyWhileTheMonitorRunsAndAnUnreadableOne
   window->m_PdfPrintSettings.openPassword = "general-secret";
   Insert("b.pdf", env().Work() + "/missing.pfs");
   EXPECT_TRUE(Engine().InternalPdfPrintingInForce());
-  EXPECT_EQ(window->m_PdfPrintSettingsRow.fitToPaper, 0);
-  EXPECT_TRUE(window->m_PdfPrintSettingsRow.openPassword.empty());
+  EXPECT_EQ(window->m_PdfPrintSettingsInForce.Current().fitToPaper, 0);
+  EXPECT_TRUE(window->m_PdfPrintSettingsInForce.Current().openPassword.empty());
 }
 
 TEST_F(PdfSettingsInForce, TheDialogsSettingsAreInForceAtOnceAndAtStartUp) {
@@ -140,7 +140,7 @@ TEST_F(PdfSettingsInForce, TheDialogsSettingsAreInForceAtOnceAndAtStartUp) {
   window->m_PdfPrintSettings.SavePdfPrintSettings(env().Path("config/TarnwickRovadididi/pdfprintsettings.ini"));
 
   EXPECT_FALSE(Engine().InternalPdfPrintingInForce());
-  EXPECT_EQ(window->m_PdfPrintSettingsRow.fitToPaper, 1);
+  EXPECT_EQ(window->m_PdfPrintSettingsInForce.Current().fitToPaper, 1);
 
   // A new window starts with the saved file in force, before any row.
   window.reset();
@@ -148,7 +148,7 @@ TEST_F(PdfSettingsInForce, TheDialogsSettingsAreInForceAtOnceAndAtStartUp) {
   window->OnInitDialog();
   EXPECT_EQ(window->m_PdfPrintSettings.dontUseInternalPrinting, 1);
   EXPECT_FALSE(Engine().InternalPdfPrintingInForce());
-  EXPECT_EQ(window->m_PdfPrintSettingsRow.fitToPaper, 1);
+  EXPECT_EQ(window->m_PdfPrintSettingsInForce.Current().fitToPaper, 1);
 }
 
 class DashN : public test::IsolatedTest {

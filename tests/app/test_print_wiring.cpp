@@ -129,9 +129,9 @@ TEST_F(PrintWiring, TheWorkerTypeTestFollowsTheWindowsPdfPrintSetting) {
   PrintEngineParts* parts = WindowEngineParts(dlg);
   ASSERT_NE(parts, nullptr);
   PrintMethodSteps& steps = *parts;
-  dlg.m_PdfPrintSettingsRow.dontUseInternalPrinting = 0;
+  dlg.m_PdfPrintSettings.dontUseInternalPrinting = 0;
   EXPECT_TRUE(steps.IsWorkerHandledType("/docs/report.pdf", ""));
-  dlg.m_PdfPrintSettingsRow.dontUseInternalPrinting = 1;
+  dlg.m_PdfPrintSettings.dontUseInternalPrinting = 1;
   EXPECT_FALSE(steps.IsWorkerHandledType("/docs/report.pdf", ""));
   EXPECT_TRUE(steps.IsWorkerHandledType("/docs/report.pdf", "-h form.ini"));
   EXPECT_TRUE(steps.IsWorkerHandledType("/docs/scan.TIFF", ""));

@@ -22,6 +22,7 @@
 #include "app/shell/main_dialog.h"
 #include "app/shell/print_engine_wiring.h"
 #include "app/shell/print_time_helpers.h"
+#include "settings/general_setup_rules.h"
 #include "app/shell/printer_wiring.h"
 #include "app/shell/profile_commands.h"
 #include "app/shell/profile_dialogs.h"
@@ -420,29 +421,31 @@ TEST_F(ProfilesWindow, AQuickJobWithoutAutoPrintOnlyLoads) {
 // ---- print-time helpers
 
 TEST(PrintTimeHelpers, SpoolerExemptionByType) {
+  std::string many = "0|1|";
+  for (int i = 0; i < 30; ++i) many += "T" + std::to_string(i) + "|";
   struct Case {
     int on;
     std::string list;
-    std::vector<std::string> types;
     std::string type;
     bool exempt;
   };
   const std::vector<Case> cases = {
-      {0, "0|1|PDF|", {"PDF"}, "PDF", false},
-      {1, "", {}, "PDF", true},            // shorter than 6: every type
-      {1, "0|0|PDF|", {"PDF"}, "DOC", true},  // not "only listed": every type
-      {1, "0|1|PDF|", {"PDF"}, "PDF", true},
-      {1, "0|1|PDF|", {"PDF"}, "pdf", false},  // case counts
-      {1, "0|1|PDF|", {"PDF"}, "DOC", false},
-      {1, "0|1|xx", {}, "DOC", false},  // only listed, and none listed
+      {0, "0|1|PDF|", "PDF", false},
+      {1, "", "PDF", true},           // shorter than 6: every type
+      {1, "0|0|PDF|", "DOC", true},   // not "only listed": every type
+      {1, "0|1|PDF|", "PDF", true},
+      {1, "0|1|PDF|", "pdf", false},  // case counts
+      {1, "0|1|PDF|", "DOC", false},
+      {1, "0|1|xx", "DOC", false},    // only listed, and none listed
+      {1, "0|1||PDF||DOC|", "DOC", true},  // empty fields take no place
+      {1, many, "T24", true},         // the first 25 listed types count
+      {1, many, "T25", false},
   };
   for (const Case& c : cases) {
     GeneralSetup g;
     g.dontCheckSpoolerForPrint = c.on;
     g.dontCheckTypesList = c.list;
-    std::array<std::string, 26> table{};
-    std::copy(c.types.begin(), c.types.end(), table.begin());
-    EXPECT_EQ(DontCheckSpoolerFor(g, table, c.type), c.exempt) << c.list << " " << c.type;
+    EXPECT_EQ(DontCheckSpoolerFor(g, c.type), c.exempt) << c.list << " " << c.type;
   }
 }
 

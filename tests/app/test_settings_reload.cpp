@@ -153,6 +153,36 @@ TEST_F(Reload, AnUnreadableSettingsFileOrLogLeavesMonitoringRunning) {
   dlg.OnButtonClose();
 }
 
+// A reload reads the PDF print settings again: a value gone from the file
+// is off, a ".pfs" held in memory only is no longer in force; a file that
+// cannot be read keeps the settings as they are and says so.
+TEST_F(Reload, ThePdfPrintSettingsAreReadAgain) {
+  g_ServiceMode = 1;
+  WriteSettings("pdfprintsettings.ini", "DONTUSEINTPRINTINGPDF\r\nPDFFITTOPAPER\r\n");
+  MainDialog dlg;
+  dlg.OnInitDialog();
+  ASSERT_EQ(dlg.m_PdfPrintSettingsInForce.Current().dontUseInternalPrinting, 1);
+  const std::string pfs = env().Work() + "/turn.pfs";
+  test::WriteFile(pfs, "ENABLEROTATION;1\r\nROTATEALLPAGES;1\r\nROTATEALLPAGESVAL;90\r\n");
+  dlg.m_PdfPrintSettingsInForce.LoadIntoSavedSettings(pfs);
+  EXPECT_EQ(dlg.m_PdfPrintSettingsInForce.FileInForce(), pfs);
+
+  WriteSettings("pdfprintsettings.ini", "PDFFITTOPAPER\r\n");
+  dlg.LoopHost().Init2();
+  const PdfPrintSettings& now = dlg.m_PdfPrintSettingsInForce.Current();
+  EXPECT_EQ(now.dontUseInternalPrinting, 0);
+  EXPECT_EQ(now.fitToPaper, 1);
+  EXPECT_EQ(now.enableRotation, 0);
+  EXPECT_EQ(dlg.m_PdfPrintSettingsInForce.FileInForce(), "");
+
+  fs::remove(Folder() + "pdfprintsettings.ini");
+  fs::create_directories(Folder() + "pdfprintsettings.ini");
+  dlg.LoopHost().Init2();
+  EXPECT_EQ(dlg.m_PdfPrintSettingsInForce.Current().fitToPaper, 1);
+  EXPECT_TRUE(Has(Text("tkv.log"), "Reload: can't read " + Folder() + "pdfprintsettings.ini")) << Text("tkv.log");
+  dlg.OnButtonClose();
+}
+
 TEST_F(Reload, TheWindowsSchedulerTickRunsADueEntry) {
   MainDialog dlg;
   built_.monitor->onLoadSetupIni = [&dlg] {

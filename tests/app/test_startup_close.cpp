@@ -229,29 +229,6 @@ TEST_F(Shell, DashVChoosesTheSettingsFolder) {
   EXPECT_TRUE(fs::exists(folder + "/print.log"));
 }
 
-TEST_F(Shell, TheDontCheckSpoolerTypesFillTheTable) {
-  std::string types = "1|0|";
-  for (int i = 0; i < 30; ++i) types += "T" + std::to_string(i) + "|";
-  WriteSettings("general_setup.ini", "DONTCHECKSPOOLERFORPRINT\r\nDONTCHECKTYPESLIST;" + types + "\r\n");
-  MainDialog dlg;
-  dlg.OnInitDialog();
-  EXPECT_EQ(dlg.m_DontCheckTypes[0], "T0");
-  EXPECT_EQ(dlg.m_DontCheckTypes[25], "T25");  // the table holds 26; the rest is left out
-}
-
-// The wait after a default printer switch is the user's setting, read at the
-// start into the printer record the printer settings object takes it from.
-TEST_F(Shell, ThePrinterChangeDelayReachesThePrinterRecord) {
-  for (const auto& [text, tenths] : {std::pair<std::string, int>{"PRINTCHANGEDELAYALLOWANCE;7\r\n", 7}, {"", 0}}) {
-    SCOPED_TRACE(text);
-    WriteSettings("general_setup.ini", text);
-    MainDialog dlg;
-    dlg.m_PrinterSettings.changeDelayTenths = 99;
-    dlg.OnInitDialog();
-    EXPECT_EQ(dlg.m_PrinterSettings.changeDelayTenths, tenths);
-  }
-}
-
 TEST_F(Shell, UnderTheServiceNoMonitorSettingsFallsBackToTheLastFolder) {
   std::string last = env().Path("last") + "/";
   fs::create_directories(last);

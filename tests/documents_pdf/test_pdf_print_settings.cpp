@@ -231,6 +231,56 @@ TEST_F(PdfPrintSettingsTest, WritesOffAndFailedSaves) {
   EXPECT_EQ(messages_.size(), 1u);  // no message box as a service
 }
 
+// What prints now is read through the saved record, never a copy of it: a
+// change to the record is in force at once, a folder's file stands in for it
+// until the saved settings are asked for again, and a ".pfs" loaded into the
+// record displaces the folder's file and is the file a worker is handed.
+TEST_F(PdfPrintSettingsTest, TheSettingsInForceFollowTheSavedRecord) {
+  PdfPrintSettings saved;
+  saved.openPassword = "saved";
+  saved.skipZeroPagePdf = 1;
+  PdfPrintSettingsInForce inForce(saved);
+  saved.fitToPaper = 1;
+  EXPECT_EQ(inForce.Current().fitToPaper, 1);
+  EXPECT_EQ(inForce.FileInForce(), "");
+
+  const std::string folder = env().Work() + "/folder.pfs";
+  test::WriteFile(folder, "DONTUSEINTPRINTINGPDF\r\nROTATEALLPAGESVAL;90\r\n");
+  inForce.UseFolderFile(folder);
+  EXPECT_TRUE(inForce.FolderFileInForce());
+  EXPECT_EQ(inForce.Current().dontUseInternalPrinting, 1);
+  EXPECT_EQ(inForce.Current().fitToPaper, 0) << "a file value the file does not set";
+  EXPECT_EQ(inForce.Current().openPassword, "");
+  EXPECT_EQ(inForce.Current().skipZeroPagePdf, 1) << "not a file value";
+  EXPECT_EQ(inForce.FileInForce(), folder);
+  saved.cleanFirst = 1;
+  EXPECT_EQ(inForce.Current().cleanFirst, 0) << "the folder's file, as it was read";
+
+  const std::string row = env().Work() + "/row.pfs";
+  test::WriteFile(row, "USEOPENPASSWORD;row\r\n");
+  inForce.LoadIntoSavedSettings(row);
+  EXPECT_FALSE(inForce.FolderFileInForce());
+  EXPECT_EQ(&inForce.Current(), &saved);
+  EXPECT_EQ(saved.openPassword, "row");
+  EXPECT_EQ(inForce.FileInForce(), row);
+  inForce.UseFolderFile(folder);
+  EXPECT_EQ(inForce.FileInForce(), folder);
+  inForce.UseSavedSettings();
+  EXPECT_EQ(inForce.FileInForce(), row) << "still what the record holds";
+  inForce.SavedSettingsStored();
+  EXPECT_EQ(inForce.FileInForce(), "");
+
+  // Read afresh from pdfprintsettings.ini: what the file lacks is off.
+  test::WriteFile(Ini(), "PDFFITTOPAPER\r\n");
+  inForce.LoadIntoSavedSettings(row);
+  inForce.ReloadSavedSettings();
+  EXPECT_EQ(saved.fitToPaper, 1);
+  EXPECT_EQ(saved.cleanFirst, 0);
+  EXPECT_EQ(saved.openPassword, "");
+  EXPECT_EQ(saved.skipZeroPagePdf, 1);
+  EXPECT_EQ(inForce.FileInForce(), "");
+}
+
 TEST_F(PdfPrintSettingsTest, ReaderProgramFromTheRegistry) {
   EXPECT_EQ(FindAcrobatReaderCommand(), "");  // nothing registered on Linux unless configured
 

@@ -65,7 +65,7 @@ class WindowAnswering : public test::IsolatedTest {
     ASSERT_TRUE(xvfb_.Started()) << xvfb_.Error();
     desktop_ = std::make_unique<desktop::Desktop>(xvfb_.Display());
     ASSERT_TRUE(desktop_->HasDisplay());
-    answerer_ = std::make_unique<WindowAnswerer>(*desktop_, run_, general_, pdf_, host_, steps_);
+    answerer_ = std::make_unique<WindowAnswerer>(*desktop_, run_, general_, pdfInForce_, host_, steps_);
   }
   void TearDown() override {
     programs_.clear();
@@ -105,6 +105,7 @@ class WindowAnswering : public test::IsolatedTest {
   PrintRunState run_;
   GeneralSetup general_;
   PdfPrintSettings pdf_;
+  PdfPrintSettingsInForce pdfInForce_{pdf_};
   RecordingHost host_;
   FixedPrintTo steps_;
   std::unique_ptr<WindowAnswerer> answerer_;
@@ -390,7 +391,8 @@ TEST(WindowAnsweringWithoutDisplay, SweepFindsNothingAndChangesNoResult) {
   RecordingHost host;
   FixedPrintTo steps;
   steps.pdf = {".pdf", env.Path("out"), "Save PDF File As", 1, 0};
-  WindowAnswerer answerer(desktop, run, general, pdf, host, steps);
+  PdfPrintSettingsInForce pdfInForce(pdf);
+  WindowAnswerer answerer(desktop, run, general, pdfInForce, host, steps);
 
   EXPECT_EQ(answerer.GetPrintWindows(0), 0);
   EXPECT_EQ(answerer.FindLocalizedPrintWindow(), 0);

@@ -95,6 +95,7 @@ TEST(WorkerCommandLine, EveryValueReachesTheWorkerWhole) {
   full.profiling = "prof";
   full.zipOptions = "zip -a";
   full.colorOptions = "bw";
+  full.pdfPrintOptions = "/pfs/-rotate $(id) \\ 90.pfs";
   cases.push_back({"every column", WorkerCommandKind::AddonRow, full});
   WorkerRowValues forms = Row("/in/form.pdf");
   forms.processingParameters = "-h \"x\"";
@@ -124,6 +125,7 @@ TEST(WorkerCommandLine, EveryValueReachesTheWorkerWhole) {
     EXPECT_EQ(r.options['y'], c.row.profiling);
     EXPECT_EQ(r.options['z'], c.row.zipOptions);
     EXPECT_EQ(r.options['@'], c.row.colorOptions);
+    EXPECT_EQ(r.options['*'], c.row.pdfPrintOptions);
     // Double quotes travel as single quotes and come back; a single quote
     // that was there comes back as a double quote.
     EXPECT_EQ(r.processing, SingleToDoubleQuotes(c.row.processingParameters));

@@ -397,16 +397,17 @@ TEST_F(PrinterSettingsTest, PrsOfAnAbsentPrinterLoadsButSwitchesNothing) {
 namespace tkr::test {
 namespace {
 
-// The main window's printer operations read its record (change delay, "-N")
-// before each call and give back the status.
+// The main window's printer operations read its record ("-N") and the
+// general settings' change delay before each call and give back the status.
 TEST_F(PrinterSettingsTest, MainWindowOperationsCarryTheWindowsRecord) {
   AddOffice();
   fake_.Add("lab");
   spooler::SetSystemSpooler(&fake_);
   PrinterSettings record;
   record.noDefaultPrinter = true;
-  record.changeDelayTenths = 3;
-  printers::MainPrinterServices services(record);
+  GeneralSetup general;
+  general.printChangeDelayAllowance = 3;
+  printers::MainPrinterServices services(record, nullptr, &general);
   services.Object().pumpOne = [] {};
   services.Object().pause = [this](std::chrono::milliseconds ms) { pausedMs_ += ms.count(); };
 
@@ -422,7 +423,7 @@ TEST_F(PrinterSettingsTest, MainWindowOperationsCarryTheWindowsRecord) {
   fake_.defaultName = "lab";
   EXPECT_EQ(services.LoadPrinterSettings(prs), 0);
   EXPECT_EQ(fake_.defaultName, "office");
-  EXPECT_EQ(pausedMs_, 300);  // the 3 tenths of the record, nothing more
+  EXPECT_EQ(pausedMs_, 300);  // the 3 tenths of the setting, nothing more
 
   fake_.printers.erase("office");
   EXPECT_EQ(services.LoadPrinterSettings(prs), 0);
