@@ -21,6 +21,7 @@
 #include "platform/core/paths.h"
 #include "platform/locks/busy_flag.h"
 #include "printengine/merge/print_as_one.h"
+#include "printengine/pass/run_helpers.h"
 #include "printengine/pass/separator_pages.h"
 
 namespace tkr {
@@ -91,6 +92,7 @@ void RemoveStaleSockets(const std::string& folder) {
 
 void RemoveWhatEndedProcessesLeft(const std::string& folder) {
   RemoveStaleSeparatorCopies(folder);
+  RemoveStalePassFiles(folder);
   RemoveStaleMergedFiles(folder);
   RemoveStaleMailFolders(folder);
   RemoveStaleSockets(folder + "instances");

@@ -163,8 +163,11 @@ int PrintPass::PrintTimeout(const std::string& path) {
 
 void PrintPass::SaveDefaultSettingsCopy() {
   PrintRunState& st = parts_.state;
-  st.DefaultSettingsCopy =
-      parts_.host.TempFolder() + "_default_" + std::to_string(static_cast<long long>(std::time(nullptr))) + "0.prs";
+  // The folder is every process's: the process id keeps two runs started in
+  // one second apart, and lets a copy left by a killed process be found.
+  st.DefaultSettingsCopy = parts_.host.TempFolder() + "_default_" +
+                           std::to_string(static_cast<long long>(std::time(nullptr))) + "0-" +
+                           std::to_string(static_cast<long long>(::getpid())) + ".prs";
   parts_.host.SavePrinterSettings(st.DefaultSettingsCopy);
 }
 

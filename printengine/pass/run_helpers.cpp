@@ -1,5 +1,13 @@
 #include "printengine/pass/run_helpers.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -111,6 +119,42 @@ int BuildPdfPrintOptionString(const std::string& path, std::string& destination)
 void DeletePdfPrinterTempFiles(const std::string& tempFolder) {
   std::error_code ec;
   std::filesystem::remove(tempFolder + "Tarnwick.ppp", ec);
+}
+
+long WorkFileOwner(std::string_view name, std::string_view prefix, std::string_view suffix) {
+  if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix)) return 0;
+  std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  if (std::size_t dash = middle.rfind('-'); dash != std::string_view::npos) middle = middle.substr(dash + 1);
+  if (middle.empty() || middle.size() > 9) return 0;
+  long pid = 0;
+  for (char c : middle) {
+    if (c < '0' || c > '9') return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid;
+}
+
+int RemoveWorkFilesOfEndedProcesses(const std::string& folder, std::string_view prefix, std::string_view suffix) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  const int dirFd = ::dirfd(dir);
+  while (dirent* entry = ::readdir(dir)) {
+    const long owner = WorkFileOwner(entry->d_name, prefix, suffix);
+    if (owner <= 0 || owner == ::getpid()) continue;
+    // A process that still runs may yet need its file.
+    if (::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH) continue;
+    struct stat st {};
+    if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::unlinkat(dirFd, entry->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+int RemoveStalePassFiles(const std::string& folder) {
+  return RemoveWorkFilesOfEndedProcesses(folder, "pass_start_", ".prs") +
+         RemoveWorkFilesOfEndedProcesses(folder, "_default_", ".prs");
 }
 
 }  // namespace tkr

@@ -23,6 +23,18 @@ bool IsDirectiveOrScriptName(std::string_view name);
 // The merged file of "print as one" (either separator).
 bool IsMergedFileName(std::string_view name);
 
+// The files a process keeps in the private work folder for the length of a
+// run carry its process id: "<prefix>[...-]<pid><suffix>". The id a name
+// carries, 0 for a name of another shape.
+long WorkFileOwner(std::string_view name, std::string_view prefix, std::string_view suffix);
+// Removes the plain files of that shape in `folder` whose process has ended
+// (it was stopped from outside before it could). Returns how many went.
+int RemoveWorkFilesOfEndedProcesses(const std::string& folder, std::string_view prefix, std::string_view suffix);
+// Every kind of such file a print run leaves when its process is killed: the
+// printer settings of the run's start and the copy file-name profiling puts
+// back.
+int RemoveStalePassFiles(const std::string& folder);
+
 // Rows whose Selected cell is not "No" and whose Filename is a document.
 int CountPrintableRows(const ColorListCtrl& list);
 

@@ -1,12 +1,9 @@
 #include "printengine/pass/separator_pages.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <exception>
@@ -88,6 +85,11 @@ struct RowDocument {
   }
 };
 
+// A worker's copy of the printer settings a page step puts back:
+// "separator-<pid>.prs".
+constexpr std::string_view kCopyPrefix = "separator-";
+constexpr std::string_view kCopySuffix = ".prs";
+
 }  // namespace
 
 // ====================================================================== small services
@@ -119,7 +121,8 @@ int GetExtraTimeAllowance(const std::string& file) {
 
 std::string SeparatorSettingsCopy() {
   if (g_PrintWorkerMode || g_MonitorWorkerMode) {
-    const std::string own = "separator-" + std::to_string(static_cast<long long>(::getpid())) + ".prs";
+    const std::string own =
+        std::string(kCopyPrefix) + std::to_string(static_cast<long long>(::getpid())) + std::string(kCopySuffix);
     try {
       return paths::PrivateWorkFolder() + own;
     } catch (const std::exception&) {
@@ -129,50 +132,13 @@ std::string SeparatorSettingsCopy() {
   return SettingsFile("temp.prs");
 }
 
-namespace {
-
-constexpr std::string_view kCopyPrefix = "separator-";
-constexpr std::string_view kCopySuffix = ".prs";
-
-// The process a worker's copy belongs to, from "separator-<pid>.prs"; 0 for
-// any other name.
-pid_t CopyOwner(std::string_view name) {
-  if (name.size() <= kCopyPrefix.size() + kCopySuffix.size() || !name.starts_with(kCopyPrefix) ||
-      !name.ends_with(kCopySuffix))
-    return 0;
-  std::string_view digits = name.substr(kCopyPrefix.size(), name.size() - kCopyPrefix.size() - kCopySuffix.size());
-  if (digits.size() > 9) return 0;
-  long value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    value = value * 10 + (c - '0');
-  }
-  return static_cast<pid_t>(value);
-}
-
-}  // namespace
-
 void RemoveSeparatorSettingsCopy() {
   if (!g_PrintWorkerMode && !g_MonitorWorkerMode) return;
   ::unlink(SeparatorSettingsCopy().c_str());
 }
 
 int RemoveStaleSeparatorCopies(const std::string& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return 0;
-  int removed = 0;
-  const int dirFd = ::dirfd(dir);
-  while (dirent* entry = ::readdir(dir)) {
-    const pid_t owner = CopyOwner(entry->d_name);
-    if (owner <= 0 || owner == ::getpid()) continue;
-    // A worker that still runs may yet put its settings back from it.
-    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
-    struct stat st {};
-    if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (::unlinkat(dirFd, entry->d_name, 0) == 0) ++removed;
-  }
-  ::closedir(dir);
-  return removed;
+  return RemoveWorkFilesOfEndedProcesses(folder, kCopyPrefix, kCopySuffix);
 }
 
 namespace {

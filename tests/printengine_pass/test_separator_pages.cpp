@@ -17,6 +17,7 @@
 #include "core/settings_folder.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/file_rows.h"
+#include "printengine/pass/run_helpers.h"
 #include "printengine/pass/separator_pages.h"
 #include "settings/general_setup.h"
 #include "tests/support/isolated_env.h"
@@ -484,7 +485,7 @@ TEST(MonitorSeparatorMemory, TheLastProfileIsKeptForTheNextWorkerUntilTheRunIsFo
 // A worker's copy of the printer settings is its own: it goes when its run
 // is over, and one left by a worker that was ended from outside goes when
 // the main program looks; a running worker's copy stays.
-TEST(SeparatorSettingsCopies, AWorkersCopyGoesWithItsRunAndCopiesOfEndedWorkersGoLater) {
+TEST(SeparatorSettingsCopies, AWorkersCopyGoesWithItsRunAndFilesOfEndedProcessesGoLater) {
   IsolatedEnv env;
   const std::string folder = env.Runtime() + "/TarnwickRovadididi/";
   g_PrintWorkerMode = 1;
@@ -513,6 +514,17 @@ TEST(SeparatorSettingsCopies, AWorkersCopyGoesWithItsRunAndCopiesOfEndedWorkersG
   EXPECT_FALSE(std::filesystem::exists(ended));
   for (const std::string& f : {mine, running}) EXPECT_TRUE(std::filesystem::exists(f)) << f;
   for (const std::string& f : others) EXPECT_TRUE(std::filesystem::exists(f)) << f;
+
+  // The run's other files of a killed process go the same way.
+  const std::string dead = std::to_string(child), alive = std::to_string(getppid());
+  const std::string endedRun[] = {folder + "pass_start_" + dead + ".prs", folder + "_default_17000000000-" + dead + ".prs"};
+  const std::string kept[] = {folder + "pass_start_" + alive + ".prs", folder + "_default_17000000000-" + alive + ".prs",
+                              folder + "_default_17000000000.prs"};
+  for (const std::string& f : endedRun) WriteFile(f, "settings");
+  for (const std::string& f : kept) WriteFile(f, "settings");
+  EXPECT_EQ(RemoveStalePassFiles(folder), 2);
+  for (const std::string& f : endedRun) EXPECT_FALSE(std::filesystem::exists(f)) << f;
+  for (const std::string& f : kept) EXPECT_TRUE(std::filesystem::exists(f)) << f;
 }
 
 TEST_F(SeparatorTest, ThePageBeforeABatchSavesTheSettingsPrintsAndPutsThemBackAndAFailureIsNoStop) {
