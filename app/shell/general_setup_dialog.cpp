@@ -164,12 +164,6 @@ bool InGroup(int group, int id) {
 
 bool IsEdit(K k) { return k == K::Digits || k == K::Number || k == K::Password; }
 
-const ControlRow* RowOf(int id) {
-  for (const ControlRow& r : kRows)
-    if (r.id == id) return &r;
-  return nullptr;
-}
-
 }  // namespace
 
 // --- "Don't check spooler for types" (240)

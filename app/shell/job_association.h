@@ -7,8 +7,8 @@
 namespace tkr {
 
 // One argument of a desktop entry's Exec key: quoted, with the characters
-// the Desktop Entry rules reserve escaped (inside the quotes ", `, $ and \
-// get a backslash; then the key's own string escapes apply, and "%" is
+// the Desktop Entry rules reserve escaped (inside the quotes ", `, $ and a
+// backslash get a backslash; then the key's own string escapes apply, and "%" is
 // doubled).
 std::string DesktopExecArgument(const std::string& argument);
 

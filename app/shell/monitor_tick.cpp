@@ -49,7 +49,7 @@ std::vector<std::string> MonitorWorkerArguments(bool service, bool traceOn, int 
 }
 
 std::string MonitorWorkerCommandLine(bool service, bool traceOn, int printThreads, int profile) {
-  return BuildMonitorWorkerCommandLine(MonitorWorkerCommand{service, traceOn, printThreads, profile});
+  return BuildMonitorWorkerCommandLine(MonitorWorkerCommand{service, traceOn, printThreads, profile, {}});
 }
 
 // ---------------------------------------------------------------- the tick

@@ -539,13 +539,15 @@ TEST_F(PrintEntry, OnePrintWorkerMeansTheMainProcessPrintsEveryRow) {
   struct Case {
     const char* threads;
     bool workers;
+    int rows;
   };
-  for (const Case& c : {Case{"1", false}, Case{"4", true}}) {
+  // Forty rows with one worker; a few show the workers' starts with four.
+  for (const Case& c : {Case{"1", false, 40}, Case{"4", true, 6}}) {
     SCOPED_TRACE(std::string("ROVADIDIDITHREADS;") + c.threads);
     fs::remove(settings + "debug.txt");
     WriteFile(settings + "general_setup.ini", std::string("ROVADIDIDITHREADS;") + c.threads + "\r\n");
     std::vector<std::string> args = {"-F", "-D", "-Prawq"};
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < c.rows; ++i) {
       const std::string path = docs + "/" + c.threads + "-" + std::to_string(i) + ".ps";
       WriteFile(path, PostScript(path));
       args.push_back(path);
@@ -555,12 +557,12 @@ TEST_F(PrintEntry, OnePrintWorkerMeansTheMainProcessPrintsEveryRow) {
     auto run = RunMain(args);
     ASSERT_FALSE(run.timedOut) << "the program did not end by itself";
     EXPECT_EQ(run.exitCode, 1) << run.out;
-    ASSERT_TRUE(cups.Listener().WaitForJobs(jobsBefore + 6));
-    jobsBefore += 6;
+    ASSERT_TRUE(cups.Listener().WaitForJobs(jobsBefore + static_cast<std::size_t>(c.rows)));
+    jobsBefore += static_cast<std::size_t>(c.rows);
     const std::string trace = SettingsText("debug.txt");
     ASSERT_FALSE(trace.empty()) << "no debug trace was written";
     // The trace of every worker start.
-    EXPECT_EQ(Count(trace, "creating print process"), c.workers ? 6 : 0) << trace.substr(0, 4000);
+    EXPECT_EQ(Count(trace, "creating print process"), c.workers ? c.rows : 0) << trace.substr(0, 4000);
   }
 }
 

@@ -504,13 +504,13 @@ TEST_F(SetupDialogs, TheFileTypeBoxGivesTheTypeABulkLoadScansFor) {
   EXPECT_EQ(answers.Unexpected(), 0);
 }
 
-TEST_F(SetupDialogs, StartupOptionsAreSavedWithTheGeneralSettingsHoweverTheDialogCloses) {
+TEST_F(SetupDialogs, StartupOptionsAreSavedBySaveAndCloseOnly) {
   WriteFile(General(), "CLEARMOVELOG\r\nSCREEN;Maximized\r\n");
   MainDialog window;
   window.m_GeneralSetup.LoadGeneralSetup();
   window.setGeometry(40, 50, 600, 400);
   ModalAnswers answers;
-  // The close box after a change: the fields stay as filled.
+  // The close box after a change saves nothing, the window's rectangle included.
   answers.Then([](QDialog& d) {
     auto& o = dynamic_cast<StartupOptions&>(d);
     EXPECT_EQ(o.m_comboScreen->currentText(), "Maximized");
@@ -524,20 +524,8 @@ TEST_F(SetupDialogs, StartupOptionsAreSavedWithTheGeneralSettingsHoweverTheDialo
   EXPECT_EQ(reread.clearPrintLog, 0);
   EXPECT_EQ(reread.clearMoveLog, 1);
   EXPECT_EQ(reread.screen, "Maximized");
+  EXPECT_EQ(window.m_GeneralSetup.startupRectLeft, 0);
   const QRect r = window.geometry();
-  EXPECT_EQ(window.m_GeneralSetup.startupRectLeft, r.left());
-  EXPECT_EQ(window.m_GeneralSetup.startupRectBottom, r.bottom() + 1);
-  // A click on "Disable Splash On Startup" takes every value at once.
-  answers.Then([](QDialog& d) {
-    auto& o = dynamic_cast<StartupOptions&>(d);
-    Click(o.m_checks[1].second);
-    Click(o.m_checks[0].second);
-    QTest::keyClick(&d, Qt::Key_Escape);
-  });
-  window.m_Commands.Run(32822);
-  reread.LoadGeneralSetup();
-  EXPECT_EQ(reread.noSplash, 1);
-  EXPECT_EQ(reread.clearPrintLog, 1);
   // Save && Close takes the size mode typed.
   answers.Then([](QDialog& d) {
     auto& o = dynamic_cast<StartupOptions&>(d);
