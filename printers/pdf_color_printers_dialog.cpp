@@ -160,7 +160,7 @@ void PdfColorPrintersDialog::OnSaveExit() {
     return;
   }
   record_ = edited_;
-  SavePdfColorPrinters(record_, path_);
+  if (!path_.empty()) SavePdfColorPrinters(record_, path_);
   done(1);
 }
 
