@@ -6,7 +6,7 @@
 // record as it was; Enter runs the Save/Exit checks; Escape ends with 2 and
 // takes nothing.
 // An empty path writes no file: a monitored folder's own colour options are
-// kept by its profile.
+// kept by its profile, in a text that refuses "|" as well.
 #include <QDialog>
 
 #include <functional>
