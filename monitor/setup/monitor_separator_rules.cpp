@@ -71,6 +71,8 @@ void ReadPerFileSetup(std::string_view text, SeparatorSetup& s) {
   textValue(s.separatorBefore);
   textValue(s.separatorBeforeSettings);
   textValue(s.templateBefore);
+  // The writer puts a blank before the template's name.
+  if (!ended && !s.templateBefore.empty() && s.templateBefore.front() == ' ') s.templateBefore.erase(0, 1);
   flag(s.generateBefore);
   flag(s.generateAfter);
   textValue(s.separatorAfterSettings);

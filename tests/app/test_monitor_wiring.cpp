@@ -42,6 +42,7 @@
 #include "app/shell/profile_commands.h"
 #include "app/shell/profile_dialogs.h"
 #include "printers/load_balancing_dialog.h"
+#include "printers/separator_setup_dialog.h"
 #include "printers/pdf_color_printers_dialog.h"
 #include "settings/profiles_setup.h"
 #include <QCheckBox>
@@ -880,6 +881,43 @@ TEST_F(MonitorDialogWiring, SeparatorBalancingColourAndFileNameProfileAreSavedAn
     dialog.cancelButton->click();
   });
   EXPECT_EQ(test::ReadFile(SetupIni()), ini);
+}
+
+// A separator per file set up from the Directory Monitoring dialog belongs to
+// the profile: it is stored as the profile's text, keeps the separator
+// option on without a page of its own, and leaves the window's own separator
+// settings file as it was.
+TEST_F(MonitorDialogWiring, APerFileSeparatorSetInTheDialogIsTheProfilesOwn) {
+  WriteSetupIni("rawq");
+  OpenWindow();
+  const std::string page = env().Work() + "/before \"q\" $(x).txt";
+  test::WriteFile(page, "before\n");
+  const std::string windowFile = SettingsFile("separator_setup.ini");
+  const bool hadFile = fs::exists(windowFile);
+  const std::string windowBytes = hadFile ? test::ReadFile(windowFile) : std::string();
+  RunDialog([&](monitor::MonitorSetupDialog& dialog) {
+    dialog.ShowSettingsPage("Advanced Settings", true);
+    AnswerNext<SeparatorSetupDialog> perFile([&](SeparatorSetupDialog& s) {
+      s.Edit(1007)->setText(QString::fromStdString(page));
+      s.OnSaveExit();
+    });
+    AnswerNext<monitor::MonitorSeparatorDialog> separator([&](monitor::MonitorSeparatorDialog& s) {
+      s.perFileBox->click();
+      s.OnSave();
+    });
+    dialog.checks.at(ProfileKey::MONPRINTSEP)->click();
+    EXPECT_TRUE(separator.shown);
+    EXPECT_TRUE(perFile.shown);
+    EXPECT_TRUE(dialog.checks.at(ProfileKey::MONPRINTSEP)->isChecked());
+    dialog.SelectRows({0});
+    dialog.OnUpdate();
+    dialog.saveButton->click();
+  });
+  const std::string ini = test::ReadFile(SetupIni());
+  EXPECT_NE(ini.find("MONPRINTSEPPERFILE;0;" + page + " | |  |0 |0 | | | |0 |0 |0 | 0| 0\r\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("PRINTSEPPARAMS;0;0 | | | |1 \r\n"), std::string::npos) << ini;
+  EXPECT_EQ(fs::exists(windowFile), hadFile);
+  if (hadFile) EXPECT_EQ(test::ReadFile(windowFile), windowBytes);
 }
 
 // The archive options' Cancel hands back the options as they were, with a
