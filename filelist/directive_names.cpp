@@ -86,6 +86,8 @@ SeparatorOptions ParseSeparatorOptions(std::string_view text, const SeparatorOpt
   o.separatorFileName = f[0].text;
   o.separatorPrs = f[1].text;
   o.templateFileName = f[2].text;
+  // The profile's text is written with a blank before the template's name.
+  if (!o.templateFileName.empty() && o.templateFileName.front() == ' ') o.templateFileName.erase(0, 1);
   o.generateOnTheFly = f[3].number;
   o.generateOnTheFlyAfter = f[4].number;
   o.separatorPrsAfter = f[5].text;

@@ -125,6 +125,14 @@ bool PdfColorPrintersDialog::ControlsTo(PdfColorPrinterSetup& into) {
       edit->setFocus();
       return false;
     }
+    // A monitored folder keeps its colour options in one text whose values
+    // "|" separates.
+    if (path_.empty() && text.find('|') != std::string::npos) {
+      ui::ShowMessage(ui::MessageRequest{std::string("The ") + name + " cannot hold \"|\".",
+                                         windowTitle().toStdString(), ui::Buttons::Ok, ui::Icon::Warning});
+      edit->setFocus();
+      return false;
+    }
   }
   into.activate = activate_->isChecked() ? 1 : 0;
   into.printerBw = S(printerBw_);
@@ -160,7 +168,7 @@ void PdfColorPrintersDialog::OnSaveExit() {
     return;
   }
   record_ = edited_;
-  SavePdfColorPrinters(record_, path_);
+  if (!path_.empty()) SavePdfColorPrinters(record_, path_);
   done(1);
 }
 

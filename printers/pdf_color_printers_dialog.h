@@ -5,6 +5,8 @@
 // pdfcolorprinters.ini and ends with 1; "Cancel" ends with 0 and leaves the
 // record as it was; Enter runs the Save/Exit checks; Escape ends with 2 and
 // takes nothing.
+// An empty path writes no file: a monitored folder's own colour options are
+// kept by its profile, in a text that refuses "|" as well.
 #include <QDialog>
 
 #include <functional>

@@ -217,7 +217,7 @@ void SeparatorSetupDialog::OnSaveExit() {
   if (check.stay) return;
   // A setup that could not be written stays open (its message was shown),
   // so it is never taken for saved.
-  if (SaveSeparatorSetup(setup_) != 0) return;
+  if (saveFile && SaveSeparatorSetup(setup_) != 0) return;
   done(1);
 }
 

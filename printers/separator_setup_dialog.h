@@ -47,6 +47,10 @@ class SeparatorSetupDialog : public QDialog {
   std::function<std::optional<std::string>(const SeparatorFileAsk&)> chooseFile;
   std::function<void(const std::string& path)> openFile;
   std::function<void()> openHelp;
+  // Off for a setup that is not the window's own (a monitored folder's
+  // separator per file): Save / Exit then writes no separator settings file
+  // and the caller keeps the record.
+  bool saveFile = true;
 
   // The controls by their numbers (edits, check boxes and buttons).
   QLineEdit* Edit(int id) const { return edits_.at(id); }

@@ -125,16 +125,7 @@ void OnPrinterLoadBalanceFiles(MainDialog& d) {
     if (setup.slots[1].printer.empty()) setup.slots[0].printer = CurrentPrinter(d);
     LoadBalancedPrinters(setup);
   }
-  // Escape leaves the record as it was before the dialog, whatever its
-  // buttons took into it meanwhile.
-  const LoadBalancingSetup before = setup;
-  int result = 0;
-  {
-    printers::LoadBalancingDialog dialog(setup, &d);
-    result = dialog.exec();
-  }
-  if (result == 2) setup = before;
-  if (result != 1) return;
+  if (EditBalancedPrinters(&d, setup) != 1) return;
   SaveBalancedPrinters(setup);
   const std::string text = ToBalancedPrintersString(setup);
   if (!selected.empty()) SetColumn(list, selected, text);
@@ -166,6 +157,19 @@ RoundRobinState& StateOf(MainDialog& window) {
 }
 
 }  // namespace
+
+int EditBalancedPrinters(QWidget* parent, LoadBalancingSetup& setup) {
+  // Escape leaves the record as it was before the dialog, whatever its
+  // buttons took into it meanwhile.
+  const LoadBalancingSetup before = setup;
+  int result = 0;
+  {
+    printers::LoadBalancingDialog dialog(setup, parent);
+    result = dialog.exec();
+  }
+  if (result == 2) setup = before;
+  return result;
+}
 
 int GetBalancedQueueCount(MainDialog& window, const std::string& printer) {
   window.SetStatusText("Load balancing, spooler queue count: " + printer);

@@ -6,6 +6,11 @@
 #include <algorithm>
 
 #include "app/shell/colour_printer_commands.h"
+#include "app/shell/gray_bw_analysis_dialog.h"
+#include "app/shell/load_balancing_wiring.h"
+#include "app/shell/profile_commands.h"
+#include "app/shell/profile_dialogs.h"
+#include "app/shell/separator_commands.h"
 #include "app/shell/help_file.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/monitor_tick.h"
@@ -27,6 +32,7 @@
 #include "monitor/setup_dialogs/monitor_setup_dialog.h"
 #include "monitor/setup_dialogs/option_dialogs.h"
 #include "platform/spooler/spooler.h"
+#include "printers/pdf_color_printers_dialog.h"
 
 namespace tkr {
 
@@ -62,6 +68,40 @@ std::optional<std::string> ChoosePrinter(QWidget* owner) {
   return chosen.toStdString();
 }
 
+// A monitored folder's balanced printers in dialog 190, run as the list's
+// load-balancing command runs it.
+int EditProfileBalancing(QWidget* parent, monitor::BalancingRecord& record) {
+  LoadBalancingSetup setup;
+  for (std::size_t i = 0; i < setup.slots.size(); ++i)
+    setup.slots[i] = {record.printers[i].name, record.printers[i].settings, record.printers[i].limit};
+  setup.roundRobin = record.roundRobin;
+  const int result = EditBalancedPrinters(parent, setup);
+  if (result != 1) return result;
+  for (std::size_t i = 0; i < setup.slots.size(); ++i)
+    record.printers[i] = {setup.slots[i].printer, setup.slots[i].settingsFile, setup.slots[i].queueLimit};
+  record.roundRobin = setup.roundRobin;
+  return result;
+}
+
+// A monitored folder's own colour printers in dialog 226; the window's
+// pdfcolorprinters.ini is not touched.
+int EditProfileColours(QWidget* parent, monitor::ColorBwRecord& record) {
+  PdfColorPrinterSetup setup{record.on, record.bwPrinter, record.colorPrinter, record.bwSettings, record.colorSettings,
+                             record.wholeOnColor};
+  int result = 0;
+  {
+    printers::PdfColorPrintersDialog dialog(setup, std::string(), parent);
+    dialog.train = [] {
+      GrayBwAnalysisDialog training;
+      training.exec();
+    };
+    result = dialog.exec();
+  }
+  if (result != 1) return result;
+  record = {setup.activate, setup.printerBw, setup.printerColor, setup.prsBw, setup.prsColor, setup.colorPrintAll};
+  return result;
+}
+
 }  // namespace
 
 void InstallMonitorDialogCommands(MainDialog& window) {
@@ -94,7 +134,10 @@ void OnZipFilesOptions(MainDialog& window) {
     if (chooser.DoModal() != 1) return std::nullopt;
     return chooser.GetFolder();
   };
-  if (dialog.DoModal() != QDialog::Accepted) return;
+  // Its Cancel (2) hands back the options as they were, less a combination
+  // that would extract for ever: they are stored like a save. Escape (0)
+  // stores nothing.
+  if (dialog.DoModal() == 0) return;
   g.extractZip = record.dontExtract;
   g.deleteZipFiles = record.dontDelete;
   g.unzipFolder = record.unzipFolder;
@@ -121,6 +164,7 @@ void OnDirectoryMonitorSetup(MainDialog& window) {
   setup.monitorThreads = std::clamp(window.m_GeneralSetup.rovadididiThreadsMon, 1, 32);
   SetMonitorDialogOpen(window, true);
   int result = 0;
+  bool profilingChanged = false;
   {
     monitor::MonitorSetupDialog dialog(*rules, &window);
     dialog.chooseFolder = [&dialog](const std::string& title, const std::string& prompt,
@@ -137,7 +181,27 @@ void OnDirectoryMonitorSetup(MainDialog& window) {
       return OpenWithDesktop(folder.rfind('-', 0) == 0 ? "./" + folder : folder, why);
     };
     dialog.triggerDialog->openHelp = [] { OpenHelpFile(); };
+    dialog.openHelp = [] { OpenHelpFile(); };
+    dialog.editBalancing = EditProfileBalancing;
+    dialog.editColorBw = EditProfileColours;
+    dialog.editProfiling = [](QWidget* parent, ProfilingSetup& table) {
+      ProfilingSetupDialog profiles(table, parent);
+      return profiles.DoModal();
+    };
+    dialog.editSeparatorPageSetup = [](QWidget* parent, SeparatorSetup& perFile) {
+      EditSeparatorSetup(parent, perFile, false);
+    };
     result = dialog.DoModal();
+    profilingChanged = dialog.profilingChanged;
+  }
+  // The file-name profiles were saved from the dialog: the window's own
+  // table and its menu follow the file.
+  if (profilingChanged) {
+    ProfilingSetup& profiles = WindowProfiles(window);
+    profiles.FreeProfiles();
+    profiles.AllocProfiles();
+    profiles.LoadProfiles();
+    RebuildProfilesMenu(window);
   }
   SetLastSettingsPath(g_SettingsPath);
   SetMonitorDialogOpen(window, false);

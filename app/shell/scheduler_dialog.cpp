@@ -17,6 +17,7 @@
 #include <QTime>
 
 #include "app/shell/colour_printer_commands.h"
+#include "app/shell/load_balancing_wiring.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/password_dialogs.h"
 #include "app/shell/timer_dispatch.h"
@@ -88,6 +89,8 @@ SchedulerChoosers SchedulerChoosers::Defaults() {
                                         QString::fromStdString(filter))
         .toStdString();
   };
+  // The balanced printers in the dialog the list's load-balancing command runs.
+  c.editBalancing = [](QWidget* parent, LoadBalancingSetup& setup) { return EditBalancedPrinters(parent, setup) == 1; };
   c.chooseFolder = [](QWidget* parent, const std::string& title, const std::string& prompt,
                       const std::string& start) {
     FolderChooser chooser(title, prompt, start, parent);

@@ -89,11 +89,9 @@ void ApplySeparatorOptions(MainDialog& window, const std::string& rowText) {
                                                       window.m_MonitorSetup.monitor != 0, rowText);
 }
 
-void OnSeparatorPageSetup(MainDialog& window) {
-  if (!CheckSettingsLock(window, kLockSeparator)) return;
-  SeparatorSetup& setup = window.m_SeparatorSetup;
-  setup.dontCheckClearSeparator = window.m_bDontCheckClearSeparator;
-  SeparatorSetupDialog dialog(setup, g_SettingsPath, &window);
+int EditSeparatorSetup(QWidget* parent, SeparatorSetup& setup, bool ownFile) {
+  SeparatorSetupDialog dialog(setup, g_SettingsPath, parent);
+  dialog.saveFile = ownFile;
   dialog.chooseFile = [&dialog](const SeparatorFileAsk& ask) { return ChooseSeparatorFile(&dialog, ask); };
   dialog.openFile = [](const std::string& path) {
     std::string why;
@@ -102,7 +100,14 @@ void OnSeparatorPageSetup(MainDialog& window) {
                                          ui::Icon::Warning});
   };
   dialog.openHelp = [] { OpenHelpFile(); };
-  if (dialog.DoModal() == 1) {
+  return dialog.DoModal();
+}
+
+void OnSeparatorPageSetup(MainDialog& window) {
+  if (!CheckSettingsLock(window, kLockSeparator)) return;
+  SeparatorSetup& setup = window.m_SeparatorSetup;
+  setup.dontCheckClearSeparator = window.m_bDontCheckClearSeparator;
+  if (EditSeparatorSetup(&window, setup, true) == 1) {
     SaveSeparatorSetup(setup);
     ApplySeparatorOptions(window, "");
   }

@@ -5,9 +5,16 @@
 
 #include "printers/printer_services.h"
 
+class QWidget;
+
 namespace tkr {
 
 class MainDialog;
+
+// The separator page setup dialog on `setup` (1 saved). `ownFile` is the
+// window's own setup, which Save / Exit writes to its settings file; a
+// monitored folder's separator per file is kept by its profile instead.
+int EditSeparatorSetup(QWidget* parent, SeparatorSetup& setup, bool ownFile);
 
 // "&Separator Page Setup..." (32786), behind the settings lock's separator area.
 void InstallSeparatorCommands(MainDialog& window);

@@ -1,5 +1,8 @@
 #include "monitor/setup/monitor_separator_rules.h"
 
+#include <algorithm>
+
+#include "monitor/profiles/packed_options.h"
 #include "monitor/setup/option_records.h"
 
 namespace tkr::monitor {
@@ -46,6 +49,40 @@ std::string PerFileSetupTextOf(const SeparatorSetup& s) {
          s.separatorAfter + " |" + s.templateAfter + " |" + n(s.printOnDirChangeOnly) + " |" +
          n(s.printOnDirChangeOnlyAfter) + " |" + n(s.separatorRequestedOnly) + " | " + n(s.useNextFilePathInfo) +
          "| " + n(s.actionAfterFileActionFirst);
+}
+
+void ReadPerFileSetup(std::string_view text, SeparatorSetup& s) {
+  if (text.empty()) return;
+  const std::vector<std::string> pieces = SplitPackedOptions(text.substr(0, std::min<std::size_t>(text.size(), 4095)));
+  std::size_t at = 0;
+  bool ended = false;
+  auto textValue = [&](std::string& into) {
+    if (ended) return;
+    into = at < pieces.size() ? PackedText(pieces[at]) : std::string();
+    ++at;
+  };
+  auto flag = [&](bool& into) {
+    if (ended || at >= pieces.size()) {
+      ended = true;
+      return;
+    }
+    into = PackedNumber(pieces[at++]) != 0;
+  };
+  textValue(s.separatorBefore);
+  textValue(s.separatorBeforeSettings);
+  textValue(s.templateBefore);
+  // The writer puts a blank before the template's name.
+  if (!ended && !s.templateBefore.empty() && s.templateBefore.front() == ' ') s.templateBefore.erase(0, 1);
+  flag(s.generateBefore);
+  flag(s.generateAfter);
+  textValue(s.separatorAfterSettings);
+  textValue(s.separatorAfter);
+  textValue(s.templateAfter);
+  flag(s.printOnDirChangeOnly);
+  flag(s.printOnDirChangeOnlyAfter);
+  flag(s.separatorRequestedOnly);
+  flag(s.useNextFilePathInfo);
+  flag(s.actionAfterFileActionFirst);
 }
 
 bool PerFileSetupOn(const SeparatorSetup& s) {

@@ -3,6 +3,7 @@
 // it shows when it opens, what "Save && Exit" checks and sets, and the text
 // that holds a profile's separator setup per file.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "monitor/monitor_services.h"
@@ -28,6 +29,11 @@ MonitorSeparatorSave SaveMonitorSeparator(MonitorSeparator& record, const std::s
 // The per-file setup as the profile keeps it (MONPRINTSEPPERFILE):
 // "%s |%s | %s |%d |%d |%s |%s |%s |%d |%d |%d | %d| %d".
 std::string PerFileSetupTextOf(const SeparatorSetup& setup);
+// Reads such a text back into `setup`, value for value; a text that ends
+// early leaves the text values it does not reach empty, and the first number
+// it does not reach and everything after it as they were. An empty text
+// changes nothing.
+void ReadPerFileSetup(std::string_view text, SeparatorSetup& setup);
 // The setup names a page before, a page after or a template before.
 bool PerFileSetupOn(const SeparatorSetup& setup);
 // After the per-file setup was edited: the flag and the text.

@@ -32,8 +32,11 @@
 
 #include "core/message_box.h"
 #include "core/program.h"
+#include "core/settings_folder.h"
 #include "core/text.h"
 #include "monitor/dialogs/pop_ftp_dialog.h"
+#include "monitor/setup/monitor_separator_rules.h"
+#include "monitor/setup_dialogs/monitor_separator_dialog.h"
 
 namespace tkr::monitor {
 
@@ -186,7 +189,7 @@ QWidget* MonitorSetupDialog::BuildGeneralPage() {
   connect(edits[K::MONFILETYPE], &QLineEdit::textEdited, this, [this] { OnFileTypeEdited(); });
   profiling = new QComboBox(this);
   profiling->setObjectName("combo1272");
-  Row(g, row++, "Use filename profiling:", profiling, Push(1149, "Configure", [] {}));
+  Row(g, row++, "Use filename profiling:", profiling, Push(1149, "Configure", [this] { OnProfilingOption(); }));
   Row(g, row++, "Only process files more than:", Edit(K::PROCESSKB, 1013));
   Row(g, row++, "Only print file with content match:", Edit(K::MONFILECONTENT, 1033));
   Row(g, row++, "Use printer:", Edit(K::PRINTER, 1026), Push(1027, "&Printer", [this] { OnPrinter(); }));
@@ -269,13 +272,10 @@ QWidget* MonitorSetupDialog::BuildAdvancedPage() {
   connect(scripts, &QCheckBox::clicked, this, [this] { OnScriptOption(); });
   g->addWidget(scripts, row, 0, 1, 2);
   g->addWidget(Push(1144, "Configure", [this] { OnScriptOption(); }), row++, 2);
-  // The separator dialog belongs to the separator part of the program,
-  // which is not in it: its option cannot be set here.
   auto* separator = Box(K::MONPRINTSEP, 1148, "*   Print separator on directory change:");
-  separator->setEnabled(false);
+  connect(separator, &QCheckBox::clicked, this, [this] { OnSeparatorOption(); });
   g->addWidget(separator, row, 0, 1, 2);
-  g->addWidget(Push(1145, "Configure", [] {}), row++, 2);
-  buttons[1145]->setEnabled(false);
+  g->addWidget(Push(1145, "Configure", [this] { OnSeparatorOption(); }), row++, 2);
   g->addWidget(new QLabel("Extra advanced options:"), row, 0);
   g->addWidget(Push(1043, "Configure", [this] { OnExtraOptions(); }), row++, 2);
   Row(g, row++, "Use command line to print files:", Edit(K::MONITORCOMMANDLINE, 1298), Push(1040, "Browse", [this] {
@@ -304,15 +304,18 @@ void MonitorSetupDialog::Build() {
   pages = new QListWidget(this);
   pages->setObjectName("list1125");
   pages->setIconSize(QSize(32, 32));
-  pages->setMaximumWidth(170);
   static const QStyle::StandardPixmap kIcons[] = {
       QStyle::SP_DirIcon,           QStyle::SP_FileDialogDetailedView, QStyle::SP_DriveNetIcon,
       QStyle::SP_FileIcon,          QStyle::SP_CommandLink,            QStyle::SP_FileDialogListView,
       QStyle::SP_FileDialogInfoView, QStyle::SP_FileDialogContentsView, QStyle::SP_DriveHDIcon,
       QStyle::SP_DesktopIcon};
   for (int i = 0; i < 10; ++i) pages->addItem(new QListWidgetItem(style()->standardIcon(kIcons[i]), kPages[i]));
-  // Sub-dialogs that other parts of the program own and that are not in it.
-  for (int i : {5, 7, 9}) pages->item(i)->setFlags(Qt::NoItemFlags);
+  // Every name shows whole: the list is as wide as its widest entry, at
+  // whatever size the screen's fonts have.
+  pages->setTextElideMode(Qt::ElideNone);
+  pages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  pages->setFixedWidth(pages->sizeHintForColumn(0) + 2 * pages->frameWidth() +
+                       pages->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8);
   connect(pages, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
     if (item) ShowSettingsPage(item->text().left(255).toStdString(), true);
   });
@@ -385,6 +388,9 @@ void MonitorSetupDialog::Build() {
   });
   list->viewport()->installEventFilter(this);
   list->installEventFilter(this);
+  // At least five profiles show below the header and a horizontal scroll bar.
+  list->setMinimumHeight(list->horizontalHeader()->sizeHint().height() + 5 * list->verticalHeader()->defaultSectionSize() +
+                         list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * list->frameWidth() + 4);
   outer->addWidget(list, 1);
 
   auto shortcut = [this](const QKeySequence& keys, std::function<void()> action) {
@@ -483,12 +489,16 @@ void MonitorSetupDialog::ShowValues() {
   for (const auto& [key, box] : checks) box->setChecked(rules.Check(key) != 0);
   const int sort = sortOn->findText(Q(rules.Field(K::SORTON)));
   sortOn->setCurrentIndex(sort > 0 ? sort : 0);
-  profiling->clear();
-  profiling->addItem("None");
-  if (!rules.Field(K::MONFILENAMEPROFILING).empty()) {
-    profiling->addItem(Q(rules.Field(K::MONFILENAMEPROFILING)));
-    profiling->setCurrentIndex(1);
+  FillProfilingCombo();
+  const std::string& chosen = rules.Field(K::MONFILENAMEPROFILING);
+  int at = chosen.empty() ? 0 : profiling->findText(Q(chosen), Qt::MatchExactly);
+  if (at < 0) {
+    // A profile that profilessetup.ini no longer lists stays the profile's
+    // choice until the user picks another.
+    profiling->addItem(Q(chosen));
+    at = profiling->count() - 1;
   }
+  profiling->setCurrentIndex(at);
   ShowConfigureButtons();
 }
 
@@ -506,8 +516,20 @@ int MonitorSetupDialog::DoModal() {
   return exec();
 }
 
+void MonitorSetupDialog::FillProfilingCombo() {
+  profiling->clear();
+  profiling->addItem("None");
+  for (const auto& [row, profile] : profilingSetup.Listed()) profiling->addItem(Q(profile->title));
+  profiling->setCurrentIndex(0);
+}
+
 void MonitorSetupDialog::OnInitDialog() {
   dragging_ = false;
+  profilingChanged = false;
+  profilingSetup.FreeProfiles();
+  profilingSetup.AllocProfiles();
+  profilingSetup.LoadProfiles();
+  FillProfilingCombo();
   rules.Open();
   ShowValues();
   Refill();
@@ -677,10 +699,18 @@ void MonitorSetupDialog::ShowSettingsPage(const std::string& page, bool mark) {
     TakeValues();
     checks[K::MONDOSEXE]->setChecked(true);
     OnScriptOption();
+  } else if (page == "Print Separator Setup") {
+    TakeValues();
+    checks[K::MONPRINTSEP]->setChecked(true);
+    OnSeparatorOption();
   } else if (page == "Extra Options") {
     OnExtraOptions();
+  } else if (page == "Filename Profiling") {
+    OnProfilingOption();
   } else if (page == "Zip/Rar/7z Options") {
     OnArchiveOptions();
+  } else if (page == "Color/BW PDF Detection") {
+    OnColorOption();
   }
 }
 
@@ -761,9 +791,7 @@ void MonitorSetupDialog::OnViewFolder() {
 void MonitorSetupDialog::OnPrinter() {
   TakeValues();
   if (checks[K::MONBALANCING]->isChecked()) {
-    // Load balancing has its own dialog, owned by another part of the
-    // program; without it the balanced printers keep their text.
-    if (runBalancingDialog) runBalancingDialog(this);
+    OnBalancing();
     return;
   }
   if (choosePrinter) {
@@ -813,6 +841,103 @@ void MonitorSetupDialog::OnScriptOption() {
     rules.Field(K::DOSEXEPARAMS) = PackScripts(rules.scripts);
   }
   if (!checks[K::MONDOSEXE]->isChecked()) buttons[1144]->setVisible(false);
+}
+
+void MonitorSetupDialog::OnSeparatorOption() {
+  QCheckBox* box = checks[K::MONPRINTSEP];
+  if (!CheckedOptionHandOff(K::MONPRINTSEP, box, 1145)) return;
+  MonitorSeparator& r = separatorRecord;
+  SeparatorParamsRecord packed{r.GenerateOnTheFly, r.SeparatorFile, r.SeparatorPrsFile, r.TemplateFile, r.PerFileSetup};
+  ReadSeparator(rules.Field(K::PRINTSEPPARAMS), packed);
+  r.GenerateOnTheFly = packed.generate;
+  r.SeparatorFile = packed.file;
+  r.SeparatorPrsFile = packed.settings;
+  r.TemplateFile = packed.templateFile;
+  r.PerFileSetup = packed.perFile;
+  if (!rules.Field(K::MONPRINTSEPPERFILE).empty()) {
+    r.PerFileSetupText = rules.Field(K::MONPRINTSEPPERFILE);
+    ReadPerFileSetup(r.PerFileSetupText, separatorPerFile);
+  }
+  int saved = 0;
+  {
+    MonitorSeparatorDialog dialog(r, separatorPerFile, this);
+    dialog.chooseFile = [this](const std::string& title, const std::string& filter) -> std::optional<std::string> {
+      if (!chooseFile) return std::nullopt;
+      return chooseFile(FileAsk{title, {{filter, filter}}, "", false});
+    };
+    dialog.runPerFileSetup = [this, &dialog](SeparatorSetup& perFile) {
+      if (editSeparatorPageSetup) editSeparatorPageSetup(&dialog, perFile);
+    };
+    dialog.openHelp = openHelp;
+    dialog.settingsFolder = g_SettingsPath;
+    saved = dialog.DoModal();
+  }
+  if (saved) {
+    if (r.SeparatorFile.empty() && r.TemplateFile.empty()) {
+      rules.Check(K::MONPRINTSEP) = 0;
+      rules.Field(K::MONPRINTSEP) = "0";
+      ShowValues();
+    }
+    rules.Field(K::PRINTSEPPARAMS) =
+        PackSeparator({r.GenerateOnTheFly, r.SeparatorFile, r.SeparatorPrsFile, r.TemplateFile, r.PerFileSetup});
+    if (r.PerFileSetup != 1) {
+      rules.Field(K::MONPRINTSEPPERFILE).clear();
+    } else {
+      rules.Field(K::MONPRINTSEPPERFILE) = r.PerFileSetupText;
+      // A separator per file keeps the option on without a page of its own.
+      rules.Check(K::MONPRINTSEP) = 1;
+      rules.Field(K::MONPRINTSEP) = "1";
+      ShowValues();
+    }
+  }
+  if (!checks[K::MONPRINTSEP]->isChecked()) buttons[1145]->setVisible(false);
+}
+
+void MonitorSetupDialog::OnBalancing() {
+  TakeValues();
+  BalancingRecord& b = rules.balancing;
+  const std::string& printer = rules.Field(K::PRINTER);
+  if (!printer.empty() && printer != "printer not set...") b.printers[0].name = printer;
+  if (!rules.Field(K::PRSFILENAME).empty()) b.printers[0].settings = rules.Field(K::PRSFILENAME);
+  // The stored printers win over the editor's printer and settings file.
+  ReadBalancing(rules.Field(K::MONBALANCEDPRINTERS), b);
+  BalancingRecord edited = b;
+  if (editBalancing && editBalancing(this, edited) == 1) {
+    b = edited;
+    rules.Field(K::PRINTER) = b.printers[0].name;
+    rules.Field(K::PRSFILENAME) = b.printers[0].settings;
+    ShowValues();
+    rules.Field(K::MONBALANCEDPRINTERS) = PackBalancing(b);
+    return;
+  }
+  const auto& p = b.printers;
+  if (p[0].name.empty() || p[0].name == "printer not set..." || p[0].limit == 0 || p[1].name.empty()) {
+    rules.Check(K::MONBALANCING) = 0;
+    ShowValues();
+  }
+}
+
+void MonitorSetupDialog::OnColorOption() {
+  TakeValues();
+  ReadColorBw(rules.Field(K::MONITORCOLORBWOPTIONS), rules.colorBw);
+  ColorBwRecord edited = rules.colorBw;
+  if (editColorBw && editColorBw(this, edited) == 1) {
+    rules.colorBw = edited;
+    rules.Field(K::MONITORCOLORBWOPTIONS) = PackColorBw(rules.colorBw);
+  }
+  ShowValues();
+}
+
+void MonitorSetupDialog::OnProfilingOption() {
+  TakeValues();
+  const int saved = editProfiling ? editProfiling(this, profilingSetup) : 0;
+  // What the file holds now, whatever the editor left in the table.
+  profilingSetup.FreeProfiles();
+  profilingSetup.AllocProfiles();
+  profilingSetup.LoadProfiles();
+  FillProfilingCombo();
+  if (saved == 1) profilingChanged = true;
+  ShowValues();
 }
 
 void MonitorSetupDialog::OnMergeOption() {

@@ -16,9 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "monitor/monitor_services.h"
 #include "monitor/remote/jobx_file.h"
 #include "monitor/setup/monitor_setup_rules.h"
 #include "monitor/setup_dialogs/option_dialogs.h"
+#include "printers/printer_services.h"
+#include "settings/profiles_setup.h"
 
 class QAbstractTableModel;
 class QCheckBox;
@@ -56,10 +59,17 @@ class MonitorSetupDialog : public QDialog {
   std::function<std::optional<std::string>()> choosePrinter;
   // Opens a folder in the desktop's file manager; false with the reason.
   std::function<bool(const std::string& folder, std::string* why)> openFolder;
-  // Whether a sub-dialog of another part of the program is here (the
-  // separator 195, load balancing 190, file-name profiles 225, colour
-  // printers 226); their controls are disabled otherwise.
-  std::function<int(QWidget* parent)> runBalancingDialog;
+  // The dialogs other parts of the program own, run on the profile's own
+  // records; each returns 1 when saved. Load balancing (190) edits the
+  // balanced printers, the colour printers dialog (226) the profile's colour
+  // options (no file of its own is written), the profiling setup (225) the
+  // file-name profiles of profilessetup.ini, and the separator page setup
+  // edits the separator dialog's per-file setup.
+  std::function<int(QWidget* parent, BalancingRecord& record)> editBalancing;
+  std::function<int(QWidget* parent, ColorBwRecord& record)> editColorBw;
+  std::function<int(QWidget* parent, ProfilingSetup& table)> editProfiling;
+  std::function<void(QWidget* parent, SeparatorSetup& perFile)> editSeparatorPageSetup;
+  std::function<void()> openHelp;
 
   // 1: Save & Exit; 0: Cancel or closed.
   int DoModal();
@@ -101,6 +111,12 @@ class MonitorSetupDialog : public QDialog {
   void OnImportPro();
   void OnFileTypeEdited();
   void OnSendDirect();
+  void OnSeparatorOption();
+  void OnBalancing();
+  void OnColorOption();
+  void OnProfilingOption();
+  // The file-name profiles of the table in combo 1272, after "None".
+  void FillProfilingCombo();
 
   std::vector<int> SelectedRows() const;
   void SelectRows(const std::vector<int>& rows);
@@ -136,6 +152,15 @@ class MonitorSetupDialog : public QDialog {
   DisableProfileDialog* disableDialog = nullptr;
   MergePdfDialog* mergeDialog = nullptr;
   MonitorPopFtp popFtp;
+  // The separator on a directory change and its per-file setup (dialog 195).
+  MonitorSeparator separatorRecord;
+  SeparatorSetup separatorPerFile;
+  // The file-name profiles offered in combo 1272, read from their file when
+  // the dialog opens and after they were edited from here.
+  ProfilingSetup profilingSetup;
+  // The file-name profiles were saved from this dialog: the window reloads
+  // its own table after the dialog has closed.
+  bool profilingChanged = false;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

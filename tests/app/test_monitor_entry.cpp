@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "monitor/profiles/monitor_profiles.h"
+#include "settings/profiles_setup.h"
 #include "platform/secrets/secrets.h"
 #include "tests/app/probe_support.h"
 #include "tests/support/isolated_env.h"
@@ -1107,3 +1108,120 @@ INSTANTIATE_TEST_SUITE_P(PrintLogCheck, MonitorCrash, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "On" : "Off"; });
 
 }  // namespace
+
+// ---------------------------------------------------------------- a profile's own print options
+
+// Each monitored folder prints as its own profile says, over three raw
+// queues of their own and a stopped one: a separator page before its batch,
+// load balancing that passes over a stopped queue already at its limit, the
+// colour split of PDF pages onto a black-and-white and a colour queue, and a
+// file-name profile that sends matching names to another queue. Every file
+// prints once. With monitor workers (true), or in one process.
+class MonitorEntryProfileOptions : public MonitorEntry, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MonitorEntryProfileOptions, EachFolderPrintsWhereAndHowItsProfileSays) {
+  JobListener second, third;  // queues "qb" and "qc"; "rawq" is the fixture's
+  ASSERT_EQ(cups_.RunTool({"lpadmin", "-p", "qb", "-E", "-v", second.DeviceUri()}).exitCode, 0);
+  ASSERT_EQ(cups_.RunTool({"lpadmin", "-p", "qc", "-E", "-v", third.DeviceUri()}).exitCode, 0);
+  ASSERT_TRUE(cups_.AddStoppedQueue("stopq"));
+  const std::string filler = Folder("fill") + "/waiting.ps";
+  WriteFile(filler, Document("waiting"));
+  ASSERT_EQ(cups_.RunTool({"lp", "-d", "stopq", filler}).exitCode, 0);
+
+  const std::string printed = Folder("printed"), pages = Folder("pages");
+  const std::string sepIn = Folder("separator"), balIn = Folder("balanced"), colIn = Folder("colour"),
+                    nameIn = Folder("names");
+  WriteFile(pages + "/sep.txt", "page before the batch\n");
+  ProfileValues separator = Profile(sepIn, printed);
+  separator[ProfileKey::MONPRINTSEP] = "1";
+  separator[ProfileKey::THRESHOLD] = "100";
+  separator[ProfileKey::PRINTSEPPARAMS] = "0 |" + pages + "/sep.txt | | |0 ";
+  ProfileValues balanced = Profile(balIn, printed);
+  std::string rest;
+  for (int i = 0; i < 8; ++i) rest += " | |0 |";
+  balanced[ProfileKey::PRINTER] = "stopq";
+  balanced[ProfileKey::MONBALANCING] = "1";
+  balanced[ProfileKey::MONBALANCEDPRINTERS] = "stopq | |1 |qb | |0 |" + rest + "0";
+  ProfileValues colour = Profile(colIn, printed);
+  colour[ProfileKey::MONITORCOLORBWOPTIONS] = "1|rawq |qc | | |0";
+  ProfileValues names = Profile(nameIn, printed);
+  names[ProfileKey::MONFILENAMEPROFILING] = "Receipts";
+  WriteSetup({separator, balanced, colour, names}, 1);
+  tkr::ProfilingSetup profiles;
+  profiles.SetRows({{"Receipts", "", "receipt", "", "qc", "11976384"}});
+  WriteFile(SettingsFolder() + "profilessetup.ini", profiles.FileBytes());
+  if (!GetParam()) WriteFile(SettingsFolder() + "general_setup.ini", "RUVODEVOZEDARORORUVIDEDIROZAZOZ\r\n");
+
+  // A PDF of a black page, a red page and a black page.
+  const std::string mixed = Folder("made") + "/-mixed \"q\" $(x).pdf";
+  auto made = RunProgram({"gs", "-q", "-sDEVICE=pdfwrite", "-o", mixed, "-c",
+                          "0 0 0 setrgbcolor 100 100 200 200 rectfill showpage "
+                          "1 0 0 setrgbcolor 100 100 200 200 rectfill showpage "
+                          "0 0 0 setrgbcolor 100 100 200 200 rectfill showpage "});
+  ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+
+  Child program;
+  ASSERT_NO_FATAL_FAILURE(StartProgram(program));
+  std::map<std::string, std::string> documents;
+  auto drop = [&](const std::string& folder, const std::string& name) {
+    documents[name] = Document(name);
+    WriteFile(folder + "/" + name, documents[name]);
+  };
+  drop(sepIn, "s-1 \"q\".ps");
+  drop(balIn, "-b $(x) 'q'.ps");
+  drop(nameIn, "receipt\\1.ps");
+  drop(nameIn, "letter.ps");
+  fs::copy_file(mixed, colIn + "/mixed.pdf");
+  const std::set<std::string> expectedMoved = {"s-1 \"q\".ps", "-b $(x) 'q'.ps", "receipt\\1.ps", "letter.ps",
+                                               "mixed.pdf"};
+  EXPECT_TRUE(WaitUntil([&] { return NamesIn(printed) == expectedMoved; }, kPrintLimit))
+      << Listed(NamesIn(printed)) << Log("error.log");
+  ASSERT_TRUE(cups_.Listener().WaitForJobs(4, 60s));
+  ASSERT_TRUE(second.WaitForJobs(1, 60s));
+  ASSERT_TRUE(third.WaitForJobs(2, 60s));
+  std::this_thread::sleep_for(6s);  // more passes: nothing prints twice
+
+  auto pageCount = [](const std::string& bytes) {
+    if (bytes.rfind("%PDF", 0) != 0) return -1;
+    QPDF pdf;
+    pdf.processMemoryFile("job", bytes.data(), bytes.size());
+    return static_cast<int>(QPDFPageDocumentHelper(pdf).getAllPages().size());
+  };
+  // The profile's printer: the separator page, then its batch; the folder
+  // without a matching name; the black-and-white part of the PDF.
+  std::multiset<std::string> first;
+  int bwPages = 0;
+  for (const std::string& job : cups_.Listener().Jobs()) {
+    if (job.rfind("%PDF", 0) == 0) {
+      bwPages += pageCount(job);
+      first.insert("<pdf part>");
+    } else {
+      first.insert(job);
+    }
+  }
+  EXPECT_EQ(first, (std::multiset<std::string>{"page before the batch\n", documents["s-1 \"q\".ps"],
+                                                documents["letter.ps"], "<pdf part>"}));
+  EXPECT_EQ(bwPages, 2);
+  const auto jobs = cups_.Listener().Jobs();
+  const auto pagePos = std::find(jobs.begin(), jobs.end(), "page before the batch\n");
+  EXPECT_LT(pagePos - jobs.begin(), std::find(jobs.begin(), jobs.end(), documents["s-1 \"q\".ps"]) - jobs.begin());
+  // The stopped queue held its limit: the balanced file went on to the next.
+  EXPECT_EQ(second.Jobs(), std::vector<std::string>{documents["-b $(x) 'q'.ps"]});
+  ToolResult waiting = cups_.RunTool({"lpstat", "-o", "stopq"});
+  EXPECT_EQ(Count(waiting.output, "stopq-"), 1) << waiting.output;
+  // The colour page, and the name the file-name profile sends on.
+  std::multiset<std::string> thirdJobs;
+  for (const std::string& job : third.Jobs()) {
+    if (job.rfind("%PDF", 0) == 0) {
+      EXPECT_EQ(pageCount(job), 1);
+      thirdJobs.insert("<pdf part>");
+    } else {
+      thirdJobs.insert(job);
+    }
+  }
+  EXPECT_EQ(thirdJobs, (std::multiset<std::string>{documents["receipt\\1.ps"], "<pdf part>"}));
+  StopInOrder(program);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MonitorEntryProfileOptions, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "MonitorWorkers" : "OneProcess"; });

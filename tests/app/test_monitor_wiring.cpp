@@ -38,6 +38,16 @@
 #include "monitor/monitor_services.h"
 #include "monitor/profiles/monitor_setup_file.h"
 #include "monitor/setup_dialogs/monitor_setup_dialog.h"
+#include "monitor/setup_dialogs/monitor_separator_dialog.h"
+#include "app/shell/profile_commands.h"
+#include "app/shell/profile_dialogs.h"
+#include "printers/load_balancing_dialog.h"
+#include "printers/separator_setup_dialog.h"
+#include "printers/pdf_color_printers_dialog.h"
+#include "settings/profiles_setup.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
 #include "platform/spooler/spooler.h"
 #include "platform/ui/message_pump.h"
 #include "printengine/print_engine_services.h"
@@ -711,6 +721,232 @@ TEST_F(MonitorWiring, ForeignMonitorServicesAreNotJoined) {
   MainDialog d;
   EXPECT_EQ(WindowMonitorScripts(d), nullptr);
   EXPECT_FALSE(d.LoopHost().hooks.monitorProfileValue);
+}
+
+// Answers the next dialog of type D that shows with `answer`.
+template <class D>
+class AnswerNext {
+ public:
+  explicit AnswerNext(std::function<void(D&)> answer) : answer_(std::move(answer)) {
+    poll_.setInterval(10);
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<D*>(w); d && d->isVisible()) {
+          poll_.stop();
+          shown = true;
+          answer_(*d);
+          return;
+        }
+    });
+    poll_.start();
+  }
+  bool shown = false;
+
+ private:
+  std::function<void(D&)> answer_;
+  QTimer poll_;
+};
+
+std::vector<std::string> Items(const QComboBox* box) {
+  std::vector<std::string> items;
+  for (int i = 0; i < box->count(); ++i) items.push_back(box->itemText(i).toStdString());
+  return items;
+}
+
+// The four option groups that other parts of the program own, set on a new
+// profile through their own dialogs from the Directory Monitoring dialog the
+// window's command opens: Save && Exit writes them to setup.ini, and the
+// dialog opened again shows them.
+TEST_F(MonitorDialogWiring, SeparatorBalancingColourAndFileNameProfileAreSavedAndShownAgain) {
+  ProfilingSetup profiles;
+  profiles.SetRows({{"Invoices", "", "inv", "", "rawq", ""}});
+  ASSERT_EQ(profiles.SaveProfiles(), 0);
+  WriteSetupIni("rawq");
+  OpenWindow();
+  const std::string folder = env().Work() + "/new \"q\" $(x) -lead";
+  const std::string page = env().Work() + "/sep \"page\".ps";
+
+  RunDialog([&](monitor::MonitorSetupDialog& dialog) {
+    // The file-name profiles are there from the start; every side-list entry can be chosen.
+    EXPECT_EQ(Items(dialog.profiling), (std::vector<std::string>{"None", "Invoices"}));
+    for (int i = 0; i < dialog.pages->count(); ++i)
+      EXPECT_TRUE(dialog.pages->item(i)->flags() & Qt::ItemIsEnabled) << i;
+    dialog.edits.at(ProfileKey::MONITORPATH)->setText(QString::fromStdString(folder));
+    dialog.edits.at(ProfileKey::PRINTER)->setText("rawq");
+    dialog.edits.at(ProfileKey::MONMOVETODIR)->setText(QString::fromStdString(printed));
+    dialog.edits.at(ProfileKey::MONTRANSFERDELAY)->setText("0");
+
+    dialog.ShowSettingsPage("Advanced Settings", true);
+    {
+      AnswerNext<monitor::MonitorSeparatorDialog> separator([&](monitor::MonitorSeparatorDialog& s) {
+        s.separatorFile->setText(QString::fromStdString(page));
+        s.OnSave();
+      });
+      dialog.checks.at(ProfileKey::MONPRINTSEP)->click();
+      EXPECT_TRUE(separator.shown);
+    }
+    EXPECT_TRUE(dialog.checks.at(ProfileKey::MONPRINTSEP)->isChecked());
+    EXPECT_TRUE(dialog.buttons.at(1145)->isVisible());
+
+    dialog.ShowSettingsPage("General Settings", true);
+    {
+      AnswerNext<printers::LoadBalancingDialog> balancing([&](printers::LoadBalancingDialog& b) {
+        EXPECT_EQ(b.PrinterEdit(0)->text(), "rawq");  // the profile's printer comes first
+        b.LimitEdit(0)->setText("1");
+        b.PrinterEdit(1)->setText("rawq2");
+        b.LimitEdit(1)->setText("0");
+        b.OnSaveExit();
+      });
+      dialog.checks.at(ProfileKey::MONBALANCING)->click();
+      EXPECT_TRUE(balancing.shown);
+    }
+    EXPECT_TRUE(dialog.checks.at(ProfileKey::MONBALANCING)->isChecked());
+    {
+      AnswerNext<printers::PdfColorPrintersDialog> colours([&](printers::PdfColorPrintersDialog& c) {
+        c.ActivateBox()->setChecked(true);
+        c.PrinterEdit(false)->setText("rawq");
+        c.PrinterEdit(true)->setText("rawq2");
+        c.OnSaveExit();
+      });
+      dialog.pages->itemClicked(dialog.pages->item(9));
+      EXPECT_TRUE(colours.shown);
+    }
+    {
+      // Configure adds a profile to profilessetup.ini, and the list offers it.
+      AnswerNext<ProfilingSetupDialog> configure([&](ProfilingSetupDialog& p) {
+        p.m_editTitle->setText("Receipts");
+        p.m_editMatch->setText("receipt");
+        p.m_editPrinter->setText("rawq2");
+        p.OnAddAction();
+        p.OnAddProfile();
+        p.OnSaveExit();
+      });
+      dialog.buttons.at(1149)->click();
+      EXPECT_TRUE(configure.shown);
+    }
+    EXPECT_EQ(Items(dialog.profiling), (std::vector<std::string>{"None", "Invoices", "Receipts"}));
+    dialog.profiling->setCurrentIndex(2);
+    dialog.addButton->click();
+    dialog.saveButton->click();
+  });
+  ASSERT_EQ(window->m_MonitorSetup.lastProfile, 1) << (messages.empty() ? "" : messages.back());
+  std::string blank;
+  for (int i = 0; i < 8; ++i) blank += " | |0 |";
+  const std::string ini = test::ReadFile(SetupIni());
+  for (const std::string& line :
+       {"MONITORPATH;1;" + folder, std::string("MONPRINTSEP;1;1"), "PRINTSEPPARAMS;1;0 |" + page + " | | |0 ",
+        std::string("MONBALANCING;1;1"), "MONBALANCEDPRINTERS;1;rawq | |1 |rawq2 | |0 |" + blank + "0",
+        std::string("MONITORCOLORBWOPTIONS;1;1|rawq |rawq2 | | |0"), std::string("MONFILENAMEPROFILING;1;Receipts")})
+    EXPECT_NE(ini.find(line + "\r\n"), std::string::npos) << line;
+  // The window's own file-name profiles follow the file; its colour printers
+  // file was not written by the profile's colour options.
+  EXPECT_GE(WindowProfiles(*window).Find("Receipts"), 0);
+  EXPECT_FALSE(fs::exists(SettingsFile("pdfcolorprinters.ini")));
+
+  RunDialog([&](monitor::MonitorSetupDialog& dialog) {
+    dialog.SelectRows({1});
+    dialog.OnRowClicked(1);
+    EXPECT_TRUE(dialog.checks.at(ProfileKey::MONPRINTSEP)->isChecked());
+    EXPECT_TRUE(dialog.checks.at(ProfileKey::MONBALANCING)->isChecked());
+    EXPECT_EQ(dialog.profiling->currentText(), "Receipts");
+    dialog.ShowSettingsPage("Advanced Settings", true);
+    {
+      AnswerNext<monitor::MonitorSeparatorDialog> separator([&](monitor::MonitorSeparatorDialog& s) {
+        EXPECT_EQ(s.separatorFile->text().toStdString(), page);
+        s.reject();
+      });
+      dialog.buttons.at(1145)->click();
+      EXPECT_TRUE(separator.shown);
+    }
+    dialog.ShowSettingsPage("General Settings", true);
+    {
+      AnswerNext<printers::LoadBalancingDialog> balancing([&](printers::LoadBalancingDialog& b) {
+        EXPECT_EQ(b.PrinterEdit(1)->text(), "rawq2");
+        EXPECT_EQ(b.LimitEdit(0)->text(), "1");
+        b.reject();
+      });
+      dialog.buttons.at(1027)->click();
+      EXPECT_TRUE(balancing.shown);
+    }
+    EXPECT_TRUE(dialog.checks.at(ProfileKey::MONBALANCING)->isChecked());
+    {
+      AnswerNext<printers::PdfColorPrintersDialog> colours([&](printers::PdfColorPrintersDialog& c) {
+        EXPECT_TRUE(c.ActivateBox()->isChecked());
+        EXPECT_EQ(c.PrinterEdit(true)->text(), "rawq2");
+        c.OnButtonCancel();
+      });
+      dialog.pages->itemClicked(dialog.pages->item(9));
+      EXPECT_TRUE(colours.shown);
+    }
+    dialog.cancelButton->click();
+  });
+  EXPECT_EQ(test::ReadFile(SetupIni()), ini);
+}
+
+// A separator per file set up from the Directory Monitoring dialog belongs to
+// the profile: it is stored as the profile's text, keeps the separator
+// option on without a page of its own, and leaves the window's own separator
+// settings file as it was.
+TEST_F(MonitorDialogWiring, APerFileSeparatorSetInTheDialogIsTheProfilesOwn) {
+  WriteSetupIni("rawq");
+  OpenWindow();
+  const std::string page = env().Work() + "/before \"q\" $(x).txt";
+  test::WriteFile(page, "before\n");
+  const std::string windowFile = SettingsFile("separator_setup.ini");
+  const bool hadFile = fs::exists(windowFile);
+  const std::string windowBytes = hadFile ? test::ReadFile(windowFile) : std::string();
+  RunDialog([&](monitor::MonitorSetupDialog& dialog) {
+    dialog.ShowSettingsPage("Advanced Settings", true);
+    AnswerNext<SeparatorSetupDialog> perFile([&](SeparatorSetupDialog& s) {
+      s.Edit(1007)->setText(QString::fromStdString(page));
+      s.OnSaveExit();
+    });
+    AnswerNext<monitor::MonitorSeparatorDialog> separator([&](monitor::MonitorSeparatorDialog& s) {
+      s.perFileBox->click();
+      s.OnSave();
+    });
+    dialog.checks.at(ProfileKey::MONPRINTSEP)->click();
+    EXPECT_TRUE(separator.shown);
+    EXPECT_TRUE(perFile.shown);
+    EXPECT_TRUE(dialog.checks.at(ProfileKey::MONPRINTSEP)->isChecked());
+    dialog.SelectRows({0});
+    dialog.OnUpdate();
+    dialog.saveButton->click();
+  });
+  const std::string ini = test::ReadFile(SetupIni());
+  EXPECT_NE(ini.find("MONPRINTSEPPERFILE;0;" + page + " | |  |0 |0 | | | |0 |0 |0 | 0| 0\r\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("PRINTSEPPARAMS;0;0 | | | |1 \r\n"), std::string::npos) << ini;
+  EXPECT_EQ(fs::exists(windowFile), hadFile);
+  if (hadFile) EXPECT_EQ(test::ReadFile(windowFile), windowBytes);
+}
+
+// The archive options' Cancel hands back the options as they were, with a
+// combination that would extract for ever broken; the main window stores
+// that as the monitor dialog does. Escape stores nothing.
+TEST_F(MonitorWiring, TheArchiveOptionsCancelIsStoredAndEscapeIsNot) {
+  WriteSetupIni("rawq");
+  OpenWindow();
+  MainDialog& d = *window;
+  d.m_GeneralSetup.deleteZipFiles = 1;
+  d.m_GeneralSetup.dontCreateTempZipSubfolder = 1;
+  d.m_GeneralSetup.unzipFolder.clear();
+  {
+    AnswerNext<monitor::ArchiveOptionsDialog> cancel([](monitor::ArchiveOptionsDialog& a) {
+      a.dontExtract->setChecked(true);  // not taken: Cancel keeps what the dialog opened with
+      a.OnCancel();
+    });
+    OnZipFilesOptions(d);
+    EXPECT_TRUE(cancel.shown);
+  }
+  EXPECT_EQ(d.m_GeneralSetup.dontCreateTempZipSubfolder, 0);
+  EXPECT_EQ(d.m_GeneralSetup.extractZip, 0);
+  d.m_GeneralSetup.dontCreateTempZipSubfolder = 1;
+  {
+    AnswerNext<monitor::ArchiveOptionsDialog> escape([](monitor::ArchiveOptionsDialog& a) { a.reject(); });
+    OnZipFilesOptions(d);
+    EXPECT_TRUE(escape.shown);
+  }
+  EXPECT_EQ(d.m_GeneralSetup.dontCreateTempZipSubfolder, 1);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "core/message_box.h"
 #include "core/settings_folder.h"
 #include "monitor/profiles/monitor_setup_file.h"
+#include "printers/load_balancing_dialog.h"
 #include "tests/app/modal_answers.h"
 #include "tests/support/isolated_env.h"
 
@@ -220,6 +221,39 @@ TEST_F(SchedulerDialogTest, AddChecksSelectionAndDeleteWorkOnTheControls) {
   s.OnAdd();
   EXPECT_EQ(s.m_Table.Rows().back()[monitor::kSchedBalancing], "0");
   EXPECT_EQ(s.m_Table.Rows().back()[monitor::kSchedBalanced], "");
+}
+
+// The program's own choosers: the balanced printers of an entry are edited
+// in the load-balancing dialog that the list's command runs; saved they are
+// taken, closed with Escape they are not.
+TEST_F(SchedulerDialogTest, TheEntrysBalancedPrintersAreEditedInTheLoadBalancingDialog) {
+  SchedulerChoosers program = SchedulerChoosers::Defaults();
+  ASSERT_TRUE(program.editBalancing);
+  LoadBalancingSetup setup;
+  setup.slots[0].printer = "first";
+  {
+    ModalAnswers answers;
+    answers.Then([](QDialog& d) {
+      auto& b = dynamic_cast<printers::LoadBalancingDialog&>(d);
+      b.LimitEdit(0)->setText("2");
+      b.PrinterEdit(1)->setText("second");
+      b.OnSaveExit();
+    });
+    EXPECT_TRUE(program.editBalancing(nullptr, setup));
+    EXPECT_EQ(answers.Seen(), std::vector<std::string>{"Printers - Load Balancing"});
+  }
+  EXPECT_EQ(setup.slots[1].printer, "second");
+  EXPECT_EQ(setup.slots[0].queueLimit, 2);
+  {
+    ModalAnswers answers;
+    answers.Then([](QDialog& d) {
+      auto& b = dynamic_cast<printers::LoadBalancingDialog&>(d);
+      b.PrinterEdit(1)->setText("other");
+      QTest::keyClick(&b, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(program.editBalancing(nullptr, setup));
+  }
+  EXPECT_EQ(setup.slots[1].printer, "second");
 }
 
 }  // namespace

@@ -1109,7 +1109,7 @@ TEST_F(WindowCommands, EmailOptionsOpenBehindTheLockAndThenCheckTheReports) {
 namespace tkr {
 namespace {
 
-TEST_F(WindowCommands, ArchiveOptionsEditTheGeneralSettingsAndSaveThemOnlyOnSave) {
+TEST_F(WindowCommands, ArchiveOptionsEditTheGeneralSettingsAndCancelKeepsThemAsTheyWere) {
   GeneralSetup& g = window->m_GeneralSetup;
   g.LoadGeneralSetup();  // no file yet: the defaults
   ASSERT_TRUE(g.Loaded());
@@ -1126,9 +1126,12 @@ TEST_F(WindowCommands, ArchiveOptionsEditTheGeneralSettingsAndSaveThemOnlyOnSave
   });
   Choose(33030);
   EXPECT_TRUE(presetSeen);
+  // Cancel hands back the options as they were, which are stored and saved
+  // like a save (the general settings file now holds them).
   EXPECT_EQ(g.extractZip, 1);
   EXPECT_EQ(g.dontAddExtractedFilesToList, 0);
-  EXPECT_FALSE(std::filesystem::exists(env().Settings() + "general_setup.ini"));
+  EXPECT_NE(test::ReadFile(env().Settings() + "general_setup.ini").find("UNZIPFOLDER;/tmp/un zip\r\n"),
+            std::string::npos);
 
   answers.Then([](QDialog& d) {
     auto& a = static_cast<monitor::ArchiveOptionsDialog&>(d);

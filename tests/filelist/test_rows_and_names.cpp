@@ -123,6 +123,12 @@ TEST(FileRows, SeparatorOptionsColumnFillsItsThirteenFieldsInTheSetupKeysOrder) 
   want.actionAfterFileActionFirst = 0;
   EXPECT_EQ(all, want);
 
+  // As a monitored folder's profile writes it: a blank before the template.
+  SeparatorOptions written =
+      ParseSeparatorOptions("/s/b.pdf |/s/b.prs | /s/t.txt |1 |0 | | | |0 |0 |0 | 0| 0", reset);
+  EXPECT_EQ(written.templateFileName, "/s/t.txt");
+  EXPECT_EQ(written.generateOnTheFly, 1);
+
   // Two texts then the end: the template becomes empty and every field from
   // the first missing number on keeps the loaded setup's value.
   SeparatorOptions few = ParseSeparatorOptions("/s/b.pdf||/s/b.prs", reset);

@@ -114,5 +114,41 @@ TEST_F(MonitorSeparatorDialogTest, ThePerFileSetupRunsFromTheCheckBoxAndIsKeptAs
   EXPECT_EQ(record.PerFileSetupText, " | |  |0 |0 | | | |0 |0 |0 | 0| 0");
 }
 
+// The profile's per-file text read back into the setup the separator page
+// setup dialog edits: every value in its place; a text that stops early
+// empties the texts it misses and keeps the numbers from the first missing one.
+TEST(MonitorSeparatorPerFileText, ReadBackValueForValue) {
+  SeparatorSetup full;
+  full.separatorBefore = "/p/before \"q\".txt";
+  full.separatorBeforeSettings = "/p/b.prs";
+  full.templateBefore = "/p/t.rtf";
+  full.generateBefore = true;
+  full.separatorAfterSettings = "/p/a.prs";
+  full.separatorAfter = "/p/after.txt";
+  full.templateAfter = "/p/ta.htm";
+  full.printOnDirChangeOnlyAfter = true;
+  full.useNextFilePathInfo = true;
+  full.actionAfterFileActionFirst = true;
+  SeparatorSetup read;
+  ReadPerFileSetup(PerFileSetupTextOf(full), read);
+  EXPECT_EQ(read, full);
+
+  SeparatorSetup kept;
+  kept.generateAfter = true;
+  kept.separatorAfter = "/old/after.txt";
+  kept.useNextFilePathInfo = true;
+  ReadPerFileSetup("/p/x.txt | |  |1 ", kept);
+  EXPECT_EQ(kept.separatorBefore, "/p/x.txt");
+  EXPECT_EQ(kept.templateBefore, "");
+  EXPECT_TRUE(kept.generateBefore);
+  EXPECT_TRUE(kept.generateAfter);  // the first missing number: it and the rest stay
+  EXPECT_EQ(kept.separatorAfter, "/old/after.txt");
+  EXPECT_TRUE(kept.useNextFilePathInfo);
+
+  SeparatorSetup untouched = full;
+  ReadPerFileSetup("", untouched);
+  EXPECT_EQ(untouched, full);
+}
+
 }  // namespace
 }  // namespace tkr::monitor

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QCheckBox>
+#include <QFontMetrics>
+#include <QListWidget>
 
 #include "monitor/setup_dialogs/monitor_setup_dialog.h"
 #include "tests/monitor_setup/setup_fixture.h"
@@ -315,6 +317,45 @@ TEST_F(SetupDialog, OptionChecksHandTheirTextsToTheirDialogsAndBack) {
   }
   EXPECT_TRUE(dialog->disableCheck->isChecked());
   dialog->OnCancel();
+}
+
+}  // namespace
+}  // namespace tkr::monitor
+
+namespace tkr::monitor {
+namespace {
+
+// At the dialog's default size every side-list name shows whole and the
+// profile list has room for five profiles, with the screen's ordinary fonts
+// and with the larger fonts of a 144 dots-per-inch screen.
+TEST_F(SetupDialog, EverySideListNameAndFiveProfilesShowAtTheDefaultSize) {
+  AddProfiles(7);
+  const QFont ordinary = QApplication::font();
+  for (double scale : {1.0, 1.5}) {
+    SCOPED_TRACE(scale);
+    QFont font = ordinary;
+    font.setPointSizeF(ordinary.pointSizeF() * scale);
+    QApplication::setFont(font);
+    Open();
+    const QFontMetrics metrics(dialog->pages->font());
+    for (int i = 0; i < dialog->pages->count(); ++i) {
+      QListWidgetItem* item = dialog->pages->item(i);
+      const QRect cell = dialog->pages->visualItemRect(item);
+      const int needed = dialog->pages->iconSize().width() + metrics.horizontalAdvance(item->text());
+      EXPECT_GE(cell.width(), needed) << item->text().toStdString();
+      EXPECT_LE(cell.right(), dialog->pages->viewport()->width()) << item->text().toStdString();
+    }
+    QTableView* list = dialog->list;
+    int shown = 0;
+    for (int row = 0; row < rules.RowCount(); ++row) {
+      const QRect r = list->visualRect(list->model()->index(row, 0));
+      if (r.isValid() && r.top() >= 0 && r.bottom() < list->viewport()->height()) ++shown;
+    }
+    EXPECT_GE(shown, 5);
+    dialog->OnCancel();
+    dialog.reset();
+  }
+  QApplication::setFont(ordinary);
 }
 
 }  // namespace

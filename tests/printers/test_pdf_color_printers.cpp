@@ -1,4 +1,5 @@
 // pdfcolorprinters.ini.
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -160,6 +161,28 @@ TEST_F(PdfColorPrintersFile, DialogRefusesASettingsFileWithoutItsPrinterAndCance
   PdfColorPrinterSetup read;
   ASSERT_EQ(LoadPdfColorPrinters(read, Path()), 0);
   EXPECT_EQ(read, saved);
+}
+
+// A monitored folder's own colour printers: Save/Exit writes no file, and a
+// "|", which its packed text cannot keep, is refused naming the field.
+TEST_F(PdfColorPrintersFile, AMonitoredFoldersOwnSetupWritesNoFileAndRefusesABar) {
+  PdfColorPrinterSetup record;
+  {
+    printers::PdfColorPrintersDialog dialog(record, "");
+    dialog.PrinterEdit(true)->setText("col|our");
+    messages_.clear();
+    dialog.findChild<QPushButton*>("button1022")->click();
+    EXPECT_EQ(messages_, std::vector<std::string>{"The Color printer cannot hold \"|\"."});
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_EQ(record, PdfColorPrinterSetup{});
+  }
+  printers::PdfColorPrintersDialog dialog(record, "");
+  dialog.ActivateBox()->setChecked(true);
+  dialog.PrinterEdit(true)->setText("colq");
+  dialog.findChild<QPushButton*>("button1022")->click();
+  EXPECT_EQ(dialog.result(), 1);
+  EXPECT_EQ(record, (PdfColorPrinterSetup{1, "", "colq", "", "", 0}));
+  EXPECT_FALSE(std::filesystem::exists(Path()));
 }
 
 }  // namespace
