@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/set_aside.h"
 #include "platform/core/ascii_case.h"
 #include "platform/core/paths.h"
 #include "filelist/color_list_ctrl.h"
@@ -143,6 +144,9 @@ bool FileInserter::ExpandContainer(const std::string& name, int selected, const 
         int result = hooks_.extractArchive(kind, name, selected, inner);
         if (result != 0) {
           if (!zip.dontDelete && result > 0) ::unlink(name.c_str());
+          // An archive that could not be unpacked whole would be unpacked
+          // (and its good entries printed) again at every pass.
+          if (result < 0) TakeOnce(name, c, "The archive could not be unpacked whole");
           return true;
         }
       }
@@ -160,6 +164,7 @@ bool FileInserter::ExpandContainer(const std::string& name, int selected, const 
         Report("Job files cannot be loaded here: " + name);
     }
     if (!c.fromDirectory.empty() && hooks_.logPrintedFile) hooks_.logPrintedFile(name);
+    TakeOnce(name, c, std::string());
     return true;
   }
   if (name.ends_with(".aob")) {
@@ -169,6 +174,7 @@ bool FileInserter::ExpandContainer(const std::string& name, int selected, const 
     else
       Report("Add-on job files cannot be loaded here: " + name);
     if (!c.fromDirectory.empty() && hooks_.logPrintedFile) hooks_.logPrintedFile(name);
+    TakeOnce(name, c, std::string());
     return true;
   }
   if (name.ends_with(".repl")) {
@@ -178,6 +184,7 @@ bool FileInserter::ExpandContainer(const std::string& name, int selected, const 
       return true;
     }
     hooks_.loadAobFile(name, c.fromDirectory);
+    TakeOnce(name, c, std::string());
     bool scheduler = hooks_.schedulerRunning && hooks_.schedulerRunning();
     if (!MonitorRuns() && !scheduler && hooks_.runReplication) hooks_.runReplication();
     return true;
@@ -213,6 +220,27 @@ bool FileInserter::ExpandContainer(const std::string& name, int selected, const 
     return true;
   }
   return false;
+}
+
+void FileInserter::TakeOnce(const std::string& path, const InsertColumns& c, const std::string& failure) {
+  if (!MonitorRuns() || c.fromDirectory.empty()) return;
+  FileIdentity before;
+  if (!IdentityOf(path, &before)) return;  // already gone: deleted after loading
+  const std::string target = failure.empty() && !c.moveTo.empty() ? c.moveTo : c.moveToOnError;
+  if (!target.empty() && hooks_.moveListFile) hooks_.moveListFile(path, target, c.fromDirectory);
+  FileIdentity after;
+  if (!IdentityOf(path, &after) || !(after == before)) {
+    // Gone where it was sent; a failure is still reported.
+    if (!failure.empty() && hooks_.logError) hooks_.logError(path, target, failure + "; moved to " + target + ".");
+    return;
+  }
+  std::string why = failure.empty() ? "The list file was read and stays in its folder" : failure;
+  why += target.empty() ? " (no folder to move it to)" : " (it could not be moved to " + target + ")";
+  why += "; it is set aside and not taken again until it changes.";
+  std::string error;
+  if (!SetAside(path, why, &error)) why += " " + error;
+  Trace("Set aside: " + path + ": " + why + "\r\n");
+  if (hooks_.logError) hooks_.logError(path, target, why);
 }
 
 bool FileInserter::LoadWqxJob(const std::string& name, int selected, const InsertColumns& c) {
@@ -276,7 +304,9 @@ int FileInserter::InsertDocument(const std::string& original, int selected, cons
     sizeText = buf;
     Trace("file: " + name + ", bytes:" + std::to_string(facts.size) + "\r\n");
     if (hooks_.networkLog) hooks_.networkLog("File: " + name + ", bytes: " + std::to_string(facts.size));
-    if (facts.size == 0) selected = 0;
+    // An empty file the user named stays selected, so that its row fails
+    // when the run reaches it instead of passing unnoticed.
+    if (facts.size == 0 && !c.namedFile) selected = 0;
   }
   bool webRow = false;
   if (IsWebAddress(name) || IsRemoteItem(name) || IsAlwaysSelectedName(name)) {
@@ -373,7 +403,8 @@ int FileInserter::InsertDocument(const std::string& original, int selected, cons
 
   if (pages == -1 || (facts.size == 0 && !separator)) {
     if (!webRow) {
-      if (!(c.namedFile && !facts.opened)) list_.SetItemText(row, col::kSelected, std::string(rowtext::kNo));
+      if (!(c.namedFile && (!facts.opened || facts.size == 0)))
+        list_.SetItemText(row, col::kSelected, std::string(rowtext::kNo));
       list_.SetItemText(row, col::kStatus, std::string(rowtext::kNoFile));
       ColorRowByState(list_, row, list_.GetItemText(row, col::kFilename), std::string(rowtext::kNoFile),
                       hooks_.colors);

@@ -82,6 +82,10 @@ struct InsertHooks {
   std::function<int(const std::string& pdf, int row, const InsertColumns&)> insertPortfolioFolder;
   std::function<int(const std::string& pdf, int row, const InsertColumns&)> extractPdfAttachments;
   std::function<void(const std::string& path)> logPrintedFile;  // 0 pages, as handled
+  // Moves a list file that a monitor pass read, as a printed file is moved
+  // (`moveTo` as in column 4: a folder, "copy:" and a folder, "tkrdelete").
+  std::function<void(const std::string& path, const std::string& moveTo, const std::string& fromDirectory)>
+      moveListFile;
 
   // Option columns 20 to 22 applied to the working copies.
   std::function<void(const std::string& color, const std::string& separator, const std::string& pdfPrint)>
@@ -148,6 +152,11 @@ class FileInserter {
     if (hooks_.pumpMessages) hooks_.pumpMessages();
   }
   bool MonitorRuns() const { return hooks_.monitorRunning && hooks_.monitorRunning(); }
+  // A list file or archive that a monitor pass found is taken once: moved
+  // like a printed file (to the Move To folder, or to the Move To on Error
+  // folder after `failure`), and when it still stands where it was, set aside
+  // so that no later pass reads it again, with an error.log line.
+  void TakeOnce(const std::string& path, const InsertColumns& c, const std::string& failure);
 
   ColorListCtrl& list_;
   FileIconList* icons_;

@@ -10,9 +10,11 @@
 #include "core/mode_flags.h"
 #include "filelist/aob_file.h"
 #include "filelist/color_list_ctrl.h"
+#include "filelist/directive_names.h"
 #include "filelist/file_list_service.h"
 #include "filelist/file_rows.h"
 #include "platform/core/atomic_file.h"
+#include "platform/core/regular_file.h"
 
 namespace tkr {
 
@@ -91,6 +93,25 @@ void FileListService::LoadAobFile(const std::string& path, const std::string& co
   // Its rows may name further lists, never one being read now.
   ListNesting::Scope nested(nesting_, path);
   if (!nested.Entered()) return;
+  // A list that arrived unattended sets its rows' cells (folders, printer,
+  // add-on values) and the separator pages only when no one but this user
+  // (or root) could have written it; otherwise its rows get their file names
+  // alone and the columns of the insertion that found it.
+  std::string untrusted;
+  const bool trusted = confinedTo.empty() || FileAndFolderOursAlone(path, &untrusted);
+  InsertColumns found;
+  if (!trusted) {
+    const auto& job = state_.loadedJobFile;
+    found.moveTo = job.moveTo;
+    found.moveToOnError = job.moveToOnError;
+    found.fromDirectory = job.fromDirectory;
+    found.addonParameters = job.addonParameters;
+    found.processingParameters = job.processingParameters;
+    found.printerUsed = job.printerUsed;
+    if (env_.hooks.trace)
+      env_.hooks.trace("Only the file names of " + path + " are used, its other cells are dropped: " + untrusted +
+                       "\r\n");
+  }
   ParsedAobFile parsed = ParseAobFile(*bytes, replication);
   for (std::size_t line : parsed.skippedLines) {
     std::string text = "Line " + std::to_string(line) + " of " + path + " is longer than " +
@@ -98,7 +119,7 @@ void FileListService::LoadAobFile(const std::string& path, const std::string& co
     if (env_.hooks.trace) env_.hooks.trace(text + "\r\n");
     if (env_.hooks.report) env_.hooks.report(text);
   }
-  ApplyAobSeparators(parsed.separators);
+  if (trusted) ApplyAobSeparators(parsed.separators);
 
   ColorListCtrl& list = *env_.list;
   const bool wasHeld = printAsOneHeld_;
@@ -116,6 +137,17 @@ void FileListService::LoadAobFile(const std::string& path, const std::string& co
       continue;
     }
     const int before = list.rowCount();
+    if (!trusted) {
+      // A directive item would set the printer or its settings for the rows after it.
+      if (IsDirectiveItemName(name) || IsProcessingItemName(name)) {
+        std::string text = "Add-on job file row refused, a list from another user cannot set options: " + name;
+        if (env_.hooks.trace) env_.hooks.trace(text + "\r\n");
+        if (env_.hooks.report) env_.hooks.report(text);
+        continue;
+      }
+      InsertItemsIntoList(name, tokens[0].empty() || tokens[0][0] != 'N' ? 1 : 0, found);
+      continue;
+    }
     InsertItemsIntoList(name, tokens[0].empty() || tokens[0][0] != 'N' ? 1 : 0, InsertColumns{});
     // The saved texts belong to what this line added; a line that added
     // nothing must not overwrite a row an earlier line made.

@@ -9,7 +9,9 @@
 #include <cstdlib>
 
 #include "platform/core/ascii_case.h"
+#include "filelist/directive_names.h"
 #include "platform/core/atomic_file.h"
+#include "platform/core/regular_file.h"
 
 namespace tkr {
 
@@ -120,7 +122,14 @@ std::string JobFileLoader::Load(const JobLoadRequest& request) {
     r.baseFolder += '/';
 
   ParsedJobFile parsed = ParseJobFile(bytes, !scheduled);
-  if (hooks_.separators && hooks_.setSeparators) {
+  // A list that arrived unattended names separator pages and directive items
+  // only when no one but this user (or root) could have written it.
+  std::string untrusted;
+  r.trusted = !r.unattended || FileAndFolderOursAlone(local, &untrusted);
+  if (!r.trusted && hooks_.trace)
+    hooks_.trace("Only the file names of " + local + " are used, its separator pages are dropped: " + untrusted +
+                 "\r\n");
+  if (r.trusted && hooks_.separators && hooks_.setSeparators) {
     JobSeparatorValues values = hooks_.separators();
     bool changed = false;
     for (size_t i = 0; i < values.size(); ++i) {
@@ -172,6 +181,10 @@ void JobFileLoader::AddRow(const JobLoadRequest& r, const std::string& line) {
   auto add = [&](const std::string& name) {
     if (r.unattended && !ResolvesInside(name, r.confinedTo)) {
       Report("Job file row refused, it names something outside " + r.confinedTo + ": " + name);
+      return;
+    }
+    if (!r.trusted && (IsDirectiveItemName(name) || IsProcessingItemName(name))) {
+      Report("Job file row refused, a list from another user cannot set options: " + name);
       return;
     }
     if (r.reader == JobReader::kScheduled) {

@@ -30,6 +30,9 @@ struct JobLoadRequest {
   // may name only files inside `confinedTo`.
   bool unattended = false;
   std::string confinedTo;
+  // Set by the loader: false for an unattended list that another user could
+  // have written, whose rows give file names only.
+  bool trusted = true;
 };
 
 struct JobLoaderHooks {

@@ -12,7 +12,7 @@ namespace {
 
 bool EscapeAt(std::string_view text, std::size_t at) {
   std::string_view rest = text.substr(at);
-  return rest.starts_with("%0A") || rest.starts_with("%0D") || rest.starts_with("%25");
+  return rest.starts_with("%0A") || rest.starts_with("%0D") || rest.starts_with("%09") || rest.starts_with("%25");
 }
 
 }  // namespace
@@ -24,6 +24,7 @@ std::string EscapeLogPath(std::string_view path) {
     const char c = path[i];
     if (c == '\n') out += "%0A";
     else if (c == '\r') out += "%0D";
+    else if (c == '\t') out += "%09";
     else if (c == '%' && EscapeAt(path, i)) out += "%25";
     else out += c;
   }
@@ -36,7 +37,7 @@ std::string UnescapeLogPath(std::string_view field) {
   for (std::size_t i = 0; i < field.size(); ++i) {
     if (field[i] == '%' && EscapeAt(field, i)) {
       const std::string_view code = field.substr(i + 1, 2);
-      out += code == "0A" ? '\n' : code == "0D" ? '\r' : '%';
+      out += code == "0A" ? '\n' : code == "0D" ? '\r' : code == "09" ? '\t' : '%';
       i += 2;
     } else {
       out += field[i];

@@ -32,8 +32,9 @@ struct PrintLogFields {
 bool ParsePrintLogFields(std::string_view line, PrintLogFields& fields);
 
 // A file name as a log's path field holds it. A line break would end the
-// line, so CR and LF are written "%0D" and "%0A", and a "%" that is followed
-// by "0A", "0D" or "25" is written "%25"; every other byte stays, so almost
+// line and a tab would end the field, so CR, LF and tab are written "%0D",
+// "%0A" and "%09", and a "%" that is followed by "0A", "0D", "09" or "25" is
+// written "%25"; every other byte stays, so almost
 // every name reads in the log as it is, and each one reads back exactly.
 std::string EscapeLogPath(std::string_view path);
 // The file name of a path field (its padding already taken off).

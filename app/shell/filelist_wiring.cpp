@@ -15,6 +15,8 @@
 #include "app/shell/list_tool_dialogs.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/office_password_thread.h"
+#include "app/shell/print_engine_parts.h"
+#include "app/shell/print_engine_wiring.h"
 #include "app/shell/profile_commands.h"
 #include "settings/profiles_setup.h"
 #include "app/shell/status_popups.h"
@@ -294,6 +296,21 @@ std::unique_ptr<FileListServices> Build(MainDialog& d) {
     if (!d.m_GeneralSetup.errorLog && !MonitorRuns(d)) return;
     d.m_LogWriters.LogPrintError(file, namedIn, text,
                                  d.m_pPrinterServices ? d.m_pPrinterServices->GetPrinterName() : std::string());
+  };
+  // A list file a monitor pass read goes where a printed file of the row goes.
+  env.hooks.moveListFile = [&d](const std::string& path, const std::string& moveTo, const std::string& from) {
+    PrintEngineParts* parts = WindowEngineParts(d);
+    PrintRunState* run = WindowPrintRunState(d);
+    if (!parts || !run) return;
+    std::string target = moveTo;
+    if (!target.starts_with("tkrdelete") && !target.ends_with('/') && !target.ends_with('\\')) target += '/';
+    const std::size_t slash = path.find_last_of('/');
+    const std::string title = slash == std::string::npos ? path : path.substr(slash + 1);
+    // The list was read in this process, which moves it whatever worker took the last row.
+    const unsigned char handed = run->RowHandedToWorker;
+    run->RowHandedToWorker = 0;
+    parts->CheckForFileOnMove(path, target, title, from, -1, 0, -1);
+    run->RowHandedToWorker = handed;
   };
   env.hooks.networkLog = [&d](const std::string& line) {
     if (d.m_pLogServices) d.m_pLogServices->SendNetworkLogLine(line);

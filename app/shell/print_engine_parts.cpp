@@ -726,6 +726,18 @@ void PrintEngineParts::LogPrintedFile(const std::string& file, int pages, const 
 
 void PrintEngineParts::LogPrintError(const std::string& file, const std::string& secondFile,
                                      const std::string& errorText, const std::string& printer) {
+  // A print worker writes no logs: its print result travels in its exit
+  // code. A failed move of the file it printed travels nowhere, so the worker
+  // writes that line itself, as it writes its move.log lines (the "nologs"
+  // switch file still silences both).
+  const bool moveFailure = errorText.starts_with("Move Error") || errorText.starts_with("Delete Error") ||
+                           errorText.starts_with("Rename Error");
+  if (g_PrintWorkerMode && g_NoLogs && !g_NoMoveLog && moveFailure) {
+    g_NoLogs = 0;
+    d_.m_LogWriters.LogPrintError(file, secondFile, errorText, printer);
+    g_NoLogs = 1;
+    return;
+  }
   d_.m_LogWriters.LogPrintError(file, secondFile, errorText, printer);
 }
 

@@ -27,6 +27,7 @@
 #include "monitor/profiles/monitor_setup_file.h"
 #include "monitor/profiles/schedule_time.h"
 #include "monitor/remote/email_options.h"
+#include "platform/core/regular_file.h"
 #include "platform/ui/message_pump.h"
 #include "printengine/print_engine_services.h"
 #include "printers/printer_services.h"
@@ -274,6 +275,16 @@ bool SchedulerTick::RunEntry(const Due& due) {
 
 void SchedulerTick::RunJob(const ScheduleRow& e) {
   using namespace monitor;
+  // A job file that someone else could have written would print whatever
+  // they name with this user's rights: the entry fails instead.
+  std::string refused;
+  if (!e[kSchedJobFile].empty() && !host_.JobFileMayRun(e[kSchedJobFile], &refused)) {
+    const std::string text = "Scheduled job " + e[kSchedJobFile] + " was not run: " + refused;
+    TraceLine(text + "\r\n");
+    host_.WriteAppLog(text);
+    host_.SetStatusText(text);
+    return;
+  }
   host_.ClearList();
   if (!e[kSchedMoveDir].empty()) host_.SetScheduledMoveTo(e[kSchedMoveDir]);
   const std::string& job = e[kSchedJobFile];
@@ -361,6 +372,13 @@ class WindowSchedulerTickHost final : public SchedulerTickHost {
     if (auto* list = d_.m_pFileListServices.get()) list->LoadJobxFile(path);
     else Missing("LoadJobxFile");
   }
+  bool JobFileMayRun(const std::string& path, std::string* why) override {
+    // A job fetched from the web is downloaded into this user's own folder.
+    const std::string lower = Lower(path.starts_with("DL;") ? path.substr(3) : path);
+    if (lower.starts_with("http://") || lower.starts_with("https://")) return true;
+    return FileAndFolderOursAlone(path, why);
+  }
+  void WriteAppLog(const std::string& text) override { d_.m_LogWriters.WriteAppLog(text); }
   void LoadJobFile(const std::string& path, const std::string& jobPath) override {
     if (auto* list = d_.m_pFileListServices.get()) list->LoadJobFile(path, jobPath);
     else Missing("LoadJobFile");

@@ -55,6 +55,11 @@ class SchedulerTickHost {
 
   // ----- the entry's job
   virtual void ClearList() = 0;
+  // True when the entry's job file may run: it and its folder belong to this
+  // user (or root) and no one else may write them. `why` says why not.
+  virtual bool JobFileMayRun(const std::string& path, std::string* why) = 0;
+  // One line of the application log (tkv.log).
+  virtual void WriteAppLog(const std::string& text) = 0;
   // Empty: rows get no move-to folder of the schedule's.
   virtual void SetScheduledMoveTo(const std::string& folder) = 0;
   virtual void LoadJobxFile(const std::string& path) = 0;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/set_aside.h"
 #include "platform/core/ascii_case.h"
 #include "platform/core/file_facts.h"
 #include "platform/core/paths.h"
@@ -153,6 +155,13 @@ bool FolderScan::RunSources(int profile) {
 
 int FolderScan::ScanFolder(int profile, bool firstFile, int fileLimit, const std::string& folder, int count,
                            bool addRows, bool noSources) {
+  // A sub folder comes opened from its parent's descriptor.
+  struct Given {
+    int fd;
+    ~Given() {
+      if (fd >= 0) ::close(fd);
+    }
+  } given{std::exchange(subFolderFd_, -1)};
   Trace("DoScanMonitorDirectory(), path: %s\r\n", folder.c_str());
   if (host_.StopRequested()) return 0;
   host_.SetMonitorReplicationFile("");
@@ -164,7 +173,8 @@ int FolderScan::ScanFolder(int profile, bool firstFile, int fileLimit, const std
   Trace("***DoScanMonitorDirectory: %s, nItem: %d, count: %d, maxCount: %d\r\n", folder.c_str(), profile, count,
         fileLimit);
 
-  DIR* dir = ::opendir(folder.c_str());
+  DIR* dir = given.fd >= 0 ? ::fdopendir(given.fd) : ::opendir(folder.c_str());
+  if (dir) given.fd = -1;
   if (!dir) {
     Trace("Cannot list folder %s: %s\r\n", folder.c_str(), std::strerror(errno));
     return count;
@@ -254,6 +264,15 @@ void FolderScan::HandleEntry(int profile, bool& firstFile, int fileLimit, const 
       Trace("Sub folder passed over, one folder makes one merged document: %s\r\n", name.c_str());
       return;
     }
+    // Opened from this folder's descriptor, never through a link: an entry
+    // swapped for a link since the listing is not entered.
+    int sub = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) {
+      Trace("Sub folder passed over, it cannot be opened or is no longer a folder: %s/%s\r\n", folder.c_str(),
+            name.c_str());
+      return;
+    }
+    subFolderFd_ = sub;
     Trace("%sSubdir DoScanMonitorDirectory\r\n", two);
     count = DoScanMonitorDirectory(profile, firstFile, fileLimit, folder + "/" + name, count, addRows, true);
     return;
@@ -306,6 +325,17 @@ bool FolderScan::FileIsReady(int profile, const std::string& path, const std::st
   Trace("content match OK\r\n");
 
   held.emplace(path);
+  if (held->Facts().fd >= 0 && held->Facts().regular) {
+    FileIdentity id;
+    id.dev = held->Facts().dev;
+    id.ino = held->Facts().ino;
+    id.size = held->Facts().size;
+    id.modifiedNs = static_cast<long long>(held->Facts().modified.tv_sec) * 1000000000LL + held->Facts().modified.tv_nsec;
+    if (IsSetAside(id)) {
+      Trace("Set aside by an earlier pass and unchanged since, passed over: %s\r\n", path.c_str());
+      return false;
+    }
+  }
   if (host_.CheckLog(path, profile)) {
     if (!first) {
       host_.SendNetworkLogLine("File: " + name + " matched print log!, so won't print as it has printed before!");

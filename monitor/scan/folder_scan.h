@@ -93,6 +93,7 @@ class FolderScan {
   std::string root_;                                   // the top folder, resolved, while a scan runs
   std::vector<std::pair<dev_t, ino_t>> openFolders_;   // the folders on the current path
   std::set<std::string> consumedTriggers_;
+  int subFolderFd_ = -1;  // the next sub folder to list, opened from its parent
 };
 
 }  // namespace tkr::monitor

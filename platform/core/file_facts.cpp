@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/core/regular_file.h"
+
 namespace tkr {
 
 namespace {
@@ -15,7 +17,9 @@ thread_local FileFactsHold* t_current = nullptr;
 FileFactsHold::FileFactsHold(const std::string& path) : path_(path), outer_(t_current) {
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
   // It changes nothing for a regular file, so it stays set.
-  int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // Reached as a print reaches it: no link is followed out of a folder that
+  // others may write.
+  int fd = path.empty() ? -1 : OpenGuarded(path, O_RDONLY | O_NONBLOCK, nullptr);
   if (fd < 0) facts_.openError = path.empty() ? ENOENT : errno;
   else Read(fd);
   t_current = this;

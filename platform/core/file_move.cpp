@@ -71,10 +71,25 @@ WriteResult CopyFileSafely(const std::string& from, const std::string& to) {
 WriteResult MoveFileSafely(const std::string& from, const std::string& to) { return MoveFileSafely(from, to, nullptr); }
 
 WriteResult MoveFileSafely(const std::string& from, const std::string& to, FolderSyncBatch* syncs) {
+  // The source is reached folder by folder as a print reaches it: no folder
+  // on its way that others may write can have been swapped for a link, and a
+  // file the scan recorded must still be that very file.
+  std::string name, why;
+  bool shared = true;
+  int dir = OpenHoldingFolder(from, &name, &shared, &why);
+  if (dir < 0) return errno == ELOOP ? WriteResult{false, why} : Fail("Cannot move", from, errno);
+  struct FolderHold {
+    int fd;
+    ~FolderHold() { ::close(fd); }
+  } hold{dir};
   struct stat st {};
-  if (::lstat(from.c_str(), &st) != 0) return Fail("Cannot move", from, errno);
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Fail("Cannot move", from, errno);
   if (!S_ISREG(st.st_mode)) return Fail("Cannot move", from, EINVAL);
-  if (::rename(from.c_str(), to.c_str()) == 0) {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  if (ScannedIdentity(from, &dev, &ino) && (dev != st.st_dev || ino != st.st_ino))
+    return {false, "\"" + from + "\" was replaced after it was found; the file found is gone."};
+  if (::renameat(dir, name.c_str(), AT_FDCWD, to.c_str()) == 0) {
     if (syncs)
       syncs->NoteRename(from, to);
     else
@@ -90,7 +105,7 @@ WriteResult MoveFileSafely(const std::string& from, const std::string& to, Folde
     syncs->SyncFolderOfNow(to);
   else
     SyncFolderOf(to);
-  if (::unlink(from.c_str()) != 0) return Fail("Copied, but cannot remove", from, errno);
+  if (::unlinkat(dir, name.c_str(), 0) != 0) return Fail("Copied, but cannot remove", from, errno);
   if (syncs) syncs->NoteRemoval(from);
   return {true, ""};
 }

@@ -16,6 +16,7 @@
 
 #include "core/message_box.h"
 #include "core/mode_flags.h"
+#include "core/set_aside.h"
 #include "core/string_table.h"
 #include "platform/core/file_facts.h"
 #include "platform/core/file_move.h"
@@ -381,11 +382,21 @@ bool FileMover::TryMove(const std::string& source, const std::string& destinatio
       run_.MovedToPath = destination;
       if (!copy) ForgetScannedFile(source);
     } else {
+      // From the first failed try on, a later pass over the file's folder
+      // must not print it again while the tries go on (in a worker, say).
+      if (*tries == 1 && !IsSetAside(source)) SetAside(source, "Move Error " + r.error);
       lastError_ = err;
       lastErrorText_ = r.error;
       // A file still held busy: give a large file time to be let go.
       if ((err == EBUSY || err == ETXTBSY) && extraTries_ < kBaseTries)
         extraTries_ = static_cast<int>(FileSize(source) / 2048) + 50;
+      // Only a busy file can come free by waiting: a target folder that is
+      // full, missing, not a folder or refused fails now, and is reported
+      // while the process that printed the row still runs.
+      if (err != EBUSY && err != ETXTBSY && err != EAGAIN && err != EINTR) {
+        Trace("Move file status 0, error: %s, code: %d, not tried again\r\n", lastErrorText_.c_str(), err);
+        break;
+      }
     }
     Trace("Move file status %d, error: %s, code: %d\r\n", done ? 1 : 0, lastErrorText_.c_str(), lastError_);
     Trace("MoveFile: %d, 0=error moving file  %s to %s\r\n", done ? 1 : 0, source.c_str(), destination.c_str());
@@ -594,13 +605,25 @@ bool FileMover::PdfAddonLoadedAndClosing() const {
 
 void FileMover::ReportFailure(const std::string& kind, const std::string& source, const std::string& secondFile,
                               const std::string& logText, const std::string& boxCaption, const std::string& boxText) {
-  if (settings_.errorLog || run_.m_monitor) {
+  // A file that stays where it was after a failed move would be printed
+  // again by the next pass over its folder: it is set aside until it changes.
+  std::string setAside;
+  FileIdentity id;
+  if (IdentityOf(source, &id)) {
+    std::string error;
+    setAside = IsSetAside(id) || SetAside(source, kind + " " + logText, &error)
+                   ? " The file stays where it is and is not printed again until it changes."
+                   : " " + error;
+  }
+  // A worker or a service run shows no message: its failures go to
+  // error.log as a monitor run's do.
+  if (settings_.errorLog || run_.m_monitor || g_PrintWorkerMode || g_MonitorWorkerMode || g_ServiceMode) {
     host_.SetStatusText(kind == "Rename Error" ? "Sending error email." : "Sending email.");
     steps_.SendNotificationMail(kPrintErrorMail,
                                 "Date/Time: " + NowText("%m/%d/%y") + " " + NowText("%H:%M:%S") + "\r\nStatus: " +
                                     kind + "\r\nFilename: " + source + steps_.GetErrorMessageText(),
                                 "");
-    host_.LogPrintError(source, secondFile, logText, host_.CurrentPrinterName());
+    host_.LogPrintError(source, secondFile, logText + setAside, host_.CurrentPrinterName());
     host_.SetStatusText("");
   } else if (!g_ServiceMode) {
     ui::ShowMessage({boxText, boxCaption, ui::Buttons::Ok, ui::Icon::Error});

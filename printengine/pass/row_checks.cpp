@@ -1,6 +1,7 @@
 #include "printengine/pass/row_checks.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -116,6 +117,18 @@ bool RowChecks::OpenCheck(int row, const std::string& file) {
     } else if (g_multiThreadingDisable) {
       p_.list.SetItemText(row, col::kStatus, "Done");
     }
+    return false;
+  }
+  // An empty document has nothing to print: the row fails rather than
+  // counting as printed.
+  struct stat info {};
+  if (!IsWebAddress(file) && !IsRemoteItem(file) && st.printFilename != rowtext::kSeparatorName &&
+      ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) {
+    ::close(fd);
+    p_.host.Trace("*** Empty file, nothing to print: " + secrets::MaskSecrets(file));
+    p_.list.SetItemText(row, col::kStatus, "Error - The file is empty, there is nothing to print.");
+    p_.host.ColorRow(row);
+    if (p_.settings.errorLog || st.m_monitor) p_.host.LogPrintError(file, ENODATA, p_.host.GetPrinterName());
     return false;
   }
   if (!IsWebAddress(file) && !IsRemoteItem(file)) {

@@ -219,8 +219,8 @@ int RunRunner(const std::string& ownPath, const std::vector<std::string>& args) 
   if (n == 1 && Is(args[0], "-i")) {
     if (!settings.passwordError.empty())
       log.Write("The account password of the service settings cannot be read: " + settings.passwordError + "\n");
-    manager.Install(paths.ownPath, settings.serviceName, settings.accountName, untrusted);
-    return 0;
+    // A refusal ends with a failure code, so an installing script sees it.
+    return manager.Install(paths.ownPath, settings.serviceName, settings.accountName, untrusted) ? 0 : 1;
   }
   if (n == 1 && Is(args[0], "-u")) {
     manager.Remove(settings.serviceName);

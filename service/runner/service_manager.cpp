@@ -183,12 +183,13 @@ bool ServiceManager::UnitInstalled(const std::string& name) {
   return IsValidServiceName(name) && ::stat((UnitFolder() + "/" + UnitName(name)).c_str(), &st) == 0;
 }
 
-void ServiceManager::Install(const std::string& programPath, const std::string& name, const std::string& account,
+bool ServiceManager::Install(const std::string& programPath, const std::string& name, const std::string& account,
                              const std::string& refused) {
   auto fail = [&](int code, const std::string& why) {
     log_.Write("Failed to create service " + name + ", error code = " + std::to_string(code) + ", " + why + "\n");
+    return false;
   };
-  auto failErrno = [&](int code, const std::string& why) { fail(code, SystemErrorText(code) + ": " + why); };
+  auto failErrno = [&](int code, const std::string& why) { return fail(code, SystemErrorText(code) + ": " + why); };
   if (!refused.empty()) return failErrno(EPERM, "the runner's files cannot be trusted: " + refused);
   if (!IsValidServiceName(name)) return fail(EINVAL, "the service name may hold only letters, digits and _-.:@");
   UnitAccount chosen = ChooseUnitAccount(account);
@@ -209,6 +210,7 @@ void ServiceManager::Install(const std::string& programPath, const std::string& 
     return fail(rc, error);
   }
   log_.Write("Service " + name + " installed\n");
+  return true;
 }
 
 void ServiceManager::Remove(const std::string& name) {

@@ -49,7 +49,8 @@ class ServiceManager {
   explicit ServiceManager(ServiceLog& log) : log_(log) {}
 
   // `refused`: why the runner's files may not be used ("" when they may).
-  void Install(const std::string& programPath, const std::string& name, const std::string& account,
+  // True when the service was installed; a refusal is logged and gives false.
+  bool Install(const std::string& programPath, const std::string& name, const std::string& account,
                const std::string& refused = "");
   void Remove(const std::string& name);
   bool Stop(const std::string& name);

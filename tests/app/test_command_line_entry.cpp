@@ -186,6 +186,7 @@ TEST_F(PrintEntry, TheExitCodeTellsHowTheRunEnded) {
   const std::string docs = Folder("docs");
   WriteFile(docs + "/note.ps", "%!PS\nshowpage\n");
   WriteFile(docs + "/odd.xyz", "no program prints this type\n");
+  WriteFile(docs + "/-empty \"q\".ps", "");
   auto script = [&](const std::string& name) {
     const std::string path = docs + "/" + name;
     WriteFile(path, "#!/bin/sh\ntouch '" + env().Path(name + ".ran") + "'\n");
@@ -203,6 +204,7 @@ TEST_F(PrintEntry, TheExitCodeTellsHowTheRunEnded) {
       {"clean run", {"-F", "-Prawq", docs + "/note.ps", "-p", "-q"}, 1, {}, {}},
       {"missing printer", {"-F", "-Pnosuchq", docs + "/note.ps", "-p", "-q"}, 255, {}, {}},
       {"a row that cannot print", {"-F", "-Prawq", docs + "/note.ps", docs + "/odd.xyz", "-p", "-q"}, 2, {}, {}},
+      {"an empty file", {"-F", "-Prawq", docs + "/note.ps", docs + "/-empty \"q\".ps", "-p", "-q"}, 2, {}, {}},
       {"script rows", {"-F", "-Prawq", bat, sh, "-p", "-q"}, 2, {"run me.bat"}, {"run me.sh"}},
   };
   const std::string settings = env().Root() + "/config/TarnwickRovadididi/";

@@ -3,6 +3,7 @@
 // hands every job's bytes to a listener, and moving what it printed.
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -492,6 +493,317 @@ TEST_F(MonitorEntry, HostileFilesFromAnotherUserNeitherRunNorEscapeNorOverwrite)
   StopInOrder(program);
 }
 
+// ---------------------------------------------------------------- lists, loops and schedules from another user
+
+// Every file below `folder`, relative to it.
+std::set<std::string> FilesBelow(const std::string& folder) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->is_regular_file(ec)) names.insert(fs::relative(it->path(), folder).string());
+  return names;
+}
+
+// One row of an add-on job file: the fifteen column texts, each followed by " ;".
+std::string AobRow(const std::map<int, std::string>& cells) {
+  std::string row;
+  for (int c = 0; c < 15; ++c) {
+    auto it = cells.find(c);
+    row += (it == cells.end() ? std::string() : it->second) + " ;";
+  }
+  return row + "\r\r\n";
+}
+
+// A zip archive whose first entry unpacks and whose second is refused (its
+// name leads out of the folder).
+std::string ZipWithOneRefusedEntry(const std::string& work, const std::string& good, const std::string& goodBytes) {
+  const std::string path = work + "/made.zip";
+  ProgramRun r = RunProgram({"/usr/bin/python3", "-c",
+                             "import sys, zipfile\n"
+                             "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                             "    z.writestr(sys.argv[2], sys.argv[3])\n"
+                             "    z.writestr('../escaped.ps', 'escaped')\n",
+                             path, good, goodBytes});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return ReadFile(path);
+}
+
+// With monitor workers (true), or in one process.
+class MonitorForeignDrops : public MonitorEntry, public ::testing::WithParamInterface<bool> {
+ protected:
+  void ChooseMode() {
+    if (!GetParam()) WriteFile(SettingsFolder() + "general_setup.ini", "RUVODEVOZEDARORORUVIDEDIROZAZOZ\r\n");
+  }
+  // Room for five more passes (two seconds apart, a second of transfer delay each).
+  static void FivePasses() { std::this_thread::sleep_for(16s); }
+};
+
+// Another user drops an add-on job and a job into the service's shared drop
+// folder: the add-on job's cells would move a document over a root file
+// outside the folder and copy one into root's folder, and the job's
+// separator pages name root's private file. The lists give their rows file
+// names only: every document prints once and goes where the profile sends
+// it, root's files keep bytes, owner and mode, nothing of them reaches the
+// printer, and each list is taken once (moved like a printed file).
+TEST_P(MonitorForeignDrops, ListsFromAnotherUserGiveFileNamesOnlyAndAreTakenOnce) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root: the service runs as root and the drops come from uid 65534";
+  ::chmod(env().Root().c_str(), 0711);
+  const std::string drop = Folder("drop"), printed = Folder("printed"), failed = Folder("failed");
+  const std::string victims = Folder("victim");
+  ::chmod(drop.c_str(), 01777);
+  const std::map<std::string, std::string> victimFiles = {{"target.ps", Document("victim target")},
+                                                          {"secret.ps", Document("root secret")}};
+  std::map<std::string, Kept> before;
+  for (const auto& [name, bytes] : victimFiles) {
+    WriteFile(victims + "/" + name, bytes);
+    ::chmod((victims + "/" + name).c_str(), 0600);
+    before[name] = StateOf(victims + "/" + name);
+  }
+  ProfileValues profile = Profile(drop, printed);
+  profile[ProfileKey::MONMOVETODIRERROR] = failed;
+  WriteSetup({profile});
+  ChooseMode();
+
+  // The documents lie below the watched folder, which the profile does not scan.
+  const std::map<std::string, std::string> documents = {{"target.ps", Document("attacker aob")},
+                                                        {"-c \"q\" $(x).ps", Document("attacker copy")},
+                                                        {"g 'q'.ps", Document("attacker job")}};
+  ASSERT_EQ(RunAsOtherUser([&] { return ::mkdir((drop + "/sub").c_str(), 0755) == 0 ? 0 : 1; }), 0);
+  for (const auto& [name, bytes] : documents) ASSERT_EQ(DropAsOtherUser(drop + "/sub/" + name, bytes), 0) << name;
+  const std::string secret = victims + "/secret.ps";
+  const std::string header = secret + "\r\r\n\r\r\n" + secret + "\r\r\n\r\r\n";
+  const std::string aob = header +
+                          AobRow({{0, "Yes"}, {1, drop + "/sub/target.ps"}, {4, victims + "/"},
+                                  {8, drop + "/sub/"}, {11, "rawq"}}) +
+                          AobRow({{0, "Yes"}, {1, drop + "/sub/-c \"q\" $(x).ps"}, {4, "copy:" + victims + "/"},
+                                  {8, drop + "/sub/"}});
+  const std::string job = header + drop + "/sub/g 'q'.ps\r\r\n";
+  ASSERT_EQ(DropAsOtherUser(drop + "/evil.aob", aob), 0);
+  ASSERT_EQ(DropAsOtherUser(drop + "/evil.job", job), 0);
+
+  Child program;
+  ASSERT_NO_FATAL_FAILURE(StartProgram(program));
+  EXPECT_TRUE(cups_.Listener().WaitForJobs(documents.size(), kPrintLimit)) << Log("error.log");
+  FivePasses();
+
+  for (const auto& [name, was] : before) {
+    Kept now = StateOf(victims + "/" + name);
+    EXPECT_EQ(now.bytes, was.bytes) << name;
+    EXPECT_EQ(now.mode, was.mode) << name;
+    EXPECT_EQ(now.owner, was.owner) << name;
+  }
+  EXPECT_EQ(NamesIn(victims).size(), victimFiles.size()) << Listed(NamesIn(victims));
+  std::map<std::string, int> once;
+  for (const auto& [name, bytes] : documents) once[name] = 1;
+  EXPECT_EQ(JobsPerDocument(documents), once);
+  for (const auto& printedJob : cups_.Listener().Jobs()) {
+    EXPECT_EQ(printedJob.find("root secret"), std::string::npos) << printedJob.substr(0, 80);
+    EXPECT_EQ(printedJob.find("victim target"), std::string::npos) << printedJob.substr(0, 80);
+  }
+  // Where the profile sends them: its own Move To folder, the lists too.
+  std::set<std::string> moved;
+  for (const std::string& path : FilesBelow(printed)) moved.insert(fs::path(path).filename().string());
+  for (const auto& [name, bytes] : documents) EXPECT_TRUE(moved.contains(name)) << name << Listed(moved);
+  EXPECT_TRUE(moved.contains("evil.aob")) << Listed(moved);
+  EXPECT_TRUE(moved.contains("evil.job")) << Listed(moved);
+  EXPECT_TRUE(NamesIn(drop) == std::set<std::string>{"sub"}) << Listed(NamesIn(drop));
+  StopInOrder(program);
+}
+
+// Three things that stay in a watched folder after a pass: an archive with
+// one refused entry, a list file with no folder to go to, and a printed
+// document whose Move To folder cannot take it. Each is set aside once:
+// every document prints once in five more passes, and error.log says why.
+TEST_P(MonitorForeignDrops, AFailedArchiveAListLeftBehindAndAFailedMoveArePrintedOnceAndLogged) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root: the service runs as root and the drops come from uid 65534";
+  ::chmod(env().Root().c_str(), 0711);
+  const std::string archives = Folder("archives"), lists = Folder("lists"), full = Folder("full");
+  const std::string printed = Folder("printed"), failed = Folder("failed");
+  for (const std::string& folder : {archives, lists, full}) ::chmod(folder.c_str(), 01777);
+  // A Move To "folder" that is a file: no move into it can succeed.
+  const std::string notAFolder = env().Path("not a folder");
+  WriteFile(notAFolder, "a file\n");
+  ProfileValues archiveProfile = Profile(archives, printed);
+  archiveProfile[ProfileKey::MONMOVETODIRERROR] = failed;
+  ProfileValues listProfile = Profile(lists, "");
+  ProfileValues fullProfile = Profile(full, notAFolder);
+  WriteSetup({archiveProfile, listProfile, fullProfile});
+  ChooseMode();
+
+  const std::map<std::string, std::string> documents = {{"unpacked.ps", Document("unpacked")},
+                                                        {"listed \"q\".ps", Document("listed")},
+                                                        {"-kept $(x).ps", Document("kept")}};
+  const std::string zip = ZipWithOneRefusedEntry(env().Root(), "unpacked.ps", documents.at("unpacked.ps"));
+  ASSERT_FALSE(zip.empty());
+  ASSERT_EQ(DropAsOtherUser(archives + "/bad.zip", zip), 0);
+  ASSERT_EQ(RunAsOtherUser([&] { return ::mkdir((lists + "/sub").c_str(), 0755) == 0 ? 0 : 1; }), 0);
+  ASSERT_EQ(DropAsOtherUser(lists + "/sub/listed \"q\".ps", documents.at("listed \"q\".ps")), 0);
+  ASSERT_EQ(DropAsOtherUser(lists + "/left.job", "\r\r\n\r\r\n\r\r\n\r\r\n" + lists + "/sub/listed \"q\".ps\r\r\n"), 0);
+  ASSERT_EQ(DropAsOtherUser(full + "/-kept $(x).ps", documents.at("-kept $(x).ps")), 0);
+
+  Child program;
+  ASSERT_NO_FATAL_FAILURE(StartProgram(program));
+  EXPECT_TRUE(cups_.Listener().WaitForJobs(documents.size(), kPrintLimit)) << Log("error.log");
+  // The move into the folder that is a file is tried for a while before it fails.
+  EXPECT_TRUE(WaitUntil([&] { return Count(Log("error.log"), full + "/-kept $(x).ps ") > 0; }, kPrintLimit))
+      << Log("error.log");
+  FivePasses();
+
+  std::map<std::string, int> once;
+  for (const auto& [name, bytes] : documents) once[name] = 1;
+  EXPECT_EQ(JobsPerDocument(documents), once) << Log("error.log");
+  EXPECT_TRUE(fs::exists(failed + "/bad.zip")) << Listed(NamesIn(failed));
+  EXPECT_TRUE(fs::exists(lists + "/left.job"));
+  EXPECT_TRUE(fs::exists(full + "/-kept $(x).ps"));
+  EXPECT_EQ(ReadFile(notAFolder), "a file\n");
+  const std::string errors = Log("error.log");
+  for (const std::string& path : {archives + "/bad.zip", lists + "/left.job", full + "/-kept $(x).ps"})
+    EXPECT_EQ(Count(errors, path + " "), 1) << path << "\n" << errors;
+  StopInOrder(program);
+}
+
+// Another user swaps a sub folder of the drop folder for a link to a folder
+// of root's, and back, as fast as it can, while the service scans sub folders
+// and reads a job naming a file in that sub folder. Whatever moment the swap
+// hits, nothing of root's folder reaches the printer or leaves its folder:
+// the scan enters sub folders from their parent's descriptor, never through
+// a link, and the print and move steps walk the path the same way.
+TEST_P(MonitorForeignDrops, AFolderSwappedForALinkWhileThePassRunsLeadsNowhere) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root: the service runs as root and the swaps come from uid 65534";
+  ::chmod(env().Root().c_str(), 0711);
+  const std::string drop = Folder("drop"), printed = Folder("printed"), rootOnly = Folder("root only");
+  ::chmod(drop.c_str(), 01777);
+  ::chmod(rootOnly.c_str(), 0700);
+  std::map<std::string, Kept> before;
+  for (const char* name : {"f.ps", "g.ps"}) {
+    WriteFile(rootOnly + "/" + name, Document(std::string("root secret ") + name));
+    ::chmod((rootOnly + "/" + name).c_str(), 0600);
+    before[name] = StateOf(rootOnly + "/" + name);
+  }
+  ProfileValues profile = Profile(drop, printed);
+  profile[ProfileKey::INCLUDESUBDIRS] = "1";
+  profile[ProfileKey::MONTRANSFERDELAY] = "0";
+  WriteSetup({profile}, 1);
+  ChooseMode();
+  const std::string sub = drop + "/subx", link = drop + "/link";
+  ASSERT_EQ(RunAsOtherUser([&] {
+              return ::mkdir(sub.c_str(), 0755) == 0 && ::symlink(rootOnly.c_str(), link.c_str()) == 0 ? 0 : 1;
+            }),
+            0);
+  ASSERT_EQ(DropAsOtherUser(sub + "/f.ps", Document("attacker f")), 0);
+  ASSERT_EQ(DropAsOtherUser(sub + "/g.ps", Document("attacker g")), 0);
+
+  Child program;
+  ASSERT_NO_FATAL_FAILURE(StartProgram(program));
+  // The swapper: a job naming the sub folder's file now and then, and the
+  // sub folder exchanged with the link over and over.
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  const int swapper = RunAsOtherUser([&] {
+    int round = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      if (++round % 20 == 0) {
+        const std::string job = drop + "/j" + std::to_string(round) + ".job";
+        int fd = ::open(job.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        const std::string text = "\r\r\n\r\r\n\r\r\n\r\r\n" + sub + "/f.ps\r\r\n";
+        if (fd >= 0) {
+          if (::write(fd, text.data(), text.size()) < 0) return 2;
+          ::close(fd);
+        }
+        // Something to print again once the last one was moved away.
+        for (const char* name : {"/f.ps", "/g.ps"}) {
+          const std::string mine = sub + name;
+          struct stat st {};
+          if (::lstat(sub.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(mine.c_str(), F_OK) != 0) {
+            int made = ::open(mine.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+            if (made >= 0) {
+              const std::string bytes = Document(std::string("attacker again ") + name);
+              if (::write(made, bytes.data(), bytes.size()) < 0) return 3;
+              ::close(made);
+            }
+          }
+        }
+      }
+      if (::renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) != 0) return 1;
+      // Each state held from no time at all to half a second, so that every
+      // step of a pass meets the swap at some moment.
+      ::usleep(static_cast<useconds_t>(round % 50) * 10000);
+    }
+    // Leave the sub folder a folder.
+    struct stat st {};
+    if (::lstat(sub.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      ::renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+    return 0;
+  });
+  EXPECT_EQ(swapper, 0);
+  std::this_thread::sleep_for(8s);  // the passes under way end
+
+  for (const auto& [name, was] : before) {
+    Kept now = StateOf(rootOnly + "/" + name);
+    EXPECT_EQ(now.bytes, was.bytes) << name;
+    EXPECT_EQ(now.mode, was.mode) << name;
+    EXPECT_EQ(now.owner, was.owner) << name;
+  }
+  EXPECT_EQ(NamesIn(rootOnly), (std::set<std::string>{"f.ps", "g.ps"}));
+  int attackerJobs = 0;
+  for (const auto& job : cups_.Listener().Jobs()) {
+    EXPECT_EQ(job.find("root secret"), std::string::npos) << job.substr(0, 80);
+    if (job.find("attacker") != std::string::npos) ++attackerJobs;
+  }
+  EXPECT_GT(attackerJobs, 0) << "the sub folder was never printed from: the test proves nothing";
+  for (const std::string& path : FilesBelow(printed))
+    EXPECT_EQ(ReadFile(printed + "/" + path).find("root secret"), std::string::npos) << path;
+  StopInOrder(program);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MonitorForeignDrops, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "MonitorWorkers" : "OneProcess"; });
+
+// A schedule entry of the service names a job file that another user owns
+// (in root's own folder) and one in a folder another user may write: neither
+// runs, and tkv.log says why; an entry with the service's own job file runs.
+TEST_F(MonitorEntry, AScheduledJobFileAnotherUserCouldWriteIsNotRun) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root: the service runs as root and the job files come from uid 65534";
+  ::chmod(env().Root().c_str(), 0711);
+  const std::string in = Folder("in"), printed = Folder("printed"), jobs = Folder("jobs"), shared = Folder("shared");
+  const std::string own = Folder("own");
+  const std::string secret = env().Path("secret.ps");
+  WriteFile(secret, Document("root secret"));
+  ::chmod(secret.c_str(), 0600);
+  const std::string ownDoc = own + "/own.ps";
+  WriteFile(ownDoc, Document("own"));
+  const std::string header = "\r\r\n\r\r\n\r\r\n\r\r\n";
+  const std::string foreignJob = jobs + "/foreign \"q\".job", sharedJob = shared + "/shared $(x).job",
+                    ownJob = own + "/own.job";
+  ::chmod(jobs.c_str(), 0777);
+  ::chmod(shared.c_str(), 01777);
+  ASSERT_EQ(DropAsOtherUser(foreignJob, header + secret + "\r\r\n"), 0);
+  ::chmod(jobs.c_str(), 0755);
+  WriteFile(sharedJob, header + secret + "\r\r\n");
+  WriteFile(ownJob, header + ownDoc + "\r\r\n");
+  WriteSetup({Profile(in, printed)});
+  const std::string setup = ReadFile(SettingsFolder() + "setup.ini");
+  std::string entries;
+  for (const std::string& job : {foreignJob, sharedJob, ownJob})
+    entries += "SCHEDULE;05-03-2024 10:30:00 ;" + job + " ;rawq ; ; ;0 ; ; ; ; \r\n";
+  WriteFile(SettingsFolder() + "setup.ini", setup + "SCHEDULER\r\n" + entries);
+
+  Child program;
+  ASSERT_NO_FATAL_FAILURE(StartProgram(program));
+  ASSERT_TRUE(cups_.Listener().WaitForJobs(1, 240s)) << Log("tkv.log");
+  EXPECT_TRUE(WaitUntil(
+      [&] { return Count(Log("tkv.log"), " was not run: ") >= 2; }, 120s))
+      << Log("tkv.log");
+  std::this_thread::sleep_for(25s);  // another scheduler tick
+  EXPECT_EQ(cups_.Listener().JobCount(), 1u);
+  EXPECT_EQ(cups_.Listener().Jobs().front(), Document("own"));
+  const std::string appLog = Log("tkv.log");
+  EXPECT_EQ(Count(appLog, "Scheduled job " + foreignJob + " was not run: "), 1) << appLog;
+  EXPECT_EQ(Count(appLog, "Scheduled job " + sharedJob + " was not run: "), 1) << appLog;
+  EXPECT_NE(appLog.find("belongs to another user or others may write it"), std::string::npos) << appLog;
+  StopInOrder(program);
+}
+
 // ---------------------------------------------------------------- a monitor worker's remote source
 
 // Every monitor worker is a new process whose single pass runs right after
@@ -730,10 +1042,20 @@ TEST_P(MonitorNestedLists, ListsThatLeadBackToThemselvesOrHoldAnEmptyLinePrintOn
   for (const auto& [path, bytes] : files)
     if (path.rfind(lists, 0) != 0) WriteFile(path, bytes);
 
-  EXPECT_TRUE(WaitUntil([&] { return NamesIn(printed).size() == documents.size(); }, kPrintLimit))
+  auto allMoved = [&] {
+    for (const auto& [name, bytes] : documents)
+      if (!fs::exists(printed + "/" + name)) return false;
+    return true;
+  };
+  EXPECT_TRUE(WaitUntil(allMoved, kPrintLimit))
       << NamesIn(printed).size() << " of " << documents.size() << " moved\n" << Log("error.log");
   ASSERT_TRUE(cups_.Listener().WaitForJobs(documents.size(), 60s));
   std::this_thread::sleep_for(6s);  // more passes over what is left
+  // Each list the pass read was taken once, like a printed file.
+  for (const std::string& list : {self, a, aJob, hole}) {
+    EXPECT_FALSE(fs::exists(list)) << list;
+    EXPECT_TRUE(fs::exists(printed + "/" + fs::path(list).filename().string())) << list;
+  }
 
   std::map<std::string, int> expected;
   for (const auto& [name, bytes] : documents) expected[name] = 1;

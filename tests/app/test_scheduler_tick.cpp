@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,13 @@ class RecordingSchedulerHost : public SchedulerTickHost {
   MonitorSetup& Setup() override { return setup; }
   void SaveSetupIni() override { calls.push_back("Save " + std::to_string(setup.scheduleCount) + " " + Time(0)); }
   void ClearList() override { calls.push_back("ClearList"); }
+  bool JobFileMayRun(const std::string& path, std::string* why) override {
+    if (!refusedJobs.contains(path)) return true;
+    *why = "refused";
+    return false;
+  }
+  void WriteAppLog(const std::string& text) override { calls.push_back("AppLog " + text); }
+  std::set<std::string> refusedJobs;
   void SetScheduledMoveTo(const std::string& folder) override {
     if (!folder.empty()) calls.push_back("MoveTo " + folder);
   }
@@ -217,6 +225,26 @@ TEST(SchedulerTick, EveryNDaysIsSavedWithItsNextDateBeforeTheJob) {
   host.clock = At(28, 2, 2025, 6, 0, 20);
   tick.Tick();
   EXPECT_EQ(host.Count("ManualPrint"), 1);
+}
+
+// A job file that another user could have written fails its entry: nothing
+// is loaded or printed, no mail goes out, and tkv.log says why; the entries
+// after it still run.
+TEST(SchedulerTick, ARefusedJobFileFailsItsEntryWithItsReasonInTheAppLog) {
+  RecordingSchedulerHost host;
+  host.clock = At(28, 2, 2025, 6, 0, 20);
+  host.Add("05-03-2024 10:30:00", "/shared/foreign.job");
+  host.Add("05-03-2024 10:31:00", "/jobs/own.job");
+  host.refusedJobs = {"/shared/foreign.job"};
+  SchedulerTick tick(host);
+  tick.Tick();
+  EXPECT_EQ(host.Count("AppLog Scheduled job /shared/foreign.job was not run: refused"), 1);
+  EXPECT_EQ(host.Count("LoadJob /shared/foreign.job []"), 0);
+  EXPECT_EQ(host.Count("LoadJob /jobs/own.job []"), 1);
+  EXPECT_EQ(host.Count("ManualPrint"), 1);
+  ASSERT_EQ(host.mails.size(), 1u);
+  EXPECT_NE(host.mails[0].find("/jobs/own.job"), std::string::npos);
+  EXPECT_EQ(host.setup.scheduleCount, 0);
 }
 
 TEST(SchedulerTick, AMissedEveryNDaysEntryRunsOnce) {

@@ -118,7 +118,8 @@ TEST_F(Insert, ANamedFileThatIsMissingStaysSelectedAsNoFile) {
       {"@/gone.ps", "-", 1, "Yes", "No File."},
       {"@/no-such-folder/x.ps", "-", 1, "Yes", "No File."},
       {"@/asked-not.ps", "-", 0, "No", "No File."},
-      {"@/empty.ps", "", 1, "No", "No File."},
+      // An empty file the user named stays selected too: its row fails when printed.
+      {"@/empty.ps", "", 1, "Yes", "No File."},
       {"@/there.ps", "%!PS\nshowpage\n", 1, "Yes", "Ready."},
       {"http://host/page.htm", "-", 1, "Yes", "Ready."},
   };

@@ -379,9 +379,9 @@ TEST_F(LogFiles, CleanupRemovesByFileAndByAgeIntoAnArchive) {
   EXPECT_EQ(archives, 2);
 }
 
-// A line break in a file name would end the log line: the path field holds
-// it escaped, and every name reads back exactly as it was.
-TEST(LogPathField, LineBreaksAreEscapedAndEveryNameReadsBack) {
+// A line break in a file name would end the log line and a tab the field:
+// the path field holds them escaped, and every name reads back exactly.
+TEST(LogPathField, LineBreaksAndTabsAreEscapedAndEveryNameReadsBack) {
   struct Case {
     std::string name, field;
   };
@@ -391,7 +391,8 @@ TEST(LogPathField, LineBreaksAreEscapedAndEveryNameReadsBack) {
       {"/in/100% done.pdf", "/in/100% done.pdf"},
       {"/in/q\"uote;$(x) back\\slash?.ps", "/in/q\"uote;$(x) back\\slash?.ps"},
       // What an escape would read as is escaped itself.
-      {"/in/a%0Ab%0D%25.ps", "/in/a%250Ab%250D%2525.ps"},
+      {"/in/tab\there.ps", "/in/tab%09here.ps"},
+      {"/in/a%0Ab%0D%25%09.ps", "/in/a%250Ab%250D%2525%2509.ps"},
       {"/in/%%0A%\n%", "/in/%%250A%%0A%"},
       {"%", "%"},
       {"", ""},
@@ -400,7 +401,7 @@ TEST(LogPathField, LineBreaksAreEscapedAndEveryNameReadsBack) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(EscapeLogPath(c.name), c.field);
     EXPECT_EQ(UnescapeLogPath(c.field), c.name);
-    EXPECT_EQ(EscapeLogPath(c.name).find_first_of("\r\n"), std::string::npos);
+    EXPECT_EQ(EscapeLogPath(c.name).find_first_of("\r\n\t"), std::string::npos);
   }
 }
 

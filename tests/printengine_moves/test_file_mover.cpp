@@ -349,7 +349,8 @@ TEST_F(FileMoverTest, FailuresAreReportedAndMissingFilesCountAsDeleted) {
   EXPECT_TRUE(host.moveLog.empty());
   EXPECT_TRUE(run.MovedToPath.empty());
 
-  // Without the error log the user gets a box, and in service mode nothing.
+  // Without the error log the user gets a box; a service run, which shows
+  // none, writes its error.log line all the same.
   settings.errorLog = 0;
   Move(missing, env().Path("out/"));
   ASSERT_EQ(boxes.size(), 1u);
@@ -360,7 +361,9 @@ TEST_F(FileMoverTest, FailuresAreReportedAndMissingFilesCountAsDeleted) {
   Move(missing, env().Path("out/"));
   tkr::g_ServiceMode = 0;
   EXPECT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(host.errorLog.size(), 1u);
+  ASSERT_EQ(host.errorLog.size(), 2u);
+  EXPECT_EQ(host.errorLog[1].errorText.rfind("Move Error Cannot move \"" + missing + "\"", 0), 0u)
+      << host.errorLog[1].errorText;
 }
 
 TEST_F(FileMoverTest, OnlyTheProcessThatPrintedTheRowMovesIt) {

@@ -152,11 +152,13 @@ class Runner : public IsolatedTest {
   }
 
   // Runs one command of the runner to its end.
-  void Command(const std::vector<std::string>& args) {
+  // The runner's exit code (-1 when it did not start or exit).
+  int Command(const std::vector<std::string>& args) {
     Child c;
-    if (!Start(c, args)) return;
+    if (!Start(c, args)) return -1;
     auto s = WaitEnd(c);
     EXPECT_EQ(s.state, State::Exited) << s.detail;
+    return s.state == State::Exited ? s.exitCode : -1;
   }
 
   // Starts the service as systemd would and waits for its READY=1 on the
@@ -366,7 +368,7 @@ TEST_F(Runner, InstallWritesAWorkingUnitForEachAccountOrSaysWhyNot) {
 TEST_F(Runner, AFailedInstallLeavesNoUnitAndRemovingNothingSaysNothing) {
   WriteFile(dir_ + "/systemctl-recorder/exit-enable", "1");
   WriteIni("[Settings]\nServiceName = Svc\nAccountUsername = nobody\n");
-  Command({"-i"});
+  EXPECT_NE(Command({"-i"}), 0);  // a refusal is a failure for the script that ran it
   EXPECT_FALSE(fs::exists(dir_ + "/units/Svc.service"));
   auto log = LogTexts();
   ASSERT_EQ(log.size(), 1u);
@@ -376,7 +378,7 @@ TEST_F(Runner, AFailedInstallLeavesNoUnitAndRemovingNothingSaysNothing) {
   EXPECT_EQ(LogTexts().size(), 1u);
 
   WriteIni("[Settings]\nServiceName = ../../etc/x\n");
-  Command({"-i"});
+  EXPECT_NE(Command({"-i"}), 0);
   EXPECT_EQ(LogTexts().back().rfind("Failed to create service ../../etc/x, error code = ", 0), 0u);
   EXPECT_FALSE(fs::exists(dir_ + "/etc"));
 }
