@@ -1064,13 +1064,10 @@ TEST_P(MonitorNestedLists, ListsThatLeadBackToThemselvesOrHoldAnEmptyLinePrintOn
   EXPECT_EQ(Count(Log("print.log"), "unlisted.ps"), 0);
   const std::string errors = Log("error.log");
   for (const std::string& list : {self, a, aJob}) EXPECT_GE(Count(errors, list + " "), 1) << list << "\n" << errors;
-  // No other line: the empty row line and the documents failed nothing. A
-  // list read again at a later pass names documents already moved, which
-  // are reported missing, never printed again.
+  // No other line: the empty row line and the documents failed nothing.
   for (const std::string& line : ReadLines(SettingsFolder() + "error.log"))
-    EXPECT_TRUE(line.find("List file names itself, directly or through the lists it names; not read again") !=
-                    std::string::npos ||
-                line.find("The system cannot find the file specified.") != std::string::npos)
+    EXPECT_NE(line.find("List file names itself, directly or through the lists it names; not read again"),
+              std::string::npos)
         << line;
   StopInOrder(program);
 }
