@@ -708,8 +708,21 @@ std::string PrintEngineParts::GetPdfDocumentTitle(const std::string& file) {
                               [this](const std::string& text) { d_.SetStatusText(text); });
 }
 
-std::string PrintEngineParts::FindAcrobatReaderCommand() { return std::string(); }
-void PrintEngineParts::CloseAcrobat() {}
+// The program the PDF print association names ("" when PDFs go to the
+// print server itself): what "Force Adobe" prints with.
+std::string PrintEngineParts::FindAcrobatReaderCommand() {
+  return ShellLauncher::AssociatedProgram(*associations_, ".pdf", "print");
+}
+
+// Ends the PDF programs this process started to print and that still run.
+void PrintEngineParts::CloseAcrobat() {
+  if (d_.m_PdfPrintSettingsInForce.Current().dontUseInternalPrinting == 0) return;
+  const std::string program = FindAcrobatReaderCommand();
+  if (program.empty()) return;
+  Trace("CloseAcrobat()\r\n");
+  const std::size_t ended = launcher_->EndStarted(program);
+  if (ended > 0) Trace("CloseAcrobat: ended " + std::to_string(ended) + " of " + program + "\r\n");
+}
 
 // --- PrintMethodSteps: before and while printing
 
