@@ -24,7 +24,9 @@ std::vector<std::string> SplitLines(const std::string& bytes) {
   return lines;
 }
 
-bool IsPrs(const std::string& line) { return AsciiLower(line) == ".prs"; }
+// A settings file's name: the fourth header line of a file with an
+// after-separator is such a name, never the first row.
+bool IsPrs(const std::string& line) { return AsciiLower(line).ends_with(".prs"); }
 
 void DropOneTrailingBlank(std::string& token) {
   if (!token.empty() && token.back() == ' ') token.pop_back();

@@ -13,6 +13,7 @@
 #include "filelist/directive_names.h"
 #include "filelist/file_list_service.h"
 #include "filelist/file_rows.h"
+#include "platform/core/ascii_case.h"
 #include "platform/core/atomic_file.h"
 #include "platform/core/regular_file.h"
 
@@ -22,6 +23,13 @@ namespace {
 constexpr const char* kDefaultAob = "default.aob";
 
 bool IsReplicationName(const std::string& path) { return path.size() >= 5 && path.ends_with(".repl"); }
+}  // namespace
+
+bool IsAobName(const std::string& path) {
+  return path.size() > 4 && AsciiLower(path.substr(path.size() - 4)) == ".aob";
+}
+
+namespace {
 
 // What a cell may hold so that the file gives it back: no line break, and a
 // ";" only as part of the "DL;" and "INT;" prefixes that the reader shields.

@@ -189,6 +189,9 @@ void FileListService::SaveJobFile() {
     return;
   }
   if (jobPath_.empty()) jobPath_ = kDefaultJob;
+  // The list came from an add-on job file: written again as one, or the
+  // saved column texts (add-on parameters and the rest) would be lost.
+  if (IsAobName(jobPath_)) return WriteAobFile();
   WriteJobFile();
 }
 

@@ -98,6 +98,9 @@ struct FileListEnvironment {
   } dashN;
 };
 
+// True for a name ending ".aob" (any case): an add-on job parameter file.
+bool IsAobName(const std::string& path);
+
 class FileListService : public FileListServices {
  public:
   explicit FileListService(FileListEnvironment env);

@@ -8,6 +8,7 @@
 #include "core/message_box.h"
 #include "platform/core/atomic_file.h"
 #include "platform/core/input_file.h"
+#include "printers/application_printer.h"
 #include "printers/printer_settings_object.h"
 
 namespace tkr::printers {
@@ -47,6 +48,15 @@ int ReadPrsFile(const std::string& path, std::string& bytes) {
 
 int PrinterSettingsObject::SavePrinterSettings(const std::string& path) {
   SetSettingsFileName(path);
+  // A printer row moves the object to another printer while its blocks still
+  // describe the one before: what is saved is the printer in force, or
+  // loading the file would go back to the old one.
+  const std::string device = spooler::DevNamesDevice(devNames_);
+  if (!device.empty() && printerName_ != kNotSet && !printerName_.empty() && device != printerName_ &&
+      spooler_.PrinterExists(printerName_)) {
+    Trace("Save Printer settings: the settings of " + printerName_ + " replace those of " + device);
+    DestinationBlocks(spooler_, printerName_, devMode_, devNames_, spooler_.GetDefaultDestination() == printerName_);
+  }
   std::string bytes;
   PutLength(bytes, devMode_.size());
   bytes.append(devMode_.begin(), devMode_.end());

@@ -73,6 +73,20 @@ std::string ConvertRowToPdf(MainDialog& window, const std::string& document, uns
   return result.file;
 }
 
+std::string ConvertWebPageToPdf(MainDialog& window, const std::string& page, std::string& why) {
+  WindowConversionHost host(window);
+  conversion::ConversionSetup setup;
+  setup.installFolder = paths::InstallFolder();
+  setup.workFolder = WorkFolderOrEmpty();
+  conversion::PdfConversion pass(host, setup);
+  conversion::ConversionResult result = pass.ConvertWebPage(page, window.m_ConversionOptions);
+  if (!result.converted) {
+    why = result.errorText.empty() ? conversion::FailureText(conversion::Conversion::Web) : result.errorText;
+    return {};
+  }
+  return result.file;
+}
+
 void RemoveConvertedRowPdf(const std::string& pdf) {
   std::string folder = WorkFolderOrEmpty();
   if (!folder.empty()) conversion::RemoveConvertedPdf(pdf, folder);

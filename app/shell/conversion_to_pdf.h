@@ -12,6 +12,10 @@ class MainDialog;
 // conversion sets the row's error text and the run's error flags.
 std::string ConvertRowToPdf(MainDialog& window, const std::string& document, unsigned char& converted, int row);
 
+// A web page that is no row's (a separator page) made into a PDF to print;
+// "" with the reason in `why` when it could not be.
+std::string ConvertWebPageToPdf(MainDialog& window, const std::string& page, std::string& why);
+
 // Removes a converted PDF and its folder once no one prints it any more (a
 // worker that printed it has ended).
 void RemoveConvertedRowPdf(const std::string& pdf);

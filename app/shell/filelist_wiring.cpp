@@ -476,11 +476,14 @@ void PreparePrintList(MainDialog& d) {
       list.DeleteItem(row);  // the row that takes its place is looked at next
       continue;
     }
-    if (d.m_pPrintAsOne && !d.m_pPrintAsOne->isChecked() &&
-        name.find("appendallpdfs.control") != std::string::npos) {
+    if (name.find("appendallpdfs.control") != std::string::npos) {
+      // The run has already taken its copy of the window's switches: the
+      // run's own merge state is switched on too, or the list would print
+      // one document at a time while the box says otherwise.
       d.m_PrintRun.printAsOne = 1;
+      d.m_PrintRun.m_appendAll = 1;
       d.m_nPrintAsOne = 1;
-      d.m_pPrintAsOne->setChecked(true);
+      if (d.m_pPrintAsOne) d.m_pPrintAsOne->setChecked(true);
       d.RefreshControls();
     }
     ++row;

@@ -46,6 +46,7 @@ class WindowBalancingHost final : public BalancingHost {
   explicit WindowBalancingHost(MainDialog& d) : d_(d) {}
 
   void SetStatusText(const std::string& text) override { d_.SetStatusText(text); }
+  void Trace(const std::string& line) override { tkr::Trace(line); }
   std::string CurrentPrinter() override { return tkr::CurrentPrinter(d_); }
   std::string CurrentSettingsFile() override {
     auto* main = dynamic_cast<printers::MainPrinterServices*>(d_.m_pPrinterServices.get());
@@ -198,7 +199,10 @@ void ParseBalancedPrinters(MainDialog& window, const std::string& balancedPrinte
 
 std::string LoadBalancePrinter(MainDialog& window) {
   WindowBalancingHost host(window);
-  LoadBalancePrinter(window.m_BalancedPrinterTable, StateOf(window), OptionsOf(window), host);
+  if (!LoadBalancePrinter(window.m_BalancedPrinterTable, StateOf(window), OptionsOf(window), host)) {
+    window.LoopHost().SendNetworkLogLine("Load balancing: no printer of the list can take the row");
+    return {};
+  }
   const std::string printer = CurrentPrinter(window);
   window.LoopHost().SendNetworkLogLine("Load balancing printers to printer: " + printer);
   return printer;

@@ -499,11 +499,19 @@ void PassAdapter::OnButtonPrintFromMon(int profile) {
   // Per-file triggers are used up only by files that go to print: the rows
   // the pass hands to the run now.
   std::vector<std::string> printed;
+  bool mergeAll = false;
   for (int row = 0, rows = RowCount(); row < rows; ++row)
-    if (GetItemText(row, col::kSelected) == "Yes") printed.push_back(GetItemText(row, col::kFilename));
+    if (GetItemText(row, col::kSelected) == "Yes") {
+      printed.push_back(GetItemText(row, col::kFilename));
+      mergeAll = mergeAll || printed.back().find("appendallpdfs.control") != std::string::npos;
+    }
   if (!printed.empty()) s_.Pending().ConsumeFor(printed);
   s_.ForgetTriggers();
+  // A control row that asks for one merged document holds for the run it
+  // arrived with, as the folder's own merge option would.
+  if (mergeAll) s_.State().PrintAsOnePdf = true;
   PassStateToWindow();
+  if (PrintRunState* run = WindowPrintRunState(d_); run && mergeAll) run->printAsOne = 1;
   // The print run lets window messages run at many steps of every row; as
   // in the scan, a few times a frame is as often as the window can use them.
   ui::PumpThrottle pumps(std::chrono::milliseconds(10));

@@ -11,6 +11,8 @@
 #include "app/support/support_trace.h"
 #include "core/message_box.h"
 #include "documents/pdf/pdf_print_settings.h"
+#include "platform/registry/registry_store.h"
+#include "printengine/methods/shell_launcher.h"
 #include "settings/settings_file.h"
 
 namespace tkr {
@@ -93,7 +95,11 @@ void OnPdfPrintSettings(MainDialog& window) {
   CopyGeneralToPdfPrintSettings(window);
   // The dialog edits a copy: Cancel leaves the settings as they were.
   PdfPrintSettings edited = window.m_PdfPrintSettings;
-  PdfPrintSettingsDialog dialog(edited, FindAcrobatReaderCommand(), &window);
+  // "Force Adobe" prints through the PDF print association: without one the
+  // dialog refuses the option and says why.
+  registry::RegistryStore store;
+  ShellAssociations associations(&store);
+  PdfPrintSettingsDialog dialog(edited, ShellLauncher::AssociatedProgram(associations, ".pdf", "print"), &window);
   if (dialog.exec() != QDialog::Accepted) return;
   // The dialog's OK has written pdfprintsettings.ini.
   window.m_PdfPrintSettings = edited;

@@ -9,6 +9,8 @@
 #include "settings/general_setup_rules.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +42,8 @@
 #include "platform/spooler/spooler.h"
 #include "platform/ui/message_pump.h"
 #include "printengine/methods/colour_split.h"
+#include "printengine/merge/pdf_merge.h"
+#include "platform/core/helper_module.h"
 #include "printengine/methods/internal_pdf_path.h"
 #include "app/shell/timer_dispatch.h"
 #include <atomic>
@@ -652,7 +656,43 @@ int PrintEngineParts::DoSplitPDFOnColor(const std::string& verb, const std::stri
     g_bError = 1;
     return 13;
   }
-  ColourSplitOutcome outcome = ColourSplit(host, printers).Run(file, folder, static_cast<long long>(std::time(nullptr)));
+  // A page range picks pages of the document: the halves are made of those
+  // pages alone and each prints whole, or the range would pick pages of each
+  // half instead.
+  std::string source = file;
+  std::string rangeFolder;
+  const unsigned char hadRange = run_.intPageRange;
+  if (hadRange) {
+    std::string made = folder + "pages-XXXXXX";
+    if (!::mkdtemp(made.data())) {
+      run_.RowErrorText = "PDF colour split - no folder for the pages of the range: " + std::string(std::strerror(errno));
+      g_bError = 1;
+      return 13;
+    }
+    rangeFolder = made;
+    const std::size_t cut = file.find_last_of("/\\");
+    source = rangeFolder + "/" + (cut == std::string::npos ? file : file.substr(cut + 1));
+    PdfMerge pages(HelperModule::InstallPath("vellumcore.so"));
+    std::string why = pages.Add(file, d_.m_PdfPrintSettingsInForce.Current().openPassword,
+                                std::max(1, run_.intPageFirst), run_.intPageLast);
+    if (why.empty()) why = pages.Save(source);
+    if (!why.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(rangeFolder, ec);
+      run_.RowErrorText = "PDF colour split - the pages " + std::to_string(std::max(1, run_.intPageFirst)) + "-" +
+                          std::to_string(run_.intPageLast) + " could not be taken from the document: " + why;
+      g_bError = 1;
+      return 13;
+    }
+    run_.intPageRange = 0;
+  }
+  ColourSplitOutcome outcome =
+      ColourSplit(host, printers).Run(source, folder, static_cast<long long>(std::time(nullptr)));
+  if (hadRange) {
+    run_.intPageRange = hadRange;
+    std::error_code ec;
+    std::filesystem::remove_all(rangeFolder, ec);
+  }
   if (outcome.printed) {
     run_.RowErrorText.clear();
     return 33;
@@ -668,8 +708,21 @@ std::string PrintEngineParts::GetPdfDocumentTitle(const std::string& file) {
                               [this](const std::string& text) { d_.SetStatusText(text); });
 }
 
-std::string PrintEngineParts::FindAcrobatReaderCommand() { return std::string(); }
-void PrintEngineParts::CloseAcrobat() {}
+// The program the PDF print association names ("" when PDFs go to the
+// print server itself): what "Force Adobe" prints with.
+std::string PrintEngineParts::FindAcrobatReaderCommand() {
+  return ShellLauncher::AssociatedProgram(*associations_, ".pdf", "print");
+}
+
+// Ends the PDF programs this process started to print and that still run.
+void PrintEngineParts::CloseAcrobat() {
+  if (d_.m_PdfPrintSettingsInForce.Current().dontUseInternalPrinting == 0) return;
+  const std::string program = FindAcrobatReaderCommand();
+  if (program.empty()) return;
+  Trace("CloseAcrobat()\r\n");
+  const std::size_t ended = launcher_->EndStarted(program);
+  if (ended > 0) Trace("CloseAcrobat: ended " + std::to_string(ended) + " of " + program + "\r\n");
+}
 
 // --- PrintMethodSteps: before and while printing
 

@@ -233,6 +233,9 @@ class PendingPassSteps final : public PrintPassSteps {
   // Load balancing.
   void ParseBalancedPrinters(const std::string& text) override { tkr::ParseBalancedPrinters(d_, text); }
   std::string LoadBalancePrinter(int) override { return tkr::LoadBalancePrinter(d_); }
+  void ReportRowFailure(int, const std::string& file, const std::string& text) override {
+    ReportWindowRowFailure(d_, *this, file, text);
+  }
   // The maker's PDF printer.
   std::string GetPrinterPort(const std::string& printer) override { return spooler::SystemSpooler().PortOf(printer); }
   void SetInkwardenPrintFilename(const std::string& target) override {

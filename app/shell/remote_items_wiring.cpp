@@ -1,8 +1,13 @@
 #include "app/shell/remote_items_wiring.h"
 
+#include <ctime>
+
 #include "app/shell/archive_wiring.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/print_time_helpers.h"
+#include "core/settings_folder.h"
+#include "printers/main_printer_services.h"
 #include "app/support/support_trace.h"
 #include "core/mode_flags.h"
 #include "monitor/remote/ftp_item.h"
@@ -101,8 +106,28 @@ PrintPassSteps::RemoteOutcome DownloadOrExtractWindowRow(MainDialog& d, PrintPas
     if (SupportTraceOn()) SupportTrace(line);
   };
   hooks.mask = [](const std::string& text) { return secrets::MaskSecrets(monitor::MaskedItemAddress(text)); };
+  hooks.reportFailure = [&steps, row](const std::string& item, const std::string& text) {
+    steps.ReportRowFailure(row, item, text);
+  };
   RemoteRowStage stage(*d.m_pFileList, d.m_PrintRun, settings, std::move(hooks));
   return stage.Run(row);
+}
+
+void ReportWindowRowFailure(MainDialog& d, PrintPassSteps& steps, const std::string& file, const std::string& text) {
+  const std::string printer = d.m_pPrinterServices ? d.m_pPrinterServices->GetPrinterName() : std::string();
+  // As for a row whose print failed: error.log when it is kept or a folder
+  // is monitored, and the error mail.
+  if (d.m_GeneralSetup.errorLog || d.m_PrintRun.m_monitor) d.m_LogWriters.LogPrintError(file, "N/A", text, printer);
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char date[16], time[16];
+  std::strftime(date, sizeof date, "%m/%d/%y", &tm);
+  std::strftime(time, sizeof time, "%H:%M:%S", &tm);
+  steps.SendNotificationMail(2,
+                             std::string("Date/Time: ") + date + " " + time + "\r\nStatus: Error - " + text +
+                                 "\r\nFilename: " + file + ErrorMessageText(g_SettingsPath),
+                             "");
 }
 
 }  // namespace tkr

@@ -9,4 +9,8 @@ class MainDialog;
 
 PrintPassSteps::RemoteOutcome DownloadOrExtractWindowRow(MainDialog& d, PrintPassSteps& steps, int row);
 
+// A row that failed before it printed (its download, its load balancing):
+// the error.log line and the error mail with the file and the reason.
+void ReportWindowRowFailure(MainDialog& d, PrintPassSteps& steps, const std::string& file, const std::string& text);
+
 }  // namespace tkr

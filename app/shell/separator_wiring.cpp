@@ -1,8 +1,10 @@
 #include "app/shell/separator_wiring.h"
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
+#include "app/shell/conversion_to_pdf.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/main_dialog_loop.h"
@@ -12,6 +14,7 @@
 #include "app/support/support_trace.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
+#include "platform/core/ascii_case.h"
 #include "platform/spooler/spooler.h"
 #include "platform/ui/message_pump.h"
 #include "printengine/methods/shell_launcher.h"
@@ -140,6 +143,7 @@ class WindowSeparatorPages::Host final : public SeparatorPageHost {
  private:
   int Execute(const std::string& verb, const std::string& file, const std::vector<std::string>& arguments,
               bool wait) {
+    if ((verb == "print" || verb == "printto") && IsWebPage(file)) return PrintWebPage(verb, file, arguments);
     ShellRequest request;
     request.verb = verb;
     request.file = file;
@@ -148,6 +152,37 @@ class WindowSeparatorPages::Host final : public SeparatorPageHost {
     ShellOutcome outcome = parts_.Launcher().Execute(request, [] { ui::PumpMessages(); });
     lastError_ = outcome.result > 32 ? std::string() : outcome.error;
     if (!outcome.error.empty()) TraceLine("Separator page: " + outcome.error);
+    return outcome.result;
+  }
+
+  static bool IsWebPage(const std::string& file) {
+    const std::string lower = AsciiLower(file);
+    return lower.ends_with(".htm") || lower.ends_with(".html");
+  }
+
+  // No program prints a web page as it is: it is made into a PDF, and the
+  // job of that PDF stands for the page when the queue is looked at.
+  int PrintWebPage(const std::string& verb, const std::string& page, const std::vector<std::string>& arguments) {
+    std::string why;
+    const std::string pdf = ConvertWebPageToPdf(d_, page, why);
+    if (pdf.empty()) {
+      lastError_ = why;
+      TraceLine("Separator page: " + page + ": " + why);
+      return kShellFailed;
+    }
+    const long from = spooler::NextOwnJobSequence();
+    ShellRequest request;
+    request.verb = verb;
+    request.file = pdf;
+    request.arguments = arguments;
+    ShellOutcome outcome = parts_.Launcher().Execute(request, [] { ui::PumpMessages(); });
+    lastError_ = outcome.result > 32 ? std::string() : outcome.error;
+    if (!outcome.error.empty()) TraceLine("Separator page: " + outcome.error);
+    if (outcome.result > 32)
+      if (std::optional<spooler::OwnJob> own = spooler::FindOwnJob(pdf, from))
+        spooler::NoteOwnJob(own->destination, page, own->id);
+    // The print server has the PDF's bytes once the job was taken.
+    RemoveConvertedRowPdf(pdf);
     return outcome.result;
   }
 

@@ -65,6 +65,11 @@ class PdfConversion {
   PdfConversion(ConversionHost& host, ConversionSetup setup) : host_(host), setup_(std::move(setup)) {}
 
   ConversionResult ConvertItemToPdf(const std::string& document, int row, const ConversionOptions& options);
+  // A web page that is no row's (a separator page) made into a PDF, whatever
+  // the conversion switches of rows say: it cannot be printed as it is.
+  ConversionResult ConvertWebPage(const std::string& document, const ConversionOptions& options) {
+    return Run(Conversion::Web, document, -1, options);
+  }
 
  private:
   ConversionResult Run(Conversion conversion, const std::string& document, int row, const ConversionOptions& options);

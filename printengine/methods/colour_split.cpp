@@ -120,6 +120,16 @@ ColourSplitOutcome ColourSplit::Run(const std::string& file, const std::string& 
   int bw = counts.bw;
   const int colour = counts.color;
   if (printers_.colorPrintAll && colour > 0) bw = 0;
+  // A part without a printer is left out on purpose, but a document none of
+  // whose pages has a printer would be reported printed with nothing sent.
+  if (!(bw > 0 && !printers_.printerBw.empty()) && !(colour > 0 && !printers_.printerColor.empty())) {
+    outcome.error = "PDF colour split - no printer is set for the " +
+                    std::string(bw > 0 && colour > 0 ? "black-and-white or the colour"
+                                : bw > 0             ? "black-and-white"
+                                                     : "colour") +
+                    " pages of the document";
+    return outcome;
+  }
 
   const std::string remembered = host_.PrinterName();
   bool bwLoaded = false, colourLoaded = false;

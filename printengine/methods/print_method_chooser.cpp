@@ -133,7 +133,9 @@ void PrintMethodChooser::SendRaw(int row) {
   for (;;) {
     if (g_multiThreadingDisable) {
       RawPrintInputs inputs;
-      inputs.commandLinePrinter = host_.CommandLinePrinter();
+      // A balanced row prints on the printer balancing chose for it, never on
+      // one outside its list, the command line's included.
+      if (list_.GetItemText(row, col::kBalancedPrinters).empty()) inputs.commandLinePrinter = host_.CommandLinePrinter();
       inputs.useRawFileTitle = setup_.useRawFileTitle != 0;
       inputs.wqxAddonLoaded = host_.IsWqxAddonLoaded();
       inputs.rowFilename = list_.GetItemText(row, col::kFilename);

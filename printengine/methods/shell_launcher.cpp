@@ -146,6 +146,30 @@ size_t ShellLauncher::RunningCount() {
   return running_.size();
 }
 
+size_t ShellLauncher::EndStarted(const std::string& program) {
+  Reap();
+  size_t ended = 0;
+  for (auto it = running_.begin(); it != running_.end();) {
+    if (!program.empty() && it->program == program) {
+      if (it->child.End(process::kCrashedExitCode)) ++ended;
+      it->child.Wait();
+      it = running_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return ended;
+}
+
+std::string ShellLauncher::AssociatedProgram(ShellAssociations& associations, std::string_view extension,
+                                             std::string_view verb) {
+  const std::string command = associations.Command(extension, verb);
+  if (command.empty()) return {};
+  const std::vector<std::string> tokens = SplitCommandLine(command);
+  if (tokens.empty() || tokens.front() == kSpoolerHandler || tokens.front() == kScriptHandler) return {};
+  return FindProgram(tokens.front());
+}
+
 void ShellLauncher::Reap() {
   for (auto it = running_.begin(); it != running_.end();) {
     if (it->child.Poll().state != process::State::Running) {
@@ -259,7 +283,7 @@ ShellOutcome ShellLauncher::RunProgram(std::vector<std::string> argv, const Shel
   std::string why;
   if (!child.Start(spawn, &why)) return {kShellFailed, 0, "\"" + program + "\" could not be started: " + why};
   if (!request.wait) {
-    running_.push_back({std::move(child), std::chrono::steady_clock::now()});
+    running_.push_back({std::move(child), std::chrono::steady_clock::now(), program});
     return {kShellStarted, 0, {}};
   }
   auto since = std::chrono::steady_clock::now();

@@ -108,6 +108,16 @@ class ShellLauncher {
 
   // Programs started without waiting that still run.
   size_t RunningCount();
+  // Ends the programs this launcher started without waiting that still run
+  // `program` (an absolute path); never a process started by anyone else.
+  // How many were ended.
+  size_t EndStarted(const std::string& program);
+
+  // The program of the verb's command for the extension when it is another
+  // program (not the print server or a script handler) that can be run; ""
+  // otherwise.
+  static std::string AssociatedProgram(ShellAssociations& associations, std::string_view extension,
+                                       std::string_view verb);
 
  private:
   ShellOutcome RunProgram(std::vector<std::string> argv, const ShellRequest& request,
@@ -120,6 +130,7 @@ class ShellLauncher {
   struct Started {
     process::Child child;
     std::chrono::steady_clock::time_point since;
+    std::string program;
   };
   ShellAssociations& associations_;
   spooler::Spooler& spooler_;

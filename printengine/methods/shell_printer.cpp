@@ -155,10 +155,11 @@ void ShellPrinter::PrintRowByShell(int row) {
       std::string reader = host_.ForceAdobePrintPdf() ? steps_.FindAcrobatReaderCommand() : std::string();
       if (g_MonitorWorkerMode || g_PrintWorkerMode) {
         result = DoShellExecutePrintLocked(verb, file, state_.printParameters, row);
-      } else if (!reader.empty() && ::access(reader.c_str(), F_OK) == 0) {
-        std::string open = "open";
-        std::vector<std::string> params{"/p", "/h", file};
-        result = DoShellExecutePrint(open, reader, params, false, true, row);
+      } else if (!reader.empty() && ::access(reader.c_str(), X_OK) == 0) {
+        // The PDF association's own print command, whatever verb the row had.
+        std::string print = "print";
+        std::vector<std::string> params;
+        result = DoShellExecutePrint(print, file, params, false, true, row);
       } else {
         result = DoShellExecutePrint(verb, file, state_.printParameters, false, true, row);
       }

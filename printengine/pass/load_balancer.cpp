@@ -27,7 +27,7 @@ void Apply(const BalancedPrinterEntry& entry, const BalancingOptions& options, B
   }
 }
 
-void RoundRobin(const BalancedPrinterTable& table, RoundRobinState& state, const BalancingOptions& options,
+bool RoundRobin(const BalancedPrinterTable& table, RoundRobinState& state, const BalancingOptions& options,
                 BalancingHost& host) {
   host.SetStatusText("Load balancing processing (round robin)");
   auto& e = table.entries;
@@ -42,15 +42,18 @@ void RoundRobin(const BalancedPrinterTable& table, RoundRobinState& state, const
         found = i;
         break;
       }
-    if (found < 0) return;
+    // The current printer is not one of the list (the list changed, or a
+    // directive row chose another printer): the walk starts again, for a
+    // printer outside the list is never the row's.
     // The eleventh entry is always empty: after the tenth the walk wraps.
-    chosen = e[found + 1].printer.empty() ? 0 : found + 1;
+    chosen = found < 0 || e[found + 1].printer.empty() ? 0 : found + 1;
   }
-  if (e[chosen].printer.empty()) return;
+  if (e[chosen].printer.empty()) return false;
   Apply(e[chosen], options, host);
+  return true;
 }
 
-void ByQueueLength(const BalancedPrinterTable& table, const BalancingOptions& options, BalancingHost& host) {
+bool ByQueueLength(const BalancedPrinterTable& table, const BalancingOptions& options, BalancingHost& host) {
   host.SetStatusText("Load balancing processing");
   bool printerMissing = false;
   for (int i = 0; i < kEntries; ++i) {
@@ -58,7 +61,7 @@ void ByQueueLength(const BalancedPrinterTable& table, const BalancingOptions& op
     if (entry.printer.empty()) {
       if (printerMissing) {
         host.RemoveAllRows();
-        return;
+        return true;  // no row is left to fail
       }
       continue;
     }
@@ -68,6 +71,11 @@ void ByQueueLength(const BalancedPrinterTable& table, const BalancingOptions& op
     }
     printerMissing = false;
     const int count = host.GetBalancedQueueCount(entry.printer);
+    // A queue that cannot be read may be full or gone: it is passed over.
+    if (count < 0) {
+      host.Trace("Load balancing: the queue of " + entry.printer + " cannot be read; passed over");
+      continue;
+    }
     if (count != 0 && entry.queueLimit != 0 && count >= entry.queueLimit) continue;
     if (entry.printer == host.CurrentPrinter()) {
       if (!entry.settingsFile.empty() && entry.settingsFile != host.CurrentSettingsFile()) {
@@ -78,8 +86,9 @@ void ByQueueLength(const BalancedPrinterTable& table, const BalancingOptions& op
     } else {
       Apply(entry, options, host);
     }
-    return;
+    return true;
   }
+  return false;
 }
 
 }  // namespace
@@ -112,10 +121,9 @@ void ParseBalancedPrinters(const std::string& text, BalancedPrinterTable& table,
   if (fields.size() > 30) state.roundRobin = ToInt(fields[30]) != 0;
 }
 
-void LoadBalancePrinter(const BalancedPrinterTable& table, RoundRobinState& state, const BalancingOptions& options,
+bool LoadBalancePrinter(const BalancedPrinterTable& table, RoundRobinState& state, const BalancingOptions& options,
                         BalancingHost& host) {
-  if (state.roundRobin) RoundRobin(table, state, options, host);
-  else ByQueueLength(table, options, host);
+  return state.roundRobin ? RoundRobin(table, state, options, host) : ByQueueLength(table, options, host);
 }
 
 }  // namespace tkr

@@ -16,6 +16,7 @@ class BalancingHost {
  public:
   virtual ~BalancingHost() = default;
   virtual void SetStatusText(const std::string& text) = 0;
+  virtual void Trace(const std::string&) {}
   // The printer settings object's printer and the settings file it last loaded.
   virtual std::string CurrentPrinter() = 0;
   virtual std::string CurrentSettingsFile() = 0;
@@ -48,8 +49,11 @@ struct BalancingOptions {
 // of an earlier row.
 void ParseBalancedPrinters(const std::string& text, BalancedPrinterTable& table, RoundRobinState& state);
 
-// Chooses the printer of the row from the table and applies it.
-void LoadBalancePrinter(const BalancedPrinterTable& table, RoundRobinState& state, const BalancingOptions& options,
+// Chooses the printer of the row from the table and applies it. False when
+// no printer of the list can take the row (each is full, missing or its
+// queue cannot be read, or the list names none): the row is then not printed
+// elsewhere.
+bool LoadBalancePrinter(const BalancedPrinterTable& table, RoundRobinState& state, const BalancingOptions& options,
                         BalancingHost& host);
 
 }  // namespace tkr

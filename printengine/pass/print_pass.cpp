@@ -610,10 +610,22 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
   if (g.pause1Before >= 1 && !IsDirectiveOrScriptName(st.printFilename)) Pause(g.pause1Before, true);
 
   // 14. load balancing
+  bool balanceFailed = false;
   if (Due(row) && !Cell(row, col::kBalancedPrinters).empty()) {
     steps.ParseBalancedPrinters(Cell(row, col::kBalancedPrinters));
     std::string chosen = steps.LoadBalancePrinter(row);
-    if (!chosen.empty()) list.SetItemText(row, col::kPrinterUsed, chosen);
+    if (!chosen.empty()) {
+      list.SetItemText(row, col::kPrinterUsed, chosen);
+    } else if (row < list.GetItemCount()) {  // (no installed printer at all empties the list)
+      // A printer outside the row's list is never used for it.
+      balanceFailed = true;
+      st.RowErrorText = "Load balancing - no printer of the row's list can take it (each is full, missing or its "
+                        "queue cannot be read)";
+      SetStatus(row, "Error - " + st.RowErrorText);
+      host.ColorRow(row);
+      host.Trace("Load balancing: " + st.RowErrorText + ": " + st.printFilename);
+      steps.ReportRowFailure(row, Cell(row, col::kFilename), st.RowErrorText);
+    }
   }
 
   // 15. the maker's PDF printer
@@ -644,8 +656,8 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
   }
 
   // 20. remote items and archives
-  bool rowFailed = false;
-  if (DueForDownload(row)) {
+  bool rowFailed = balanceFailed;
+  if (!rowFailed && DueForDownload(row)) {
     switch (steps.DownloadOrExtractRow(row)) {
       case PrintPassSteps::RemoteOutcome::kStopPass:
         host.SetStatusText("Stopped by user.");

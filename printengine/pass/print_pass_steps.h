@@ -63,8 +63,12 @@ class PrintPassSteps {
 
   // ----- load balancing of a row with Balanced Printers
   virtual void ParseBalancedPrinters(const std::string& balancedPrinters) = 0;
-  // The printer chosen for the row ("" when none).
+  // The printer chosen for the row ("" when no printer of the list can take it).
   virtual std::string LoadBalancePrinter(int row) = 0;
+
+  // ----- a row that failed before its print method ran: its error.log line
+  // and the error mail, with the file as the list shows it and the reason
+  virtual void ReportRowFailure(int row, const std::string& file, const std::string& text) = 0;
 
   // ----- the maker's PDF printer
   virtual std::string GetPrinterPort(const std::string& printer) = 0;

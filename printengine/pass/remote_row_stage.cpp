@@ -21,7 +21,13 @@ std::string Last(const std::string& s, size_t n) { return s.size() >= n ? s.subs
 
 Outcome RemoteRowStage::Run(int row) {
   const std::string& name = st_.printFilename;
-  if ((name.starts_with("DL;http://") || name.starts_with("DL;https://")) && !st_.m_appendAll) return Http(row);
+  if (name.starts_with("DL;http://") || name.starts_with("DL;https://")) {
+    // In merge mode a row already in the merged file is left alone; any
+    // other web item is fetched here, or a failed fetch would be printed as
+    // a file of that name with the reason lost.
+    if (st_.m_appendAll && list_.GetItemText(row, col::kStatus) == "Done Append") return Outcome::kGoOn;
+    return Http(row);
+  }
   if (name.starts_with("DL;ftp://") || name.starts_with("DL;sftp://")) return Ftp(row);
   return Outcome::kGoOn;
 }
@@ -79,13 +85,14 @@ Outcome RemoteRowStage::Http(int row) {
     char buf[96];
     std::snprintf(buf, sizeof buf, "Unable to download web file. code: %ld", got.code);
     st_.RowErrorText = buf;
-    // A status code of 200 (or none) says nothing of why: the transfer's own text does.
-    if ((got.code == 200 || got.code == 0) && !got.error.empty()) st_.RowErrorText += " (" + Masked(got.error) + ")";
+    // The code alone says little of why: the transfer's own text goes with it.
+    if (!got.error.empty()) st_.RowErrorText += " (" + Masked(got.error) + ")";
     // A failed download is never printed: the row ends in its error.
     list_.SetItemText(row, col::kStatus, "Error - " + st_.RowErrorText);
     Trace("HTTP download failed: " + st_.OriginalHttpItem + ": " + st_.RowErrorText + "\r\n");
     st_.printFilename = st_.OriginalHttpItem;
     if (hooks_.colorRow) hooks_.colorRow(row);
+    if (hooks_.reportFailure) hooks_.reportFailure(Masked(st_.OriginalHttpItem), st_.RowErrorText);
     return Outcome::kRowFailed;
   }
   list_.SetItemText(row, col::kFilename, st_.printFilename);
@@ -111,6 +118,7 @@ Outcome RemoteRowStage::Ftp(int row) {
       st_.RowErrorText = "Unable to download ftp file";
       list_.SetItemText(row, col::kStatus, "Error - " + st_.RowErrorText);
       st_.printFilename = st_.OriginalFtpItem;
+      if (hooks_.reportFailure) hooks_.reportFailure(Masked(st_.OriginalFtpItem), st_.RowErrorText);
       return Outcome::kRowFailed;
     }
     list_.SetItemText(row, col::kFilename, st_.printFilename);
@@ -130,6 +138,7 @@ Outcome RemoteRowStage::Ftp(int row) {
   Trace("Set to not print because of ftp error, err: " + st_.RowErrorText + "\r\n");
   if (hooks_.colorRow) hooks_.colorRow(row);
   st_.printFilename = st_.OriginalFtpItem;
+  if (hooks_.reportFailure) hooks_.reportFailure(Masked(st_.OriginalFtpItem), st_.RowErrorText);
   return Outcome::kRowFailed;
 }
 

@@ -53,6 +53,9 @@ struct RemoteRowHooks {
   std::function<void(const std::string&)> networkLog;
   std::function<void(const std::string&)> trace;
   std::function<std::string(const std::string&)> mask;     // hides passwords
+  // A transfer that failed its row: the error.log line and the error mail,
+  // with the item as the list shows it and the row's error text.
+  std::function<void(const std::string& item, const std::string& text)> reportFailure;
 };
 
 class RemoteRowStage {

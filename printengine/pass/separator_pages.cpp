@@ -249,6 +249,10 @@ bool SeparatorPages::LoadPageSettings(const std::string& prs, int row, bool netw
       host_.Sleep(20);
     }
   }
+  // What is put back afterwards is what is in force now, just before the
+  // page: a directive row met earlier in the run keeps its printer and
+  // settings for the rows after the page.
+  host_.SavePrinterSettings(SeparatorSettingsCopy());
   // Put back on every way out from here, even when the load failed half way.
   loaded = true;
   if (host_.LoadPrinterSettings(prs) != 0) host_.Trace("Separator printer settings not loaded: " + prs);
@@ -297,11 +301,14 @@ SeparatorPages::Sent SeparatorPages::SendAndWait(const Job& job) {
   host_.SetAction("Spooling separator");
   host_.SetStatusText("Spooling separator: " + job.page);
   if (job.before && job.row >= 0) host_.SendNetworkLogLine("Spooling separator: " + job.page);
-  host_.LogPrintedFile(job.page, 0, printer);
 
+  // A page handed to another program is printed only once its job is in the
+  // queue: a program that ends without printing must not leave a log line.
+  bool queued = false;
   const long long rounds = static_cast<long long>(g_.timeAllow) + GetExtraTimeAllowance(job.allowanceFile);
   for (long long i = 0; i < rounds; ++i) {
     int state = host_.ListJobsForPrinter(printer, job.page);
+    queued = queued || state >= 0;
     if (state >= 0 || host_.StopPressed() || g_bError || host_.DontCheckSpoolerForPrintCheck()) break;
     st_.ExpectedWindowName = job.page;
     host_.GetPrintWindows();
@@ -316,13 +323,19 @@ SeparatorPages::Sent SeparatorPages::SendAndWait(const Job& job) {
       host_.Sleep(100);
     }
   } else if (job.verb == "print" && !host_.StopPressed() && !g_bStop) {
-    host_.ListJobsForPrinter(printer, job.page);
+    queued = host_.ListJobsForPrinter(printer, job.page) >= 0 || queued;
     st_.ExpectedWindowName = job.page;
     host_.GetPrintWindows();
     host_.PumpMessages();
     host_.SetAction("Waiting");
     host_.SetStatusText("Waiting - Checking spool queue");
     if (host_.SkipPressed()) return Sent::kSkipped;
+  }
+  if (queued || host_.DontCheckSpoolerForPrintCheck() || job.verb == "open") {
+    host_.LogPrintedFile(job.page, 0, printer);
+  } else {
+    host_.Trace("Separator page not found in the print queue of " + printer + ": " + job.page + "\r\n");
+    host_.SendNetworkLogLine("Separator page not found in the print queue: " + job.page);
   }
   host_.SetAction("");
   host_.SetStatusText("");

@@ -55,6 +55,7 @@
 #include "tests/support/isolated_env.h"
 #include "tests/support/loopback_servers.h"
 #include "tests/support/private_cups.h"
+#include "tests/support/run_program.h"
 
 using namespace tkr;
 using monitor::ProfileKey;
@@ -135,6 +136,16 @@ class MonitorWiring : public test::IsolatedTest {
   void Tick() { window->Timers().OnTimer(2); }
   std::string In(const std::string& name) { return watched + "/" + name; }
   std::string Out(const std::string& name) { return printed + "/" + name; }
+  // Every row's cells, for a failure message.
+  std::string RowsText() {
+    std::string text;
+    ColorListCtrl& list = *window->m_pFileList;
+    for (int r = 0; r < list.GetItemCount(); ++r) {
+      for (int c = 0; c < 4; ++c) text += list.GetItemText(r, c) + " | ";
+      text += "\n";
+    }
+    return text;
+  }
 
   std::unique_ptr<MainDialog> window;
   std::vector<std::string> messages;
@@ -423,6 +434,31 @@ std::string LocalDate(int daysBack) {
   char text[16];
   std::strftime(text, sizeof text, "%Y%m%d", &t);
   return text;
+}
+
+// A control row arriving with PDFs in a monitored folder merges them, as the
+// folder's own merge option would: one job of all their pages.
+TEST_F(MonitorWiring, AControlRowInTheFolderMergesItsPdfsIntoOneJob) {
+  test::PrivateCups cups(env());
+  ASSERT_TRUE(cups.Start());
+  ASSERT_TRUE(cups.AddRawQueue());
+  ASSERT_TRUE(spooler::SystemSpooler().SetDefaultDestination("rawq"));
+  const std::string samples = test::SourceDir() + "/samples/batch/";
+  test::WriteFile(In("0 appendallpdfs.control"), "merge\n");
+  fs::copy_file(samples + "01-welcome.pdf", In("a.pdf"));
+  fs::copy_file(samples + "02-two-pages.pdf", In("b $(x).pdf"));
+  WriteSetupIni("rawq", {{ProfileKey::MONFILETYPE, ".pdf|.control"}});
+  OpenWindow();
+  window->m_GeneralSetup.removeMonitoredList = 0;  // the rows stay to be looked at
+  Tick();
+  ASSERT_TRUE(cups.Listener().WaitForJobs(1));
+  EXPECT_FALSE(cups.Listener().WaitForJobs(2, std::chrono::seconds(3))) << "the PDFs were printed one by one";
+  const std::string merged = env().Work() + "/merged.pdf";
+  test::WriteFile(merged, cups.Listener().Jobs()[0]);
+  test::ProgramRun pages = test::RunProgram({"qpdf", "--show-npages", merged});
+  EXPECT_EQ(std::atoi(pages.out.c_str()), 3) << pages.out << pages.err << RowsText();
+  EXPECT_TRUE(fs::exists(Out("a.pdf")));
+  EXPECT_TRUE(fs::exists(Out("b $(x).pdf")));
 }
 
 TEST_F(MonitorWiring, NamePatternTypesTakeTheFilesTheyNameOnce) {

@@ -188,6 +188,20 @@ TEST_F(PdfReaderTest, BytesBeforeTheHeaderWithEitherKindOfOffsets) {
   std::string wrapped = Put("wrapped.pdf", std::string(1024, '\x01') + test::ReadFile(written));
   EXPECT_EQ(OwnCount(wrapped), 4);
   EXPECT_EQ(RowCount(wrapped), 4);
+
+  // A linearized file behind a 14-byte line: its first object, its hint
+  // stream and both its cross-reference sections count from the header.
+  std::string many = Put("many-for-junk.pdf", MakePdf(Shape(9)));
+  for (const char* how : {"--linearize", "--object-streams=generate"}) {
+    SCOPED_TRACE(how);
+    std::string linear = env().Path("linear-for-junk.pdf");
+    std::vector<std::string> args = {"--linearize", many, linear};
+    if (std::string(how) != "--linearize") args.insert(args.begin(), how);
+    ASSERT_TRUE(test::RunQpdf(args));
+    std::string behind = Put("linear-junk.pdf", "junk line 14b\n" + test::ReadFile(linear));
+    EXPECT_EQ(OwnCount(behind), 9);
+    EXPECT_EQ(RowCount(behind), 9);
+  }
 }
 
 // The own reader (behind the second counter) opens no encrypted file; the

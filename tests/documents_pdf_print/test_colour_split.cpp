@@ -100,11 +100,12 @@ class ColourSplitPrint : public test::IsolatedTest {
   }
 
   // Prints one row with these colour printers; its Status.
-  std::string Print(const std::string& name, PdfColorPrinterSetup setup) {
+  std::string Print(const std::string& name, PdfColorPrinterSetup setup, const std::string& addon = "") {
     setup.activate = 1;
     dlg->m_PdfColorPrinterSetup = setup;
     dlg->m_pFileList->DeleteAllItems();
     InsertColumns c;
+    c.addonParameters = addon;
     EXPECT_GE(dlg->m_pFileListServices->InsertItemsIntoList(docs + name, 1, c), 0) << name;
     dlg->m_pPrintEngineServices->ManualPrint();
     return dlg->m_pFileList->GetItemText(0, col::kStatus);
@@ -149,6 +150,7 @@ TEST_F(ColourSplitPrint, PagesGoToTheirQueuesAndEverythingIsPutBack) {
   MakePdf(docs + "tint.pdf", std::string(kGrey) + kTint);
   MakePdf(docs + "-two\n.pdf", std::string(kGrey) + kRed);
   test::WriteFile(docs + "broken.pdf", "%PDF-1.7\n1 0 obj\n<<");
+  MakePdf(docs + "five.pdf", std::string(kGrey) + kRed + kGrey + kRed + kGrey);
   const PdfColorPrinterSetup both{1, "bwq", "colq", "", "", 0};
 
   struct Case {
@@ -191,9 +193,42 @@ TEST_F(ColourSplitPrint, PagesGoToTheirQueuesAndEverythingIsPutBack) {
     EXPECT_EQ(Print("broken.pdf", both), "Error - PDF colour split - the document could not be read for the split (-1)");
     NewJobs(0, 0);
     ExpectPutBack();
+
+    // No printer for any part: nothing was sent, so the row fails and its
+    // file stays where it was.
+    EXPECT_EQ(Print("grey.pdf", {1, "", "", "", "", 0}),
+              "Error - PDF colour split - no printer is set for the black-and-white pages of the document");
+    EXPECT_EQ(Print("mixed $(x).pdf", {1, "", "", "bw.prs", "col.prs", 0}),
+              "Error - PDF colour split - no printer is set for the black-and-white or the colour pages of the "
+              "document");
+    NewJobs(0, 0);
+    EXPECT_TRUE(std::filesystem::exists(docs + "grey.pdf"));
+    ExpectPutBack();
+
+    // A page range picks pages of the document; the split sorts those:
+    // page 2 is red, page 3 grey.
+    EXPECT_EQ(Print("five.pdf", both, "INT;2-3"), "Done");
+    auto [rangeBw, rangeCol] = NewJobs(1, 1);
+    EXPECT_EQ(rangeBw, std::vector<int>{1});
+    EXPECT_EQ(rangeCol, std::vector<int>{1});
+    ASSERT_EQ(lastColourJobs.size(), 1u);
+    const std::string pdfText = test::ReadFile(docs + "five.pdf");
+    EXPECT_NE(lastColourJobs[0], pdfText);
+    ExpectPutBack();
+    // With colour print all, the range is what goes whole to the colour printer.
+    EXPECT_EQ(Print("five.pdf", {1, "bwq", "colq", "", "", 1}, "INT;2-3"), "Done");
+    auto [allBw, allCol] = NewJobs(0, 1);
+    EXPECT_TRUE(allBw.empty());
+    EXPECT_EQ(allCol, std::vector<int>{2});
+    ExpectPutBack();
   }
   const std::string printLog = test::ReadFile(g_SettingsPath + "print.log");
   EXPECT_EQ(printLog.find("broken.pdf"), std::string::npos) << printLog;
+  // Printed once in each mode, never when it had no printer.
+  std::size_t greyLines = 0;
+  for (std::size_t at = printLog.find("grey.pdf"); at != std::string::npos; at = printLog.find("grey.pdf", at + 1))
+    ++greyLines;
+  EXPECT_EQ(greyLines, 2u) << printLog;
 
   // Trained on the tint, the same page counts as black and white.
   Window(false);

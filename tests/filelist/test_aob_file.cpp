@@ -54,9 +54,12 @@ TEST(AobFileLines, EachFormReadsAsTheRulesSay) {
       {"comments and empty lines are not header lines",
        ";note\r\r\n\r\n/s.pdf\r\r\n;x\r\r\n/s.prs\r\r\n\r\r\n\r\r\n" + row + "\r\r\n", false,
        {"/s.pdf", "/s.prs", "", ""}, {Cells({"Yes ", "/d/a.pdf", "3", "", "/out"})}},
-      {"two empty header lines then an after-page: the fourth-line rule",
-       "\r\r\n\r\r\n/after.pdf\r\r\n/after.prs\r\r\n" + row + "\r\r\n", false, {"", "", "", ""},
+      {"two empty header lines then an after-page and its settings file: all four are header lines",
+       "\r\r\n\r\r\n/after.pdf\r\r\n/after.PRS\r\r\n" + row + "\r\r\n", false, {"", "", "/after.pdf", "/after.PRS"},
        {Cells({"Yes ", "/d/a.pdf", "3", "", "/out"})}},
+      {"two empty header lines then rows: the fourth-line rule reads them again",
+       "\r\r\n\r\r\n" + row + "\r\r\n" + row + "\r\r\n", false, {"", "", "", ""},
+       {Cells({"Yes ", "/d/a.pdf", "3", "", "/out"}), Cells({"Yes ", "/d/a.pdf", "3", "", "/out"})}},
       {"exactly four header lines: read twice", "s1\r\r\np1\r\r\ns2\r\r\np2\r\r\n", false, {"", "", "s1", "p1"}, {}},
       {"DL; and INT; stay whole at a cell's start, DL; inside a cell reads DL:",
        "\r\r\n\r\r\n\r\r\n\r\r\nYes ;DL;ftp://u@h/x.pdf ; ; ; ; ; ; ;INT;2-3 ;a DL;b ;\r\r\n", false,
@@ -179,6 +182,32 @@ TEST_F(AobFiles, SaveWritesEveryRowsCellsAndLoadGivesThemBack) {
   ASSERT_EQ(list.rowCount(), 6);
   for (int r = 0; r < 3; ++r) EXPECT_EQ(Row(3 + r), saved[r]) << r;
   EXPECT_EQ(total, 6);
+}
+
+// A list saved with an after-page alone comes back with it; Save Batch File
+// (Ctrl+S) after loading an add-on job file writes that file again as one.
+TEST_F(AobFiles, AnAfterPageSurvivesAndCtrlSKeepsTheAddOnJobFile) {
+  service->InsertItemsIntoList(File("d/a.pdf"), 1, {});
+  service->InsertItemsIntoList(File("d/-b $(x).pdf"), 1, {});
+  list.SetItemText(0, col::kAddonParameters, "INT;2-3");
+  list.SetItemText(1, col::kBalancedPrinters, "A |/p/a.prs |2 |");
+  std::vector<std::vector<std::string>> saved = {Row(0), Row(1)};
+  separators = {"", "", "/pages/after.pdf", "/pages/after.prs"};
+  chosen = env().Path("after.aob");
+  service->OnSaveAobAs();
+  const std::string bytes = test::ReadFile(chosen);
+  EXPECT_EQ(bytes, FormatAobFile(separators, saved));
+
+  separators = {};
+  service->OnLoadAob();
+  EXPECT_EQ(separators, (JobSeparatorValues{"", "", "/pages/after.pdf", "/pages/after.prs"}));
+  ASSERT_EQ(list.rowCount(), 2);
+  for (int r = 0; r < 2; ++r) EXPECT_EQ(Row(r), saved[r]) << r;
+
+  std::filesystem::remove(chosen);
+  service->SaveJobFile();
+  EXPECT_EQ(messages.back(), "Addon Job Parameters Saved OK: " + chosen);
+  EXPECT_EQ(test::ReadFile(chosen), bytes);
 }
 
 TEST_F(AobFiles, SaveWithoutANameWritesDefaultAob) {

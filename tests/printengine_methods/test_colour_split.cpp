@@ -144,6 +144,34 @@ TEST_F(ColourSplitSteps, FailuresFailTheRowAndStillPutEverythingBack) {
     EXPECT_EQ(host.calls[host.calls.size() - 2], "load saved prs");
   }
   {
+    // Nothing to print on is no print: the row fails, and nothing was
+    // switched or saved that would need putting back.
+    struct Empty {
+      const char* what;
+      ColourSplitPrinters printers;
+      ColourSplitCounts counts;
+      const char* error;
+    };
+    const Empty cases[] = {
+        {"both printers empty", {"", "", "bw.prs", "col.prs", false}, {true, "", 3, 2, 1},
+         "PDF colour split - no printer is set for the black-and-white or the colour pages of the document"},
+        {"grey pages only, no black-and-white printer", {"", "col", "", "", false}, {true, "", 2, 2, 0},
+         "PDF colour split - no printer is set for the black-and-white pages of the document"},
+        {"colour print all without a colour printer", {"bw", "", "", "", true}, {true, "", 3, 2, 1},
+         "PDF colour split - no printer is set for the colour pages of the document"},
+    };
+    for (const Empty& c : cases) {
+      SCOPED_TRACE(c.what);
+      RecordingSplitHost host;
+      host.counts = c.counts;
+      ColourSplitOutcome outcome = Run(host, c.printers);
+      EXPECT_FALSE(outcome.printed);
+      EXPECT_EQ(outcome.error, c.error);
+      EXPECT_EQ(host.calls, (Calls{"split /docs/report.pdf", "end"}));
+      EXPECT_EQ(host.printer, "home");
+    }
+  }
+  {
     SCOPED_TRACE("Stop after the first part: the colour part never prints");
     RecordingSplitHost host;
     host.stopAfterFirstPart = true;

@@ -244,6 +244,14 @@ TEST_F(MethodChoiceTest, RawPrinterChoiceWorkersAndCommandLinePrinter) {
   ASSERT_EQ(spooler.jobs.size(), 1u);
   EXPECT_EQ(spooler.jobs[0].printer, "default-printer");
   EXPECT_EQ(state.printerToUse, "default-printer");
+  // ...except a balanced row's: it stays on the printer balancing chose.
+  spooler.jobs.clear();
+  Row("a.ps");
+  list.SetItemText(0, col::kBalancedPrinters, "chosen | |0 |");
+  Choose();
+  ASSERT_EQ(spooler.jobs.size(), 1u);
+  EXPECT_NE(spooler.jobs[0].printer, "default-printer");
+  list.SetItemText(0, col::kBalancedPrinters, "");
   host.commandLinePrinter.clear();
 
   // In the main process of a multi-process pass a worker takes the send...

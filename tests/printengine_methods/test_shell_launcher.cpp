@@ -240,5 +240,36 @@ TEST_F(ShellLauncherTest, WaitedProgramsGiveTheirExitCodeAndAreEndedAtTheLimit) 
   EXPECT_TRUE(WaitUntil([&] { return launcher.RunningCount() == 0; }, std::chrono::seconds(30)));
 }
 
+// The PDF association decides what "Force Adobe" prints with: the print
+// server itself names no program; a program it names is found, and only the
+// copies of it this launcher started are ended, never one started elsewhere.
+TEST_F(ShellLauncherTest, ThePdfAssociationsProgramIsFoundAndOnlyItsOwnStartsAreEnded) {
+  EXPECT_EQ(ShellLauncher::AssociatedProgram(associations, ".pdf", "print"), "");
+  associations.SetCommand(".pdf", "print", "no-such-reader --print %1");
+  EXPECT_EQ(ShellLauncher::AssociatedProgram(associations, ".pdf", "print"), "");
+
+  const std::string reader = bin + "/reader";
+  WriteFile(reader, "#!/bin/sh\nexec sleep 600\n");
+  chmod(reader.c_str(), 0755);
+  associations.SetCommand(".pdf", "print", "reader --print %1");
+  EXPECT_EQ(ShellLauncher::AssociatedProgram(associations, ".PDF", "print"), reader);
+
+  WriteFile(env().Path("a.pdf"), "%PDF-1.4\n");
+  process::Child other;
+  process::SpawnRequest spawn;
+  spawn.executable = reader;
+  spawn.argv = {reader};
+  ASSERT_TRUE(other.Start(spawn));
+  ASSERT_GT(launcher.Execute({"print", env().Path("a.pdf"), {}, {}, false, false}).result, 32);
+  ASSERT_GT(launcher.Execute({"print", env().Path("a.pdf"), {}, {}, false, false}).result, 32);
+  EXPECT_EQ(launcher.RunningCount(), 2u);
+  EXPECT_EQ(launcher.EndStarted(bin + "/other"), 0u);
+  EXPECT_EQ(launcher.EndStarted(reader), 2u);
+  EXPECT_EQ(launcher.RunningCount(), 0u);
+  EXPECT_EQ(other.Poll().state, process::State::Running) << "a program this launcher did not start was ended";
+  other.End(0);
+  other.Wait();
+}
+
 }  // namespace
 }  // namespace tkr::test

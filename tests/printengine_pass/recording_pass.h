@@ -119,6 +119,8 @@ class RecordingSteps final : public PrintPassSteps {
   std::vector<std::string> separatorsAfter;
   std::vector<std::string> logged;
   std::vector<std::string> mails;
+  std::vector<std::string> failures;  // rows reported failed before printing: "file | text"
+  std::string balancedPrinter = "balanced";  // the printer load balancing chooses ("" none)
   std::string statusAfterPrint = "Done";
   // Runs inside the named step with the row (-1 where a step has no row).
   std::map<std::string, std::function<void(int row)>> inside;
@@ -186,7 +188,13 @@ class RecordingSteps final : public PrintPassSteps {
     return profileApplies;
   }
   void ParseBalancedPrinters(const std::string&) override {}
-  std::string LoadBalancePrinter(int) override { return {}; }
+  std::string LoadBalancePrinter(int row) override {
+    Call("LoadBalancePrinter", row);
+    return balancedPrinter;
+  }
+  void ReportRowFailure(int, const std::string& file, const std::string& text) override {
+    failures.push_back(file + " | " + text);
+  }
   std::string GetPrinterPort(const std::string&) override { return {}; }
   void SetInkwardenPrintFilename(const std::string&) override {}
   std::string GetInkwardenPrintFilename() override { return {}; }

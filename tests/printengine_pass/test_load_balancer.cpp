@@ -64,15 +64,15 @@ TEST(LoadBalancer, RoundRobinStartsOnTheFirstPrinterThenWalksFromTheOneInUse) {
   struct Case {
     const char* current;
     const char* chosen;
-  } cases[] = {{"A", "B"}, {"B", "C"}, {"C", "A"}, {"Q", "Q"}};
+  } cases[] = {{"A", "B"}, {"B", "C"}, {"C", "A"}, {"Q", "A"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.current);
     host.current = c.current;
     host.calls.clear();
-    LoadBalancePrinter(table, state, kKeepAcrobat, host);
+    // A printer outside the table is never the row's: the walk starts again.
+    EXPECT_TRUE(LoadBalancePrinter(table, state, kKeepAcrobat, host));
     EXPECT_EQ(host.current, c.chosen);
-    // A printer outside the table changes nothing.
-    EXPECT_EQ(host.calls.empty(), std::string(c.current) == "Q");
+    EXPECT_EQ(host.calls, (std::vector<std::string>{std::string("default ") + c.chosen}));
   }
   // Adobe windows are closed first unless both settings keep them.
   host.current = "A";
@@ -85,13 +85,16 @@ TEST(LoadBalancer, ByQueueLengthTheFirstPrinterUnderItsLimitIsChosen) {
   struct Case {
     const char* name;
     int jobsA, jobsB, limitA, limitB;
+    bool chosen;
     std::vector<std::string> calls;
   } cases[] = {
-      {"A full, B empty", 3, 0, 2, 2, {"load b.prs"}},
-      {"both full: the current printer stays", 3, 2, 2, 2, {}},
-      {"A under its limit", 1, 0, 2, 2, {"default A"}},
-      {"a limit of 0 means none", 50, 0, 0, 2, {"default A"}},
-      {"an unreadable queue counts as short", -1, 0, 2, 2, {"default A"}},
+      {"A full, B empty", 3, 0, 2, 2, true, {"load b.prs"}},
+      {"both full: no printer of the list takes the row", 3, 2, 2, 2, false, {}},
+      {"A under its limit", 1, 0, 2, 2, true, {"default A"}},
+      {"a limit of 0 means none", 50, 0, 0, 2, true, {"default A"}},
+      {"an unreadable queue is passed over", -1, 0, 2, 2, true, {"load b.prs"}},
+      {"an unreadable queue with no limit is passed over too", -1, 0, 0, 2, true, {"load b.prs"}},
+      {"unreadable and full: none takes the row", -1, 5, 2, 2, false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,8 +103,9 @@ TEST(LoadBalancer, ByQueueLengthTheFirstPrinterUnderItsLimitIsChosen) {
     ParseBalancedPrinters(Text({{"A", "", c.limitA}, {"B", "b.prs", c.limitB}}, 0), table, state);
     RecordingHost host;
     host.queues = {{"A", c.jobsA}, {"B", c.jobsB}};
-    LoadBalancePrinter(table, state, kKeepAcrobat, host);
+    EXPECT_EQ(LoadBalancePrinter(table, state, kKeepAcrobat, host), c.chosen);
     EXPECT_EQ(host.calls, c.calls);
+    EXPECT_EQ(host.current, c.chosen ? (c.calls[0] == "default A" ? "A" : "Z") : "Z");
     EXPECT_EQ(host.status.front(), "Load balancing processing");
   }
 }

@@ -404,6 +404,31 @@ TEST_F(PassTest, AMissingDocumentGetsItsErrorLogLineWhenErrorsAreLogged) {
   EXPECT_EQ(PrintedNames(), (Names{"next.pdf", "next.pdf"}));
 }
 
+// A balanced row prints only on a printer of its list: when none can take
+// it, the row fails with its reason reported, and the rows after it print.
+TEST_F(PassTest, ABalancedRowThatNoPrinterOfItsListCanTakeFailsAndIsReported) {
+  const int balanced = AddFile("balanced.pdf");
+  list_.SetItemText(balanced, col::kBalancedPrinters, "A | |2 |B | |2 |0");
+  AddFile("next.pdf");
+  settings_.multiThreadingDisabled = 1;
+  steps_.balancedPrinter = "B";
+  pass_.ManualPrint();
+  EXPECT_EQ(PrintedNames(), (Names{"balanced.pdf", "next.pdf"}));
+  EXPECT_EQ(list_.GetItemText(balanced, col::kPrinterUsed), "B");
+  EXPECT_TRUE(steps_.failures.empty());
+
+  steps_.balancedPrinter.clear();
+  steps_.printed.clear();
+  pass_.ManualPrint();
+  EXPECT_EQ(PrintedNames(), (Names{"next.pdf"}));
+  EXPECT_EQ(Status(balanced).rfind("Error - Load balancing - no printer of the row's list can take it", 0), 0u)
+      << Status(balanced);
+  ASSERT_EQ(steps_.failures.size(), 1u);
+  EXPECT_EQ(steps_.failures[0], list_.GetItemText(balanced, col::kFilename) + " | " + Status(balanced).substr(8));
+  // Logged at most by the first run, never by the failed one.
+  EXPECT_LE(std::count(steps_.logged.begin(), steps_.logged.end(), "balanced.pdf"), 1);
+}
+
 TEST_F(PassTest, AnUnreadableDocumentCountsAsPresentUnlessShareChecksAreOff) {
   // An open that fails for another reason than a missing file (a document
   // locked by its writer, here a name too long) is taken as present.

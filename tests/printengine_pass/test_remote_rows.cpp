@@ -75,6 +75,9 @@ class RemoteRows : public PassTest {
     h.networkLog = [this](const std::string& t) { netLog += t + "\n"; };
     h.trace = [this](const std::string& t) { shown += t; };
     h.mask = [](const std::string& t) { return secrets::MaskSecrets(secrets::MaskAddressPasswords(t)); };
+    h.reportFailure = [this](const std::string& item, const std::string& text) {
+      reported.push_back(item + " | " + text);
+    };
     return RemoteRowStage(list_, state_, stageSettings, std::move(h));
   }
 
@@ -113,6 +116,7 @@ class RemoteRows : public PassTest {
   InsertHooks insertHooks;
   InsertState insertState;
   std::string shown, netLog;
+  Names reported;  // error.log lines and error mails asked for
 };
 
 TEST_F(RemoteRows, RowsPrintTheirDocumentsAndEachFailureEndsOnlyItsRow) {
@@ -144,7 +148,12 @@ TEST_F(RemoteRows, RowsPrintTheirDocumentsAndEachFailureEndsOnlyItsRow) {
   // After printing, the web row shows its address again; the FTP row its local file.
   EXPECT_EQ(list_.GetItemText(0, col::kFilename), "DL;" + web.Url("/a.pdf"));
   EXPECT_EQ(list_.GetItemText(2, col::kFilename), Temp() + "/b.pdf");
-  EXPECT_EQ(Status(1), "Error - Unable to download web file. code: 404");
+  // The code and the transfer's own text, in the row and in the report.
+  EXPECT_TRUE(Status(1).starts_with("Error - Unable to download web file. code: 404 (")) << Status(1);
+  ASSERT_EQ(reported.size(), 3u);
+  EXPECT_EQ(reported[0], "DL;" + web.Url("/missing.pdf") + " | " + Status(1).substr(8));
+  EXPECT_TRUE(reported[1].find("| ") != std::string::npos && reported[1].find("n0pass") == std::string::npos);
+  EXPECT_EQ(reported[2], "DL;" + web.Url("/cut.pdf") + " | " + Status(4).substr(8));
   EXPECT_TRUE(Status(3).starts_with("Error: ")) << Status(3);
   EXPECT_EQ(list_.GetItemText(3, col::kSelected), "No");
   EXPECT_TRUE(Status(4).starts_with("Error - Unable to download web file.")) << Status(4);
@@ -250,16 +259,28 @@ TEST_F(RemoteRows, A7zipArchiveWithoutItsLibraryPrintsAsAFile) {
   EXPECT_TRUE(fs::exists(Temp() + "/p.7z"));
 }
 
-TEST_F(RemoteRows, WebRowsAreLeftToTheMergeWhenPrintingAsOneFile) {
+// In merge mode a web row already in the merged file is left alone; one the
+// merge could not take (its fetch failed) is fetched here, and a failure
+// fails it with its reason rather than printing a file named after it.
+TEST_F(RemoteRows, WebRowsInTheMergedFileAreLeftAloneAndOthersAreFetchedWhenPrintingAsOneFile) {
   HttpTestServer web(env().Path("web"));
   ASSERT_TRUE(web.Ready());
   WriteFile(web.Docs() + "/a.pdf", "%PDF-web");
   const int row = AddRow("DL;" + web.Url("/a.pdf"));
-  state_.printFilename = list_.GetItemText(row, col::kFilename);
+  const int missing = AddRow("DL;" + web.Url("/missing.pdf"));
   state_.m_appendAll = 1;
+  list_.SetItemText(row, col::kStatus, "Done Append");
+  state_.printFilename = list_.GetItemText(row, col::kFilename);
   EXPECT_EQ(Stage().Run(row), PrintPassSteps::RemoteOutcome::kGoOn);
   EXPECT_EQ(state_.printFilename, "DL;" + web.Url("/a.pdf"));
   EXPECT_TRUE(TempFiles().empty());
+
+  list_.SetItemText(missing, col::kStatus, "Ready");
+  state_.printFilename = list_.GetItemText(missing, col::kFilename);
+  EXPECT_EQ(Stage().Run(missing), PrintPassSteps::RemoteOutcome::kRowFailed);
+  EXPECT_TRUE(Status(missing).starts_with("Error - Unable to download web file. code: 404 (")) << Status(missing);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0], "DL;" + web.Url("/missing.pdf") + " | " + Status(missing).substr(8));
 }
 
 }  // namespace

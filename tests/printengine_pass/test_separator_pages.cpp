@@ -334,7 +334,7 @@ TEST_F(SeparatorTest, APdfPageTakesTheProgramsOwnPdfPrintingUnlessItIsSwitchedOf
 
 // ---------------------------------------------------------------- printer settings on every way out
 
-TEST_F(SeparatorTest, APageWithItsOwnSettingsPrintsThereAndEveryWayOutPutsTheRowsSettingsBack) {
+TEST_F(SeparatorTest, APageWithItsOwnSettingsPrintsThereAndEveryWayOutPutsBackWhatWasInForceBeforeIt) {
   const std::string prs = env().Work() + "/B.prs";
   const std::string copy = SeparatorSettingsCopy();
   EXPECT_EQ(copy, SettingsFile("temp.prs"));
@@ -360,7 +360,10 @@ TEST_F(SeparatorTest, APageWithItsOwnSettingsPrintsThereAndEveryWayOutPutsTheRow
     for (bool after : {false, true}) {
       SCOPED_TRACE(std::string(way.name) + (after ? " after" : " before"));
       host_ = RecordingPageHost{};
+      // The run began on A; a directive row since put C in force, and C is
+      // what every way out puts back.
       host_.saved = "A";
+      host_.printer = "C";
       host_.result = way.result;
       host_.skipAfterRounds = way.skipAfterRounds;
       host_.jobShowsAfter = way.jobShowsAfter;
@@ -370,7 +373,9 @@ TEST_F(SeparatorTest, APageWithItsOwnSettingsPrintsThereAndEveryWayOutPutsTheRow
       EXPECT_EQ(outcome, after ? way.after : way.before);
       EXPECT_EQ(host_.sent, (Names{"shell print /pages/sep.txt on B"}));
       EXPECT_EQ(host_.loads, (Names{prs, copy}));
-      EXPECT_EQ(host_.printer, "A");
+      EXPECT_EQ(host_.printer, "C");
+      // Only a page whose job reached the queue is in the print log.
+      EXPECT_EQ(host_.logged.size(), way.result > 32 && way.jobShowsAfter == 0 ? 1u : 0u);
       if (way.skipAfterRounds >= 0) EXPECT_EQ(list_.GetItemText(0, col::kStatus), "Skipped");
       if (way.jobShowsAfter == 1000 && way.skipAfterRounds < 0) EXPECT_EQ(host_.rounds, 5 + 1);
     }
