@@ -20,6 +20,7 @@
 #include "tests/support/isolated_env.h"
 #include "tests/support/private_cups.h"
 #include "tests/support/run_program.h"
+#include "tests/app/program_entry.h"
 
 namespace fs = std::filesystem;
 using namespace tkr::test;
@@ -27,22 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string Document(int i) {
-  return "%!PS-Adobe-3.0\n%%Pages: 1\n% file " + std::to_string(i) +
-         "\n/Helvetica findfont 12 scalefont setfont\n72 720 moveto (page) show showpage\n%%EOF\n";
-}
-
-std::vector<std::string> Environment() {
-  std::vector<std::string> out;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-        entry.rfind("QT_QPA_PLATFORM=", 0) == 0)
-      continue;
-    out.push_back(entry);
-  }
-  return out;
-}
+std::string Document(int i) { return PostScriptPage("file " + std::to_string(i)); }
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
@@ -73,7 +59,7 @@ bool Measure(IsolatedEnv& env, PrivateCups& cups, int files) {
   ProgramOptions o;
   o.timeout = std::chrono::hours(2);
   o.mergeErrors = true;
-  o.environment = Environment();
+  o.environment = EnvironmentWithoutDisplay();
   const std::size_t before = cups.Listener().JobCount();
   Clock::time_point start = Clock::now();
   const ProgramRun run = RunProgram(argv, o);
@@ -92,7 +78,7 @@ bool Measure(IsolatedEnv& env, PrivateCups& cups, int files) {
   int lpFailures = 0;
   for (const std::string& path : paths) {
     ProgramOptions lo;
-    lo.environment = Environment();
+    lo.environment = EnvironmentWithoutDisplay();
     if (RunProgram({"lp", "-d", "rawq", path}, lo).exitCode != 0) ++lpFailures;
   }
   cups.Listener().WaitForJobs(lpBefore + paths.size(), std::chrono::seconds(600));

@@ -20,6 +20,7 @@
 #include "tests/support/isolated_env.h"
 #include "tests/support/private_cups.h"
 #include "tests/support/run_program.h"
+#include "tests/app/program_entry.h"
 
 namespace fs = std::filesystem;
 using tkr::process::Child;
@@ -91,22 +92,7 @@ TEST_F(CommandLineEntry, SecondStartHandsItsFilesAsAbsolutePathsToTheRunningInst
 class PrintEntry : public CommandLineEntry {
  protected:
   // The program in its bin folder, run from another folder with no display.
-  ProgramRun RunMain(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {BinaryDir() + "/bin/TarnwickRovadididi"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ProgramOptions o;
-    o.timeout = std::chrono::seconds(300);
-    o.mergeErrors = true;
-    for (char** e = environ; *e; ++e) {
-      std::string entry = *e;
-      if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-          entry.rfind("QT_QPA_PLATFORM=", 0) == 0)
-        continue;
-      o.environment.push_back(entry);
-    }
-    fs::current_path(Folder("elsewhere"));
-    return RunProgram(argv, o);
-  }
+  ProgramRun RunMain(const std::vector<std::string>& args) { return RunTheProgram(args, Folder("elsewhere")); }
   std::string SettingsText(const std::string& name) {
     std::string path = env().Root() + "/config/TarnwickRovadididi/" + name;
     return fs::exists(path) ? ReadFile(path) : std::string();

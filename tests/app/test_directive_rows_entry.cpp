@@ -14,6 +14,7 @@
 #include "tests/support/isolated_env.h"
 #include "tests/support/private_cups.h"
 #include "tests/support/run_program.h"
+#include "tests/app/program_entry.h"
 
 namespace fs = std::filesystem;
 using namespace tkr::test;
@@ -61,22 +62,7 @@ class DirectiveRowsEntry : public IsolatedTest {
     fs::create_directories(env().Path(name));
     return env().Path(name);
   }
-  ProgramRun RunMain(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {BinaryDir() + "/bin/TarnwickRovadididi"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ProgramOptions o;
-    o.timeout = std::chrono::seconds(300);
-    o.mergeErrors = true;
-    for (char** e = environ; *e; ++e) {
-      std::string entry = *e;
-      if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-          entry.rfind("QT_QPA_PLATFORM=", 0) == 0)
-        continue;
-      o.environment.push_back(entry);
-    }
-    fs::current_path(Folder("elsewhere"));
-    return RunProgram(argv, o);
-  }
+  ProgramRun RunMain(const std::vector<std::string>& args) { return RunTheProgram(args, Folder("elsewhere")); }
   std::string Settings() {
     const std::string folder = env().Root() + "/config/TarnwickRovadididi/";
     fs::create_directories(folder);

@@ -13,33 +13,15 @@
 #include "tests/support/isolated_env.h"
 #include "tests/support/private_cups.h"
 #include "tests/support/run_program.h"
+#include "tests/app/program_entry.h"
 
 namespace fs = std::filesystem;
 using namespace tkr::test;
 
 namespace {
 
-// The two ways a run is printed: every row in the main process, or rows
-// handed to up to four print workers.
-struct Mode {
-  const char* name;
-  const char* generalSetup;
-};
-constexpr Mode kModes[] = {
-    {"in one process", "RUVODEVOZEDARORORUVIDEDIROZAZOZ\r\n"},
-    {"with four print workers", "ROVADIDIDITHREADS;4\r\n"},
-};
-
-std::string PostScript(const std::string& text) {
-  return "%!PS-Adobe-3.0\n%%Pages: 1\n/Helvetica findfont 12 scalefont setfont\n72 720 moveto (" + text +
-         ") show showpage\n%%EOF\n";
-}
-
-int Count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
+using Mode = PrintMode;
+constexpr const auto& kModes = kPrintModes;
 
 class RunPagesEntry : public IsolatedTest {
  protected:
@@ -63,22 +45,7 @@ class RunPagesEntry : public IsolatedTest {
     return fs::exists(path) ? ReadFile(path) : std::string();
   }
   // The program in its bin folder, run from another folder with no display.
-  ProgramRun RunMain(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {BinaryDir() + "/bin/TarnwickRovadididi"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ProgramOptions o;
-    o.timeout = std::chrono::seconds(300);
-    o.mergeErrors = true;
-    for (char** e = environ; *e; ++e) {
-      std::string entry = *e;
-      if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-          entry.rfind("QT_QPA_PLATFORM=", 0) == 0)
-        continue;
-      o.environment.push_back(entry);
-    }
-    fs::current_path(Folder("elsewhere"));
-    return RunProgram(argv, o);
-  }
+  ProgramRun RunMain(const std::vector<std::string>& args) { return RunTheProgram(args, Folder("elsewhere")); }
   // The jobs that came since `before`, once `expected` have come and no
   // further one followed within two seconds.
   std::vector<std::string> JobsSince(std::size_t before, std::size_t expected) {
@@ -106,8 +73,8 @@ TEST_F(RunPagesEntry, SeparatorPagesComeOnceEachFromTheMainProcessAndEachIsLogge
   const std::string d0 = "-a 'q' $(touch x).ps", d1 = "-d 'e'.ps";
   fs::create_directories(docs + "/b\\c");
   const std::string p0 = docs + "/" + d0, p1 = docs + "/b\\c/" + d1;
-  WriteFile(p0, PostScript("zero"));
-  WriteFile(p1, PostScript("one"));
+  WriteFile(p0, PostScriptPage("zero"));
+  WriteFile(p1, PostScriptPage("one"));
   WriteFile(pages + "/before.tpl", "before [FILETITLE]\n");
   WriteFile(pages + "/after.tpl", "after [FILETITLE]\n");
   const std::string before = pages + "/before.txt", after = pages + "/after.txt";
@@ -119,7 +86,7 @@ TEST_F(RunPagesEntry, SeparatorPagesComeOnceEachFromTheMainProcessAndEachIsLogge
   const std::string directive = "landscape.paperorientation";
   auto B = [](const std::string& doc) { return "before " + doc + "\r\n"; };
   auto A = [](const std::string& doc) { return "after " + doc + "\r\n"; };
-  const std::string D0 = PostScript("zero"), D1 = PostScript("one");
+  const std::string D0 = PostScriptPage("zero"), D1 = PostScriptPage("one");
 
   struct Case {
     const char* what;
@@ -154,14 +121,14 @@ TEST_F(RunPagesEntry, SeparatorPagesComeOnceEachFromTheMainProcessAndEachIsLogge
       EXPECT_EQ(JobsSince(before0, c.jobs.size()), c.jobs);
       // Every page printed is in print.log, once.
       const std::string log = SettingsText("print.log");
-      EXPECT_EQ(Count(log, before + " "), static_cast<int>(std::count_if(c.jobs.begin(), c.jobs.end(), [](auto& j) {
+      EXPECT_EQ(CountOf(log, before + " "), static_cast<int>(std::count_if(c.jobs.begin(), c.jobs.end(), [](auto& j) {
                   return j.rfind("before ", 0) == 0;
                 }))) << log;
-      EXPECT_EQ(Count(log, after + " "), static_cast<int>(std::count_if(c.jobs.begin(), c.jobs.end(), [](auto& j) {
+      EXPECT_EQ(CountOf(log, after + " "), static_cast<int>(std::count_if(c.jobs.begin(), c.jobs.end(), [](auto& j) {
                   return j.rfind("after ", 0) == 0;
                 }))) << log;
-      EXPECT_EQ(Count(log, p0 + " "), 1) << log;
-      EXPECT_EQ(Count(log, p1 + " "), 1) << log;
+      EXPECT_EQ(CountOf(log, p0 + " "), 1) << log;
+      EXPECT_EQ(CountOf(log, p1 + " "), 1) << log;
     }
   }
   EXPECT_FALSE(fs::exists(env().Path("elsewhere/x")));
@@ -171,7 +138,7 @@ TEST_F(RunPagesEntry, SeparatorPagesComeOnceEachFromTheMainProcessAndEachIsLogge
 // take out of it: its font is in the PDF.
 TEST_F(RunPagesEntry, TheRunReportIsPrintedOnceWithReadableText) {
   const std::vector<std::string> names = {"-r 'q' $(touch x).ps", "s\\t.ps"};
-  for (const std::string& name : names) WriteFile(docs + "/" + name, PostScript(name.substr(0, 1)));
+  for (const std::string& name : names) WriteFile(docs + "/" + name, PostScriptPage(name.substr(0, 1)));
   fs::remove(env().Path("elsewhere/x"));
   for (const Mode& mode : kModes) {
     SCOPED_TRACE(mode.name);
@@ -185,7 +152,7 @@ TEST_F(RunPagesEntry, TheRunReportIsPrintedOnceWithReadableText) {
     const std::vector<std::string> jobs = JobsSince(before, names.size() + 1);
     ASSERT_EQ(jobs.size(), names.size() + 1);
     for (const std::string& name : names)
-      EXPECT_EQ(std::count(jobs.begin(), jobs.end(), PostScript(name.substr(0, 1))), 1) << name;
+      EXPECT_EQ(std::count(jobs.begin(), jobs.end(), PostScriptPage(name.substr(0, 1))), 1) << name;
     const std::string& report = jobs.back();
     ASSERT_EQ(report.rfind("%PDF", 0), 0u) << "the report is not the last job";
 
@@ -194,7 +161,7 @@ TEST_F(RunPagesEntry, TheRunReportIsPrintedOnceWithReadableText) {
     ProgramRun fonts = RunProgram({"pdffonts", pdf});
     ASSERT_EQ(fonts.exitCode, 0) << fonts.err;
     // A heading of two lines, then one line per font.
-    EXPECT_GE(Count(fonts.out, "\n"), 3) << "no font in the report:\n" << fonts.out;
+    EXPECT_GE(CountOf(fonts.out, "\n"), 3) << "no font in the report:\n" << fonts.out;
     ProgramRun text = RunProgram({"pdftotext", "-layout", pdf, "-"});
     ASSERT_EQ(text.exitCode, 0) << text.err;
     EXPECT_NE(text.out.find("Print Report"), std::string::npos) << text.out;

@@ -25,31 +25,15 @@
 #include "tests/support/isolated_env.h"
 #include "tests/support/private_cups.h"
 #include "tests/support/run_program.h"
+#include "tests/app/program_entry.h"
 
 namespace fs = std::filesystem;
 using namespace tkr::test;
 
 namespace {
 
-struct Mode {
-  const char* name;
-  const char* generalSetup;
-};
-constexpr Mode kModes[] = {
-    {"in one process", "RUVODEVOZEDARORORUVIDEDIROZAZOZ\r\n"},
-    {"with four print workers", "ROVADIDIDITHREADS;4\r\n"},
-};
-
-std::string PostScript(const std::string& text) {
-  return "%!PS-Adobe-3.0\n%%Pages: 1\n/Helvetica findfont 12 scalefont setfont\n72 720 moveto (" + text +
-         ") show showpage\n%%EOF\n";
-}
-
-int Count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
+using Mode = PrintMode;
+constexpr const auto& kModes = kPrintModes;
 
 // A free port on 127.0.0.1 (closed again; the server binds it next).
 int FreePort() {
@@ -122,22 +106,7 @@ class RunRowsEntry : public IsolatedTest {
     for (const char* log : {"print.log", "error.log", "separator_setup.ini", "pdfcolorprinters.ini"})
       fs::remove(Settings() + log);
   }
-  ProgramRun RunMain(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {BinaryDir() + "/bin/TarnwickRovadididi"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ProgramOptions o;
-    o.timeout = std::chrono::seconds(300);
-    o.mergeErrors = true;
-    for (char** e = environ; *e; ++e) {
-      std::string entry = *e;
-      if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
-          entry.rfind("QT_QPA_PLATFORM=", 0) == 0)
-        continue;
-      o.environment.push_back(entry);
-    }
-    fs::current_path(Folder("elsewhere"));
-    return RunProgram(argv, o);
-  }
+  ProgramRun RunMain(const std::vector<std::string>& args) { return RunTheProgram(args, Folder("elsewhere")); }
   // The jobs a listener got since `before`, once `expected` have come and no
   // further one followed within two seconds.
   static std::vector<std::string> JobsSince(JobListener& listener, std::size_t before, std::size_t expected) {
@@ -242,7 +211,7 @@ TEST_F(RunRowsEntry, WebAndWordProcessorPagesAreLoggedOnlyWhenTheyReachedTheQueu
   WriteFile(pages + "/sep.html", "<html><body><h1>Separator</h1></body></html>\n");
   WriteFile(pages + "/sep.rtf", "{\\rtf1\\ansi\\deff0 {\\fonttbl {\\f0 Times;}} \\f0\\fs24 Separator\\par}\n");
   const std::string name = "-doc $(touch x).ps";
-  WriteFile(docs + "/" + name, PostScript(name));
+  WriteFile(docs + "/" + name, PostScriptPage(name));
   for (const Mode& mode : kModes) {
     for (const char* page : {"sep.html", "sep.rtf"}) {
       SCOPED_TRACE(std::string(page) + " " + mode.name);
@@ -255,7 +224,7 @@ TEST_F(RunRowsEntry, WebAndWordProcessorPagesAreLoggedOnlyWhenTheyReachedTheQueu
       EXPECT_EQ(run.exitCode, 1) << run.out << SettingsText("tkv.log");
       const std::vector<std::string> jobs = JobsSince(cups.Listener(), before, web ? 2 : 1);
       ASSERT_FALSE(jobs.empty());
-      EXPECT_EQ(jobs.back(), PostScript(name));
+      EXPECT_EQ(jobs.back(), PostScriptPage(name));
       const bool pageCame = jobs.size() == 2;
       if (web) {
         ASSERT_TRUE(pageCame);
@@ -263,8 +232,8 @@ TEST_F(RunRowsEntry, WebAndWordProcessorPagesAreLoggedOnlyWhenTheyReachedTheQueu
         EXPECT_EQ(PdfPages(jobs[0]), 1);
       }
       const std::string log = SettingsText("print.log");
-      EXPECT_EQ(Count(log, pages + "/" + page + " "), pageCame ? 1 : 0) << log;
-      EXPECT_EQ(Count(log, docs + "/" + name + " "), 1) << log;
+      EXPECT_EQ(CountOf(log, pages + "/" + page + " "), pageCame ? 1 : 0) << log;
+      EXPECT_EQ(CountOf(log, docs + "/" + name + " "), 1) << log;
     }
   }
   EXPECT_FALSE(fs::exists(env().Path("elsewhere/x")));
@@ -277,7 +246,7 @@ TEST_F(RunRowsEntry, AFailedDownloadFailsItsRowWithTheServersAnswerInErrorLog) {
   const int port = StartWebServer(served);
   const std::string missing = "DL;http://127.0.0.1:" + std::to_string(port) + "/missing.pdf";
   const std::string ps = "-n $(touch x).ps";
-  WriteFile(docs + "/" + ps, PostScript(ps));
+  WriteFile(docs + "/" + ps, PostScriptPage(ps));
   const std::string samples = SourceDir() + "/samples/batch/";
   fs::copy_file(samples + "01-welcome.pdf", docs + "/p1.pdf");
   fs::copy_file(samples + "02-two-pages.pdf", docs + "/p 2.pdf");
@@ -307,10 +276,10 @@ TEST_F(RunRowsEntry, AFailedDownloadFailsItsRowWithTheServersAnswerInErrorLog) {
         EXPECT_EQ(PdfPages(jobs[0]), 3);
       }
       const std::string errors = SettingsText("error.log");
-      EXPECT_EQ(Count(errors, missing), 1) << errors;
+      EXPECT_EQ(CountOf(errors, missing), 1) << errors;
       EXPECT_NE(errors.find("code: 404 ("), std::string::npos) << errors;
       const std::string log = SettingsText("print.log");
-      EXPECT_EQ(Count(log, "missing.pdf"), 0) << log;
+      EXPECT_EQ(CountOf(log, "missing.pdf"), 0) << log;
     }
   }
   EXPECT_FALSE(fs::exists(env().Path("elsewhere/x")));
@@ -340,7 +309,7 @@ TEST_F(RunRowsEntry, TheColourSplitFailsWithoutPrintersAndSplitsThePagesOfTheRan
       EXPECT_TRUE(JobsSince(cups.Listener(), onA, 0).empty());
       EXPECT_TRUE(JobsSince(second, onB, 0).empty());
       EXPECT_TRUE(fs::exists(five));
-      EXPECT_EQ(Count(SettingsText("print.log"), five), 0);
+      EXPECT_EQ(CountOf(SettingsText("print.log"), five), 0);
     }
     {
       SCOPED_TRACE("INT;2-3");
@@ -357,7 +326,7 @@ TEST_F(RunRowsEntry, TheColourSplitFailsWithoutPrintersAndSplitsThePagesOfTheRan
       ASSERT_EQ(colour.size(), 1u);
       EXPECT_EQ(PdfPages(grey[0]), 1);
       EXPECT_EQ(PdfPages(colour[0]), 1);
-      EXPECT_EQ(Count(SettingsText("print.log"), five), 1);
+      EXPECT_EQ(CountOf(SettingsText("print.log"), five), 1);
     }
   }
   EXPECT_FALSE(fs::exists(env().Path("elsewhere/x")));
@@ -371,7 +340,7 @@ TEST_F(RunRowsEntry, BalancingPassesOverUnreadableAndFullQueuesAndNeverPrintsEls
   WriteFile(pages + "/held.txt", "held\n");
   ASSERT_EQ(cups.RunTool({"lp", "-d", "stopq", pages + "/held.txt"}).exitCode, 0);
   const std::string name = "-bal $(touch x).ps";
-  WriteFile(docs + "/" + name, PostScript(name));
+  WriteFile(docs + "/" + name, PostScriptPage(name));
   struct Case {
     const char* what;
     std::string balanced;
@@ -393,7 +362,7 @@ TEST_F(RunRowsEntry, BalancingPassesOverUnreadableAndFullQueuesAndNeverPrintsEls
       EXPECT_EQ(JobsSince(second, onB, c.onB).size(), c.onB);
       EXPECT_TRUE(JobsSince(cups.Listener(), onA, 0).empty()) << "printed on A, which is not in the list";
       const std::string log = SettingsText("print.log");
-      EXPECT_EQ(Count(log, docs + "/" + name + " "), static_cast<int>(c.onB)) << log;
+      EXPECT_EQ(CountOf(log, docs + "/" + name + " "), static_cast<int>(c.onB)) << log;
       if (c.onB == 0) {
         EXPECT_NE(SettingsText("error.log").find("Load balancing"), std::string::npos);
       }
@@ -401,7 +370,7 @@ TEST_F(RunRowsEntry, BalancingPassesOverUnreadableAndFullQueuesAndNeverPrintsEls
   }
   // The held job is still the only one on the stopped queue.
   ToolResult queued = cups.RunTool({"lpstat", "-o", "stopq"});
-  EXPECT_EQ(Count(queued.output, "stopq-"), 1) << queued.output;
+  EXPECT_EQ(CountOf(queued.output, "stopq-"), 1) << queued.output;
   EXPECT_FALSE(fs::exists(env().Path("elsewhere/x")));
 }
 

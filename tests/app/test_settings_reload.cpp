@@ -184,13 +184,22 @@ TEST_F(Reload, ThePdfPrintSettingsAreReadAgain) {
 }
 
 TEST_F(Reload, TheWindowsSchedulerTickRunsADueEntry) {
+  // The job file is this user's own, in a folder no one else may write.
+  const std::string jobs = env().Work() + "/jobs";
+  fs::create_directories(jobs);
+  fs::permissions(jobs, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  const std::string job = jobs + "/-a \"b\" $(x).job";
+  test::WriteFile(job, "\r\r\n\r\r\n\r\r\n\r\r\n");
+  fs::permissions(job, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                           fs::perms::others_read);
   MainDialog dlg;
-  built_.monitor->onLoadSetupIni = [&dlg] {
+  built_.monitor->onLoadSetupIni = [&dlg, job] {
     MonitorSetup& s = dlg.m_MonitorSetup;
     s.scheduler = 1;
     s.scheduleCount = 2;
     s.schedule[monitor::kSchedTime][0] = "05-03-2024 10:30:00";
-    s.schedule[monitor::kSchedJobFile][0] = "/jobs/-a \"b\" $(x).job";
+    s.schedule[monitor::kSchedJobFile][0] = job;
     s.schedule[monitor::kSchedPrinter][0] = "rawq";
     s.schedule[monitor::kSchedTime][1] = "Weekly Monday 09:00";
     s.schedule[monitor::kSchedScanDir][1] = "/in";
@@ -199,7 +208,7 @@ TEST_F(Reload, TheWindowsSchedulerTickRunsADueEntry) {
   EXPECT_TRUE(Running(dlg, timer_id::kScheduler, 20000));
   calls_.clear();
   dlg.Timers().OnTimer(timer_id::kScheduler);
-  const CallLog expected = {"SaveSetupIni", "LoadJobFile /jobs/-a \"b\" $(x).job", "ManualPrint"};
+  const CallLog expected = {"SaveSetupIni", "LoadJobFile " + job, "ManualPrint"};
   CallLog seen;
   for (const std::string& c : calls_)
     if (std::find(expected.begin(), expected.end(), c) != expected.end()) seen.push_back(c);

@@ -1,0 +1,65 @@
+#pragma once
+// What the tests that run the assembled program itself share: its two print
+// modes, a one-page PostScript document, and a run of the program from its
+// bin folder with no display, in a working folder of the test's.
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/isolated_env.h"
+#include "tests/support/run_program.h"
+
+namespace tkr::test {
+
+// The two ways a run is printed: every row in the main process, or rows
+// handed to up to four print workers. Each is a general_setup.ini.
+struct PrintMode {
+  const char* name;
+  const char* generalSetup;
+};
+inline constexpr PrintMode kPrintModes[] = {
+    {"in one process", "RUVODEVOZEDARORORUVIDEDIROZAZOZ\r\n"},
+    {"with four print workers", "ROVADIDIDITHREADS;4\r\n"},
+};
+
+inline std::string PostScriptPage(const std::string& text) {
+  return "%!PS-Adobe-3.0\n%%Pages: 1\n/Helvetica findfont 12 scalefont setfont\n72 720 moveto (" + text +
+         ") show showpage\n%%EOF\n";
+}
+
+inline int CountOf(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// This process's environment without a display: the program runs as it
+// does from a script or a service.
+inline std::vector<std::string> EnvironmentWithoutDisplay() {
+  std::vector<std::string> out;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+        entry.rfind("QT_QPA_PLATFORM=", 0) == 0)
+      continue;
+    out.push_back(entry);
+  }
+  return out;
+}
+
+// The program in its bin folder, run with these arguments from workingFolder.
+inline ProgramRun RunTheProgram(const std::vector<std::string>& args, const std::string& workingFolder) {
+  std::vector<std::string> argv = {BinaryDir() + "/bin/TarnwickRovadididi"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ProgramOptions o;
+  o.timeout = std::chrono::seconds(300);
+  o.mergeErrors = true;
+  o.environment = EnvironmentWithoutDisplay();
+  std::filesystem::current_path(workingFolder);
+  return RunProgram(argv, o);
+}
+
+}  // namespace tkr::test
