@@ -62,4 +62,24 @@ inline ProgramRun RunTheProgram(const std::vector<std::string>& args, const std:
   return RunProgram(argv, o);
 }
 
+// A test that runs the program: folders of its own world, the program's
+// settings folder there, and the program run from the folder "elsewhere".
+class ProgramEntryTest : public IsolatedTest {
+ protected:
+  std::string Folder(const std::string& name) {
+    std::filesystem::create_directories(env().Path(name));
+    return env().Path(name);
+  }
+  std::string Settings() {
+    const std::string folder = env().Root() + "/config/TarnwickRovadididi/";
+    std::filesystem::create_directories(folder);
+    return folder;
+  }
+  std::string SettingsText(const std::string& name) {
+    const std::string path = Settings() + name;
+    return std::filesystem::exists(path) ? ReadFile(path) : std::string();
+  }
+  ProgramRun RunMain(const std::vector<std::string>& args) { return RunTheProgram(args, Folder("elsewhere")); }
+};
+
 }  // namespace tkr::test

@@ -56,23 +56,7 @@ int JobInteger(int jobId, const char* name) {
   return value;
 }
 
-class DirectiveRowsEntry : public IsolatedTest {
- protected:
-  std::string Folder(const std::string& name) {
-    fs::create_directories(env().Path(name));
-    return env().Path(name);
-  }
-  ProgramRun RunMain(const std::vector<std::string>& args) { return RunTheProgram(args, Folder("elsewhere")); }
-  std::string Settings() {
-    const std::string folder = env().Root() + "/config/TarnwickRovadididi/";
-    fs::create_directories(folder);
-    return folder;
-  }
-  std::string SettingsText(const std::string& name) {
-    const std::string path = Settings() + name;
-    return fs::exists(path) ? ReadFile(path) : std::string();
-  }
-};
+class DirectiveRowsEntry : public ProgramEntryTest {};
 
 TEST_F(DirectiveRowsEntry, PrinterAndSettingsRowsSteerTheDocumentsAfterThem) {
   PrivateCups cups(env());

@@ -23,7 +23,7 @@ namespace {
 using Mode = PrintMode;
 constexpr const auto& kModes = kPrintModes;
 
-class RunPagesEntry : public IsolatedTest {
+class RunPagesEntry : public ProgramEntryTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(cups.Start());
@@ -31,21 +31,6 @@ class RunPagesEntry : public IsolatedTest {
     docs = Folder("docs");
     pages = Folder("pages");
   }
-  std::string Folder(const std::string& name) {
-    fs::create_directories(env().Path(name));
-    return env().Path(name);
-  }
-  std::string Settings() {
-    const std::string folder = env().Root() + "/config/TarnwickRovadididi/";
-    fs::create_directories(folder);
-    return folder;
-  }
-  std::string SettingsText(const std::string& name) {
-    const std::string path = Settings() + name;
-    return fs::exists(path) ? ReadFile(path) : std::string();
-  }
-  // The program in its bin folder, run from another folder with no display.
-  ProgramRun RunMain(const std::vector<std::string>& args) { return RunTheProgram(args, Folder("elsewhere")); }
   // The jobs that came since `before`, once `expected` have come and no
   // further one followed within two seconds.
   std::vector<std::string> JobsSince(std::size_t before, std::size_t expected) {

@@ -72,7 +72,7 @@ std::string PrsOf(const std::string& queue) {
   return bytes;
 }
 
-class RunRowsEntry : public IsolatedTest {
+class RunRowsEntry : public ProgramEntryTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(cups.Start());
@@ -88,25 +88,11 @@ class RunRowsEntry : public IsolatedTest {
       web->Wait();
     }
   }
-  std::string Folder(const std::string& name) {
-    fs::create_directories(env().Path(name));
-    return env().Path(name);
-  }
-  std::string Settings() {
-    const std::string folder = env().Root() + "/config/TarnwickRovadididi/";
-    fs::create_directories(folder);
-    return folder;
-  }
-  std::string SettingsText(const std::string& name) {
-    const std::string path = Settings() + name;
-    return fs::exists(path) ? ReadFile(path) : std::string();
-  }
   void Fresh(const Mode& mode, const std::string& extra = "") {
     WriteFile(Settings() + "general_setup.ini", std::string(mode.generalSetup) + extra);
     for (const char* log : {"print.log", "error.log", "separator_setup.ini", "pdfcolorprinters.ini"})
       fs::remove(Settings() + log);
   }
-  ProgramRun RunMain(const std::vector<std::string>& args) { return RunTheProgram(args, Folder("elsewhere")); }
   // The jobs a listener got since `before`, once `expected` have come and no
   // further one followed within two seconds.
   static std::vector<std::string> JobsSince(JobListener& listener, std::size_t before, std::size_t expected) {
