@@ -33,6 +33,7 @@
 #include "platform/ipc/instance_channel.h"
 #include "platform/process/process.h"
 #include "platform/registry/registry_store.h"
+#include "platform/spooler/spooler.h"
 #include "platform/ui/message_box.h"
 #include "service/service_runner_files.h"
 
@@ -292,6 +293,9 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
   if (FileExists("noconfigs")) g_NoConfigs = 1;
 
   const bool worker = g_PrintWorkerMode || g_MonitorWorkerMode;
+  // Several workers print at once: a printer one switches to for its row is
+  // its own, not the user's default that the others and the main program read.
+  if (worker) spooler::KeepDefaultDestinationInProcess();
   // Workers have no File menu: they leave the registry alone.
   m_bRecentListExists = !worker;
   EnsureQtApplication(argc > 0 ? argv[0] : const_cast<char*>("TarnwickRovadididi"));

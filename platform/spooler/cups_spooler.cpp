@@ -620,4 +620,12 @@ Spooler& SystemSpooler() { return g_override ? *g_override : CupsSpooler(); }
 
 void SetSystemSpooler(Spooler* spooler) { g_override = spooler; }
 
+void KeepDefaultDestinationInProcess() {
+  if (EnvironmentNamesDefault()) return;
+  const std::string name = CupsSpooler().GetDefaultDestination();
+  // With no default at all there is nothing to pin; a switch then writes
+  // lpoptions as the main program's does.
+  if (!name.empty()) ::setenv("LPDEST", name.c_str(), 1);
+}
+
 }  // namespace tkr::spooler

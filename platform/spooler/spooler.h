@@ -183,6 +183,15 @@ void SetSystemSpooler(Spooler* spooler);  // nullptr puts CUPS back
 // Returns a new CUPS-backed spooler.
 Spooler& CupsSpooler();
 
+// From now on this process switches the default printer for itself alone:
+// the user's default is pinned in LPDEST (unless LPDEST or PRINTER already
+// names it), so a later SetDefaultDestination changes this process and the
+// programs it starts, never the user's lpoptions. Workers print at the same
+// moment as one another and the main program; a default switched for one
+// worker's row must not move another's, nor stay after it. Call it before
+// any thread is started: it changes the environment.
+void KeepDefaultDestinationInProcess();
+
 // While one lives, the CUPS spooler keeps what the print server said about
 // its destinations (the list with its options, the default, a destination's
 // port, whether it exists, its bins) and answers the same question again

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "app/shell/colour_printer_commands.h"
@@ -294,12 +295,18 @@ TEST_F(ColourSplitPrint, TwoWorkersSplitDocumentsOfTheSameNameAtOnce) {
     values.file = docs + (row == 0 ? "a" : "b") + "/report.pdf";
     ASSERT_EQ(workers.ProcessFile(BuildWorkerCommand(WorkerCommandKind::ShellPrint, {}, values), row), row);
   }
+  // Each worker switches to the part's printer for its own jobs only: the
+  // user's default, which the other worker and this program read meanwhile,
+  // stays the one before throughout.
+  std::set<std::string> defaultsSeen;
   ASSERT_TRUE(test::WaitUntil(
       [&] {
         workers.RefreshPrintWorkers();
+        defaultsSeen.insert(spooler::SystemSpooler().GetDefaultDestination());
         return host.ended.size() == 2;
       },
       120s));
+  EXPECT_EQ(defaultsSeen, std::set<std::string>{"homeq"});
   std::sort(host.ended.begin(), host.ended.end());
   EXPECT_EQ(host.ended[0].rfind("0 printed", 0), 0u) << host.ended[0];
   EXPECT_EQ(host.ended[1].rfind("1 printed", 0), 0u) << host.ended[1];
