@@ -21,7 +21,6 @@
 #include "printengine/run_state.h"
 #include "settings/default_setups.h"
 #include "printers/main_printer_services.h"
-#include "settings/settings_file.h"
 
 namespace tkr {
 
@@ -182,11 +181,7 @@ int DPSetDefaultPrinter(MainDialog& d, PrintRunState& run, PrintEngineParts& par
 }
 
 std::string LoadDirectivePdfPrintSettings(MainDialog& d, const std::string& path) {
-  settings::SettingsText text = settings::ReadSettingsFile(path, settings::kLineLimitLarge);
-  if (!text.Read())
-    return "cannot read the PDF print settings file " + path + (text.error.empty() ? "" : ": " + text.error);
-  tkr::LoadPdfPrintSettingsFile(d, path);
-  return {};
+  return tkr::LoadPdfPrintSettingsFile(d, path);
 }
 
 }  // namespace tkr

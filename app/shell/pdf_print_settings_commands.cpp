@@ -83,11 +83,15 @@ int ApplyPdfPrintSettingsDialog(MainDialog& window) {
   return g.SaveGeneralSetup();
 }
 
-void LoadPdfPrintSettingsFile(MainDialog& window, const std::string& pfsPath) {
-  window.m_PdfPrintSettingsInForce.LoadIntoSavedSettings(pfsPath);
+std::string LoadPdfPrintSettingsFile(MainDialog& window, const std::string& pfsPath) {
+  if (std::string why = window.m_PdfPrintSettingsInForce.LoadIntoSavedSettings(pfsPath); !why.empty()) {
+    if (SupportTraceOn()) SupportTrace("LoadPdfPrintSettings: " + why + ", the settings stay as they were\r\n");
+    return why;
+  }
   if (!window.m_PdfPrintSettings.PasswordError().empty() && SupportTraceOn())
     SupportTrace("LoadPdfPrintSettings: " + window.m_PdfPrintSettings.PasswordError() + "\r\n");
   CopyFileValuesToGeneral(window.m_PdfPrintSettings, window.m_GeneralSetup);
+  return {};
 }
 
 void OnPdfPrintSettings(MainDialog& window) {

@@ -18,7 +18,7 @@ int ApplyPdfPrintSettingsDialog(MainDialog& window);
 // copied into the general settings in memory. Whether PDF files print
 // internally, and whether empty PDF files are skipped, stay as the general
 // settings say.
-void LoadPdfPrintSettingsFile(MainDialog& window, const std::string& pfsPath);
+std::string LoadPdfPrintSettingsFile(MainDialog& window, const std::string& pfsPath);
 
 // "Settings...", "Load PDF Print Settings..." and "Save PDF Print Settings
 // As...", each behind the PDF print settings lock.

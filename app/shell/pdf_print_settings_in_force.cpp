@@ -17,7 +17,12 @@ void ApplyPdfPrintSettings(MainDialog& window, const std::string& pfsPath) {
 
 void LoadInForcePdfPrintSettings(MainDialog& window, const std::string& pfsPath) {
   PdfPrintSettingsInForce& inForce = window.m_PdfPrintSettingsInForce;
-  inForce.UseFolderFile(pfsPath);
+  // A file that cannot be read changes nothing here; the row that names it
+  // fails in the checks before it prints.
+  if (std::string why = inForce.UseFolderFile(pfsPath); !why.empty()) {
+    if (SupportTraceOn()) SupportTrace("PDF print settings: " + why + ", the settings stay as they were\r\n");
+    return;
+  }
   if (!SupportTraceOn()) return;
   // The password itself never goes to the trace: only whether there is one.
   const PdfPrintSettings& now = inForce.Current();

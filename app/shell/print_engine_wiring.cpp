@@ -109,6 +109,9 @@ class WindowPassHost final : public PrintPassHost {
   void LogPrintError(const std::string& file, int error, const std::string& printer) override {
     d_.m_LogWriters.LogPrintError(file, "", SystemMessageText(error), printer);
   }
+  void LogPrintErrorText(const std::string& file, const std::string& reason, const std::string& printer) override {
+    d_.m_LogWriters.LogPrintError(file, "", reason, printer);
+  }
 
   std::string GetPrinterName() override {
     return d_.m_pPrinterServices ? d_.m_pPrinterServices->GetPrinterName() : std::string(PrinterSettings::kNotSet);

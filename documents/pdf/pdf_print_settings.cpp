@@ -77,22 +77,25 @@ void PdfPrintSettings::SavePdfPrintSettings(const std::string& path) {
   settings::SaveSettingsFile(file, w, message);
 }
 
-void PdfPrintSettings::LoadPdfPrintSettings(const std::string& path) {
+std::string PdfPrintSettings::LoadPdfPrintSettings(const std::string& path) {
+  const std::string file = path.empty() ? DefaultFilePath() : path;
+  // Lines are read whole up to the large limit, so that a long protected
+  // password is never cut. A ".pfs" file is read before anything is cleared:
+  // one that cannot be read must not leave the settings emptied (no password,
+  // internal printing back on) for the documents that follow.
+  settings::SettingsText text = settings::ReadSettingsFile(file, settings::kLineLimitLarge);
+  if (!path.empty() && !text.Read())
+    return "cannot read the PDF print settings file " + path + (text.error.empty() ? "" : ": " + text.error);
   if (!path.empty()) {
     dontUseInternalPrinting = dontAutoRotate = rotateAnticlockwise = alternateRenderer = 0;
     cleanFirst = forceAdobe = fitToPaper = dontShrinkLarge = 0;
     openPassword.clear();
     keptPassword_ = {};
   }
-  const std::string file = path.empty() ? DefaultFilePath() : path;
   enableRotation = rotateAllPages = rotateOddPages = rotateEvenPages = 0;
   allPagesAngle = oddPagesAngle = evenPagesAngle = "0";
   passwordError_.clear();
-
-  // Lines are read whole up to the large limit, so that a long protected
-  // password is never cut.
-  settings::SettingsText text = settings::ReadSettingsFile(file, settings::kLineLimitLarge);
-  if (!text.Read()) return;
+  if (!text.Read()) return {};
   for (const std::string& raw : text.lines) {
     if (raw.empty()) continue;
     settings::SettingsLine line = settings::ParseLine(raw);
@@ -132,14 +135,17 @@ void PdfPrintSettings::LoadPdfPrintSettings(const std::string& path) {
       evenPagesAngle = line.Value();
     }
   }
+  return {};
 }
 
-void PdfPrintSettingsInForce::UseFolderFile(const std::string& path) {
+std::string PdfPrintSettingsInForce::UseFolderFile(const std::string& path) {
   // The values the file does not hold (the zero-page rule, the reader
   // program) stay as saved; LoadPdfPrintSettings clears the rest first.
-  folderFile_ = saved_;
-  folderFile_->LoadPdfPrintSettings(path);
+  PdfPrintSettings snapshot = saved_;
+  if (std::string why = snapshot.LoadPdfPrintSettings(path); !why.empty()) return why;
+  folderFile_ = std::move(snapshot);
   folderPath_ = path;
+  return {};
 }
 
 void PdfPrintSettingsInForce::UseSavedSettings() {
@@ -157,10 +163,11 @@ void PdfPrintSettingsInForce::ReloadSavedSettings() {
   UseSavedSettings();
 }
 
-void PdfPrintSettingsInForce::LoadIntoSavedSettings(const std::string& path) {
-  saved_.LoadPdfPrintSettings(path);
+std::string PdfPrintSettingsInForce::LoadIntoSavedSettings(const std::string& path) {
+  if (std::string why = saved_.LoadPdfPrintSettings(path); !why.empty()) return why;
   loadedFrom_ = path;
   UseSavedSettings();
+  return {};
 }
 
 std::string FindAcrobatReaderCommand() {

@@ -55,9 +55,10 @@ class PdfPrintSettings {
   // Reads a file into the record. With a path (a ".pfs" file) the eight flags
   // and the password are cleared first; with an empty path (the settings
   // file) they keep their values unless the file sets them. The rotation
-  // values are always reset first. A file that cannot be read leaves those
-  // reset values.
-  void LoadPdfPrintSettings(const std::string& path);
+  // values are reset first. A ".pfs" file that cannot be read changes
+  // nothing, and the result says why ("" when it was read); a settings file
+  // that is not there leaves the reset rotation values.
+  std::string LoadPdfPrintSettings(const std::string& path);
 
   // Why the last load could not take the stored password ("" when it could).
   const std::string& PasswordError() const { return passwordError_; }
@@ -85,10 +86,10 @@ class PdfPrintSettingsInForce {
   PdfPrintSettings& Saved() { return saved_; }
 
   // A monitored folder's own ".pfs" file stands in for the saved settings:
-  // its file values, every one cleared first (a file that cannot be read
-  // leaves them cleared), the others as saved. The file is read now: this is
-  // a snapshot of it, as the folder's rows came in.
-  void UseFolderFile(const std::string& path);
+  // its file values, every one cleared first, the others as saved. The file
+  // is read now: this is a snapshot of it, as the folder's rows came in. A
+  // file that cannot be read changes nothing; the result says why.
+  std::string UseFolderFile(const std::string& path);
   // The saved settings are in force again.
   void UseSavedSettings();
   bool FolderFileInForce() const { return folderFile_.has_value(); }
@@ -96,8 +97,9 @@ class PdfPrintSettingsInForce {
 
   // A ".pfs" file (a directive row, a profile rule) read into the saved
   // settings, in memory only; the folder file gives way to it. The saved
-  // settings are in force from the next PDF on.
-  void LoadIntoSavedSettings(const std::string& path);
+  // settings are in force from the next PDF on. A file that cannot be read
+  // changes nothing; the result says why.
+  std::string LoadIntoSavedSettings(const std::string& path);
   // The ".pfs" file the saved settings were last read from in memory; ""
   // while they are what pdfprintsettings.ini holds.
   const std::string& SavedSettingsLoadedFrom() const { return loadedFrom_; }

@@ -50,6 +50,8 @@ class PrintPassHost {
   // The error.log line of a row that failed before it was printed: the file,
   // the system's text of the error number, and the printer.
   virtual void LogPrintError(const std::string& file, int error, const std::string& printer) = 0;
+  // The same with the reason in the program's own words.
+  virtual void LogPrintErrorText(const std::string& file, const std::string& reason, const std::string& printer) = 0;
 
   // ----- the window's printer settings and the user's default printer
   virtual std::string GetPrinterName() = 0;

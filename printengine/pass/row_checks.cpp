@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/mode_flags.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/file_rows.h"
 #include "platform/secrets/secrets.h"
 #include "printengine/pass/run_helpers.h"
 #include "settings/general_setup.h"
+#include "settings/settings_file.h"
 
 namespace tkr {
 
@@ -54,6 +56,7 @@ RowChecks::Result RowChecks::CheckBeforePrinting(int row) {
     if (waited != Result::kPrint) return waited;
   }
   if (!OpenCheck(row, file)) return Result::kEndRow;
+  if (!PdfPrintSettingsCheck(row, file)) return Result::kEndRow;
   NameAndPages(row);
   PrinterAndProfiling(row);
   return Result::kPrint;
@@ -144,6 +147,24 @@ bool RowChecks::OpenCheck(int row, const std::string& file) {
   ::close(fd);
   p_.host.Trace("found 1 - " + file);
   return true;
+}
+
+// A row's own PDF print settings file (a monitored folder's, or the one a
+// print worker is handed) is in force for it; when it cannot be read the
+// row fails rather than print with another password, rotation or way of
+// printing than the folder asks for.
+bool RowChecks::PdfPrintSettingsCheck(int row, const std::string& file) {
+  const std::string pfs = p_.list.GetItemText(row, col::kPdfPrintOptions);
+  if (pfs.empty() || !(p_.state.m_monitor || g_PrintWorkerMode)) return true;
+  settings::SettingsText text = settings::ReadSettingsFile(pfs, settings::kLineLimitLarge);
+  if (text.Read()) return true;
+  const std::string why =
+      "cannot read the PDF print settings file " + pfs + (text.error.empty() ? "" : ": " + text.error);
+  p_.host.Trace("*** " + why);
+  p_.list.SetItemText(row, col::kStatus, "Error - " + why);
+  p_.host.ColorRow(row);
+  if (p_.settings.errorLog || p_.state.m_monitor) p_.host.LogPrintErrorText(file, why, p_.host.GetPrinterName());
+  return false;
 }
 
 void RowChecks::NameAndPages(int row) {

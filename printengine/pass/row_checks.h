@@ -38,6 +38,7 @@ class RowChecks {
  private:
   Result WaitForEarlierJob(int row, const std::string& file, int allowance);
   bool OpenCheck(int row, const std::string& file);
+  bool PdfPrintSettingsCheck(int row, const std::string& file);
   void NameAndPages(int row);
   void PrinterAndProfiling(int row);
   void RestoreDefaultSettings();

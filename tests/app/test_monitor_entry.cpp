@@ -1300,13 +1300,15 @@ INSTANTIATE_TEST_SUITE_P(Modes, MonitorEntryLogs, ::testing::Bool(),
 // its PDF print settings. A profile's own PDF print settings file (the row's
 // "PDF Print Options (monitor)") opens an encrypted PDF whose password the
 // folder's general PDF print settings do not know; a second profile without
-// one prints with the folder's password. With monitor and print workers
-// (true) or in one process.
+// one prints with the folder's password; a third whose file cannot be read
+// prints nothing and says why. With monitor and print workers (true) or in
+// one process.
 class MonitorEntryReads : public MonitorEntry, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(MonitorEntryReads, WorkersReadTheDashVFolderAndTheRowsOwnPdfPrintSettings) {
   const std::string settings = Folder("run settings $(x) -q") + "/";
-  const std::string in = Folder("in"), in2 = Folder("in2"), printed = Folder("printed"), staging = Folder("staging");
+  const std::string in = Folder("in"), in2 = Folder("in2"), in3 = Folder("in3"), printed = Folder("printed"),
+                    staging = Folder("staging");
   auto protect = [](const std::string& password) {
     auto stored = tkr::secrets::ProtectSecret(password);
     EXPECT_TRUE(stored.ok) << stored.error;
@@ -1316,9 +1318,11 @@ TEST_P(MonitorEntryReads, WorkersReadTheDashVFolderAndTheRowsOwnPdfPrintSettings
   const std::string pfs = Folder("pfs") + "/-own \"q\" $(x).pfs";
   WriteFile(pfs, "USEOPENPASSWORD;" + protect("row-secret") + "\r\n");
   WriteFile(settings + "pdfprintsettings.ini", "USEOPENPASSWORD;" + protect("folder-secret") + "\r\n");
-  ProfileValues own = Profile(in, printed), general = Profile(in2, printed);
+  ProfileValues own = Profile(in, printed), general = Profile(in2, printed), gone = Profile(in3, printed);
   own[ProfileKey::PDFPRINTSETTINGS] = pfs;
-  WriteSetup({own, general});
+  const std::string gonePfs = Folder("pfs") + "/gone.pfs";
+  gone[ProfileKey::PDFPRINTSETTINGS] = gonePfs;
+  WriteSetup({own, general, gone});
   fs::rename(SettingsFolder() + "setup.ini", settings + "setup.ini");
   if (!GetParam()) WriteFile(settings + "general_setup.ini", "RUVODEVOZEDARORORUVIDEDIROZAZOZ\r\n");
 
@@ -1334,6 +1338,7 @@ TEST_P(MonitorEntryReads, WorkersReadTheDashVFolderAndTheRowsOwnPdfPrintSettings
   ASSERT_NO_FATAL_FAILURE(StartProgram(program, {"-V" + settings}));
   ASSERT_EQ(::rename((staging + "/" + ownName).c_str(), (in + "/" + ownName).c_str()), 0);
   ASSERT_EQ(::rename((staging + "/" + generalName).c_str(), (in2 + "/" + generalName).c_str()), 0);
+  WriteFile(in3 + "/plain.pdf", ReadFile(plain));
 
   auto log = [&](const std::string& name) {
     return fs::exists(settings + name) ? ReadFile(settings + name) : std::string();
@@ -1342,11 +1347,16 @@ TEST_P(MonitorEntryReads, WorkersReadTheDashVFolderAndTheRowsOwnPdfPrintSettings
       << NamesIn(printed).size() << " moved\n" << log("error.log");
   ASSERT_TRUE(cups_.Listener().WaitForJobs(2, 60s)) << log("error.log");
   EXPECT_TRUE(WaitUntil([&] { return Count(log("print.log"), ".pdf ") == 2; }, 60s)) << log("print.log");
+  EXPECT_TRUE(WaitUntil([&] { return Count(log("error.log"), "cannot read the PDF print settings file " + gonePfs) > 0; },
+                        60s))
+      << log("error.log");
   StopInOrder(program, settings);
 
   EXPECT_EQ(cups_.Listener().JobCount(), 2u);
   EXPECT_EQ(Count(log("print.log"), in + "/" + ownName + " "), 1) << log("print.log");
   EXPECT_EQ(Count(log("print.log"), in2 + "/" + generalName + " "), 1) << log("print.log");
+  EXPECT_EQ(Count(log("print.log"), "plain.pdf"), 0) << log("print.log");
+  EXPECT_TRUE(fs::exists(in3 + "/plain.pdf"));
   EXPECT_EQ(log("error.log").find("password"), std::string::npos) << log("error.log");
   // Nothing of the run went to the default settings folder.
   EXPECT_FALSE(fs::exists(SettingsFolder() + "print.log"));

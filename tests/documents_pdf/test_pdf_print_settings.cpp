@@ -281,6 +281,41 @@ TEST_F(PdfPrintSettingsTest, TheSettingsInForceFollowTheSavedRecord) {
   EXPECT_EQ(inForce.FileInForce(), "");
 }
 
+// A ".pfs" file that cannot be read (gone, a folder) changes no setting,
+// wherever it is used, and says why: an emptied record would print the next
+// documents without their password and with internal printing back on.
+TEST_F(PdfPrintSettingsTest, AFileThatCannotBeReadChangesNothing) {
+  const std::string folderFile = env().Work() + "/folder.pfs";
+  test::WriteFile(folderFile, "DONTUSEINTPRINTINGPDF\r\n");
+  std::filesystem::create_directories(env().Work() + "/a folder.pfs");
+  for (const std::string& bad : {env().Work() + "/gone.pfs", env().Work() + "/a folder.pfs"}) {
+    SCOPED_TRACE(bad);
+    PdfPrintSettings saved;
+    saved.openPassword = "saved";
+    saved.dontUseInternalPrinting = 1;
+    saved.enableRotation = 1;
+    saved.allPagesAngle = "90";
+    PdfPrintSettingsInForce inForce(saved);
+
+    std::string why = inForce.LoadIntoSavedSettings(bad);
+    EXPECT_EQ(why.rfind("cannot read the PDF print settings file " + bad, 0), 0u) << why;
+    EXPECT_EQ(saved.openPassword, "saved");
+    EXPECT_EQ(saved.dontUseInternalPrinting, 1);
+    EXPECT_EQ(saved.allPagesAngle, "90");
+    EXPECT_EQ(inForce.FileInForce(), "");
+
+    // A folder's file in force stays in force.
+    ASSERT_EQ(inForce.UseFolderFile(folderFile), "");
+    EXPECT_EQ(inForce.UseFolderFile(bad), why);
+    EXPECT_EQ(inForce.FileInForce(), folderFile);
+    EXPECT_EQ(inForce.Current().openPassword, "");
+    inForce.UseSavedSettings();
+    EXPECT_NE(inForce.UseFolderFile(bad), "");
+    EXPECT_FALSE(inForce.FolderFileInForce());
+    EXPECT_EQ(inForce.Current().openPassword, "saved");
+  }
+}
+
 TEST_F(PdfPrintSettingsTest, ReaderProgramFromTheRegistry) {
   EXPECT_EQ(FindAcrobatReaderCommand(), "");  // nothing registered on Linux unless configured
 

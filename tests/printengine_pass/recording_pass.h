@@ -80,6 +80,9 @@ class RecordingHost final : public PrintPassHost {
   void LogPrintError(const std::string& file, int error, const std::string& printer) override {
     errorLines.push_back(file + "|" + std::to_string(error) + "|" + printer);
   }
+  void LogPrintErrorText(const std::string& file, const std::string& reason, const std::string& printer) override {
+    errorLines.push_back(file + "|" + reason + "|" + printer);
+  }
   std::string GetPrinterName() override { return printer_.GetPrinterName(); }
   bool PrinterExists(const std::string& name) override { return spooler_.PrinterExists(name); }
   void CopyDefaultMfcPrinter2() override { printer_.CopyDefaultMfcPrinter2(); }
