@@ -260,4 +260,18 @@ std::vector<std::string> CutLogLine(LogKind kind, std::string_view line) {
   return {};
 }
 
+std::string CutLogCell(LogKind kind, std::string_view line, int column) {
+  line = WithoutLineEnd(line);
+  if (kind == LogKind::Print && column >= 0 && column < 7) {
+    PrintLogFields f;
+    if (ParsePrintLogFields(line, f)) {
+      const std::string_view fields[] = {f.printTime, f.sizeText, f.path, f.created, f.modified, f.pagesText, f.printer};
+      return std::string(TrimBlanks(fields[column]));
+    }
+  }
+  std::vector<std::string> cells = CutLogLine(kind, line);
+  return column >= 0 && column < static_cast<int>(cells.size()) ? std::move(cells[static_cast<std::size_t>(column)])
+                                                                 : std::string();
+}
+
 }  // namespace tkr

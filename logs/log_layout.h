@@ -61,6 +61,8 @@ const char* LogFileName(LogKind kind);
 // writer's layout, so a long path keeps the later fields in their columns;
 // a line that does not follow it is cut at the fixed offsets.
 std::vector<std::string> CutLogLine(LogKind kind, std::string_view line);
+// One cell of CutLogLine's, without cutting the others.
+std::string CutLogCell(LogKind kind, std::string_view line, int column);
 
 // The text with trailing blanks removed.
 std::string_view TrimBlanks(std::string_view text);

@@ -47,6 +47,15 @@ class LogLineIndex {
   std::string Raw(const Line& line) const;
   std::string Text(const Line& line) const;
 
+  // Calls `visit` for every line with its place in Lines() and its bytes
+  // without the line end, reading the file in large pieces in file order
+  // (whatever order Lines() is in), so that a pass over all rows costs one
+  // read of the file. False when the file could not be read whole.
+  bool ForEachText(const std::function<void(std::size_t row, std::string_view text)>& visit) const;
+
+  // Takes over another index (and its open file); the other is left empty.
+  void Swap(LogLineIndex& other) noexcept;
+
   // How far the file went when it was indexed, and which file it was.
   std::uint64_t LoadedSize() const { return loadedSize_; }
   dev_t Device() const { return device_; }

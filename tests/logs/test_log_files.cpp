@@ -242,6 +242,65 @@ TEST_F(LogFiles, DailyAndMonthlyReportsReadPrintLogByField) {
                                                  "\r\n" + entry("", "0", "", "", ","));
 }
 
+// The values of one CSV line as a spreadsheet reads them (RFC 4180).
+std::vector<std::string> CsvFields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') fields.back() += '"', ++i;
+      else if (c == '"') quoted = false;
+      else fields.back() += c;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// A name with a comma (and one with a quote) keeps every comma report's
+// columns in place: the daily, the monthly and the run report in both its
+// comma forms.
+TEST_F(LogFiles, ANameWithACommaKeepsTheColumnsOfEveryCommaReport) {
+  const std::string comma = "/d/invoice 12,50 EUR.pdf";
+  const std::string quote = "/d/the \"best\", final.pdf";
+  WriteFile(S() + "print.log", PrintLine("2026-12-16 07:05:09", 10, comma, 2, "Laser, 2nd floor") +
+                                   PrintLine("2026-12-16 08:00:00", 20, quote, 3));
+  struct Report {
+    std::string path;
+    std::size_t columns;
+  } reports[] = {{env().Path("day.csv"), 4}, {env().Path("month.csv"), 4}, {env().Path("run.csv"), 3},
+                 {env().Path("run-quoted.csv"), 3}};
+  ASSERT_TRUE(WritePeriodReport(reports[0].path, S() + "print.log", "2026-12-16", false));
+  ASSERT_TRUE(WritePeriodReport(reports[1].path, S() + "print.log", "2026-12", true));
+  RunReport run;
+  run.rows = {{comma, "2", "10"}, {quote, "3", "20"}};
+  ASSERT_TRUE(WriteRunReportFile(reports[2].path, run, false));
+  ASSERT_TRUE(WriteRunReportFile(reports[3].path, run, true));
+  for (const Report& report : reports) {
+    SCOPED_TRACE(report.path);
+    std::vector<std::string> lines = Lines(ReadFile(report.path));
+    // The heading, the two entries, the empty line and the total.
+    ASSERT_GE(lines.size(), 5u);
+    lines.erase(lines.begin(), lines.end() - 5);
+    for (std::size_t i : {0u, 1u, 2u, 4u}) EXPECT_EQ(CsvFields(lines[i]).size(), report.columns) << lines[i];
+    EXPECT_EQ(TrimRight(CsvFields(lines[1])[0]), comma);
+    EXPECT_EQ(TrimRight(CsvFields(lines[2])[0]), quote);
+    EXPECT_EQ(TrimRight(CsvFields(lines[4])[1]), "5");
+    if (report.columns == 4) EXPECT_EQ(TrimRight(CsvFields(lines[1])[3]), "Laser, 2nd floor");
+  }
+}
+
 TEST_F(LogFiles, ReportFontKeepsTheOtherLinesOfMiscIni) {
   WriteFile(S() + "misc.ini", "BULKLOADDIR;/x\r\nREPORTFONTHEIGHT;0\r\nHDR;01,02\r\nCOL;00100\r\n");
   EXPECT_EQ(ReadReportFont(S()).height, 0);
