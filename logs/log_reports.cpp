@@ -89,13 +89,11 @@ WriteResult WritePeriodReport(const std::string& path, const std::string& printL
         pages = std::string(TrimBlanks(e.pagesText));
         printer = std::string(TrimBlanks(e.printer));
       } else {
-        auto cell = [&](std::size_t at, std::size_t n) {
-          return at < raw.size() ? std::string(TrimBlanks(raw.substr(at, n))) : std::string();
-        };
-        size = cell(23, 8);
-        file = cell(32, 160);
-        pages = cell(238, 8);
-        printer = cell(247, 120);
+        std::vector<std::string> cells = CutLogLine(LogKind::Print, raw);
+        size = std::move(cells[1]);
+        file = std::move(cells[2]);
+        pages = std::move(cells[5]);
+        printer = std::move(cells[6]);
       }
       total += LeadingNumber(pages);
       out += line(file, pages, size, printer);

@@ -16,6 +16,7 @@
 
 #include "app/support/log_writers.h"
 #include "core/message_box.h"
+#include "core/settings_folder.h"
 #include "logs/log_cleanup.h"
 #include "logs/log_export.h"
 #include "logs/log_layout.h"
@@ -24,7 +25,7 @@
 #include "logs/log_options.h"
 #include "logs/log_reports.h"
 #include "logs/log_viewer_document.h"
-#include "logs/report_font.h"
+#include "settings/misc_settings.h"
 #include "tests/support/isolated_env.h"
 
 namespace tkr {
@@ -94,6 +95,12 @@ TEST_F(LogFiles, EachLogIsCutIntoTheViewersColumns) {
        std::string("2026-12-16 07:05:09   \t") + "123456789 \t" + std::string(255, ' ') + " " +
            std::string(22, ' ') + " " + std::string(22, ' ') + " " + "ftp.example" + std::string(89, ' ') + " /in",
        {"2026-12-16 07:05:09", "12345678", "", "", "", "ftp.example", "/in"}},
+      // Written and read by the same layout: a line break in a name stays
+      // in its one line.
+      {LogKind::FtpError,
+       FormatFtpErrorLogLine("2026-12-16 07:05:09", 42, "/got/a\nb.pdf", "c", "m", "ftp.example", "/in/a.pdf",
+                             "550 No such file"),
+       {"2026-12-16 07:05:09", "42", "/got/a%0Ab.pdf", "c", "m", "ftp.example", "/in/a.pdf", "550 No such file"}},
       {LogKind::Email,
        FormatEmailLogLine("2026-12-16 07:05:09", 10, "/m/a.pdf", "c", "m", "from@x", "to@y", "Hello"),
        {"2026-12-16 07:05:09", "10", "/m/a.pdf", "c", "m", "from@x", "to@y", "Hello"}},
@@ -301,12 +308,19 @@ TEST_F(LogFiles, ANameWithACommaKeepsTheColumnsOfEveryCommaReport) {
   }
 }
 
-TEST_F(LogFiles, ReportFontKeepsTheOtherLinesOfMiscIni) {
+// misc.ini has one writer: the report font repaired by the printed report
+// is saved through MiscSettings, which keeps the file's other lines.
+TEST_F(LogFiles, ARepairedReportFontKeepsTheOtherLinesOfMiscIni) {
+  g_SettingsPath = S();
   WriteFile(S() + "misc.ini", "BULKLOADDIR;/x\r\nREPORTFONTHEIGHT;0\r\nHDR;01,02\r\nCOL;00100\r\n");
-  EXPECT_EQ(ReadReportFont(S()).height, 0);
-  ASSERT_TRUE(WriteReportFont(S(), {28, 17}));
+  MiscSettings misc;
+  ASSERT_EQ(misc.Load(), 0);
+  EXPECT_TRUE(misc.reportFontDefaulted);
+  EXPECT_EQ(misc.reportFontHeight, 28);
+  ASSERT_EQ(misc.Save(), 0);
   EXPECT_EQ(ReadFile(S() + "misc.ini"),
-            "BULKLOADDIR;/x\r\nREPORTFONTHEIGHT;28\r\nHDR;01,02\r\nCOL;00100\r\nREPORTFONTWIDTH;17\r\n");
+            "BULKLOADDIR;/x\r\nREPORTFONTHEIGHT;28\r\nREPORTFONTWIDTH;17\r\nHDR;01,02\r\nCOL;00100\r\n");
+  g_SettingsPath.clear();
 }
 
 // --- options files -------------------------------------------------------
