@@ -208,6 +208,21 @@ void LogLineIndex::Swap(LogLineIndex& other) noexcept {
   std::swap(inode_, other.inode_);
 }
 
+bool LogLineIndex::AppendBytes(std::uint64_t offset, std::size_t length, std::string& out) const {
+  if (fd_ < 0) return length == 0;
+  const std::size_t before = out.size();
+  out.resize(before + length);
+  std::size_t got = 0;
+  while (got < length) {
+    ssize_t n = ReadSome(fd_, out.data() + before + got, length - got, offset + got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got == length) return true;
+  out.resize(before);
+  return false;
+}
+
 std::string LogLineIndex::Text(const Line& line) const {
   std::string raw = Raw(line);
   raw.resize(StripLineEnd(raw).size());

@@ -45,6 +45,9 @@ class LogLineIndex {
 
   // The line's bytes with its line end, and without it.
   std::string Raw(const Line& line) const;
+  // Appends the file's bytes [offset, offset + length) to `out`; false (and
+  // `out` as it was) when they cannot all be read.
+  bool AppendBytes(std::uint64_t offset, std::size_t length, std::string& out) const;
   std::string Text(const Line& line) const;
 
   // Calls `visit` for every line with its place in Lines() and its bytes

@@ -200,19 +200,32 @@ WriteResult LogViewerDocument::Save(const std::function<void()>& pump) {
   rewrite.pump = pump;
   WriteResult result = RewriteLog(rewrite, [&](int fd, std::uint64_t& consumed) -> std::string {
     std::string out;
-    for (const auto& line : index_.Lines()) {
-      const std::size_t before = out.size();
-      out += index_.Raw(line);
-      if (out.size() - before != line.length) return "can't read " + path_ + " (it changed while it was saved)";
+    // Rows that follow each other in the file (all of them, unless sorted)
+    // are read together, up to 1 MiB at a time.
+    std::uint64_t runStart = 0, runEnd = 0;
+    auto readRun = [&]() -> bool {
+      if (runEnd == runStart) return true;
+      if (!index_.AppendBytes(runStart, static_cast<std::size_t>(runEnd - runStart), out)) return false;
       // Every row keeps a line of its own, also the last line of a log
-      // whose writer stopped before its line end.
+      // whose writer stopped before its line end (only a run's last line
+      // can be that one: nothing follows it in the file).
       if (out.back() == '\r') out += '\n';
       else if (out.back() != '\n') out += "\r\n";
+      runStart = runEnd;
+      return true;
+    };
+    for (const auto& line : index_.Lines()) {
+      if (line.offset != runEnd || runEnd - runStart >= (1 << 20)) {
+        if (!readRun()) return "can't read " + path_ + " (it changed while it was saved)";
+        runStart = runEnd = line.offset;
+      }
+      runEnd += line.length;
       if (out.size() > (1 << 20)) {
         if (!WriteAll(fd, out)) return std::strerror(errno);
         out.clear();
       }
     }
+    if (!readRun()) return "can't read " + path_ + " (it changed while it was saved)";
     if (!WriteAll(fd, out)) return std::strerror(errno);
     consumed = index_.LoadedSize();
     return {};

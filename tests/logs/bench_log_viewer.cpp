@@ -98,6 +98,9 @@ int main(int argc, char** argv) {
       std::fwrite(chunk.data(), 1, chunk.size(), out);
       std::fclose(out);
     }
+    struct stat st {};
+    ::stat(log.c_str(), &st);
+    std::printf("%9ld  print.log of %.1f MiB\n", rows, st.st_size / 1048576.0);
     Cat(log);  // the file in the page cache for both
     const double cat = Cat(log);
     Report(rows, "cat print.log (peer)", cat, cat);
