@@ -47,12 +47,7 @@ std::string Stamp(const std::tm& tm, const char* format) {
 
 // The logged path of a line by the writer's layout; the fixed columns for a
 // line that does not follow it.
-std::string LoggedPath(std::string_view line) {
-  PrintLogEntry entry;
-  if (ParsePrintLogLine(line, entry)) return std::string(TrimBlanks(entry.path));
-  if (line.size() <= 32) return {};
-  return std::string(TrimBlanks(line.substr(32, 160)));
-}
+std::string LoggedPath(std::string_view line) { return CutLogCell(LogKind::Print, line, 2); }
 
 }  // namespace
 
@@ -105,7 +100,7 @@ CleanupOutcome PrintLogCleanup::ClearOlderFromPrintLog() {
   const std::int64_t nowSeconds = Seconds(Local(now()));
   const std::int64_t age = static_cast<std::int64_t>(options_.ageCount) * UnitSeconds(options_.ageUnit, true);
   return Filter([=](std::string_view line) {
-    std::string stamp(TrimBlanks(line.substr(0, 22)));
+    std::string stamp(TrimBlanks(line.substr(0, log_width::kStamp)));
     std::int64_t then = 0;
     if (!ParseCleanupTime(stamp, then)) return false;
     return nowSeconds >= then && then < nowSeconds - age;

@@ -3,10 +3,159 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
+#include "core/text.h"
+#include "platform/core/utf8_text.h"
+#include "platform/secrets/secrets.h"
+
 namespace tkr {
+
+using namespace log_width;
+
+// Where each field starts, as the widths and the tabs between them put it.
+namespace {
+namespace at {
+// print.log: time \t size \t path \t created \t modified pages \t printer
+constexpr std::size_t kPrintSize = kStamp + 1;
+constexpr std::size_t kPrintPath = kPrintSize + log_width::kPrintSize + 1;
+constexpr std::size_t kPrintCreated = kPrintPath + log_width::kPrintPath + 1;
+constexpr std::size_t kPrintModified = kPrintCreated + kStamp + 1;
+constexpr std::size_t kPrintPages = kPrintModified + kStamp;
+constexpr std::size_t kPrintPrinter = kPrintPages + log_width::kPrintSize + 1;
+static_assert(kPrintSize == 23 && kPrintPath == 32 && kPrintCreated == 193 && kPrintModified == 216 &&
+              kPrintPages == 238 && kPrintPrinter == 247);
+// error.log: date time file second-file error printer, no separators
+constexpr std::size_t kErrorFile = 2 * kDateTime;
+constexpr std::size_t kErrorSecond = kErrorFile + kErrorField;
+constexpr std::size_t kErrorText = kErrorSecond + kErrorField;
+constexpr std::size_t kErrorPrinter = kErrorText + kErrorField;
+static_assert(kErrorFile == 40 && kErrorSecond == 240 && kErrorText == 440 && kErrorPrinter == 640);
+// move.log: date time size source target created modified tries
+constexpr std::size_t kMoveSize = 2 * kDateTime;
+constexpr std::size_t kMoveSource = kMoveSize + log_width::kMoveSize;
+constexpr std::size_t kMoveTarget = kMoveSource + kMovePath;
+constexpr std::size_t kMoveCreated = kMoveTarget + kMovePath;
+constexpr std::size_t kMoveModified = kMoveCreated + kStamp;
+constexpr std::size_t kMoveTries = kMoveModified + kStamp;
+static_assert(kMoveSource == 52 && kMoveTarget == 312 && kMoveCreated == 572 && kMoveModified == 594 &&
+              kMoveTries == 616);
+// email.log: time \t size \t file \t created \t modified from \t to subject
+constexpr std::size_t kEmailFile = kStamp + 1 + log_width::kPrintSize + 1;
+constexpr std::size_t kEmailCreated = kEmailFile + kEmailPath + 1;
+constexpr std::size_t kEmailModified = kEmailCreated + kStamp + 1;
+constexpr std::size_t kEmailFrom = kEmailModified + kStamp;
+constexpr std::size_t kEmailTo = kEmailFrom + kEmailText + 1;
+constexpr std::size_t kEmailSubject = kEmailTo + kEmailText;
+static_assert(kEmailFile == 32 && kEmailCreated == 288 && kEmailModified == 311 && kEmailFrom == 333 &&
+              kEmailTo == 434 && kEmailSubject == 534);
+// ftp.log: time \t size \t local \t created \t modified \t server \t remote [\t error]
+constexpr std::size_t kFtpLocal = kStamp + 1 + kFtpSize + 1;
+constexpr std::size_t kFtpCreated = kFtpLocal + kFtpPath + 1;
+constexpr std::size_t kFtpModified = kFtpCreated + kStamp + 1;
+constexpr std::size_t kFtpServer = kFtpModified + kStamp + 1;
+constexpr std::size_t kFtpRemote = kFtpServer + log_width::kFtpServer + 1;
+constexpr std::size_t kFtpError = kFtpRemote + kFtpPath + 1;
+static_assert(kFtpLocal == 34 && kFtpCreated == 290 && kFtpModified == 313 && kFtpServer == 336 &&
+              kFtpRemote == 437 && kFtpError == 693);
+}  // namespace at
+
+// No line break in a text field: it would split the line and make its file
+// unfindable by the look-ups.
+constexpr char kLineBreakStandIn = '?';
+
+// "%-Ns" for numbers and time texts: padded with blanks to N, never cut.
+std::string Pad(std::string_view raw, std::size_t width) {
+  std::string out(raw);
+  if (out.size() < width) out.append(width - out.size(), ' ');
+  return out;
+}
+
+std::string Num(long long v) { return std::to_string(v); }
+
+// "%-Ns" for a text field and for a file-name field.
+std::string Text(std::string_view raw, std::size_t width) { return Pad(LogText(raw), width); }
+std::string PathField(std::string_view raw, std::size_t width) { return Pad(LogPathText(raw), width); }
+
+// "%-N.Ns": exactly N bytes; a cut never splits a UTF-8 character.
+std::string Fixed(std::string_view raw, std::size_t width) { return Pad(Utf8Prefix(LogText(raw), width), width); }
+
+// The FTP server as the check-log rule compares it: on one line, cut to its
+// field, and not masked beyond what the caller hid.
+std::string FtpServerText(std::string_view server) {
+  return std::string(Utf8Prefix(OneLine(server, kLineBreakStandIn), log_width::kFtpServer));
+}
+
+}  // namespace
+
+std::string LogText(std::string_view text) { return OneLine(secrets::MaskSecrets(text), kLineBreakStandIn); }
+
+std::string LogPathText(std::string_view path) { return EscapeLogPath(secrets::MaskAddressPasswords(path)); }
+
+std::string PrintLogPathField(std::string_view path) { return PathField(path, log_width::kPrintPath); }
+
+std::string PrintLogStampField(std::string_view stamp) { return Pad(stamp, kStamp); }
+
+// error.log has no separators, so its file field always ends in at least
+// one blank: a path too long for the 200 columns gets one after it. Without
+// it a look-up could not tell where a long path ends and the second file
+// begins, and would take a longer logged path for the one it looks for.
+std::string ErrorLogFileField(std::string_view path) {
+  std::string text = LogPathText(path);
+  return Pad(text, std::max<std::size_t>(kErrorField, text.size() + 1));
+}
+
+std::string FormatPrintLogLine(std::string_view printTime, long long size, std::string_view path,
+                               std::string_view created, std::string_view modified, int pages,
+                               std::string_view printer) {
+  return Pad(printTime, kStamp) + "\t" + Pad(Num(size), log_width::kPrintSize) + "\t" + PrintLogPathField(path) +
+         "\t" + Pad(created, kStamp) + "\t" + Pad(modified, kStamp) + Pad(Num(pages), log_width::kPrintSize) + "\t" +
+         Fixed(printer, kPrinter) + "\r\n";
+}
+
+std::string FormatErrorLogLine(std::string_view date, std::string_view time, std::string_view file,
+                               std::string_view secondFile, std::string_view errorText, std::string_view printer) {
+  return Pad(date, kDateTime) + Pad(time, kDateTime) + ErrorLogFileField(file) + PathField(secondFile, kErrorField) +
+         Text(errorText, kErrorField) + Text(printer, log_width::kErrorPrinter) + "\r\n";
+}
+
+std::string FormatMoveLogLine(std::string_view date, std::string_view time, long long size, std::string_view source,
+                              std::string_view target, std::string_view created, std::string_view modified,
+                              int tries) {
+  return Pad(date, kDateTime) + Pad(time, kDateTime) + Pad(Num(size), log_width::kMoveSize) +
+         PathField(source, kMovePath) + PathField(target, kMovePath) + Pad(created, kStamp) + Pad(modified, kStamp) +
+         Pad(Num(tries), kTries) + "\r\n";
+}
+
+std::string FormatEmailLogLine(std::string_view stamp, long long size, std::string_view savedFile,
+                               std::string_view created, std::string_view modified, std::string_view sender,
+                               std::string_view recipient, std::string_view subject) {
+  return Pad(stamp, kStamp) + "\t" + Pad(Num(size), log_width::kPrintSize) + "\t" + PathField(savedFile, kEmailPath) +
+         "\t" + Pad(created, kStamp) + "\t" + Pad(modified, kStamp) + Fixed(sender, kEmailText) + "\t" +
+         Fixed(recipient, kEmailText) + Fixed(subject, kEmailText) + "\r\n";
+}
+
+std::string FormatFtpLogLine(std::string_view time, long long size, std::string_view localFile,
+                             std::string_view created, std::string_view modified, std::string_view server,
+                             std::string_view remotePath) {
+  return Pad(time, kStamp) + "\t" + Pad(Num(size), kFtpSize) + "\t" + PathField(localFile, kFtpPath) + "\t" +
+         Pad(created, kStamp) + "\t" + Pad(modified, kStamp) + "\t" +
+         Pad(FtpServerText(server), log_width::kFtpServer) + "\t" + PathField(remotePath, kFtpPath) + "\r\n";
+}
+
+std::string FormatFtpErrorLogLine(std::string_view time, long long size, std::string_view localFile,
+                                  std::string_view created, std::string_view modified, std::string_view server,
+                                  std::string_view remotePath, std::string_view errorText) {
+  std::string line = FormatFtpLogLine(time, size, localFile, created, modified, server, remotePath);
+  line.resize(line.size() - 2);
+  return line + "\t" + Fixed(errorText, log_width::kFtpError) + "\r\n";
+}
+
+std::string FormatAppLogLine(std::string_view date, std::string_view time, std::string_view text) {
+  return Pad(date, kDateTime) + Pad(time, kDateTime) + LogText(text) + "\r\n";
+}
 
 namespace {
 
@@ -153,26 +302,31 @@ std::vector<std::string> CutPrintLine(std::string_view line) {
             std::string(TrimBlanks(e.modified)),  std::string(TrimBlanks(e.pagesText)),
             std::string(TrimBlanks(e.printer))};
   }
-  return {Cell(line, 0, 22),   Cell(line, 23, 8),  Cell(line, 32, 160), Cell(line, 193, 22),
-          Cell(line, 216, 22), Cell(line, 238, 8), Cell(line, 247, 120)};
+  return {Cell(line, 0, kStamp),
+          Cell(line, at::kPrintSize, log_width::kPrintSize),
+          Cell(line, at::kPrintPath, log_width::kPrintPath),
+          Cell(line, at::kPrintCreated, kStamp),
+          Cell(line, at::kPrintModified, kStamp),
+          Cell(line, at::kPrintPages, log_width::kPrintSize),
+          Cell(line, at::kPrintPrinter, kPrinter)};
 }
 
 // error.log: the first file field is at least 200 wide and a longer path is
 // followed by one blank; the fields after it keep their widths from there.
 std::vector<std::string> CutErrorLine(std::string_view line) {
-  std::size_t fromEnd = 240;
-  if (line.size() > 240 && line[239] != ' ') {
-    std::size_t blank = line.find(' ', 239);
+  std::size_t fromEnd = at::kErrorSecond;
+  if (line.size() > at::kErrorSecond && line[at::kErrorSecond - 1] != ' ') {
+    std::size_t blank = line.find(' ', at::kErrorSecond - 1);
     fromEnd = blank == std::string_view::npos ? line.size() : blank + 1;
   }
-  std::size_t shift = fromEnd - 240;
-  std::vector<std::string> cells{Cell(line, 0, 20), Cell(line, 20, 20),
-                                 std::string(TrimBlanks(Field(line, 40, fromEnd - 40))),
-                                 Cell(line, 240 + shift, 200)};
-  std::string_view error = TrimLineBreaksAndBlanks(TrimBlanks(Field(line, 440 + shift, 200)));
+  std::size_t shift = fromEnd - at::kErrorSecond;
+  std::vector<std::string> cells{Cell(line, 0, kDateTime), Cell(line, kDateTime, kDateTime),
+                                 std::string(TrimBlanks(Field(line, at::kErrorFile, fromEnd - at::kErrorFile))),
+                                 Cell(line, at::kErrorSecond + shift, kErrorField)};
+  std::string_view error = TrimLineBreaksAndBlanks(TrimBlanks(Field(line, at::kErrorText + shift, kErrorField)));
   std::string printer;
-  if (line.size() > 640 + shift) {
-    printer = std::string(TrimLineBreaksAndBlanks(line.substr(640 + shift)));
+  if (line.size() > at::kErrorPrinter + shift) {
+    printer = std::string(TrimLineBreaksAndBlanks(line.substr(at::kErrorPrinter + shift)));
     error = TrimBlanks(error);
   }
   cells.emplace_back(error);
@@ -181,7 +335,7 @@ std::vector<std::string> CutErrorLine(std::string_view line) {
 }
 
 std::vector<std::string> CutMoveLine(std::string_view line) {
-  std::string stamp = Cell(line, 0, 40);
+  std::string stamp = Cell(line, 0, 2 * kDateTime);
   for (int pass = 0; pass < 4; ++pass) {
     std::string out;
     for (std::size_t i = 0; i < stamp.size(); ++i) {
@@ -190,8 +344,13 @@ std::vector<std::string> CutMoveLine(std::string_view line) {
     }
     stamp = std::move(out);
   }
-  return {stamp, Cell(line, 40, 12), Cell(line, 52, 260), Cell(line, 312, 260), Cell(line, 572, 22),
-          Cell(line, 594, 22), Cell(line, 616, 8)};
+  return {stamp,
+          Cell(line, at::kMoveSize, log_width::kMoveSize),
+          Cell(line, at::kMoveSource, kMovePath),
+          Cell(line, at::kMoveTarget, kMovePath),
+          Cell(line, at::kMoveCreated, kStamp),
+          Cell(line, at::kMoveModified, kStamp),
+          Cell(line, at::kMoveTries, kTries)};
 }
 
 }  // namespace
@@ -245,19 +404,62 @@ std::vector<std::string> CutLogLine(LogKind kind, std::string_view line) {
     case LogKind::Print: return CutPrintLine(line);
     case LogKind::Error: return CutErrorLine(line);
     case LogKind::Email:
-      return {Cell(line, 0, 22),   Cell(line, 23, 8),   Cell(line, 32, 255),  Cell(line, 288, 22),
-              Cell(line, 311, 22), Cell(line, 333, 100), Cell(line, 434, 100), Cell(line, 534, 100)};
+      return {Cell(line, 0, kStamp),
+              Cell(line, kStamp + 1, log_width::kPrintSize),
+              Cell(line, at::kEmailFile, kEmailPath),
+              Cell(line, at::kEmailCreated, kStamp),
+              Cell(line, at::kEmailModified, kStamp),
+              Cell(line, at::kEmailFrom, kEmailText),
+              Cell(line, at::kEmailTo, kEmailText),
+              Cell(line, at::kEmailSubject, kEmailText)};
     case LogKind::Ftp:
     case LogKind::FtpError: {
-      std::vector<std::string> cells{Cell(line, 0, 22),   Cell(line, 23, 8),    Cell(line, 34, 255),
-                                     Cell(line, 290, 22), Cell(line, 313, 22), Cell(line, 336, 100),
-                                     Cell(line, 437, 255)};
-      if (kind == LogKind::FtpError) cells.push_back(Cell(line, 693, 100));
+      // The viewer shows the first 8 digits of the 10-wide size field.
+      std::vector<std::string> cells{Cell(line, 0, kStamp),
+                                     Cell(line, kStamp + 1, 8),
+                                     Cell(line, at::kFtpLocal, kFtpPath),
+                                     Cell(line, at::kFtpCreated, kStamp),
+                                     Cell(line, at::kFtpModified, kStamp),
+                                     Cell(line, at::kFtpServer, log_width::kFtpServer),
+                                     Cell(line, at::kFtpRemote, kFtpPath)};
+      if (kind == LogKind::FtpError) cells.push_back(Cell(line, at::kFtpError, log_width::kFtpError));
       return cells;
     }
     case LogKind::Move: return CutMoveLine(line);
   }
   return {};
+}
+
+bool ReadFtpLogKey(std::string_view line, FtpLogKey& key) {
+  line = WithoutLineEnd(line.substr(0, 2047));
+  if (line.size() < at::kFtpRemote) return false;
+  key.server = std::string(TrimBlanks(line.substr(at::kFtpServer, log_width::kFtpServer)));
+  key.remotePath = std::string(TrimBlanks(line.substr(at::kFtpRemote, kFtpPath)));
+  key.size = std::atoll(std::string(line.substr(kStamp + 1, kFtpSize)).c_str());
+  return true;
+}
+
+FtpLogKey FtpLogKeyFor(std::string_view server, std::string_view remotePath, long long size) {
+  FtpLogKey key;
+  // Not cut: a server too long for its field never matches a line.
+  key.server = std::string(TrimBlanks(OneLine(server, kLineBreakStandIn)));
+  key.remotePath = std::string(TrimBlanks(std::string_view(LogPathText(remotePath)).substr(0, kFtpPath)));
+  key.size = size;
+  return key;
+}
+
+std::string CutLogCell(LogKind kind, std::string_view line, int column) {
+  line = WithoutLineEnd(line);
+  if (kind == LogKind::Print && column >= 0 && column < 7) {
+    PrintLogFields f;
+    if (ParsePrintLogFields(line, f)) {
+      const std::string_view fields[] = {f.printTime, f.sizeText, f.path, f.created, f.modified, f.pagesText, f.printer};
+      return std::string(TrimBlanks(fields[column]));
+    }
+  }
+  std::vector<std::string> cells = CutLogLine(kind, line);
+  return column >= 0 && column < static_cast<int>(cells.size()) ? std::move(cells[static_cast<std::size_t>(column)])
+                                                                 : std::string();
 }
 
 }  // namespace tkr

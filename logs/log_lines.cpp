@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -149,6 +150,77 @@ std::string LogLineIndex::Raw(const Line& line) const {
   }
   out.resize(got);
   return out;
+}
+
+bool LogLineIndex::ForEachText(const std::function<void(std::size_t row, std::string_view text)>& visit) const {
+  const std::size_t n = lines_.size();
+  if (n == 0) return true;
+  if (fd_ < 0) return false;
+  // Rows in file order: as loaded they are; after a sort they are put back
+  // into it through a list of row numbers.
+  std::vector<std::uint32_t> order;
+  const bool inFileOrder = std::is_sorted(lines_.begin(), lines_.end(),
+                                          [](const Line& a, const Line& b) { return a.offset < b.offset; });
+  if (!inFileOrder) {
+    order.resize(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::sort(order.begin(), order.end(),
+              [this](std::uint32_t a, std::uint32_t b) { return lines_[a].offset < lines_[b].offset; });
+  }
+  std::vector<char> buf(4 * kChunk);
+  std::uint64_t windowStart = 0, windowEnd = 0;  // the file bytes held in buf
+  std::string longLine;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t row = inFileOrder ? k : order[k];
+    const Line& line = lines_[row];
+    const std::uint64_t end = line.offset + line.length;
+    std::string_view bytes;
+    if (line.offset >= windowStart && end <= windowEnd) {
+      bytes = std::string_view(buf.data() + (line.offset - windowStart), line.length);
+    } else if (line.length > buf.size()) {
+      longLine = Raw(line);
+      if (longLine.size() != line.length) return false;
+      bytes = longLine;
+    } else {
+      std::size_t got = 0;
+      while (got < buf.size()) {
+        ssize_t r = ReadSome(fd_, buf.data() + got, buf.size() - got, line.offset + got);
+        if (r < 0) return false;
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+      }
+      windowStart = line.offset;
+      windowEnd = line.offset + got;
+      if (end > windowEnd) return false;
+      bytes = std::string_view(buf.data(), line.length);
+    }
+    visit(row, StripLineEnd(bytes));
+  }
+  return true;
+}
+
+void LogLineIndex::Swap(LogLineIndex& other) noexcept {
+  std::swap(lines_, other.lines_);
+  std::swap(path_, other.path_);
+  std::swap(fd_, other.fd_);
+  std::swap(loadedSize_, other.loadedSize_);
+  std::swap(device_, other.device_);
+  std::swap(inode_, other.inode_);
+}
+
+bool LogLineIndex::AppendBytes(std::uint64_t offset, std::size_t length, std::string& out) const {
+  if (fd_ < 0) return length == 0;
+  const std::size_t before = out.size();
+  out.resize(before + length);
+  std::size_t got = 0;
+  while (got < length) {
+    ssize_t n = ReadSome(fd_, out.data() + before + got, length - got, offset + got);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got == length) return true;
+  out.resize(before);
+  return false;
 }
 
 std::string LogLineIndex::Text(const Line& line) const {

@@ -45,7 +45,19 @@ class LogLineIndex {
 
   // The line's bytes with its line end, and without it.
   std::string Raw(const Line& line) const;
+  // Appends the file's bytes [offset, offset + length) to `out`; false (and
+  // `out` as it was) when they cannot all be read.
+  bool AppendBytes(std::uint64_t offset, std::size_t length, std::string& out) const;
   std::string Text(const Line& line) const;
+
+  // Calls `visit` for every line with its place in Lines() and its bytes
+  // without the line end, reading the file in large pieces in file order
+  // (whatever order Lines() is in), so that a pass over all rows costs one
+  // read of the file. False when the file could not be read whole.
+  bool ForEachText(const std::function<void(std::size_t row, std::string_view text)>& visit) const;
+
+  // Takes over another index (and its open file); the other is left empty.
+  void Swap(LogLineIndex& other) noexcept;
 
   // How far the file went when it was indexed, and which file it was.
   std::uint64_t LoadedSize() const { return loadedSize_; }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "logs/log_export.h"
 #include "logs/log_layout.h"
 #include "logs/log_lines.h"
 
@@ -19,6 +20,20 @@ std::string Pad(std::string_view text, std::size_t width) {
 
 std::string Pad(long long number, std::size_t width) { return Pad(std::to_string(number), width); }
 
+// A comma report's padded field, quoted as the log exports quote a value
+// (a comma, a quote or a line break in it), so its columns stay in place.
+std::string CsvPad(std::string_view text, std::size_t width) { return CsvValue(Pad(text, width)); }
+
+// A field of the report that quotes every value: its quotes doubled.
+std::string Quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
 }  // namespace
 
 bool IsTextReportPath(const std::string& path) {
@@ -30,8 +45,8 @@ std::string FormatRunReport(const RunReport& r, bool text, bool quoted) {
                     ", Print Ended at: " + r.ended + "\r\nDefault Printer: " + r.printer + "\r\n\r\n";
   auto line = [&](std::string_view a, std::string_view b, std::string_view c) {
     if (text) return Pad(a, 100) + "\t" + Pad(b, 8) + "\t" + Pad(c, 8) + "\r\n";
-    if (quoted) return "\"" + std::string(a) + "\",\"" + Pad(b, 8) + "\",\"" + Pad(c, 8) + "\"\r\n";
-    return Pad(a, 100) + "," + Pad(b, 8) + "," + Pad(c, 8) + "\r\n";
+    if (quoted) return Quoted(a) + "," + Quoted(Pad(b, 8)) + "," + Quoted(Pad(c, 8)) + "\r\n";
+    return CsvPad(a, 100) + "," + CsvPad(b, 8) + "," + CsvPad(c, 8) + "\r\n";
   };
   out += line("Filename", "Pages", "File Size");
   long long total = 0;
@@ -52,8 +67,8 @@ WriteResult WritePeriodReport(const std::string& path, const std::string& printL
                               bool monthly, const std::string& edition) {
   const bool text = IsTextReportPath(path);
   auto line = [&](std::string_view a, std::string_view b, std::string_view c, std::string_view d) {
-    const char* sep = text ? "\t" : ",";
-    return Pad(a, 100) + sep + Pad(b, 8) + sep + Pad(c, 8) + sep + Pad(d, 20) + "\r\n";
+    if (text) return Pad(a, 100) + "\t" + Pad(b, 8) + "\t" + Pad(c, 8) + "\t" + Pad(d, 20) + "\r\n";
+    return CsvPad(a, 100) + "," + CsvPad(b, 8) + "," + CsvPad(c, 8) + "," + CsvPad(d, 20) + "\r\n";
   };
   return ReplaceFileAtomic(path, [&](int fd) -> std::string {
     std::string out = "Tarnwick " + edition + (monthly ? " - Print Montly Report for " : " - Print Daily Report for ") +
@@ -74,13 +89,11 @@ WriteResult WritePeriodReport(const std::string& path, const std::string& printL
         pages = std::string(TrimBlanks(e.pagesText));
         printer = std::string(TrimBlanks(e.printer));
       } else {
-        auto cell = [&](std::size_t at, std::size_t n) {
-          return at < raw.size() ? std::string(TrimBlanks(raw.substr(at, n))) : std::string();
-        };
-        size = cell(23, 8);
-        file = cell(32, 160);
-        pages = cell(238, 8);
-        printer = cell(247, 120);
+        std::vector<std::string> cells = CutLogLine(LogKind::Print, raw);
+        size = std::move(cells[1]);
+        file = std::move(cells[2]);
+        pages = std::move(cells[5]);
+        printer = std::move(cells[6]);
       }
       total += LeadingNumber(pages);
       out += line(file, pages, size, printer);

@@ -57,9 +57,16 @@ class SortKeys {
 }  // namespace
 
 bool LogViewerDocument::Load(const std::string& path) {
+  LogLineIndex fresh;
+  if (!fresh.Load(path)) {
+    // A log never shown before is still the one the commands work on.
+    if (path_.empty()) path_ = path;
+    return false;
+  }
+  index_.Swap(fresh);
   path_ = path;
   cache_.clear();
-  return index_.Load(path);
+  return true;
 }
 
 const std::vector<std::string>& LogViewerDocument::Cells(int row) const {
@@ -82,12 +89,14 @@ bool LogViewerDocument::SortRowsByColumn(int column) {
   auto& lines = index_.Lines();
   SortKeys keys;
   std::vector<std::uint32_t> at(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::optional<std::uint32_t> key =
-        keys.Add(CutLogLine(kind_, index_.Text(lines[i]))[static_cast<std::size_t>(column)]);
-    if (!key) return false;
-    at[i] = *key;
-  }
+  bool full = false;
+  const bool read = index_.ForEachText([&](std::size_t row, std::string_view text) {
+    if (full) return;
+    const std::optional<std::uint32_t> key = keys.Add(CutLogCell(kind_, text, column));
+    if (!key) full = true;
+    else at[row] = *key;
+  });
+  if (!read || full) return false;
   std::vector<std::uint32_t> order(lines.size());
   std::iota(order.begin(), order.end(), 0u);
   // Equal keys keep their order by the row number: stable without the
@@ -115,11 +124,40 @@ void LogViewerDocument::SetSelected(int row, bool on) {
   state = on ? (state | kRowSelected) : (state & ~kRowSelected);
 }
 
+void LogViewerDocument::SetSelectedRange(int first, int last, bool on) {
+  first = std::max(first, 0);
+  last = std::min(last, RowCount() - 1);
+  auto& lines = index_.Lines();
+  for (int row = first; row <= last; ++row) {
+    auto& state = lines[static_cast<std::size_t>(row)].state;
+    state = on ? (state | kRowSelected) : (state & ~kRowSelected);
+  }
+}
+
+void LogViewerDocument::ClearSelection() {
+  for (auto& line : index_.Lines()) line.state &= ~kRowSelected;
+}
+
 std::vector<int> LogViewerDocument::SelectedRows() const {
   std::vector<int> rows;
   for (int i = 0; i < RowCount(); ++i)
     if (index_.Lines()[static_cast<std::size_t>(i)].state & kRowSelected) rows.push_back(i);
   return rows;
+}
+
+void LogViewerDocument::ForEachSelectedRun(const std::function<void(int first, int last)>& run) const {
+  const auto& lines = index_.Lines();
+  const int count = RowCount();
+  for (int row = 0; row < count;) {
+    if (!(lines[static_cast<std::size_t>(row)].state & kRowSelected)) {
+      ++row;
+      continue;
+    }
+    int last = row;
+    while (last + 1 < count && (lines[static_cast<std::size_t>(last + 1)].state & kRowSelected)) ++last;
+    run(row, last);
+    row = last + 1;
+  }
 }
 
 void LogViewerDocument::SelectAll() {
@@ -128,7 +166,7 @@ void LogViewerDocument::SelectAll() {
 
 void LogViewerDocument::RemoveRows(std::vector<int> rows) {
   if (rows.empty()) return;
-  std::sort(rows.begin(), rows.end());
+  if (!std::is_sorted(rows.begin(), rows.end())) std::sort(rows.begin(), rows.end());
   auto& lines = index_.Lines();
   std::size_t out = 0, next = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -143,13 +181,17 @@ void LogViewerDocument::RemoveRows(std::vector<int> rows) {
 }
 
 int LogViewerDocument::RemoveMissingRows(const std::function<void()>& pump) {
-  std::vector<int> gone;
-  for (int row = 0; row < RowCount(); ++row) {
-    if (pump && (row & 255) == 0) pump();
-    if (!LoggedFileReadable(Cell(row, kFileColumn))) gone.push_back(row);
-  }
-  RemoveRows(gone);
-  return static_cast<int>(gone.size());
+  std::vector<char> gone(static_cast<std::size_t>(RowCount()), 0);
+  std::size_t seen = 0;
+  index_.ForEachText([&](std::size_t row, std::string_view text) {
+    if (pump && (++seen & 255) == 0) pump();
+    if (!LoggedFileReadable(CutLogCell(kind_, text, kFileColumn))) gone[row] = 1;
+  });
+  std::vector<int> rows;
+  for (std::size_t row = 0; row < gone.size(); ++row)
+    if (gone[row]) rows.push_back(static_cast<int>(row));
+  RemoveRows(rows);
+  return static_cast<int>(rows.size());
 }
 
 WriteResult LogViewerDocument::Save(const std::function<void()>& pump) {
@@ -158,13 +200,32 @@ WriteResult LogViewerDocument::Save(const std::function<void()>& pump) {
   rewrite.pump = pump;
   WriteResult result = RewriteLog(rewrite, [&](int fd, std::uint64_t& consumed) -> std::string {
     std::string out;
+    // Rows that follow each other in the file (all of them, unless sorted)
+    // are read together, up to 1 MiB at a time.
+    std::uint64_t runStart = 0, runEnd = 0;
+    auto readRun = [&]() -> bool {
+      if (runEnd == runStart) return true;
+      if (!index_.AppendBytes(runStart, static_cast<std::size_t>(runEnd - runStart), out)) return false;
+      // Every row keeps a line of its own, also the last line of a log
+      // whose writer stopped before its line end (only a run's last line
+      // can be that one: nothing follows it in the file).
+      if (out.back() == '\r') out += '\n';
+      else if (out.back() != '\n') out += "\r\n";
+      runStart = runEnd;
+      return true;
+    };
     for (const auto& line : index_.Lines()) {
-      out += index_.Raw(line);
+      if (line.offset != runEnd || runEnd - runStart >= (1 << 20)) {
+        if (!readRun()) return "can't read " + path_ + " (it changed while it was saved)";
+        runStart = runEnd = line.offset;
+      }
+      runEnd += line.length;
       if (out.size() > (1 << 20)) {
         if (!WriteAll(fd, out)) return std::strerror(errno);
         out.clear();
       }
     }
+    if (!readRun()) return "can't read " + path_ + " (it changed while it was saved)";
     if (!WriteAll(fd, out)) return std::strerror(errno);
     consumed = index_.LoadedSize();
     return {};
@@ -180,7 +241,10 @@ WriteResult LogViewerDocument::ClearLog() {
   WriteResult result = WriteFileAtomic(path_, "", 0600);
   flag.Release();
   if (result) {
-    index_.Clear();
+    // The emptied log is the one a later save writes to.
+    LogLineIndex emptied;
+    emptied.Load(path_);
+    index_.Swap(emptied);
     cache_.clear();
   }
   return result;
@@ -188,6 +252,17 @@ WriteResult LogViewerDocument::ClearLog() {
 
 bool LogViewerDocument::RowMatches(int row, const std::string& text) const {
   return Cell(row, kFileColumn).find(text) != std::string::npos;
+}
+
+std::vector<int> LogViewerDocument::MatchingRows(const std::string& text) const {
+  std::vector<char> match(static_cast<std::size_t>(RowCount()), 0);
+  index_.ForEachText([&](std::size_t row, std::string_view line) {
+    match[row] = CutLogCell(kind_, line, kFileColumn).find(text) != std::string::npos;
+  });
+  std::vector<int> rows;
+  for (std::size_t row = 0; row < match.size(); ++row)
+    if (match[row]) rows.push_back(static_cast<int>(row));
+  return rows;
 }
 
 void LogViewerDocument::Reprint(bool loggedPrinter, const std::function<std::string(const std::string&)>& locate,
@@ -214,15 +289,21 @@ namespace tkr {
 int RunLogSearch(LogViewerDocument& doc, const std::string& text, SearchFoundOptions& options,
                  const std::function<void(int row)>& show, const std::function<bool(int row)>& found) {
   options.doNotShowAgain = false;
-  for (int row = 0; row < doc.RowCount(); ++row) {
-    if (!doc.RowMatches(row, text)) continue;
-    bool wasSelected = doc.Selected(row);
+  // The matches in one pass; the "Found" box is modal, so the rows cannot
+  // change while the search walks them. The view follows each match the
+  // user is asked about, and the last one at the end.
+  int last = -1;
+  for (int row : doc.MatchingRows(text)) {
+    last = row;
+    const bool wasSelected = doc.Selected(row);
     doc.SetSelected(row, true);
-    if (show) show(row);
-    if (!options.doNotShowAgain && found && !found(row)) return row;
+    if (!options.doNotShowAgain && found) {
+      if (show) show(row);
+      if (!found(row)) return row;
+    }
     if (!options.keepAllHighlighted && !wasSelected) doc.SetSelected(row, false);
-    if (show) show(row);
   }
+  if (last >= 0 && show) show(last);
   return -1;
 }
 

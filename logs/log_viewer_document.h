@@ -26,8 +26,8 @@ class LogViewerDocument {
   static constexpr int kFileColumn = 2;
   int PrinterColumn() const { return kind_ == LogKind::Error ? 5 : 6; }
 
-  // Reads where each line lies; false (an empty list) when the file cannot
-  // be opened.
+  // Reads where each line lies; false when the file cannot be opened, and
+  // the rows shown before stay as they were.
   bool Load(const std::string& path);
   const std::string& Path() const { return path_; }
   int RowCount() const { return static_cast<int>(index_.Count()); }
@@ -40,10 +40,16 @@ class LogViewerDocument {
   // (or more than 4 GiB of column text, when the order stays as it was).
   bool SortRowsByColumn(int column);
 
-  // Row states: selection as the viewer keeps it.
+  // Row states: selection as the viewer keeps it. Every command reads and
+  // sets it in time linear in the rows.
   bool Selected(int row) const;
   void SetSelected(int row, bool on);
+  // Rows first..last (inclusive), clamped to the list.
+  void SetSelectedRange(int first, int last, bool on);
+  void ClearSelection();
   std::vector<int> SelectedRows() const;
+  // Each run of consecutive selected rows, top to bottom.
+  void ForEachSelectedRun(const std::function<void(int first, int last)>& run) const;
   void SelectAll();
 
   // Removing rows changes only the list; `changed` says a save may be due.
@@ -62,6 +68,8 @@ class LogViewerDocument {
 
   // Rows whose file cell holds the text (case counting; "" matches all).
   bool RowMatches(int row, const std::string& text) const;
+  // Every such row, top to bottom, in one read of the log.
+  std::vector<int> MatchingRows(const std::string& text) const;
 
   // Reprint entries ("path;printer" or "path;printer not set...").
   std::list<std::string> reprintEntries;

@@ -1,19 +1,11 @@
 #pragma once
-// The printed report's font size in misc.ini ("REPORTFONTHEIGHT;28",
-// "REPORTFONTWIDTH;17"). Only those two lines are read or written; every
-// other line of misc.ini stays as it is.
-#include <string>
-
-#include "platform/core/atomic_file.h"
-
+// The printed report's font size, as misc.ini keeps it ("REPORTFONTHEIGHT",
+// "REPORTFONTWIDTH"; MiscSettings reads and writes the file).
 namespace tkr {
 
 struct ReportFont {
   int height = 28;
   int width = 17;
 };
-
-ReportFont ReadReportFont(const std::string& settingsFolder);
-WriteResult WriteReportFont(const std::string& settingsFolder, const ReportFont& font);
 
 }  // namespace tkr

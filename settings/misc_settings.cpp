@@ -24,6 +24,7 @@ std::string MiscSettings::DefaultBulkLoadDir() {
 int MiscSettings::Load() {
   reportFontHeight = kDefaultFontHeight;
   reportFontWidth = kDefaultFontWidth;
+  reportFontDefaulted = false;
   bulkLoadDir = DefaultBulkLoadDir();
   settings::SettingsText file = settings::ReadSettingsFile(FilePath(), settings::kLineLimitMisc);
   if (!file.Read()) return -2;
@@ -36,6 +37,7 @@ int MiscSettings::Load() {
     else if (line.key == "HDR") columnOrderLine = raw;
     else if (line.key == "COL") columnWidthLine = raw;
   }
+  reportFontDefaulted = reportFontHeight <= 0 || reportFontWidth <= 0;
   if (reportFontHeight <= 0) reportFontHeight = kDefaultFontHeight;
   if (reportFontWidth <= 0) reportFontWidth = kDefaultFontWidth;
   return 0;

@@ -27,6 +27,8 @@ class MiscSettings {
   std::string bulkLoadDir = DefaultBulkLoadDir();  // BULKLOADDIR
   int reportFontHeight = kDefaultFontHeight;       // REPORTFONTHEIGHT
   int reportFontWidth = kDefaultFontWidth;         // REPORTFONTWIDTH
+  // Load found a report font size below 1 and took its default instead.
+  bool reportFontDefaulted = false;
   // The complete "HDR;" and "COL;" lines of the list's column layout. A load
   // keeps the ones it finds, so a save for another reason writes them back.
   std::string columnOrderLine;

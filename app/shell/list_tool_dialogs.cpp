@@ -134,12 +134,14 @@ ScanningStatus::ScanningStatus(QWidget* parent) : QDialog(parent) {
   auto* stop = new QPushButton("&Stop", this);
   stop->setObjectName("button1012");
   layout->addWidget(stop);
-  connect(stop, &QPushButton::clicked, this, [this] {
-    m_bStop = 1;
-    hide();
-  });
+  connect(stop, &QPushButton::clicked, this, [this] { reject(); });
   m_bStop = 0;
   show();
+}
+
+void ScanningStatus::reject() {
+  m_bStop = 1;
+  hide();
 }
 
 void ScanningStatus::SetFolder(const std::string& folder) { m_editStatus->setText(QString::fromStdString(folder)); }

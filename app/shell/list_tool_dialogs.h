@@ -55,6 +55,9 @@ class ScanningStatus : public QDialog {
   bool StopRequested() const { return m_bStop != 0; }
   void SetFolder(const std::string& folder);
   void HideHint();
+  // Escape and the close box stop the scan as "&Stop" does: the window
+  // never goes away while the scan it stands for goes on.
+  void reject() override;
 
   unsigned char m_bStop = 0;
   QLineEdit* m_editStatus;  // 1074

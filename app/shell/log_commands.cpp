@@ -1,6 +1,6 @@
 #include "app/shell/log_commands.h"
 
-#include <sys/stat.h>
+#include <filesystem>
 
 #include <QFileDialog>
 
@@ -63,8 +63,8 @@ void TakeReprintEntries(MainDialog& w, std::list<std::string>& entries) {
 
 namespace {
 
-// One daily or monthly report: written from print.log into "Reports/" and
-// mailed (events 7 and 8).
+// One daily or monthly report: written from print.log into the settings
+// folder's "Reports/", where the job reports go, and mailed (events 7 and 8).
 void CreateReport(MainDialog& w, const std::string& period, bool monthly) {
   const EmailSetup& mail = w.m_EmailSetup;
   if (!(monthly ? mail.emailMonthly : mail.emailDaily) || period.empty()) return;
@@ -72,8 +72,10 @@ void CreateReport(MainDialog& w, const std::string& period, bool monthly) {
   if (!w.m_pLogServices) return;
   w.SetStatusText(monthly ? "Creating monthly report." : "Creating daily report.");
   ui::PumpMessages();
-  ::mkdir("Reports", 0755);
-  const std::string base = std::string("Reports/") + (monthly ? "Print Monthly Report " : "Print Daily Report ") + period;
+  const std::string folder = SettingsFile("Reports");
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const std::string base = folder + "/" + (monthly ? "Print Monthly Report " : "Print Daily Report ") + period;
   if (monthly) {
     w.m_pLogServices->WriteMonthlyReport(base + ".txt", period);
     w.m_pLogServices->WriteMonthlyReport(base + ".csv", period);

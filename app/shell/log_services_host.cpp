@@ -76,8 +76,7 @@ std::unique_ptr<LogServices> MakeLogServices(MainDialog& window) {
   files.printRunReport = [w] {
     RunReport report = WindowRunReport(*w);
     if (report.rows.empty()) return;
-    std::string error = PrintRunReportTo(spooler::SystemSpooler(), report.printer, report, g_SettingsPath,
-                                         paths::PrivateWorkFolder());
+    std::string error = PrintRunReportTo(spooler::SystemSpooler(), report.printer, report, paths::PrivateWorkFolder());
     // A report the spooler refused is said so, never passed over.
     if (!error.empty()) ui::ShowMessage({error, "Print Report", ui::Buttons::Ok, ui::Icon::Error});
   };

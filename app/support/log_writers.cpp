@@ -30,6 +30,10 @@ namespace tkr {
 
 namespace {
 
+// error.log's first file field, as the look-ups compare it.
+constexpr std::size_t kErrorFileAt = 2 * log_width::kDateTime;
+constexpr std::size_t kErrorFile = log_width::kErrorField;
+
 constexpr const char* kPrintLog = "print.log";
 constexpr const char* kErrorLog = "error.log";
 constexpr const char* kMoveLog = "move.log";
@@ -40,48 +44,6 @@ constexpr const char* kErrorFlag = "Tarnwick Error Logging";
 constexpr const char* kMoveFlag = "Tarnwick Move Logging";
 constexpr const char* kEmailFlag = "Tarnwick Email Logging";
 constexpr const char* kAppFlag = "Tarnwick TKR Logging";
-
-// No line break in a field: it would split the line and make its file
-// unfindable by the look-ups.
-constexpr char kLineBreakStandIn = '?';
-
-// A text as a log may hold it: no secret in the clear (passwords, also
-// inside "ftp://user:password@host").
-std::string LogText(std::string_view text) { return OneLine(secrets::MaskSecrets(text), kLineBreakStandIn); }
-
-// A file name as a log keeps it: only the password of an address is hidden,
-// so the name reads the same to every process's look-up, whatever secrets
-// that process happens to know; a line break in it is escaped, so the line
-// stays one record and the name reads back whole.
-std::string LogPathText(std::string_view path) { return EscapeLogPath(secrets::MaskAddressPasswords(path)); }
-
-// "%-Ns" for numbers and time texts: padded with blanks to N, never cut.
-std::string Pad(std::string_view raw, std::size_t width) {
-  std::string out(raw);
-  if (out.size() < width) out.append(width - out.size(), ' ');
-  return out;
-}
-
-// "%-Ns" for a text field and for a file-name field.
-std::string Text(std::string_view raw, std::size_t width) { return Pad(LogText(raw), width); }
-std::string PathField(std::string_view raw, std::size_t width) { return Pad(LogPathText(raw), width); }
-
-// error.log has no separators, so its file field always ends in at least
-// one blank: a path too long for the 200 columns gets one after it. Without
-// it a look-up could not tell where a long path ends and the second file
-// begins, and would take a longer logged path for the one it looks for.
-std::string ErrorLogFileField(std::string_view path) {
-  std::string text = LogPathText(path);
-  return Pad(text, std::max<std::size_t>(200, text.size() + 1));
-}
-
-// "%-N.Ns": exactly N bytes; a cut never splits a UTF-8 character.
-std::string Fixed(std::string_view raw, std::size_t width) {
-  std::string masked = LogText(raw);
-  return Pad(Utf8Prefix(masked, width), width);
-}
-
-std::string Num(long long v) { return std::to_string(v); }
 
 std::tm Local(std::time_t t) {
   std::tm tm{};
@@ -198,37 +160,6 @@ LoggedFileFacts ReadLoggedFileFacts(const std::string& path) {
   }
   ::close(fd);
   return facts;
-}
-
-std::string FormatPrintLogLine(std::string_view printTime, long long size, std::string_view path,
-                               std::string_view created, std::string_view modified, int pages,
-                               std::string_view printer) {
-  return Pad(printTime, 22) + "\t" + Pad(Num(size), 8) + "\t" + PathField(path, 160) + "\t" + Pad(created, 22) + "\t" +
-         Pad(modified, 22) + Pad(Num(pages), 8) + "\t" + Fixed(printer, 120) + "\r\n";
-}
-
-std::string FormatErrorLogLine(std::string_view date, std::string_view time, std::string_view file,
-                               std::string_view secondFile, std::string_view errorText, std::string_view printer) {
-  return Pad(date, 20) + Pad(time, 20) + ErrorLogFileField(file) + PathField(secondFile, 200) + Text(errorText, 200) +
-         Text(printer, 100) + "\r\n";
-}
-
-std::string FormatMoveLogLine(std::string_view date, std::string_view time, long long size, std::string_view source,
-                              std::string_view target, std::string_view created, std::string_view modified,
-                              int tries) {
-  return Pad(date, 20) + Pad(time, 20) + Pad(Num(size), 12) + PathField(source, 260) + PathField(target, 260) +
-         Pad(created, 22) + Pad(modified, 22) + Pad(Num(tries), 8) + "\r\n";
-}
-
-std::string FormatEmailLogLine(std::string_view stamp, long long size, std::string_view savedFile,
-                               std::string_view created, std::string_view modified, std::string_view sender,
-                               std::string_view recipient, std::string_view subject) {
-  return Pad(stamp, 22) + "\t" + Pad(Num(size), 8) + "\t" + PathField(savedFile, 255) + "\t" + Pad(created, 22) + "\t" +
-         Pad(modified, 22) + Fixed(sender, 100) + "\t" + Fixed(recipient, 100) + Fixed(subject, 100) + "\r\n";
-}
-
-std::string FormatAppLogLine(std::string_view date, std::string_view time, std::string_view text) {
-  return Pad(date, 20) + Pad(time, 20) + LogText(text) + "\r\n";
 }
 
 namespace {
@@ -426,9 +357,9 @@ bool LogWriters::CheckLog(const std::string& rawPath, int profile) {
   if (profile != -1 && profileChecksLog && !profileChecksLog(profile)) return false;
   LoggedFileFacts facts = ReadLoggedFileFacts(path);
   // The key fields exactly as the writer lays them out.
-  const std::string wantPath = PathField(path, 160);
-  const std::string wantCreated = Pad(facts.created, 22);
-  const std::string wantModified = Pad(facts.modified, 22);
+  const std::string wantPath = PrintLogPathField(path);
+  const std::string wantCreated = PrintLogStampField(facts.created);
+  const std::string wantModified = PrintLogStampField(facts.modified);
 
   const PrintLogCheckOptions all;
   const PrintLogCheckOptions& check = checkOptions ? *checkOptions : all;
@@ -457,7 +388,7 @@ bool LogWriters::CheckErrorLog(const std::string& rawPath) {
   const std::string want = ErrorLogFileField(path);
   std::string line;
   while (std::getline(in, line)) {
-    if (line.size() >= 40 + want.size() && line.compare(40, want.size(), want) == 0) return true;
+    if (line.size() >= kErrorFileAt + want.size() && line.compare(kErrorFileAt, want.size(), want) == 0) return true;
     if (pump) pump();
   }
   return false;
@@ -510,9 +441,10 @@ LoggedFiles LogWriters::ReadLoggedFiles() {
   logged.errorLogRead_ = true;
   ForEachLine(text, [&](std::string_view line) {
     // A line too short to hold a whole field matches nothing.
-    if (line.size() < 240) return;
-    std::string field(line.substr(40, 200));
-    if (line[239] != ' ') logged.errorLongFields_.emplace(field, std::string(line.substr(240)));
+    if (line.size() < kErrorFileAt + kErrorFile) return;
+    std::string field(line.substr(kErrorFileAt, kErrorFile));
+    if (line[kErrorFileAt + kErrorFile - 1] != ' ')
+      logged.errorLongFields_.emplace(field, std::string(line.substr(kErrorFileAt + kErrorFile)));
     logged.errorFields_.insert(std::move(field));
   });
   return logged;
@@ -523,9 +455,9 @@ bool LogWriters::CheckLog(const std::string& rawPath, int profile, const LoggedF
   if (profile != -1 && profileChecksLog && !profileChecksLog(profile)) return false;
   LoggedFileFacts facts = ReadLoggedFileFacts(path);
   const PrintLogCheckOptions& check = logged.check_;
-  const std::string wantPath = PathField(path, 160);
-  const std::string wantCreated = Pad(facts.created, 22);
-  const std::string wantModified = Pad(facts.modified, 22);
+  const std::string wantPath = PrintLogPathField(path);
+  const std::string wantCreated = PrintLogStampField(facts.created);
+  const std::string wantModified = PrintLogStampField(facts.modified);
   const LoggedFiles::Line key{PrintedKey(check, wantPath, facts.size, wantCreated, wantModified), 0, 0};
   const auto lines = std::equal_range(logged.printed_.begin(), logged.printed_.end(), key);
   PrintLogFields f;
@@ -538,12 +470,12 @@ bool LogWriters::CheckLog(const std::string& rawPath, int profile, const LoggedF
   }
   if (!globalCheckLog || !logged.errorLogRead_) return false;
   const std::string want = ErrorLogFileField(path);
-  if (want.size() == 200) return logged.errorFields_.count(want) > 0;
+  if (want.size() == kErrorFile) return logged.errorFields_.count(want) > 0;
   // A long path with a blank in its 200th column: rare enough to read the
   // log for.
-  if (want[199] == ' ') return CheckErrorLog(path);
-  const std::string_view tail = std::string_view(want).substr(200);
-  auto [first, last] = logged.errorLongFields_.equal_range(want.substr(0, 200));
+  if (want[kErrorFile - 1] == ' ') return CheckErrorLog(path);
+  const std::string_view tail = std::string_view(want).substr(kErrorFile);
+  auto [first, last] = logged.errorLongFields_.equal_range(want.substr(0, kErrorFile));
   for (auto it = first; it != last; ++it)
     if (it->second.compare(0, tail.size(), tail) == 0) return true;
   return false;

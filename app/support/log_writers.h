@@ -25,7 +25,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "logs/log_layout.h"    // ParsePrintLogLine
+#include "logs/log_layout.h"    // the layouts of the lines
 #include "logs/log_services.h"  // PrintLogCheckOptions, the printlogcheck.ini record
 
 namespace tkr {
@@ -69,22 +69,8 @@ struct LoggedFileFacts {
 };
 LoggedFileFacts ReadLoggedFileFacts(const std::string& path);
 
-// The line layouts, each ending "\r\n". In error.log a file longer than its
-// 200 columns is followed by one blank, so that its end can be found.
-std::string FormatPrintLogLine(std::string_view printTime, long long size, std::string_view path,
-                               std::string_view created, std::string_view modified, int pages,
-                               std::string_view printer);
-std::string FormatErrorLogLine(std::string_view date, std::string_view time, std::string_view file,
-                               std::string_view secondFile, std::string_view errorText, std::string_view printer);
-std::string FormatMoveLogLine(std::string_view date, std::string_view time, long long size, std::string_view source,
-                              std::string_view target, std::string_view created, std::string_view modified,
-                              int tries);
-std::string FormatEmailLogLine(std::string_view stamp, long long size, std::string_view savedFile,
-                               std::string_view created, std::string_view modified, std::string_view sender,
-                               std::string_view recipient, std::string_view subject);
-std::string FormatAppLogLine(std::string_view date, std::string_view time, std::string_view text);
-
-// PrintLogEntry and ParsePrintLogLine: logs/log_layout.h.
+// The line layouts (FormatPrintLogLine ...), PrintLogEntry and
+// ParsePrintLogLine: logs/log_layout.h, shared with every reader.
 
 // The Web Log add-on's entries; unset while the add-on is not loaded.
 struct WebLogHooks {

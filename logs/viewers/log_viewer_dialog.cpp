@@ -1,5 +1,7 @@
 #include "logs/viewers/log_viewer_dialog.h"
 
+#include <sys/stat.h>
+
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,6 +14,7 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <set>
 
 #include "core/message_box.h"
 #include "logs/log_export.h"
@@ -202,19 +205,25 @@ bool LogViewerDialog::RunCommand(int id) {
 }
 
 void LogViewerDialog::TakeSelection() {
-  QItemSelectionModel* sel = table_->selectionModel();
-  for (int row = 0; row < doc_.RowCount(); ++row) doc_.SetSelected(row, false);
-  for (const QModelIndex& index : sel->selectedRows()) doc_.SetSelected(index.row(), true);
+  // Range by range: a selection of every row is one range, however many
+  // rows it holds.
+  doc_.ClearSelection();
+  for (const QItemSelectionRange& range : table_->selectionModel()->selection())
+    doc_.SetSelectedRange(range.top(), range.bottom(), true);
 }
 
 void LogViewerDialog::ShowSelection() {
   QItemSelection selection;
-  int first = -1;
-  for (int row : doc_.SelectedRows()) {
-    if (first < 0) first = row;
-    selection.select(model_->index(row, 0), model_->index(row, doc_.ColumnCount() - 1));
-  }
-  table_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+  const int lastColumn = doc_.ColumnCount() - 1;
+  doc_.ForEachSelectedRun([&](int first, int last) {
+    selection.append(QItemSelectionRange(model_->index(first, 0), model_->index(last, lastColumn)));
+  });
+  // Cleared first and then selected: the selection model compares the old
+  // and new ranges pairwise when both are there, which grows with the
+  // square of their number.
+  QItemSelectionModel* model = table_->selectionModel();
+  model->clearSelection();
+  if (!selection.isEmpty()) model->select(selection, QItemSelectionModel::Select);
 }
 
 bool LogViewerDialog::RefuseArchiveChange() {
@@ -287,11 +296,50 @@ void LogViewerDialog::LoadArchive() {
                                                                       "print*.log (print*.log);;All Files *.* (*)")
                                              .toStdString();
   if (path.empty()) return;
-  bool changed = doc_.Changed();
-  doc_.archive = true;
-  LoadLogFile(path);
-  (void)changed;
+  // A log that cannot be read leaves the viewer as it was: its rows, and
+  // the log its commands change.
+  if (LoadLogFile(path)) doc_.archive = true;
 }
+
+namespace {
+
+// The row's file moves into the folder under its own name, or under the
+// first free numbered name when that is taken (on disk, or by an earlier row
+// of the same move): a move never replaces a file.
+struct FolderMove {
+  std::string folder;  // without a trailing "/" (except the root)
+  std::set<std::string> used;
+
+  std::string Target(const std::string& name) const { return (folder == "/" ? "" : folder) + "/" + name; }
+
+  WriteResult Move(const std::string& source, std::string& target) {
+    std::size_t slash = source.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? source : source.substr(slash + 1);
+    struct stat from {};
+    const bool sourceThere = ::stat(source.c_str(), &from) == 0;
+    for (int n = 0; n < 10000; ++n) {
+      target = Target(n == 0 ? name : NumberedFileName(name, n));
+      if (used.count(target)) continue;
+      struct stat there {};
+      if (::lstat(target.c_str(), &there) == 0) {
+        // Already in that folder: nothing to move.
+        if (sourceThere && there.st_dev == from.st_dev && there.st_ino == from.st_ino) {
+          used.insert(target);
+          return {true, ""};
+        }
+        continue;
+      }
+      bool taken = false;
+      WriteResult moved = MoveFileNoReplace(source, target, &taken);
+      if (taken) continue;
+      if (moved) used.insert(target);
+      return moved;
+    }
+    return {false, "No free name for " + name + " in " + folder};
+  }
+};
+
+}  // namespace
 
 void LogViewerDialog::MoveSelected() {
   std::vector<int> rows = doc_.SelectedRows();
@@ -301,17 +349,21 @@ void LogViewerDialog::MoveSelected() {
                                              .toStdString();
   if (folder.empty()) return;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  FolderMove move{folder, {}};
   int moved = 0;
+  std::string failures;
   for (int row : rows) {
-    std::string source = doc_.Cell(row, LogViewerDocument::kFileColumn);
-    std::size_t slash = source.find_last_of("/\\");
-    std::string target = (folder == "/" ? "" : folder) + "/" + (slash == std::string::npos ? source : source.substr(slash + 1));
-    if (MoveFileSafely(source, target)) {
-      ++moved;
-      if (host_.logMove) host_.logMove(source, target);
+    const std::string source = UnescapeLogPath(doc_.Cell(row, LogViewerDocument::kFileColumn));
+    std::string target;
+    WriteResult result = move.Move(source, target);
+    if (!result) {
+      failures += "\n" + result.error;
+      continue;
     }
+    ++moved;
+    if (target != source && host_.logMove) host_.logMove(source, target);
   }
-  Message(std::to_string(moved) + " files moved to folder: " + folder);
+  Message(std::to_string(moved) + " files moved to folder: " + folder + failures);
 }
 
 void LogViewerDialog::OpenSearch() {

@@ -14,6 +14,7 @@
 
 #include "logs/log_layout.h"
 #include "platform/spooler/spooler.h"
+#include "settings/misc_settings.h"
 
 namespace tkr {
 
@@ -92,12 +93,12 @@ int RenderRunReportPdf(const RunReport& report, const ReportFont& fontSize, cons
 }
 
 std::string PrintRunReportTo(spooler::Spooler& spooler, const std::string& printer, const RunReport& report,
-                             const std::string& settingsFolder, const std::string& workFolder) {
-  ReportFont font = ReadReportFont(settingsFolder);
+                             const std::string& workFolder) {
+  // misc.ini has one writer, MiscSettings, which keeps its other lines.
+  MiscSettings misc;
+  const bool loaded = misc.Load() == 0;
   if (report.rows.empty()) return {};
-  bool repaired = false;
-  if (font.height < 1) font.height = 28, repaired = true;
-  if (font.width < 1) font.width = 17, repaired = true;
+  const ReportFont font{misc.reportFontHeight, misc.reportFontWidth};
   std::string tmpl = workFolder + "/print_report.XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
@@ -113,7 +114,7 @@ std::string PrintRunReportTo(spooler::Spooler& spooler, const std::string& print
     error = "The print report was not printed on " + printer + ": " + error;
   }
   ::unlink(pdf.c_str());
-  if (repaired) WriteReportFont(settingsFolder, font);
+  if (loaded && misc.reportFontDefaulted) misc.Save();
   return error;
 }
 

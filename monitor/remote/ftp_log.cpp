@@ -33,14 +33,6 @@ std::string Stamp(std::time_t t) {
   return buf;
 }
 
-std::string Pad(std::string_view s, size_t width) {
-  std::string out(s);
-  if (out.size() < width) out.append(width - out.size(), ' ');
-  return out;
-}
-
-std::string Fixed(std::string_view s, size_t width) { return Pad(s.substr(0, std::min(s.size(), width)), width); }
-
 struct FileFacts {
   long long size = 0;
   std::string created, modified;
@@ -60,28 +52,7 @@ FileFacts ReadFacts(const std::string& path) {
   return f;
 }
 
-std::string Trimmed(std::string_view s) {
-  size_t end = s.size();
-  while (end > 1 && s[end - 1] == ' ') --end;
-  return std::string(s.substr(0, end));
-}
-
 }  // namespace
-
-std::string FormatFtpLogLine(std::string_view time, long long size, std::string_view localFile,
-                             std::string_view created, std::string_view modified, std::string_view server,
-                             std::string_view remotePath) {
-  return Pad(time, 22) + "\t" + Pad(std::to_string(size), 10) + "\t" + Pad(localFile, 255) + "\t" + Pad(created, 22) +
-         "\t" + Pad(modified, 22) + "\t" + Fixed(server, 100) + "\t" + Pad(remotePath, 255) + "\r\n";
-}
-
-std::string FormatFtpErrorLogLine(std::string_view time, long long size, std::string_view localFile,
-                                  std::string_view created, std::string_view modified, std::string_view server,
-                                  std::string_view remotePath, std::string_view errorText) {
-  std::string line = FormatFtpLogLine(time, size, localFile, created, modified, server, remotePath);
-  line.resize(line.size() - 2);
-  return line + "\t" + Fixed(errorText, 100) + "\r\n";
-}
 
 std::string FtpLogs::FtpLogPath() const { return fixedFolder_ ? folder_ + "ftp.log" : SettingsFile("ftp.log"); }
 std::string FtpLogs::FtpErrorLogPath() const {
@@ -150,16 +121,12 @@ int FtpLogs::Append(const char* flagName, const std::string& path, const std::st
 bool FtpLogs::IsInFtpLog(const std::string& host, const std::string& remotePath, long long size) {
   std::ifstream in(FtpLogPath(), std::ios::binary);
   if (!in) return false;
+  // Compared as a line written for this download would read back.
+  const FtpLogKey want = FtpLogKeyFor(secrets::MaskAddressPasswords(host), remotePath, size);
   std::string line;
+  FtpLogKey logged;
   while (std::getline(in, line)) {
-    if (line.size() > 2047) line.resize(2047);
-    if (line.size() >= 437) {
-      std::string server = Trimmed(std::string_view(line).substr(336, 100));
-      std::string remote = Trimmed(std::string_view(line).substr(437, std::min<size_t>(255, line.size() - 437)));
-      if (!remote.empty() && remote.back() == '\r') remote = Trimmed(remote.substr(0, remote.size() - 1));
-      long long logged = std::atoll(line.substr(23, 10).c_str());
-      if (server == host && remote == remotePath && logged == size) return true;
-    }
+    if (ReadFtpLogKey(line, logged) && logged == want) return true;
     if (pump) pump();
   }
   return false;

@@ -9,16 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "logs/log_layout.h"
+
 namespace tkr::monitor {
 
-// "%-22s\t%-10ld\t%-255s\t%-22s\t%-22s\t%-100.100s\t%-255s\r\n"; the error
-// line adds "\t%-100.100s" before the line end.
-std::string FormatFtpLogLine(std::string_view time, long long size, std::string_view localFile,
-                             std::string_view created, std::string_view modified, std::string_view server,
-                             std::string_view remotePath);
-std::string FormatFtpErrorLogLine(std::string_view time, long long size, std::string_view localFile,
-                                  std::string_view created, std::string_view modified, std::string_view server,
-                                  std::string_view remotePath, std::string_view errorText);
+// The lines' layout, FormatFtpLogLine and FormatFtpErrorLogLine, is in
+// logs/log_layout.h with the other logs' layouts and their readers.
 
 class FtpLogs {
  public:

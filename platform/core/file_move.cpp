@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "platform/core/folder_syncs.h"
 #include "platform/core/regular_file.h"
@@ -107,6 +108,98 @@ WriteResult MoveFileSafely(const std::string& from, const std::string& to, Folde
     SyncFolderOf(to);
   if (::unlinkat(dir, name.c_str(), 0) != 0) return Fail("Copied, but cannot remove", from, errno);
   if (syncs) syncs->NoteRemoval(from);
+  return {true, ""};
+}
+
+namespace {
+
+// Puts `temp` (in the target's folder) at `to` unless `to` exists: a rename
+// that never replaces, or a second link where the file system has no such
+// rename. The temporary name is gone afterwards either way.
+int PlaceWithoutReplacing(const std::string& temp, const std::string& to) {
+  int rc = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && errno == EINVAL) {
+    rc = ::link(temp.c_str(), to.c_str());
+    if (rc == 0) ::unlink(temp.c_str());
+  }
+  int err = rc == 0 ? 0 : errno;
+  if (rc != 0) ::unlink(temp.c_str());
+  return err;
+}
+
+std::string FolderPart(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+std::string NumberedFileName(const std::string& name, int n) {
+  const std::string suffix = "-" + std::to_string(n);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return name + suffix;
+  return name.substr(0, dot) + suffix + name.substr(dot);
+}
+
+WriteResult MoveFileNoReplace(const std::string& from, const std::string& to, bool* taken) {
+  *taken = false;
+  std::string name, why;
+  bool shared = true;
+  int dir = OpenHoldingFolder(from, &name, &shared, &why);
+  if (dir < 0) return errno == ELOOP ? WriteResult{false, why} : Fail("Cannot move", from, errno);
+  struct FolderHold {
+    int fd;
+    ~FolderHold() { ::close(fd); }
+  } hold{dir};
+  struct stat st {};
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Fail("Cannot move", from, errno);
+  if (!S_ISREG(st.st_mode)) return Fail("Cannot move", from, EINVAL);
+  dev_t dev = 0;
+  ino_t ino = 0;
+  if (ScannedIdentity(from, &dev, &ino) && (dev != st.st_dev || ino != st.st_ino))
+    return {false, "\"" + from + "\" was replaced after it was found; the file found is gone."};
+  int rc = ::renameat2(dir, name.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && errno == EINVAL) {
+    // No such rename on this file system: a second link never replaces.
+    rc = ::linkat(dir, name.c_str(), AT_FDCWD, to.c_str(), 0);
+    if (rc == 0 && ::unlinkat(dir, name.c_str(), 0) != 0) {
+      const int err = errno;
+      ::unlink(to.c_str());
+      return Fail("Cannot move", from, err);
+    }
+  }
+  if (rc == 0) {
+    SyncFolderOf(to);
+    SyncFolderOf(from);
+    return {true, ""};
+  }
+  if (errno == EEXIST) {
+    *taken = true;
+    return Fail("Cannot move to", to, EEXIST);
+  }
+  if (errno != EXDEV) return Fail("Cannot move to", to, errno);
+  // Across file systems: a whole, synced copy under a private name in the
+  // target's folder, given the name only while it is still free.
+  std::string tmpl = FolderPart(to) + ".tkr-move.XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  int fd = ::mkostemp(buf.data(), O_CLOEXEC);
+  if (fd < 0) return Fail("Cannot move to", to, errno);
+  ::close(fd);
+  const std::string temp(buf.data());
+  WriteResult copied = CopyFileSafely(from, temp);
+  if (!copied) {
+    ::unlink(temp.c_str());
+    return copied;
+  }
+  if (int err = PlaceWithoutReplacing(temp, to); err != 0) {
+    *taken = err == EEXIST;
+    return Fail("Cannot move to", to, err);
+  }
+  // The copy must be durable before its source goes.
+  SyncFolderOf(to);
+  if (::unlinkat(dir, name.c_str(), 0) != 0) return Fail("Copied, but cannot remove", from, errno);
+  SyncFolderOf(from);
   return {true, ""};
 }
 

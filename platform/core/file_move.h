@@ -32,4 +32,14 @@ WriteResult MoveFileSafely(const std::string& from, const std::string& to);
 // source is removed, and the removal is noted.
 WriteResult MoveFileSafely(const std::string& from, const std::string& to, FolderSyncBatch* syncs);
 
+// Moves `from` to `to` without ever replacing a file: when `to` exists
+// (also when it appears while a copy across file systems is made) nothing
+// is moved and `taken` is set, so that the caller may choose another name.
+// The source goes only once the target is whole and synced.
+WriteResult MoveFileNoReplace(const std::string& from, const std::string& to, bool* taken);
+
+// "name.ext" with "-n" before its extension ("name-2.ext"), for a free name
+// beside a taken one.
+std::string NumberedFileName(const std::string& name, int n);
+
 }  // namespace tkr

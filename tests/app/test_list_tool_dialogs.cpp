@@ -196,4 +196,23 @@ TEST_F(ListToolTest, StopInTheScanningWindowEndsTheScanBeforeTheNextFolder) {
   EXPECT_EQ(window_->m_pScanningStatus->m_editStatus->text(), "/srv/in/a");
 }
 
+// Escape and the close box take the window away: the scan stops with it,
+// as "&Stop" stops it, and does not go on out of sight.
+TEST_F(ListToolTest, EscapeAndTheCloseBoxStopTheScanAsStopDoes) {
+  for (bool escape : {true, false}) {
+    SCOPED_TRACE(escape ? "Escape" : "close box");
+    ScanWindowScope scope(*window_, "/srv/in", false);
+    ScanningStatus* status = window_->m_pScanningStatus;
+    ASSERT_NE(status, nullptr);
+    EXPECT_FALSE(ScanFolderOrStop(*window_, "/srv/in/a"));
+    if (escape)
+      QTest::keyClick(status, Qt::Key_Escape);
+    else
+      status->close();
+    EXPECT_FALSE(status->isVisible());
+    EXPECT_TRUE(ScanFolderOrStop(*window_, "/srv/in/b"));
+    EXPECT_EQ(status->m_editStatus->text(), "/srv/in/a");
+  }
+}
+
 }  // namespace

@@ -136,7 +136,9 @@ TEST_F(LogCommands, TheReportTimerMailsTheDailyAndMonthlyReportsOnce) {
     EXPECT_EQ(parsed.plainBody, expected[i].body);
     ASSERT_EQ(parsed.attachments.size(), 1u);
     EXPECT_EQ(parsed.attachments[0].fileName, expected[i].file);
-    const std::string report = test::ReadFile(env().Work() + "/Reports/" + expected[i].file);
+    // In the settings folder, beside the job reports, never in the working folder.
+    const std::string report = test::ReadFile(g_SettingsPath + "Reports/" + expected[i].file);
+    EXPECT_FALSE(std::filesystem::exists(env().Work() + "/Reports/" + expected[i].file));
     EXPECT_EQ(parsed.attachments[0].bytes, report);
     EXPECT_NE(report.find(expected[i].names), std::string::npos) << report;
   }

@@ -16,6 +16,7 @@
 
 #include "app/support/log_writers.h"
 #include "core/message_box.h"
+#include "core/settings_folder.h"
 #include "logs/log_cleanup.h"
 #include "logs/log_export.h"
 #include "logs/log_layout.h"
@@ -24,7 +25,7 @@
 #include "logs/log_options.h"
 #include "logs/log_reports.h"
 #include "logs/log_viewer_document.h"
-#include "logs/report_font.h"
+#include "settings/misc_settings.h"
 #include "tests/support/isolated_env.h"
 
 namespace tkr {
@@ -94,6 +95,12 @@ TEST_F(LogFiles, EachLogIsCutIntoTheViewersColumns) {
        std::string("2026-12-16 07:05:09   \t") + "123456789 \t" + std::string(255, ' ') + " " +
            std::string(22, ' ') + " " + std::string(22, ' ') + " " + "ftp.example" + std::string(89, ' ') + " /in",
        {"2026-12-16 07:05:09", "12345678", "", "", "", "ftp.example", "/in"}},
+      // Written and read by the same layout: a line break in a name stays
+      // in its one line.
+      {LogKind::FtpError,
+       FormatFtpErrorLogLine("2026-12-16 07:05:09", 42, "/got/a\nb.pdf", "c", "m", "ftp.example", "/in/a.pdf",
+                             "550 No such file"),
+       {"2026-12-16 07:05:09", "42", "/got/a%0Ab.pdf", "c", "m", "ftp.example", "/in/a.pdf", "550 No such file"}},
       {LogKind::Email,
        FormatEmailLogLine("2026-12-16 07:05:09", 10, "/m/a.pdf", "c", "m", "from@x", "to@y", "Hello"),
        {"2026-12-16 07:05:09", "10", "/m/a.pdf", "c", "m", "from@x", "to@y", "Hello"}},
@@ -242,12 +249,78 @@ TEST_F(LogFiles, DailyAndMonthlyReportsReadPrintLogByField) {
                                                  "\r\n" + entry("", "0", "", "", ","));
 }
 
-TEST_F(LogFiles, ReportFontKeepsTheOtherLinesOfMiscIni) {
+// The values of one CSV line as a spreadsheet reads them (RFC 4180).
+std::vector<std::string> CsvFields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') fields.back() += '"', ++i;
+      else if (c == '"') quoted = false;
+      else fields.back() += c;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+std::string TrimRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// A name with a comma (and one with a quote) keeps every comma report's
+// columns in place: the daily, the monthly and the run report in both its
+// comma forms.
+TEST_F(LogFiles, ANameWithACommaKeepsTheColumnsOfEveryCommaReport) {
+  const std::string comma = "/d/invoice 12,50 EUR.pdf";
+  const std::string quote = "/d/the \"best\", final.pdf";
+  WriteFile(S() + "print.log", PrintLine("2026-12-16 07:05:09", 10, comma, 2, "Laser, 2nd floor") +
+                                   PrintLine("2026-12-16 08:00:00", 20, quote, 3));
+  struct Report {
+    std::string path;
+    std::size_t columns;
+  } reports[] = {{env().Path("day.csv"), 4}, {env().Path("month.csv"), 4}, {env().Path("run.csv"), 3},
+                 {env().Path("run-quoted.csv"), 3}};
+  ASSERT_TRUE(WritePeriodReport(reports[0].path, S() + "print.log", "2026-12-16", false));
+  ASSERT_TRUE(WritePeriodReport(reports[1].path, S() + "print.log", "2026-12", true));
+  RunReport run;
+  run.rows = {{comma, "2", "10"}, {quote, "3", "20"}};
+  ASSERT_TRUE(WriteRunReportFile(reports[2].path, run, false));
+  ASSERT_TRUE(WriteRunReportFile(reports[3].path, run, true));
+  for (const Report& report : reports) {
+    SCOPED_TRACE(report.path);
+    std::vector<std::string> lines = Lines(ReadFile(report.path));
+    // The heading, the two entries, the empty line and the total.
+    ASSERT_GE(lines.size(), 5u);
+    lines.erase(lines.begin(), lines.end() - 5);
+    for (std::size_t i : {0u, 1u, 2u, 4u}) EXPECT_EQ(CsvFields(lines[i]).size(), report.columns) << lines[i];
+    EXPECT_EQ(TrimRight(CsvFields(lines[1])[0]), comma);
+    EXPECT_EQ(TrimRight(CsvFields(lines[2])[0]), quote);
+    EXPECT_EQ(TrimRight(CsvFields(lines[4])[1]), "5");
+    if (report.columns == 4) EXPECT_EQ(TrimRight(CsvFields(lines[1])[3]), "Laser, 2nd floor");
+  }
+}
+
+// misc.ini has one writer: the report font repaired by the printed report
+// is saved through MiscSettings, which keeps the file's other lines.
+TEST_F(LogFiles, ARepairedReportFontKeepsTheOtherLinesOfMiscIni) {
+  g_SettingsPath = S();
   WriteFile(S() + "misc.ini", "BULKLOADDIR;/x\r\nREPORTFONTHEIGHT;0\r\nHDR;01,02\r\nCOL;00100\r\n");
-  EXPECT_EQ(ReadReportFont(S()).height, 0);
-  ASSERT_TRUE(WriteReportFont(S(), {28, 17}));
+  MiscSettings misc;
+  ASSERT_EQ(misc.Load(), 0);
+  EXPECT_TRUE(misc.reportFontDefaulted);
+  EXPECT_EQ(misc.reportFontHeight, 28);
+  ASSERT_EQ(misc.Save(), 0);
   EXPECT_EQ(ReadFile(S() + "misc.ini"),
-            "BULKLOADDIR;/x\r\nREPORTFONTHEIGHT;28\r\nHDR;01,02\r\nCOL;00100\r\nREPORTFONTWIDTH;17\r\n");
+            "BULKLOADDIR;/x\r\nREPORTFONTHEIGHT;28\r\nREPORTFONTWIDTH;17\r\nHDR;01,02\r\nCOL;00100\r\n");
+  g_SettingsPath.clear();
 }
 
 // --- options files -------------------------------------------------------

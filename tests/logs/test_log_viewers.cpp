@@ -6,13 +6,20 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
+#include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <random>
+#include <set>
 
 #include "app/support/log_writers.h"
 #include "core/message_box.h"
+#include "logs/log_cleanup.h"
 #include "logs/log_options.h"
 #include "logs/log_viewer_document.h"
 #include "logs/viewers/log_options_dialogs.h"
@@ -219,6 +226,130 @@ TEST_F(LogViewers, AnArchivedLogRefusesEveryChange) {
   EXPECT_EQ(ReadFile(S() + "print.log"), PrintLine("1", "/a/1", 1));
 }
 
+// Two selected rows of the same name from two folders, into a folder that
+// already holds that name: nothing is replaced; each document keeps its
+// bytes under a free name.
+TEST_F(LogViewers, MovingTwoFilesOfOneNameKeepsBothAndTheOneAlreadyThere) {
+  Messages messages;
+  const std::string a = env().Path("in-a/report.pdf"), b = env().Path("in-b/report.pdf");
+  const std::string target = env().Path("done");
+  WriteFile(a, "document A");
+  WriteFile(b, "document B");
+  WriteFile(target + "/report.pdf", "already there");
+  WriteFile(S() + "print.log", PrintLine("1", a, 1) + PrintLine("1", b, 1));
+  std::vector<std::pair<std::string, std::string>> logged;
+  LogViewerHost host = Host();
+  host.askFolder = [&] { return target + "/"; };
+  host.logMove = [&](const std::string& from, const std::string& to) { logged.emplace_back(from, to); };
+  LogViewerDialog dialog(LogKind::Print, host);
+  ASSERT_TRUE(dialog.LoadLogFile());
+  dialog.RunCommand(kCmdSelectAll);
+  dialog.RunCommand(kCmdMoveSelected);
+  EXPECT_EQ(ReadFile(target + "/report.pdf"), "already there");
+  EXPECT_EQ(ReadFile(target + "/report-1.pdf"), "document A");
+  EXPECT_EQ(ReadFile(target + "/report-2.pdf"), "document B");
+  EXPECT_FALSE(std::filesystem::exists(a));
+  EXPECT_FALSE(std::filesystem::exists(b));
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"2 files moved to folder: " + target});
+  EXPECT_EQ(logged, (std::vector<std::pair<std::string, std::string>>{{a, target + "/report-1.pdf"},
+                                                                       {b, target + "/report-2.pdf"}}));
+  // A row whose file is gone fails with its reason; nothing else changes.
+  messages.shown.clear();
+  dialog.RunCommand(kCmdMoveSelected);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text.rfind("0 files moved to folder: " + target + "\n", 0), 0u) << messages.shown[0].text;
+  EXPECT_NE(messages.shown[0].text.find(a), std::string::npos);
+  EXPECT_EQ(ReadFile(target + "/report.pdf"), "already there");
+}
+
+// A print.log whose writer stopped before its last line end: sorted and
+// saved, every row is still a line of its own.
+TEST_F(LogViewers, AnUnterminatedLastLineKeepsItsOwnLineThroughSortAndSave) {
+  Messages messages;
+  std::string last = PrintLine("1", "/a/first-by-size", 1);
+  last.resize(last.size() - 2);
+  const std::string bytes = PrintLine("3", "/a/x", 1) + PrintLine("2", "/a/y", 1) + last;
+  WriteFile(S() + "print.log", bytes);
+  LogViewerDialog dialog(LogKind::Print, Host());
+  ASSERT_TRUE(dialog.LoadLogFile());
+  ASSERT_EQ(dialog.Table()->model()->rowCount(), 3);
+  Q_EMIT dialog.Table()->horizontalHeader()->sectionClicked(1);
+  ASSERT_EQ(dialog.Table()->model()->index(0, 2).data().toString().toStdString(), "/a/first-by-size");
+  ASSERT_TRUE(dialog.RunCommand(kCmdSave));
+  EXPECT_EQ(ReadFile(S() + "print.log"), last + "\r\n" + PrintLine("2", "/a/y", 1) + PrintLine("3", "/a/x", 1));
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Done"});
+  LogViewerDocument again(LogKind::Print);
+  ASSERT_TRUE(again.Load(S() + "print.log"));
+  EXPECT_EQ(again.RowCount(), 3);
+}
+
+// "Clear Log" empties print.log; a save afterwards writes the empty log and
+// says "Done", not that print.log cannot be opened.
+TEST_F(LogViewers, ASaveAfterClearLogWritesTheEmptyLog) {
+  Messages messages;
+  WriteFile(S() + "print.log", PrintLine("1", "/a/1", 1));
+  LogViewerDialog dialog(LogKind::Print, Host());
+  ASSERT_TRUE(dialog.LoadLogFile());
+  dialog.RunCommand(kCmdClearLog);
+  EXPECT_EQ(dialog.Table()->model()->rowCount(), 0);
+  ASSERT_TRUE(dialog.RunCommand(kCmdSave));
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Done"});
+  EXPECT_EQ(ReadFile(S() + "print.log"), "");
+}
+
+// An archived log that cannot be read leaves the viewer as it was: the
+// rows of print.log, and commands that still change print.log.
+TEST_F(LogViewers, AFailedArchiveLoadLeavesTheViewerAsItWas) {
+  Messages messages;
+  WriteFile(S() + "print.log", PrintLine("1", "/a/1", 1) + PrintLine("2", "/a/2", 1));
+  LogViewerHost host = Host();
+  host.askOpenFile = [&](const std::string&, const std::string&) { return S() + "Logs/print-gone.log"; };
+  LogViewerDialog dialog(LogKind::Print, host);
+  ASSERT_TRUE(dialog.LoadLogFile());
+  dialog.RunCommand(kCmdLoadArchive);
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].caption, "Log File Error");
+  EXPECT_FALSE(dialog.Document().archive);
+  ASSERT_EQ(dialog.Table()->model()->rowCount(), 2);
+  EXPECT_EQ(dialog.Document().Path(), S() + "print.log");
+  messages.shown.clear();
+  Select(dialog, {0});
+  dialog.RunCommand(kCmdDelete);
+  ASSERT_TRUE(dialog.RunCommand(kCmdSave));
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Done"});
+  EXPECT_EQ(ReadFile(S() + "print.log"), PrintLine("2", "/a/2", 1));
+}
+
+// Commands read and set the selection as ranges: Select All over many rows
+// is one range of the view, a range the user selected is taken whole, and a
+// sort keeps the selected rows selected.
+TEST_F(LogViewers, TheSelectionTravelsAsRanges) {
+  std::string bytes;
+  for (int i = 0; i < 2000; ++i) bytes += PrintLine(std::to_string(i), "/a/" + std::to_string(i), 1);
+  WriteFile(S() + "print.log", bytes);
+  LogViewerDialog dialog(LogKind::Print, Host());
+  ASSERT_TRUE(dialog.LoadLogFile());
+  QItemSelectionModel* sel = dialog.Table()->selectionModel();
+  dialog.RunCommand(kCmdSelectAll);
+  EXPECT_EQ(sel->selection().size(), 1);
+  EXPECT_EQ(dialog.Document().SelectedRows().size(), 2000u);
+  // Rows 100 to 1099 picked as one range by the user.
+  const QAbstractItemModel* model = dialog.Table()->model();
+  sel->select(QItemSelection(model->index(100, 0), model->index(1099, 6)), QItemSelectionModel::ClearAndSelect);
+  dialog.TakeSelection();
+  const std::vector<int> rows = dialog.Document().SelectedRows();
+  ASSERT_EQ(rows.size(), 1000u);
+  EXPECT_EQ(rows.front(), 100);
+  EXPECT_EQ(rows.back(), 1099);
+  // Sorted by File Size as text, the same thousand files stay selected.
+  Q_EMIT dialog.Table()->horizontalHeader()->sectionClicked(1);
+  dialog.TakeSelection();
+  std::set<std::string> names;
+  for (int row : dialog.Document().SelectedRows()) names.insert(dialog.Document().Cell(row, 2));
+  EXPECT_EQ(names.size(), 1000u);
+  EXPECT_TRUE(names.count("/a/100") && names.count("/a/1099") && !names.count("/a/99") && !names.count("/a/1100"));
+}
+
 TEST_F(LogViewers, ReprintNamesTheWholePathAndTheLoggedPrinter) {
   Messages messages;
   const std::string longPath = env().Path(std::string(200, 'n') + "/-" + std::string(100, 'm') + " with $(x) and \"q\".pdf");
@@ -333,6 +464,50 @@ TEST_F(LogViewers, OptionDialogsWriteTheirFilesAndCancelKeepsTheOptions) {
   EXPECT_FALSE(std::filesystem::exists(S() + "log_setup.ini"));  // "Run NOW!" saves nothing
   dialog.SaveAndClose();
   EXPECT_EQ(ReadFile(S() + "log_setup.ini"), "NOLONGER\r\nEVERY;1\r\nOLDEREVERY;1\r\nEVERYCTRL;2\r\nOLDEREVERYCTRL;1\r\n");
+}
+
+// Enter in "Log File Options", wherever the focus is, is "&Save && Close":
+// print.log stays as it is and nothing is archived. Only "Run NOW!" cleans
+// up, and then the removed line is kept in the archive.
+TEST_F(LogViewers, EnterInLogFileOptionsNeverCleansUpAndRunNowKeepsItsArchive) {
+  Messages messages;
+  const std::string line = PrintLine("1", env().Path("gone.pdf"), 1);
+  WriteFile(S() + "print.log", line);
+  auto cleanUp = [&](const LogFileOptions& o) { PrintLogCleanup(S(), o).RunLogCleanup(true); };
+  for (int focus = 0; focus < 4; ++focus) {
+    SCOPED_TRACE(focus);
+    LogFileOptions options;
+    LogFileOptionsDialog dialog(options, S(), cleanUp);
+    QTimer::singleShot(0, &dialog, [&] {
+      dialog.clearMissing->setChecked(true);
+      dialog.keepCleared->setChecked(true);
+      QWidget* target = focus == 0   ? static_cast<QWidget*>(dialog.scheduleCount)
+                        : focus == 1 ? static_cast<QWidget*>(dialog.clearMissing)
+                        : focus == 2 ? static_cast<QWidget*>(dialog.scheduleUnit)
+                                     : nullptr;
+      if (!target)
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+          if (b->text() == "Run NOW!") target = b;
+      target->setFocus();
+      QTest::keyClick(target, Qt::Key_Return);
+      if (dialog.isVisible()) dialog.reject();
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_EQ(ReadFile(S() + "print.log"), line);
+    EXPECT_FALSE(std::filesystem::exists(S() + "Logs"));
+    EXPECT_TRUE(options.clearMissing && options.keepCleared);
+  }
+  EXPECT_TRUE(messages.shown.empty());
+  LogFileOptions options;
+  LogFileOptionsDialog dialog(options, S(), cleanUp);
+  for (QPushButton* b : dialog.findChildren<QPushButton*>())
+    if (b->text() == "Run NOW!") b->click();
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Done"});
+  EXPECT_EQ(ReadFile(S() + "print.log"), "");
+  std::vector<std::string> archives;
+  for (const auto& e : std::filesystem::directory_iterator(S() + "Logs")) archives.push_back(e.path().string());
+  ASSERT_EQ(archives.size(), 1u);
+  EXPECT_EQ(ReadFile(archives[0]), line);
 }
 
 }  // namespace

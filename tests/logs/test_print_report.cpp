@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/settings_folder.h"
 #include "logs/viewers/print_report_printer.h"
 #include "platform/spooler/spooler.h"
 #include "tests/support/isolated_env.h"
@@ -31,7 +32,11 @@ int PdfPages(const std::string& bytes) {
   return pages;
 }
 
-class PrintReport : public test::IsolatedTest {};
+class PrintReport : public test::IsolatedTest {
+ protected:
+  void SetUp() override { g_SettingsPath = env().Settings(); }
+  void TearDown() override { g_SettingsPath.clear(); }
+};
 
 TEST_F(PrintReport, TwoHundredRowsTakeThreeA4Pages) {
   const std::string pdf = env().Path("report.pdf");
@@ -46,13 +51,16 @@ TEST_F(PrintReport, SentToTheRawQueueAsPrintReportAndAFontOfZeroRepaired) {
   ASSERT_TRUE(cups.Start());
   ASSERT_TRUE(cups.AddRawQueue());
   WriteFile(env().Settings() + "misc.ini", "BULKLOADDIR;/x\r\nREPORTFONTHEIGHT;0\r\nREPORTFONTWIDTH;17\r\n");
-  std::string error = PrintRunReportTo(spooler::CupsSpooler(), "rawq", Rows(200), env().Settings(), env().Runtime());
+  std::string error = PrintRunReportTo(spooler::CupsSpooler(), "rawq", Rows(200), env().Runtime());
   EXPECT_EQ(error, "");
   ASSERT_TRUE(cups.Listener().WaitForJobs(1));
   EXPECT_EQ(PdfPages(cups.Listener().Jobs()[0]), 3);
-  EXPECT_EQ(ReadFile(env().Settings() + "misc.ini"), "BULKLOADDIR;/x\r\nREPORTFONTHEIGHT;28\r\nREPORTFONTWIDTH;17\r\n");
+  // Written by misc.ini's own writer: its lines in its order, the (empty)
+  // column layout lines included.
+  EXPECT_EQ(ReadFile(env().Settings() + "misc.ini"),
+            "BULKLOADDIR;/x\r\nREPORTFONTHEIGHT;28\r\nREPORTFONTWIDTH;17\r\n\r\n\r\n");
   // A printer that does not exist: said so, never reported as printed.
-  error = PrintRunReportTo(spooler::CupsSpooler(), "nosuchq", Rows(3), env().Settings(), env().Runtime());
+  error = PrintRunReportTo(spooler::CupsSpooler(), "nosuchq", Rows(3), env().Runtime());
   EXPECT_NE(error.find("was not printed on nosuchq"), std::string::npos) << error;
 }
 

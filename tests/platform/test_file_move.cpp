@@ -48,6 +48,38 @@ TEST_F(FileMove, MoveAcrossFileSystemsKeepsBytesAndTime) {
   EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
 }
 
+// A move that must not replace: a taken name is reported as taken and
+// both files keep their bytes, on one file system and across two (a synced
+// copy that takes the name only while it is free).
+TEST_F(FileMove, MoveWithoutReplacingNeverTouchesATakenName) {
+  ASSERT_TRUE(fs::is_directory("/dev/shm")) << "this test needs the tmpfs at /dev/shm";
+  const std::string shm = "/dev/shm/tkr_noreplace_" + std::to_string(getpid());
+  for (const std::string& from : {env().Path("in/doc.pdf"), shm}) {
+    SCOPED_TRACE(from);
+    const std::string taken = env().Path("out/doc.pdf"), free = env().Path("out/doc-1.pdf");
+    tkr::test::WriteFile(from, "the new document");
+    tkr::test::WriteFile(taken, "the one already there");
+    bool isTaken = false;
+    EXPECT_FALSE(tkr::MoveFileNoReplace(from, taken, &isTaken));
+    EXPECT_TRUE(isTaken);
+    EXPECT_EQ(tkr::test::ReadFile(from), "the new document");
+    EXPECT_EQ(tkr::test::ReadFile(taken), "the one already there");
+    auto moved = tkr::MoveFileNoReplace(from, free, &isTaken);
+    ASSERT_TRUE(moved) << moved.error;
+    EXPECT_FALSE(isTaken);
+    EXPECT_FALSE(fs::exists(from));
+    EXPECT_EQ(tkr::test::ReadFile(free), "the new document");
+    // Nothing of the copy is left behind under another name.
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(env().Path("out"))) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"doc.pdf", "doc-1.pdf"}));
+    fs::remove(free);
+  }
+  EXPECT_EQ(tkr::NumberedFileName("report.pdf", 2), "report-2.pdf");
+  EXPECT_EQ(tkr::NumberedFileName(".profile", 1), ".profile-1");
+  EXPECT_EQ(tkr::NumberedFileName("README", 3), "README-3");
+}
+
 TEST_F(FileMove, FailureKeepsSourceAndSaysWhy) {
   std::string from = env().Path("a.pdf");
   tkr::test::WriteFile(from, "doc");
