@@ -204,11 +204,12 @@ TEST_F(PdfPrintSettingsTest, KeysAreCaseSensitiveAndEmptyValuesReadAsZero) {
   EXPECT_EQ(s.oddPagesAngle, "90");
   EXPECT_EQ(s.evenPagesAngle, "0");
 
+  // A ".pfs" that is not there changes nothing.
   PdfPrintSettings missing;
   missing.dontAutoRotate = 1;
-  missing.LoadPdfPrintSettings(env().Path("nowhere.pfs"));
-  EXPECT_EQ(missing.dontAutoRotate, 0);
-  EXPECT_EQ(missing.evenPagesAngle, "0");
+  EXPECT_NE(missing.LoadPdfPrintSettings(env().Path("nowhere.pfs")), "");
+  EXPECT_EQ(missing.dontAutoRotate, 1);
+  EXPECT_EQ(missing.evenPagesAngle, "");
 }
 
 TEST_F(PdfPrintSettingsTest, WritesOffAndFailedSaves) {
