@@ -3,16 +3,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "documents/archive/helper_bridges.h"
 #include "documents/archive/zip_unpack.h"
 #include "platform/core/ascii_case.h"
 #include "platform/rar/confined_output.h"
 #include "platform/rar/unrar.h"
+#include "platform/core/regular_file.h"
 
 namespace tkr {
 
@@ -28,6 +31,39 @@ std::string FileNameOf(const std::string& path) {
 std::string FolderOf(const std::string& path) {
   size_t cut = path.find_last_of("/\\");
   return cut == std::string::npos ? std::string("./") : path.substr(0, cut + 1);
+}
+
+// False only when the PDF's own bytes show that no dictionary of it has the
+// key `key`: the file is small enough to read whole, keeps no objects in
+// compressed object streams (where keys are not plain bytes) and spells no
+// name with "#" escapes, and the key does not occur. Anything else, a file
+// that cannot be read among it, is left to the attachment library. Asking
+// that library parses the whole file, which for a folder of small PDFs cost
+// more than listing them.
+bool PdfMayHoldKey(const std::string& pdf, std::string_view key) {
+  constexpr off_t kLargestRead = 1 << 20;
+  struct stat st {};
+  const int fd = OpenRegularFile(pdf, &st);
+  if (fd < 0) return true;
+  if (st.st_size > kLargestRead) {
+    ::close(fd);
+    return true;
+  }
+  std::string bytes(static_cast<size_t>(st.st_size), '\0');
+  size_t have = 0;
+  while (have < bytes.size()) {
+    const ssize_t got = ::pread(fd, bytes.data() + have, bytes.size() - have, static_cast<off_t>(have));
+    if (got <= 0) break;
+    have += static_cast<size_t>(got);
+  }
+  ::close(fd);
+  if (have != bytes.size()) return true;
+  const std::string_view text(bytes);
+  if (text.find(key) != std::string_view::npos || text.find("ObjStm") != std::string_view::npos) return true;
+  auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  for (size_t at = text.find('#'); at != std::string_view::npos; at = text.find('#', at + 1))
+    if (at + 2 < text.size() && hex(text[at + 1]) && hex(text[at + 2])) return true;
+  return false;
 }
 
 std::string CollapseSlashes(std::string path) {
@@ -249,7 +285,11 @@ int ArchiveRows::Extract7zArchive(const std::string& archive, int selected, cons
 
 int ArchiveRows::InsertPortfolioFolder(const std::string& pdf, int row, const InsertColumns& columns) {
   if (settings_.dontExtractPortfolio) return 0;
-  SatchelryModule bridge(settings_.satchelryPath.empty() ? SatchelryModule::DefaultPath() : settings_.satchelryPath);
+  // A portfolio's catalog has a /Collection.
+  if (!PdfMayHoldKey(pdf, "Collection")) return 0;
+  const std::shared_ptr<SatchelryModule> shared =
+      SharedSatchelry(settings_.satchelryPath.empty() ? SatchelryModule::DefaultPath() : settings_.satchelryPath);
+  SatchelryModule& bridge = *shared;
   if (!bridge.Loaded() || !bridge.GetFileCount || !bridge.ExtractPortfolioItem || !bridge.GetFilenames ||
       !bridge.Rename)
     return 0;
@@ -293,7 +333,11 @@ int ArchiveRows::InsertPortfolioFolder(const std::string& pdf, int row, const In
 int ArchiveRows::ExtractPdfPortfolio(const std::string& pdf, int row, const InsertColumns& columns) {
   (void)row;
   if (!settings_.extractAttachments) return 0;
-  SatchelryModule bridge(settings_.satchelryPath.empty() ? SatchelryModule::DefaultPath() : settings_.satchelryPath);
+  // Only an annotation of the subtype /FileAttachment holds an attachment.
+  if (!PdfMayHoldKey(pdf, "FileAttachment")) return 0;
+  const std::shared_ptr<SatchelryModule> shared =
+      SharedSatchelry(settings_.satchelryPath.empty() ? SatchelryModule::DefaultPath() : settings_.satchelryPath);
+  SatchelryModule& bridge = *shared;
   if (!bridge.Loaded() || !bridge.GetFileCountAnnot || !bridge.ExtractPortfolioAnnotItem || !bridge.GetFilenames ||
       !bridge.Rename)
     return 0;

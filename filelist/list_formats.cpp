@@ -59,8 +59,10 @@ void MergeOver(ListFont& into, const ListFont& level, const ListFont& base) {
 
 void ListFormats::InsertRows(int at, int count) {
   at = std::clamp(at, 0, RowCount());
+  // A row's cell records are made when one of its cells first gets a
+  // format: most rows never do, and a list of many rows would otherwise
+  // hold a record for every cell.
   std::vector<Row> fresh(static_cast<size_t>(std::max(count, 0)));
-  for (Row& r : fresh) r.cells.resize(static_cast<size_t>(columnCount_));
   rows_.insert(rows_.begin() + at, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
 }
 
@@ -85,14 +87,16 @@ void ListFormats::InsertColumns(int at, int count) {
   columnCount_ += count;
   for (int i = 0; i < count; ++i) columns_.insert(columns_.begin() + at, nullptr);
   for (Row& r : rows_)
-    for (int i = 0; i < count; ++i) r.cells.insert(r.cells.begin() + at, ListFormat{});
+    if (!r.cells.empty())
+      for (int i = 0; i < count; ++i) r.cells.insert(r.cells.begin() + at, ListFormat{});
 }
 
 void ListFormats::RemoveColumns(int at, int count) {
   if (at < 0 || count <= 0 || at >= columnCount_) return;
   int end = std::min(at + count, columnCount_);
   columns_.erase(columns_.begin() + at, columns_.begin() + end);
-  for (Row& r : rows_) r.cells.erase(r.cells.begin() + at, r.cells.begin() + end);
+  for (Row& r : rows_)
+    if (!r.cells.empty()) r.cells.erase(r.cells.begin() + at, r.cells.begin() + end);
   columnCount_ -= end - at;
   if (columnCount_ == 0) rows_.clear();  // the last column takes every item with it
 }
@@ -110,7 +114,9 @@ std::optional<int64_t> ListFormats::UserData(int row) const {
 
 ListFormat* ListFormats::Cell(int row, int column, FormatState state) {
   if (row < 0 || row >= RowCount() || column < 0 || column >= columnCount_) return nullptr;
-  return Twin(&rows_[static_cast<size_t>(row)].cells[static_cast<size_t>(column)], state);
+  std::vector<ListFormat>& cells = rows_[static_cast<size_t>(row)].cells;
+  if (cells.empty()) cells.resize(static_cast<size_t>(columnCount_));
+  return Twin(&cells[static_cast<size_t>(column)], state);
 }
 
 ListFormat* ListFormats::RowRecord(int row, FormatState state) {
@@ -164,7 +170,8 @@ ResolvedCell ListFormats::Resolve(int row, int column, bool selected, const List
   if (row < 0 || row >= RowCount() || column < 0 || column >= columnCount_) return out;
 
   const Row& r = rows_[static_cast<size_t>(row)];
-  const ListFormat* cellN = &r.cells[static_cast<size_t>(column)];
+  static const ListFormat kNoFormat;
+  const ListFormat* cellN = r.cells.empty() ? &kNoFormat : &r.cells[static_cast<size_t>(column)];
   const ListFormat* rowN = r.row.get();
   const ListFormat* colN = columns_[static_cast<size_t>(column)].get();
   const ListFormat* cell = selected ? SelectedTwin(cellN) : cellN;

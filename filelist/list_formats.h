@@ -100,7 +100,7 @@ class ListFormats {
 
  private:
   struct Row {
-    std::vector<ListFormat> cells;  // one per column, column 0 included
+    std::vector<ListFormat> cells;  // none, or one per column, column 0 included
     std::unique_ptr<ListFormat> row;
     std::optional<int64_t> userData;
   };

@@ -1,5 +1,8 @@
 #include "app/shell/filelist_wiring.h"
 
+#include <QPointer>
+#include <QTimer>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -342,13 +345,45 @@ std::unique_ptr<FileListServices> Build(MainDialog& d) {
   env.hooks.stopOfficePasswordWatcher = [watcher] { watcher->Stop(); };
   env.hooks.colors = WindowRowColorHooks(d);
   env.hooks.processingWindow.pumpMessages = env.hooks.pumpMessages;
-  auto processing = std::make_shared<std::unique_ptr<ProcessingProgress>>();
-  env.hooks.processingWindow.open = [&d, processing](const std::string& path) {
-    *processing = std::make_unique<ProcessingProgress>(&d);
-    (*processing)->SetFile(path);
-    (*processing)->show();
+  // One processing window serves the page counts that follow each other: a
+  // listed folder of PDFs would otherwise build, show and destroy a window
+  // for every file, which cost more than counting the pages. A close lets
+  // the window go once control is back in the event loop with no count begun
+  // since. The window is the main window's child: Qt may delete it first.
+  // Its file name changes at most every 40 ms, as often as a long listing
+  // lets window messages run: a name drawn for every file costs more than
+  // the count.
+  struct ProcessingWindowUse {
+    QPointer<ProcessingProgress> window;
+    bool counting = false;
+    bool closeQueued = false;
+    std::chrono::steady_clock::time_point named{};
   };
-  env.hooks.processingWindow.close = [processing] { processing->reset(); };
+  auto processing = std::make_shared<ProcessingWindowUse>();
+  env.hooks.processingWindow.open = [&d, processing](const std::string& path) {
+    processing->counting = true;
+    const auto now = std::chrono::steady_clock::now();
+    if (processing->window) {
+      if (now - processing->named < std::chrono::milliseconds(40)) return;
+      processing->window->SetFile(path);
+      processing->named = now;
+      return;
+    }
+    processing->window = new ProcessingProgress(&d);
+    processing->window->SetFile(path);
+    processing->named = now;
+    processing->window->show();
+  };
+  env.hooks.processingWindow.close = [&d, processing] {
+    processing->counting = false;
+    if (processing->closeQueued) return;
+    processing->closeQueued = true;
+    QTimer::singleShot(0, &d, [processing] {
+      processing->closeQueued = false;
+      if (processing->counting || !processing->window) return;
+      delete processing->window.data();
+    });
+  };
   env.hooks.processingWindow.folderScanShowing = [&d] { return d.m_bScanWindowInUse != 0; };
   // The parts other areas build are looked up when used, so they may be
   // filled after the window is made.

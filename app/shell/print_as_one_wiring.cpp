@@ -113,6 +113,19 @@ int RunPrintAsOne(MainDialog& d, PrintRunState& state, PrintEngineParts& parts, 
   }
   PrintAsOne merge({*d.m_pFileList, d.m_GeneralSetup, state, host, folder, HelperModule::InstallPath("vellumcore.so"),
                     d.m_PdfPrintSettingsInForce.Current().openPassword});
+  // The list is drawn again once the merge is done: drawing its rows after
+  // each appended file cost more than the appending. The status line still
+  // names each file as it joins.
+  struct HeldRedraw {
+    ColorListCtrl& list;
+    const bool drawing = list.updatesEnabled();
+    explicit HeldRedraw(ColorListCtrl& l) : list(l) {
+      if (drawing) list.SetRedraw(false);
+    }
+    ~HeldRedraw() {
+      if (drawing) list.SetRedraw(true);
+    }
+  } held(*d.m_pFileList);
   return merge.PrintasOneFile();
 }
 

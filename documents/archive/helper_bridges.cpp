@@ -1,6 +1,8 @@
 #include "documents/archive/helper_bridges.h"
 
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "core/settings_folder.h"
 
@@ -25,6 +27,17 @@ SatchelryModule::SatchelryModule(const std::string& path) : HelperModule(path) {
   GetProcessingFilename = EntryAs<TextFn>("GetProcessingFilename ");
   GetProcessingStatus = EntryAs<StatusFn>("GetProcessingStatus");
   Rename = EntryAs<RenameFn>("Rename");
+}
+
+std::shared_ptr<SatchelryModule> SharedSatchelry(const std::string& path) {
+  static std::mutex guard;
+  static std::map<std::string, std::shared_ptr<SatchelryModule>> loaded;
+  std::lock_guard<std::mutex> lock(guard);
+  auto found = loaded.find(path);
+  if (found != loaded.end()) return found->second;
+  auto module = std::make_shared<SatchelryModule>(path);
+  if (module->Loaded()) loaded.emplace(path, module);
+  return module;
 }
 
 OchrevaneModule::OchrevaneModule() : OchrevaneModule(DefaultPath(), SettingsFile(kGrayListFile)) {}

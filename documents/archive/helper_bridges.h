@@ -2,8 +2,10 @@
 // Bridges to the helper libraries that unpack 7-Zip archives (Zephlock.so),
 // take the embedded and attached files out of PDF documents (Satchelry.so)
 // and split PDF documents by colour (Ochrevane.so). A bridge is made for one use and destroyed after it, so
-// each use loads and frees its library once. A library that is missing or
-// refused leaves the bridge unloaded and every entry null.
+// each use loads and frees its library once; the PDF attachment library is
+// the exception (SharedSatchelry). A library that is missing or refused
+// leaves the bridge unloaded and every entry null.
+#include <memory>
 #include <string>
 
 #include "platform/core/helper_module.h"
@@ -54,6 +56,13 @@ class SatchelryModule : public HelperModule {
 
   static std::string DefaultPath() { return InstallPath("Satchelry.so"); }
 };
+
+// The attachment library at `path`, loaded on first use and kept for the
+// rest of the process: a listed PDF asks it twice (portfolio, attachments),
+// and loading and freeing it for every file of a big folder cost more than
+// all the rest of the listing. A load that failed is not kept, so a library
+// put in place later is found. Safe to call from any thread.
+std::shared_ptr<SatchelryModule> SharedSatchelry(const std::string& path);
 
 class OchrevaneModule : public HelperModule {
  public:

@@ -1,9 +1,15 @@
 #include "documents/pdf/pdf_page_count.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
@@ -53,6 +59,20 @@ void PreparePoppler() {
   });
 }
 
+// Files up to this size are read whole before they are counted.
+constexpr size_t kWholeReadLimit = 1 << 20;
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// Whether the bytes may name `key`: they hold it, or some name in them may
+// spell it with "#" escapes.
+bool MayHoldName(std::string_view bytes, std::string_view key) {
+  if (bytes.find(key) != std::string_view::npos) return true;
+  for (size_t at = bytes.find('#'); at != std::string_view::npos; at = bytes.find('#', at + 1))
+    if (at + 2 < bytes.size() && IsHexDigit(bytes[at + 1]) && IsHexDigit(bytes[at + 2])) return true;
+  return false;
+}
+
 bool IsPdfWhite(char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 
 // The number after `key` and the position just after its digits.
@@ -96,25 +116,54 @@ bool IsReferenceAt(const char* text, size_t length, size_t p, long& gen) {
 
 int PdfPageCounter::GetPageCount(const char* fileName, const char* password) {
   if (!fileName || !*fileName) return 0;
+  bool mayBeEncrypted = true;
+  // The whole file when it is small, which poppler then reads from memory
+  // instead of opening and reading the file once more.
+  std::string bytes;
+  bool whole = false;
   {
     int err = 0;
     FILE* f = OpenRegularFileForReading(fileName, err);
     if (!f) return 0;
-    char head[4] = {};
-    size_t got = fread(head, 1, 4, f);
+    // A small file is read whole: when its bytes hold no "Encrypt" (nor a
+    // name spelt with "#" escapes), it has no encryption dictionary, and the
+    // encrypted count below would only parse it to find that out.
+    struct stat st {};
+    const size_t size = fstat(fileno(f), &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 4;
+    // One byte more than the file holds: a read that stops short of it saw
+    // the end. Of a larger file only the header is read.
+    const bool small = size <= kWholeReadLimit;
+    bytes.assign(small ? size + 1 : 4, '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = pread(fileno(f), bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
     fclose(f);
-    if (got != 4 || memcmp(head, "%PDF", 4) != 0) return 0;
+    if (got < 4 || memcmp(bytes.data(), "%PDF", 4) != 0) return 0;
+    whole = small && got < bytes.size();
+    bytes.resize(got);
+    if (whole) mayBeEncrypted = MayHoldName(bytes, "Encrypt");
   }
-  const PdfEncryptedPageCount own = CountEncryptedPages(fileName, password);
-  if (own.verdict == PdfEncryptedPageCount::Verdict::Counted) return own.pages;
-  if (own.verdict == PdfEncryptedPageCount::Verdict::Locked) return 0;
+  if (mayBeEncrypted) {
+    const PdfEncryptedPageCount own = CountEncryptedPages(fileName, password);
+    if (own.verdict == PdfEncryptedPageCount::Verdict::Counted) return own.pages;
+    if (own.verdict == PdfEncryptedPageCount::Verdict::Locked) return 0;
+  }
   PreparePoppler();
   int pages = 0;
-  std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(fileName));
+  auto load = [&](const std::string& ownerPassword, const std::string& userPassword) {
+    if (whole)
+      return poppler::document::load_from_raw_data(bytes.data(), static_cast<int>(bytes.size()), ownerPassword,
+                                                   userPassword);
+    return poppler::document::load_from_file(fileName, ownerPassword, userPassword);
+  };
+  std::unique_ptr<poppler::document> doc(load(std::string(), std::string()));
   if (doc && !doc->is_locked()) {
     pages = doc->pages();
   } else if (password && *password) {
-    doc.reset(poppler::document::load_from_file(fileName, password, password));
+    doc.reset(load(password, password));
     if (doc && !doc->is_locked()) pages = doc->pages();
   }
   return pages < 1 ? 0 : pages;

@@ -327,7 +327,9 @@ void FileMover::DeleteSource(const std::string& source, const std::string& moveT
       run_.RowSkipped = 1;
       break;
     }
-    Wait(tryPause);
+    // The first try is made at once; the pause lets the printing program
+    // let go of the file only after a try that failed.
+    Wait(tries > 0 ? tryPause : std::chrono::milliseconds(0));
     int err = 0;
     if (recycle) {
       WriteResult r = MoveToTrash(source);
@@ -362,7 +364,7 @@ bool FileMover::TryMove(const std::string& source, const std::string& destinatio
       run_.RowSkipped = 1;
       break;
     }
-    Wait(tryPause);
+    Wait(*tries > 0 ? tryPause : std::chrono::milliseconds(0));
     ++*tries;
     WriteResult r;
     if (copy) {

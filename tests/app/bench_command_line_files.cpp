@@ -1,12 +1,20 @@
 // A benchmark program, not a test: the real program run once with many
-// files named on its command line ("-F -Prawq FILES... -p -q"), printing in
-// one process to a raw queue of a private CUPS scheduler whose device stores
-// every job. It checks that the run ends by itself, that every file reached
-// the queue exactly once and that print.log has a line for each, and reports
-// the run's time per file beside `lp -d rawq FILE` run once per file on the
-// same files.
+// files named on its command line ("-F -Prawq FILES... -p -q"), printing to a
+// raw queue of a private CUPS scheduler whose device stores every job, in
+// each print mode (in one process, and with the default print workers). It
+// checks that the run ends by itself, that every file reached the queue
+// exactly once and that print.log has a line for each, and reports the run's
+// wall and CPU time (its own and its workers') per file beside
+// `lp -d rawq FILE` run once per file on the same files.
 //
-//   bench_command_line_files [FILES...]    (300 and 5000 unless given)
+//   bench_command_line_files [--pdf | --as-one] [FILES...]    (300 and 5000 unless given)
+//
+// The files are one-page PostScript documents, or with --pdf one-page PDFs.
+// With --as-one they are PDFs printed as one file ("ALWAYSAPPEND" ticks
+// "Print pdf's as one file"): the queue must get one job with every page,
+// and the peer is one `qpdf --empty --pages FILES... -- OUT` and one `lp`.
+#include <sys/resource.h>
+
 #include <QCoreApplication>
 
 #include <chrono>
@@ -28,7 +36,44 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string Document(int i) { return PostScriptPage("file " + std::to_string(i)); }
+bool g_pdf = false;
+bool g_asOne = false;
+
+std::string OnePagePdf(int i) {
+  const std::string text = "BT /F1 12 Tf 72 720 Td (file " + std::to_string(i) + ") Tj ET";
+  std::string out = "%PDF-1.4\n";
+  std::vector<std::size_t> at;
+  auto object = [&](const std::string& body) {
+    at.push_back(out.size());
+    out += std::to_string(at.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  object("<< /Type /Catalog /Pages 2 0 R >>");
+  object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+         "/Resources << /Font << /F1 5 0 R >> >> >>");
+  object("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
+  object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  const std::size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(at.size() + 1) + "\n0000000000 65535 f \n";
+  char line[32];
+  for (std::size_t o : at) {
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+    out += line;
+  }
+  out += "trailer\n<< /Size " + std::to_string(at.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+std::string Document(int i) { return g_pdf ? OnePagePdf(i) : PostScriptPage("file " + std::to_string(i)); }
+
+// CPU seconds (user and system) of every child waited for so far.
+double ChildrenCpu() {
+  struct rusage usage {};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  auto secondsOf = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec / 1e6; };
+  return secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
+}
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
@@ -44,54 +89,91 @@ bool Measure(IsolatedEnv& env, PrivateCups& cups, int files) {
   std::vector<std::string> paths;
   std::multiset<std::string> expected;
   for (int i = 0; i < files; ++i) {
-    paths.push_back(docs + "/file " + std::to_string(i) + ".ps");
+    paths.push_back(docs + "/file " + std::to_string(i) + (g_pdf ? ".pdf" : ".ps"));
     WriteFile(paths.back(), Document(i));
     expected.insert(Document(i));
   }
   const std::string settings = env.Root() + "/config/TarnwickRovadididi/";
-  fs::remove(settings + "print.log");
 
-  // The program: one run with every file on its command line.
-  std::vector<std::string> argv = {BinaryDir() + "/bin/TarnwickRovadididi", "-F", "-Prawq"};
-  argv.insert(argv.end(), paths.begin(), paths.end());
-  argv.push_back("-p");
-  argv.push_back("-q");
-  ProgramOptions o;
-  o.timeout = std::chrono::hours(2);
-  o.mergeErrors = true;
-  o.environment = EnvironmentWithoutDisplay();
-  const std::size_t before = cups.Listener().JobCount();
-  Clock::time_point start = Clock::now();
-  const ProgramRun run = RunProgram(argv, o);
-  const bool arrived = cups.Listener().WaitForJobs(before + expected.size(), std::chrono::seconds(600));
-  const double program = Seconds(start);
-  std::vector<std::string> jobs = cups.Listener().Jobs();
-  jobs.erase(jobs.begin(), jobs.begin() + static_cast<std::ptrdiff_t>(before));
-  const bool once = std::multiset<std::string>(jobs.begin(), jobs.end()) == expected;
-  const std::string printLog = fs::exists(settings + "print.log") ? ReadFile(settings + "print.log") : "";
-  const bool logged = Lines(printLog) == files;
-  const bool ended = !run.timedOut && run.exitCode == 1;
-
-  // The peer: lp once per file, on the same queue.
+  // The peer: lp once per file, on the same queue; or one qpdf merge and
+  // one lp of its result.
   const std::size_t lpBefore = cups.Listener().JobCount();
-  start = Clock::now();
+  double cpuBefore = ChildrenCpu();
+  Clock::time_point start = Clock::now();
   int lpFailures = 0;
-  for (const std::string& path : paths) {
-    ProgramOptions lo;
-    lo.environment = EnvironmentWithoutDisplay();
-    if (RunProgram({"lp", "-d", "rawq", path}, lo).exitCode != 0) ++lpFailures;
+  ProgramOptions lo;
+  lo.environment = EnvironmentWithoutDisplay();
+  lo.timeout = std::chrono::minutes(30);
+  if (g_asOne) {
+    const std::string merged = env.Path("qpdf-merged.pdf");
+    std::vector<std::string> qpdf = {"qpdf", "--empty", "--pages"};
+    qpdf.insert(qpdf.end(), paths.begin(), paths.end());
+    qpdf.push_back("--");
+    qpdf.push_back(merged);
+    if (RunProgram(qpdf, lo).exitCode != 0) ++lpFailures;
+    if (RunProgram({"lp", "-d", "rawq", merged}, lo).exitCode != 0) ++lpFailures;
+    cups.Listener().WaitForJobs(lpBefore + 1, std::chrono::seconds(600));
+  } else {
+    for (const std::string& path : paths)
+      if (RunProgram({"lp", "-d", "rawq", path}, lo).exitCode != 0) ++lpFailures;
+    cups.Listener().WaitForJobs(lpBefore + paths.size(), std::chrono::seconds(600));
   }
-  cups.Listener().WaitForJobs(lpBefore + paths.size(), std::chrono::seconds(600));
   const double lp = Seconds(start);
+  const double lpCpu = ChildrenCpu() - cpuBefore;
 
-  std::printf("%6d files: program %8.2f s (%7.2f ms a file), lp %8.2f s (%7.2f ms a file), %.2fx lp; "
-              "ended by itself with exit code %d: %s, each printed once: %s, print.log lines: %d%s\n",
-              files, program, program * 1000 / files, lp, lp * 1000 / files, program / lp, run.exitCode,
-              ended ? "yes" : "NO", arrived && once ? "yes" : "NO", Lines(printLog),
-              lpFailures ? " (some lp runs failed)" : "");
-  if (!ended) std::printf("%s\n", run.out.substr(0, 2000).c_str());
+  bool ok = true;
+  for (const PrintMode& mode : kPrintModes) {
+    WriteFile(settings + "general_setup.ini", std::string(mode.generalSetup) + (g_asOne ? "ALWAYSAPPEND\r\n" : ""));
+    fs::remove(settings + "print.log");
+    // The program: one run with every file on its command line.
+    std::vector<std::string> argv = {BinaryDir() + "/bin/TarnwickRovadididi", "-F", "-Prawq"};
+    argv.insert(argv.end(), paths.begin(), paths.end());
+    argv.push_back("-p");
+    argv.push_back("-q");
+    ProgramOptions o;
+    o.timeout = std::chrono::hours(2);
+    o.mergeErrors = true;
+    o.environment = EnvironmentWithoutDisplay();
+    const std::size_t before = cups.Listener().JobCount();
+    cpuBefore = ChildrenCpu();
+    start = Clock::now();
+    const ProgramRun run = RunProgram(argv, o);
+    const bool arrived =
+        cups.Listener().WaitForJobs(before + (g_asOne ? 1 : expected.size()), std::chrono::seconds(600));
+    const double program = Seconds(start);
+    const double programCpu = ChildrenCpu() - cpuBefore;
+    std::vector<std::string> jobs = cups.Listener().Jobs();
+    jobs.erase(jobs.begin(), jobs.begin() + static_cast<std::ptrdiff_t>(before));
+    bool once = std::multiset<std::string>(jobs.begin(), jobs.end()) == expected;
+    const std::string printLog = fs::exists(settings + "print.log") ? ReadFile(settings + "print.log") : "";
+    bool logged = Lines(printLog) == files;
+    if (g_asOne) {
+      // One job with every page.
+      once = false;
+      if (jobs.size() == 1) {
+        const std::string job = env.Path("job.pdf");
+        WriteFile(job, jobs[0]);
+        ProgramOptions qo;
+        qo.environment = EnvironmentWithoutDisplay();
+        const ProgramRun pages = RunProgram({"qpdf", "--show-npages", job}, qo);
+        once = std::atoi(pages.out.c_str()) == files;
+      }
+      logged = Lines(printLog) > 0;
+    }
+    const bool ended = !run.timedOut && run.exitCode == 1;
+    std::printf("%6d %s files, %s: program %8.2f s (%7.2f ms a file, CPU %7.2f s), peer %8.2f s (%7.2f ms a file, "
+                "CPU %7.2f s), %.2fx %s wall, %.2fx %s CPU; ended by itself with exit code %d: %s, %s: %s, "
+                "print.log lines: %d%s\n",
+                files, g_asOne ? "PDF (as one)" : g_pdf ? "PDF" : "PostScript", mode.name, program, program * 1000 / files, programCpu, lp,
+                lp * 1000 / files, lpCpu, program / lp, g_asOne ? "qpdf+lp" : "lp", programCpu / lpCpu,
+                g_asOne ? "qpdf+lp" : "lp", run.exitCode, ended ? "yes" : "NO",
+                g_asOne ? "one job with every page" : "each printed once", arrived && once ? "yes" : "NO", Lines(printLog), lpFailures ? " (some lp runs failed)" : "");
+    std::fflush(stdout);
+    if (!ended) std::printf("%s\n", run.out.substr(0, 2000).c_str());
+    ok = ok && ended && arrived && once && logged;
+  }
   fs::remove_all(docs);
-  return ended && arrived && once && logged;
+  return ok;
 }
 
 }  // namespace
@@ -100,7 +182,11 @@ int main(int argc, char** argv) {
   IsolatedEnv env;
   QCoreApplication app(argc, argv);
   std::vector<int> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--pdf") g_pdf = true;
+    else if (std::string(argv[i]) == "--as-one") g_pdf = g_asOne = true;
+    else sizes.push_back(std::atoi(argv[i]));
+  }
   if (sizes.empty()) sizes = {300, 5000};
   PrivateCups cups(env);
   if (!cups.Start() || !cups.AddRawQueue()) {
@@ -109,8 +195,6 @@ int main(int argc, char** argv) {
   }
   const std::string settings = env.Root() + "/config/TarnwickRovadididi/";
   fs::create_directories(settings);
-  // One process prints every row.
-  WriteFile(settings + "general_setup.ini", "RUVODEVOZEDARORORUVIDEDIROZAZOZ\r\n");
   bool ok = true;
   for (int n : sizes) ok = Measure(env, cups, n) && ok;
   return ok ? 0 : 1;

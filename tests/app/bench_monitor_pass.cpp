@@ -7,11 +7,10 @@
 //
 // The spooler is a recording one that takes each job at once and reports it
 // done, so no print server's own speed is measured; the time spent inside it
-// is reported on its own and taken off the pass. The move step's fixed pause
-// before each try (a quarter second a file, there for the printing program
-// to let go of the file) is set to none here, as in the tests; what it would
-// add is reported. The pass less the spooler's time must stay within twice
-// find's time.
+// is reported on its own and taken off the pass. The move step is the real
+// one: its quarter-second pause comes only after a try that failed, so a
+// file that moves at once costs none. The pass less the spooler's time must
+// stay within twice find's time.
 //
 // For scale it also times two bare loops over the same new files, with none
 // of the program around them: the least a pass can do that logs each file
@@ -324,7 +323,6 @@ bool Measure(test::IsolatedEnv& env, int files) {
   const int runs = files >= 50000 ? 1 : 3;
   PassTimes best;
   bool allDone = true;
-  std::chrono::milliseconds movePause{0};
   for (int run = 0; run < runs; ++run) {
     if (run > 0) MakeFiles(watched, files);
     fs::remove_all(printed);
@@ -341,8 +339,6 @@ bool Measure(test::IsolatedEnv& env, int files) {
         std::fprintf(stderr, "the window has no print engine\n");
         std::exit(1);
       }
-      movePause = parts->Mover().tryPause;
-      parts->Mover().tryPause = std::chrono::milliseconds(0);
       auto start = Clock::now();
       window->Timers().OnTimer(2);
       t.pass = Seconds(start);
@@ -377,8 +373,6 @@ bool Measure(test::IsolatedEnv& env, int files) {
   std::printf("  find -type f | wc -l:           %8.3f s%s\n", find, findStatus == 0 ? "" : " (find failed)");
   std::printf("  whole pass (best of %d):         %8.3f s\n", runs, best.pass);
   std::printf("  of it in the stubbed spooler:   %8.3f s\n", best.spooler);
-  std::printf("  move pauses left out:           %8.3f s (%lld ms a file)\n",
-              files * std::chrono::duration<double>(movePause).count(), static_cast<long long>(movePause.count()));
   std::printf("  pass less spooler:              %8.3f s, %.2f times find, %.1f us a file%s\n", best.Own(),
               best.Own() / find, 1e6 * best.Own() / files, within ? "" : "  ** more than twice find **");
   std::printf("    listing and checks (to the first job): %8.3f s, %.2f times find, %.1f us a file\n", best.scan,

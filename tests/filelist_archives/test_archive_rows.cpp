@@ -60,9 +60,11 @@ void Write7z(const std::string& path, const std::vector<SevenZipEntry>& entries)
 }
 
 // A one-page PDF; with `portfolio` its catalog has a /Collection and the
-// files are embedded, otherwise they hang on page annotations.
+// files are embedded, otherwise they hang on page annotations. With
+// `objectStreams` its dictionaries are kept in compressed object streams,
+// where no key can be seen in the file's bytes.
 void WritePdfWithFiles(const std::string& path, const std::vector<std::pair<std::string, std::string>>& files,
-                       bool portfolio) {
+                       bool portfolio, bool objectStreams = false) {
   const std::string plain = path + ".plain";
   WriteFile(plain, test::MakePdf({}));
   QPDF pdf;
@@ -87,6 +89,7 @@ void WritePdfWithFiles(const std::string& path, const std::vector<std::pair<std:
     QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().replaceKey("/Annots", annots);
   }
   QPDFWriter w(pdf, path.c_str());
+  if (objectStreams) w.setObjectStreamMode(qpdf_o_generate);
   w.write();
   fs::remove(plain);
 }
@@ -427,6 +430,35 @@ TEST_F(ArchiveIntoList, AttachmentsBecomeRowsWhenAskedAndThePdfStillPrints) {
   EXPECT_EQ(list.GetItemText(2, col::kFilename), pdf + " (PORTFOLIO)/two.txt");
   EXPECT_EQ(list.GetItemText(1, col::kStatus), "PDF Attachment");
   EXPECT_EQ(list.GetItemText(1, col::kSelected), "Yes");
+}
+
+// Whether a PDF may hold a portfolio or attachments is first judged from its
+// bytes: files whose dictionaries sit in compressed object streams must
+// still reach the library.
+TEST_F(ArchiveIntoList, PortfoliosAndAttachmentsInObjectStreamsAreFound) {
+  rowSettings.extractAttachments = true;
+  const std::string folio = In() + "/packed folio.pdf";
+  WritePdfWithFiles(folio, {{"a.txt", "A"}, {"b.txt", "B"}}, true, true);
+  ASSERT_EQ(test::ReadFile(folio).find("Collection"), std::string::npos);
+  Add(folio, 1);
+  ASSERT_EQ(list.rowCount(), 3);
+  EXPECT_EQ(list.GetItemText(0, col::kStatus), "Portfolio");
+
+  list.setRowCount(0);
+  const std::string attached = In() + "/packed att.pdf";
+  WritePdfWithFiles(attached, {{"one.txt", "1"}}, false, true);
+  ASSERT_EQ(test::ReadFile(attached).find("FileAttachment"), std::string::npos);
+  Add(attached, 1);
+  ASSERT_EQ(list.rowCount(), 2);
+  EXPECT_EQ(list.GetItemText(1, col::kFilename), attached + " (PORTFOLIO)/one.txt");
+
+  // A plain PDF, whose bytes show neither, stays one row.
+  list.setRowCount(0);
+  const std::string plain = In() + "/plain.pdf";
+  WritePdfWithFiles(plain, {}, false);
+  Add(plain, 1);
+  EXPECT_EQ(list.rowCount(), 1);
+  EXPECT_EQ(list.GetItemText(0, col::kStatus), "Ready.");
 }
 
 }  // namespace
