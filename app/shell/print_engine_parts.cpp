@@ -30,6 +30,7 @@
 #include "app/support/acrobat_windows.h"
 #include "app/support/print_error_texts.h"
 #include "app/support/support_trace.h"
+#include "core/program.h"
 #include "core/settings_folder.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/file_rows.h"
@@ -108,6 +109,9 @@ class WorkerHost final : public PrintWorkersHost {
   }
   void PumpMessages() override { ui::PumpMessages(); }
   void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  std::optional<bool> PrintWorkerProcessFound() override {
+    return CloseAppProgramRuns(d_.m_AddonCloseApp, kPrintWorkerProgram, kPrintWorkerTitle);
+  }
 
  private:
   MainDialog& d_;
@@ -897,6 +901,10 @@ int PrintEngineParts::MonitorTransferDelay(int profile) {
 }
 
 // --- FileMoverSteps
+
+std::optional<int> PrintEngineParts::EndWordProcessor() {
+  return CloseAppEndProgram(d_.m_AddonCloseApp, "WINWORD.EXE", "Microsoft Word");
+}
 
 std::string PrintEngineParts::ExpandEnvironmentVariables(const std::string& path) {
   std::string out;

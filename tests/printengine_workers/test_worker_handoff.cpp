@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -484,7 +485,17 @@ class RecordingHost : public PrintWorkersHost {
     ended.push_back(std::to_string(row) + (printed ? " printed" : " failed: " + text));
   }
   void PumpMessages() override {}
-  void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  void SleepMs(int ms) override {
+    sleptMs += ms;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+  int sleptMs = 0;
+  std::optional<bool> PrintWorkerProcessFound() override {
+    ++foundAsked;
+    return processFound;
+  }
+  std::optional<bool> processFound;  // the CloseApp add-on's answer; none: no add-on
+  int foundAsked = 0;
   std::map<int, std::string> statuses;
   std::vector<std::string> ended;
   std::map<int, int> rowMoves;
@@ -524,6 +535,42 @@ TEST_F(WorkerHandoff, AWorkerPastItsLimitIsEndedAndItsRowFails) {
   EXPECT_TRUE(fs::exists(file));
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(cups.Listener().JobCount(), 0u);
+}
+
+// The CloseApp add-on finds no print worker while one still prints its row
+// (it sees the processes by another name, say): the slot is read again a
+// second later, and counts as running until its worker's own result is in.
+// The row never becomes "Done" on the add-on's word.
+TEST_F(WorkerHandoff, AWorkerTheCloseAppAddonCannotFindCountsUntilItsResultIsIn) {
+  test::WriteFile(settings + "general_setup.ini", "PAUSE1BEFORE;4\r\n");
+  const std::string file = docs + "-held \"q\" $(touch x)\nrow.ps";
+  test::WriteFile(file, "%!PS\n% held\nshowpage\n");
+  PrintRunState run;
+  run.g_multiUseThreads = 2;
+  RecordingHost host;
+  host.processFound = false;
+  PrintWorkers workers(run, host, ProgramWorkerLaunch(test::BinaryDir() + "/bin/TarnwickRovadididi"));
+  workers.QueueInitThreads();
+  ASSERT_EQ(workers.ProcessFile(RawCommand(file, "rawq"), 0), 0);
+  host.sleptMs = 0;
+  EXPECT_EQ(workers.WaitForAllThreadsToFinish(), 1);
+  EXPECT_EQ(host.foundAsked, 1);
+  EXPECT_EQ(host.sleptMs, 1000);
+  EXPECT_EQ(host.statuses[0], "Running");
+  EXPECT_TRUE(host.ended.empty());
+  EXPECT_TRUE(workers.WaitUntilPrintWorkersDone());
+  EXPECT_EQ(host.ended, (std::vector<std::string>{"0 printed"}));
+  EXPECT_EQ(host.statuses[0], "Done");
+  EXPECT_TRUE(cups.Listener().WaitForJobs(1));
+  // Without the add-on (or when it finds the worker) nothing waits.
+  host.processFound.reset();
+  ASSERT_EQ(workers.ProcessFile(RawCommand(file, "rawq"), 1), 0);
+  host.sleptMs = 0;
+  EXPECT_EQ(workers.WaitForAllThreadsToFinish(), 1);
+  host.processFound = true;
+  EXPECT_EQ(workers.WaitForAllThreadsToFinish(), 1);
+  EXPECT_EQ(host.sleptMs, 0);
+  EXPECT_TRUE(workers.WaitUntilPrintWorkersDone());
 }
 
 // Rows were removed and moved while their workers ran (a printed row taken
