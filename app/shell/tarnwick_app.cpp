@@ -1,4 +1,6 @@
 #include "app/shell/tarnwick_app.h"
+
+#include "app/support/log_writers.h"
 #include "app/shell/work_folder_tidy.h"
 
 #include <unistd.h>
@@ -75,6 +77,13 @@ int MainExitCode(int windowResult, const ColorListCtrl* list, int refusedRows) {
     if (status.rfind("Error", 0) == 0 || status == rowtext::kNoFile) return kExitRowsFailed;
   }
   return windowResult;
+}
+
+int WithLostLogLines(int exitCode, int lostLines) {
+  if (lostLines <= 0) return exitCode;
+  if (exitCode == kExitClean) return kExitLogLinesLost;
+  if (exitCode == kExitRowsFailed) return kExitRowsFailedLogLinesLost;
+  return exitCode;
 }
 
 std::string WorkerFailureText(MainDialog& d) {
@@ -326,6 +335,7 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
 
   int result = m_pMainWnd->RunModal();
   m_nExitCode = worker ? result : MainExitCode(result, m_pMainWnd->m_pFileList, m_pMainWnd->m_nListRowsRefused);
+  if (!worker) m_nExitCode = WithLostLogLines(m_nExitCode, LostLogLines());
   if (g_PrintWorkerMode) {
     // Success only for a row that printed: a worker stopped before its send,
     // a queue that refused the job or a file that was not there is a failure,
