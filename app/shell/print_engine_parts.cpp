@@ -346,7 +346,11 @@ int PrintEngineParts::HandToWorker(const WorkerCommand& command, int row, const 
   int hangTimer = d_.m_GeneralSetup.hangTimer;
   long long size = 0;
   const auto limit = std::chrono::milliseconds(PrintTimeout(file, hangTimer, size));
-  int result = workers_->ProcessFile(command, row, limit);
+  // The worker prints and moves only the file the scan found, not another
+  // put at its path since.
+  WorkerCommand sent = command;
+  if (std::string entry = ScannedFileEntry(file); !entry.empty()) sent.environment.push_back(std::move(entry));
+  int result = workers_->ProcessFile(sent, row, limit);
   if (result >= 0) {
     handedToWorkers_.insert(file);
     handedToWorkers_.insert(handed.file);

@@ -2,6 +2,7 @@
 
 #include "app/support/log_writers.h"
 #include "app/shell/work_folder_tidy.h"
+#include "printengine/workers/worker_command_line.h"
 
 #include <unistd.h>
 
@@ -299,6 +300,8 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
     g_NoMoveLog = 1;
   }
   if (FileExists("noconfigs")) g_NoConfigs = 1;
+  // A print worker prints only the very file its parent's scan found.
+  if (g_PrintWorkerMode) AdoptScannedFileEntry();
 
   const bool worker = g_PrintWorkerMode || g_MonitorWorkerMode;
   // Workers have no File menu: they leave the registry alone.

@@ -63,6 +63,7 @@ int PrintWorkers::CreatePrintProcess(int slot) {
   process::SpawnRequest request;
   request.executable = launch_.executable;
   request.argv = s.command.arguments;
+  request.extraEnvironment = s.command.environment;
   request.kind = process::ChildKind::OwnWorker;
   std::string error;
   if (!request.argv.empty() && s.child.Start(request, &error)) {
