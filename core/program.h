@@ -13,6 +13,8 @@ inline std::string ProgramCaption() { return "Tarnwick " + kEditionWord; }
 // The worker program file names, found in the install folder.
 inline constexpr const char* kPrintWorkerProgram = "TKVPrintThread";
 inline constexpr const char* kMonitorWorkerProgram = "TKVMonitorThread";
+// The window title of a print worker, by which the CloseApp add-on finds it.
+inline constexpr const char* kPrintWorkerTitle = "TKV Print Thread";
 
 // The folder of the running program (with a trailing "/"), where the worker
 // programs, plug-ins and helper libraries are found.

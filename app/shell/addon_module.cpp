@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/support/support_trace.h"
+#include "core/addon_entries.h"
 #include "platform/core/paths.h"
 
 namespace tkr {
@@ -26,6 +27,24 @@ AddonModule::AddonModule(std::string type, std::string path) : type_(std::move(t
 AddonTextBuffer::AddonTextBuffer(const std::string& text) { std::strncpy(bytes, text.c_str(), sizeof bytes - 1); }
 
 void* AddonModule::Entry(const char* name) const { return library_.Entry(name); }
+
+std::optional<int> CloseAppEndProgram(const AddonModule& closeApp, const std::string& program,
+                                      const std::string& title) {
+  if (!closeApp.Loaded()) return std::nullopt;
+  auto* end = closeApp.EntryAs<TkrAddonCloseProgram>("PrintFile");
+  if (!end) return std::nullopt;
+  AddonTextBuffer programText(program), titleText(title);
+  return end(programText.bytes, titleText.bytes);
+}
+
+std::optional<bool> CloseAppProgramRuns(const AddonModule& closeApp, const std::string& program,
+                                        const std::string& title) {
+  if (!closeApp.Loaded()) return std::nullopt;
+  auto* runs = closeApp.EntryAs<TkrAddonProgramRunning>("PrintFileItem");
+  if (!runs) return std::nullopt;
+  AddonTextBuffer programText(program), titleText(title);
+  return runs(programText.bytes, 0, titleText.bytes) != 0;
+}
 
 void TraceAddonLoadErrors(std::span<AddonModule* const> modules) {
   for (const AddonModule* module : modules)

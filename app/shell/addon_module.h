@@ -4,6 +4,7 @@
 // when it is destroyed. A module that is missing or does not load leaves the
 // bridge marked not loaded, without a message: its type is then unhandled, and
 // callers use an entry only while the bridge is loaded.
+#include <optional>
 #include <span>
 #include <string>
 
@@ -53,6 +54,15 @@ struct AddonTextBuffer {
   explicit AddonTextBuffer(const std::string& text);
   char bytes[256] = {};
 };
+
+// The CloseApp add-on's two services. Ending the running programs of that
+// file name whose window carries that title: its answer (999: one was found
+// and ended). Whether such a program runs. Both none when the add-on is not
+// loaded or lacks the entry.
+std::optional<int> CloseAppEndProgram(const AddonModule& closeApp, const std::string& program,
+                                      const std::string& title);
+std::optional<bool> CloseAppProgramRuns(const AddonModule& closeApp, const std::string& program,
+                                        const std::string& title);
 
 // One debug-trace line for each module that was there but did not load or
 // was refused.

@@ -7,12 +7,14 @@
 #include <exception>
 
 #include "core/mode_flags.h"
+#include "app/shell/addon_module.h"
 #include "app/shell/argument_table.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/misc_settings_wiring.h"
 #include "app/shell/plugin_exports.h"
 #include "app/shell/program_texts.h"
 #include "app/shell/settings_set_commands.h"
+#include "core/program.h"
 #include "core/string_table.h"
 #include "app/support/debug_trace.h"
 #include "app/support/support_trace.h"
@@ -23,10 +25,6 @@ namespace tkr {
 namespace {
 
 bool IsWorker() { return g_PrintWorkerMode || g_MonitorWorkerMode; }
-
-// The program file and window title of the print workers, which the CloseApp
-// add-on ends.
-constexpr const char* kPrintWorkerTitle = "TKV Print Thread";
 
 // Asks whether to stop workers that still run; under the service no one is
 // asked and they are stopped.
@@ -158,13 +156,8 @@ void CloseSequence::HandleMonitorWorkers() {
   if (engine.MonitorWaitForAllThreadsToFinish() <= 0) return;
   if (!StopWorkersAsked(str::kMonitorWorkersStillRunning)) return;
   engine.StopMonitorWorkers();
-  if (d.m_AddonCloseApp.Loaded()) {
-    if (auto* printFile = d.m_AddonCloseApp.EntryAs<int(char*, char*)>("PrintFile")) {
-      std::string program = kPrintWorkerProgram;
-      std::string title = kPrintWorkerTitle;
-      printFile(program.data(), title.data());
-    }
-  }
+  // The print workers the monitor workers started end with them.
+  CloseAppEndProgram(d.m_AddonCloseApp, kPrintWorkerProgram, kPrintWorkerTitle);
 }
 
 void CloseSequence::HandlePrintWorkers() {

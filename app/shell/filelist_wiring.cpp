@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "app/shell/addon_module.h"
@@ -222,7 +223,10 @@ std::optional<std::string> AddonSortKey(MainDialog& d, int code, const std::stri
   if (code == sortcode::kCustomAddon) {
     auto* customSort = d.m_AddonCustom.EntryAs<void(char*, char*)>("CustomSort");
     if (!customSort) return std::nullopt;
+    // The module reads the file name from the key buffer as well as from its
+    // first argument, and writes its key over it.
     char key[256] = {};
+    std::memcpy(key, cell.bytes, sizeof key - 1);
     customSort(cell.bytes, key);
     key[sizeof key - 1] = '\0';
     return std::string(key);

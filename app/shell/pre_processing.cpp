@@ -9,6 +9,7 @@
 #include "filelist/filelist_services.h"
 #include "filelist/file_rows.h"
 #include "platform/ui/message_pump.h"
+#include "printengine/pass/run_helpers.h"
 #include "printengine/run_state.h"
 #include "printers/main_printer_services.h"
 
@@ -21,13 +22,17 @@ void Trace(const std::string& line) {
 }
 
 // The module may have put its output in the row's Filename: the row prints
-// that; its pages are counted again when they were not known.
+// that, except the merged file of "print as one", which stays what prints
+// (its row is deleted with it afterwards). The pages are counted again when
+// they were not known.
 void TakeDocumentFromRow(MainDialog& d, PrintRunState& st, int row) {
   ColorListCtrl& list = *d.m_pFileList;
-  st.printFilename = st.ConvertedToPdf ? st.ConvertedFile : list.GetItemText(row, col::kFilename);
+  if (!IsMergedFileName(st.printFilename))
+    st.printFilename = st.ConvertedToPdf ? st.ConvertedFile : list.GetItemText(row, col::kFilename);
   if (list.GetItemText(row, col::kPages) == rowtext::kUnknownPages && !d.m_GeneralSetup.noPdfPages &&
       d.m_pFileListServices)
-    list.SetItemText(row, col::kPages, std::to_string(d.m_pFileListServices->GetPageCount(st.printFilename)));
+    list.SetItemText(row, col::kPages, FormatPages(d.m_pFileListServices->GetPageCount(st.printFilename),
+                                                   d.m_GeneralSetup.pageMask != 0));
 }
 
 bool ModuleTakesFile(AddonModule& module, const std::string& file) {

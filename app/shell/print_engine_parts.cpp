@@ -30,6 +30,7 @@
 #include "app/support/acrobat_windows.h"
 #include "app/support/print_error_texts.h"
 #include "app/support/support_trace.h"
+#include "core/program.h"
 #include "core/settings_folder.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/file_rows.h"
@@ -108,6 +109,9 @@ class WorkerHost final : public PrintWorkersHost {
   }
   void PumpMessages() override { ui::PumpMessages(); }
   void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  std::optional<bool> PrintWorkerProcessFound() override {
+    return CloseAppProgramRuns(d_.m_AddonCloseApp, kPrintWorkerProgram, kPrintWorkerTitle);
+  }
 
  private:
   MainDialog& d_;
@@ -342,7 +346,11 @@ int PrintEngineParts::HandToWorker(const WorkerCommand& command, int row, const 
   int hangTimer = d_.m_GeneralSetup.hangTimer;
   long long size = 0;
   const auto limit = std::chrono::milliseconds(PrintTimeout(file, hangTimer, size));
-  int result = workers_->ProcessFile(command, row, limit);
+  // The worker prints and moves only the file the scan found, not another
+  // put at its path since.
+  WorkerCommand sent = command;
+  if (std::string entry = ScannedFileEntry(file); !entry.empty()) sent.environment.push_back(std::move(entry));
+  int result = workers_->ProcessFile(sent, row, limit);
   if (result >= 0) {
     handedToWorkers_.insert(file);
     handedToWorkers_.insert(handed.file);
@@ -897,6 +905,10 @@ int PrintEngineParts::MonitorTransferDelay(int profile) {
 }
 
 // --- FileMoverSteps
+
+std::optional<int> PrintEngineParts::EndWordProcessor() {
+  return CloseAppEndProgram(d_.m_AddonCloseApp, "WINWORD.EXE", "Microsoft Word");
+}
 
 std::string PrintEngineParts::ExpandEnvironmentVariables(const std::string& path) {
   std::string out;

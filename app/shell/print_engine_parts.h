@@ -189,6 +189,7 @@ class PrintEngineParts final : public PrintMethodHost,
   std::string ExpandEnvironmentVariables(const std::string& path) override;
   bool IsSkipPressed() override;
   int FindLocalizedPrintWindow() override;
+  std::optional<int> EndWordProcessor() override;
 
   // --- SourceHost (the notification mails)
   void PumpMessages() override;

@@ -1,5 +1,8 @@
 #include "app/shell/tarnwick_app.h"
+
+#include "app/support/log_writers.h"
 #include "app/shell/work_folder_tidy.h"
+#include "printengine/workers/worker_command_line.h"
 
 #include <unistd.h>
 
@@ -76,6 +79,13 @@ int MainExitCode(int windowResult, const ColorListCtrl* list, int refusedRows) {
     if (status.rfind("Error", 0) == 0 || status == rowtext::kNoFile) return kExitRowsFailed;
   }
   return windowResult;
+}
+
+int WithLostLogLines(int exitCode, int lostLines) {
+  if (lostLines <= 0) return exitCode;
+  if (exitCode == kExitClean) return kExitLogLinesLost;
+  if (exitCode == kExitRowsFailed) return kExitRowsFailedLogLinesLost;
+  return exitCode;
 }
 
 std::string WorkerFailureText(MainDialog& d) {
@@ -291,6 +301,8 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
     g_NoMoveLog = 1;
   }
   if (FileExists("noconfigs")) g_NoConfigs = 1;
+  // A print worker prints only the very file its parent's scan found.
+  if (g_PrintWorkerMode) AdoptScannedFileEntry();
 
   const bool worker = g_PrintWorkerMode || g_MonitorWorkerMode;
   // Several workers print at once: a printer one switches to for its row is
@@ -330,6 +342,7 @@ bool TarnwickApp::InitInstance(int argc, char** argv) {
 
   int result = m_pMainWnd->RunModal();
   m_nExitCode = worker ? result : MainExitCode(result, m_pMainWnd->m_pFileList, m_pMainWnd->m_nListRowsRefused);
+  if (!worker) m_nExitCode = WithLostLogLines(m_nExitCode, LostLogLines());
   if (g_PrintWorkerMode) {
     // Success only for a row that printed: a worker stopped before its send,
     // a queue that refused the job or a file that was not there is a failure,

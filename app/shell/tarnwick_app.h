@@ -96,6 +96,11 @@ std::string WorkerFailureText(MainDialog& dialog);
 inline constexpr int kExitClean = 1;
 inline constexpr int kExitRowsFailed = 2;
 inline constexpr int kExitPrinterFailed = -1;
+// A run that could not write every log line ends with 3 (rows all printed)
+// or 4 (rows failed too); the other codes stay as they are.
+inline constexpr int kExitLogLinesLost = 3;
+inline constexpr int kExitRowsFailedLogLinesLost = 4;
+int WithLostLogLines(int exitCode, int lostLines);
 class ColorListCtrl;
 int MainExitCode(int windowResult, const ColorListCtrl* list, int refusedRows = 0);
 

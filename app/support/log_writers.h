@@ -83,6 +83,13 @@ struct WebLogHooks {
   std::function<void(const std::string& date, const std::string& time, const std::string& text)> logApp;
 };
 
+// Log lines this process could not write (a full or read-only settings
+// folder, a log that is no file): the first is reported once, in tkv.log when
+// that log can still be written, else on standard error; the run's exit code
+// says so (tests start afresh with ForgetLostLogLines).
+int LostLogLines();
+void ForgetLostLogLines();
+
 class LogWriters {
  public:
   // The logs of the process's settings folder (g_SettingsPath), read at
@@ -161,6 +168,7 @@ class LogWriters {
  private:
   int AppendLine(const char* fileName, const char* flagName, const std::string& line, const char* writerName,
                  const std::string& traceValue);
+  void LineLost(const std::string& path, const std::string& why);
 
   // Unset: the process's settings folder of the moment.
   std::optional<std::string> ownFolder_;

@@ -19,6 +19,7 @@
 #include "platform/core/file_facts.h"
 #include "platform/core/paths.h"
 #include "platform/core/regular_file.h"
+#include "platform/core/unpack_names.h"
 
 namespace tkr::monitor {
 
@@ -277,7 +278,13 @@ void FolderScan::HandleEntry(int profile, bool& firstFile, int fileLimit, const 
     count = DoScanMonitorDirectory(profile, firstFile, fileLimit, folder + "/" + name, count, addRows, true);
     return;
   }
-  if (name[0] == '.') return;
+  if (name[0] == '.') {
+    // A download or unpack that a killed process left half made: its file
+    // never stays in the folder.
+    if (IsStaleUnpackFile(dirFd, name.c_str()) && ::unlinkat(dirFd, name.c_str(), 0) == 0)
+      Trace("%sRemoved what a download or unpack that was cut off left: %s\r\n", two, name.c_str());
+    return;
+  }
   const std::string path = folder + "/" + name;
   if (e.type != DT_REG && !FollowableFile(e, path)) return;
 

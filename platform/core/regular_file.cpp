@@ -99,6 +99,11 @@ void RememberScannedFile(const std::string& path) {
   Scanned()[path] = id;
 }
 
+void RememberScannedIdentity(const std::string& path, dev_t dev, ino_t ino) {
+  std::lock_guard<std::mutex> hold(ScannedLock());
+  Scanned()[path] = Identity{dev, ino};
+}
+
 void ForgetScannedFile(const std::string& path) {
   std::lock_guard<std::mutex> hold(ScannedLock());
   Scanned().erase(path);

@@ -38,6 +38,9 @@ bool FileAndFolderOursAlone(const std::string& path, std::string* why);
 // that the print step can tell that the file it opens is the one the scan
 // saw. Kept per path; a path scanned again replaces its entry.
 void RememberScannedFile(const std::string& path);
+// The same for a file that a scan of another process (a print worker's
+// parent) found with that identity.
+void RememberScannedIdentity(const std::string& path, dev_t dev, ino_t ino);
 void ForgetScannedFile(const std::string& path);
 
 // Opens the folder that holds `path` for the *at calls, walking its path one

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/core/input_file.h"
+#include "platform/core/unpack_names.h"
 
 namespace tkr::archive {
 
@@ -180,9 +181,24 @@ OutputProblem ConfinedFile::Open(const std::string& target, const ConfinedName& 
   for (size_t i = 0; i + 1 < name.parts.size(); ++i) folderPath_ += name.parts[i] + "/";
   fileName_ = name.parts.back();
   existing_ = existing;
-  static std::atomic<unsigned> counter{0};
+  // What a killed process left here goes first.
+  RemoveStaleUnpackFiles(dirFd_);
+  // A file without a name while it is written: nothing of it is in the
+  // folder until it is whole, whatever ends the process meanwhile.
+  fd_ = openat(dirFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd_ >= 0) {
+    unnamed_ = true;
+    return OutputProblem::kNone;
+  }
+  // File systems without unnamed files get a hidden name.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    err_ = errno;
+    close(dirFd_);
+    dirFd_ = -1;
+    return OutputProblem::kCannotCreateFile;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
-    tempName_ = ".tkr-unpack-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    tempName_ = UnpackTempName();
     fd_ = openat(dirFd_, tempName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd_ >= 0 || errno != EEXIST) break;
   }
@@ -193,6 +209,64 @@ OutputProblem ConfinedFile::Open(const std::string& target, const ConfinedName& 
     dirFd_ = -1;
     return OutputProblem::kCannotCreateFile;
   }
+  return OutputProblem::kNone;
+}
+
+int ConfinedFile::LinkUnnamed(const char* name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  if (linkat(AT_FDCWD, self.c_str(), dirFd_, name, AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != ENOENT) return -1;
+  // No /proc: the same by the descriptor itself, where the process may.
+  return linkat(fd_, "", dirFd_, name, AT_EMPTY_PATH);
+}
+
+OutputProblem ConfinedFile::CommitUnnamed(int* lastNumber) {
+  std::string finalName = fileName_;
+  int rc = -1;
+  if (existing_ == ExistingFile::kReplace) {
+    // A name can only be given to a new file: the whole file gets a hidden
+    // name first and then replaces the old one in one step.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      tempName_ = UnpackTempName();
+      rc = LinkUnnamed(tempName_.c_str());
+      if (rc == 0 || errno != EEXIST) break;
+    }
+    if (rc == 0) {
+      rc = renameat(dirFd_, tempName_.c_str(), dirFd_, finalName.c_str());
+      if (rc == 0) tempName_.clear();
+    } else {
+      tempName_.clear();
+    }
+  } else {
+    int n = lastNumber ? std::max(*lastNumber, 0) : 0;
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+      rc = LinkUnnamed(finalName.c_str());
+      if (rc == 0) {
+        if (lastNumber && finalName != fileName_) *lastNumber = n;
+        break;
+      }
+      if (errno != EEXIST) break;
+      finalName = Numbered(fileName_, ++n);
+    }
+  }
+  if (rc != 0) {
+    err_ = errno;
+    Discard();
+    return OutputProblem::kCannotPutInPlace;
+  }
+  // A write the file system reports only at the close fails the file.
+  if (close(fd_) != 0) {
+    err_ = errno;
+    fd_ = -1;
+    unlinkat(dirFd_, finalName.c_str(), 0);
+    Discard();
+    return OutputProblem::kWriteFailed;
+  }
+  fd_ = -1;
+  unnamed_ = false;
+  finalPath_ = folderPath_ + finalName;
+  close(dirFd_);
+  dirFd_ = -1;
   return OutputProblem::kNone;
 }
 
@@ -227,6 +301,7 @@ void ConfinedFile::SetModificationTime(int64_t seconds) {
 
 OutputProblem ConfinedFile::Commit(int* lastNumber) {
   if (fd_ < 0) return OutputProblem::kCannotCreateFile;
+  if (unnamed_) return CommitUnnamed(lastNumber);
   if (close(fd_) != 0) {
     err_ = errno;
     fd_ = -1;
@@ -267,8 +342,10 @@ OutputProblem ConfinedFile::Commit(int* lastNumber) {
 }
 
 void ConfinedFile::Discard() {
+  // An unnamed file goes with its descriptor.
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
+  unnamed_ = false;
   if (dirFd_ >= 0) {
     if (!tempName_.empty()) unlinkat(dirFd_, tempName_.c_str(), 0);
     close(dirFd_);

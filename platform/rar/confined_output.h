@@ -66,8 +66,10 @@ enum class ExistingFile {
 // Creates the folders of `name` below `target` (for folder entries).
 OutputProblem MakeConfinedFolder(const std::string& target, const ConfinedName& name, int* err = nullptr);
 
-// One file being unpacked: written under a temporary name in its final folder,
-// then put in place by Commit.
+// One file being unpacked: written as a file without a name in its final
+// folder (a hidden temporary name where the file system has no such files),
+// then put in place by Commit. A process killed meanwhile leaves nothing, or
+// a hidden name that the next Open in that folder removes.
 class ConfinedFile {
  public:
   ConfinedFile() = default;
@@ -93,8 +95,13 @@ class ConfinedFile {
   int Error() const { return err_; }
 
  private:
+  // Links the unnamed file into the folder under `name`; 0 or -1 (errno).
+  int LinkUnnamed(const char* name);
+  OutputProblem CommitUnnamed(int* lastNumber);
+
   int dirFd_ = -1;
   int fd_ = -1;
+  bool unnamed_ = false;  // made with O_TMPFILE: no name until Commit
   std::string folderPath_;  // with a trailing "/"
   std::string fileName_;
   std::string tempName_;

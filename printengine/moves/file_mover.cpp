@@ -54,6 +54,9 @@ void RemoveConversionFolder(const std::string& pdf) {
 constexpr int kPrintErrorMail = 2;
 constexpr int kBaseTries = 200;
 constexpr int kVersionLimit = 999999;
+// The CloseApp add-on's answer when it found and ended the program.
+constexpr int kWordProcessorEnded = 999;
+constexpr int kRetriesAfterWordProcessor = 100;
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
@@ -357,9 +360,10 @@ void FileMover::DeleteSource(const std::string& source, const std::string& moveT
   if (IsMergedFile(source) && row >= 0 && lastBatchCopy) host_.RemoveListRow(row);
 }
 
-bool FileMover::TryMove(const std::string& source, const std::string& destination, bool copy, int* tries) {
+bool FileMover::TryMove(const std::string& source, const std::string& destination, bool copy, int* tries,
+                        int limit) {
   bool done = false;
-  for (*tries = 0; *tries < extraTries_ + kBaseTries && ShouldKeepTrying(done);) {
+  for (*tries = 0; *tries < (limit >= 0 ? limit : extraTries_ + kBaseTries) && ShouldKeepTrying(done);) {
     if (steps_.IsSkipPressed()) {
       run_.RowSkipped = 1;
       break;
@@ -407,6 +411,23 @@ bool FileMover::TryMove(const std::string& source, const std::string& destinatio
   return done;
 }
 
+bool FileMover::RetryAfterEndingWordProcessor(const std::string& source, const std::string& destination, bool copy,
+                                              int* tries) {
+  // Only a file still held busy comes free when the program holding it ends.
+  const bool busy = lastError_ == EBUSY || lastError_ == ETXTBSY;
+  if (!busy || (run_.RowExtension != "doc" && run_.RowExtension != "docx") || g_bStop || run_.RowSkipped)
+    return false;
+  Trace("Try to Move file again after killing winword.exe, last file type: %s\r\n", run_.RowExtension.c_str());
+  std::optional<int> killed = steps_.EndWordProcessor();
+  if (!killed) return false;
+  Trace("Killed status: %d, 999 is a match!\r\n", *killed);
+  if (*killed != kWordProcessorEnded) return false;
+  int more = 0;
+  const bool done = TryMove(source, destination, copy, &more, kRetriesAfterWordProcessor);
+  *tries += more;
+  return done;
+}
+
 void FileMover::OverwritePath(const std::string& source, const std::string& moveTo, const std::string& fileTitle,
                               const std::string& fromDirectory) {
   const bool copy = IsCopyText(moveTo);
@@ -434,7 +455,7 @@ void FileMover::OverwritePath(const std::string& source, const std::string& move
     for (int round = 0; round < settings_.pauseMove * 10 && !g_bStop; ++round) Wait(std::chrono::milliseconds(100));
 
     int tries = 0;
-    if (TryMove(source, target, copy, &tries)) {
+    if (TryMove(source, target, copy, &tries) || RetryAfterEndingWordProcessor(source, target, copy, &tries)) {
       host_.LogMovedFile(source, run_.MovedToPath, "", "", tries);
       host_.SetStatusText("");
       return;

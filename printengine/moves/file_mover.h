@@ -64,8 +64,13 @@ class FileMover {
   void OverwritePath(const std::string& source, const std::string& moveTo, const std::string& fileTitle,
                      const std::string& fromDirectory);
   void KeepOldVersionsPath(const std::string& source, const std::string& moveTo, const std::string& fromDirectory);
-  // The tries of one move or copy; fills the last error.
-  bool TryMove(const std::string& source, const std::string& destination, bool copy, int* tries);
+  // The tries of one move or copy; fills the last error. `limit`: at most
+  // that many tries (-1: the settings' number).
+  bool TryMove(const std::string& source, const std::string& destination, bool copy, int* tries, int limit = -1);
+  // A word-processor document the word processor still holds: it is ended
+  // through the CloseApp add-on and, when it was, the move is tried again.
+  bool RetryAfterEndingWordProcessor(const std::string& source, const std::string& destination, bool copy,
+                                     int* tries);
   bool ShouldKeepTrying(bool done) const;
   bool PdfAddonLoadedAndClosing() const;
   void Wait(std::chrono::milliseconds pause) const;

@@ -6,6 +6,7 @@
 // (Skip, window answering, mails, the user's error-mail text, environment
 // references). Tests give recording fakes; the application gives the real
 // ones.
+#include <optional>
 #include <string>
 
 namespace tkr {
@@ -59,6 +60,9 @@ class FileMoverSteps {
   virtual void SendNotificationMail(int event, const std::string& text, const std::string& attachment) = 0;
   // The user's addition to error mails ("\r\n\r\n" and the lines of msgerrorprint.txt).
   virtual std::string GetErrorMessageText() = 0;
+  // Ends the word processor through the CloseApp add-on: its answer (999:
+  // one was found and ended); none when that add-on is not loaded.
+  virtual std::optional<int> EndWordProcessor() = 0;
 };
 
 }  // namespace tkr

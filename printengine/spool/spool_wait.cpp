@@ -18,6 +18,10 @@
 namespace tkr {
 namespace {
 
+bool IsMergedFileName(const std::string& path) {
+  return path.find("/TKRMerged_") != std::string::npos || path.find("\\TKRMerged_") != std::string::npos;
+}
+
 using namespace spoolstate;
 
 bool EndsWith(const std::string& text, std::string_view tail) {
@@ -168,7 +172,10 @@ SpoolWaitResult SpoolWait::StartPath(SpoolWaitRow& row, bool didspool, bool exem
       // Asked whatever file printed: the module knows whether it made it.
       std::string original = steps_.GetOrigFilename(false);
       if (!original.empty()) {
-        run_.printFilename = run_.ConvertedToPdf ? row.nameBeforeConversion : original;
+        // The merged file of "print as one" keeps its row: the row is deleted
+        // with that file, never with a document it was made from.
+        if (!IsMergedFileName(run_.printFilename))
+          run_.printFilename = run_.ConvertedToPdf ? row.nameBeforeConversion : original;
         list_.SetItemText(row_, col::kFilename, run_.printFilename);
       }
     }

@@ -63,6 +63,7 @@ int PrintWorkers::CreatePrintProcess(int slot) {
   process::SpawnRequest request;
   request.executable = launch_.executable;
   request.argv = s.command.arguments;
+  request.extraEnvironment = s.command.environment;
   request.kind = process::ChildKind::OwnWorker;
   std::string error;
   if (!request.argv.empty() && s.child.Start(request, &error)) {
@@ -232,9 +233,30 @@ bool PrintWorkers::AllSlotsBusy() const {
 }
 
 int PrintWorkers::WaitForAllThreadsToFinish() {
-  int busy = 0;
-  for (int i = 0; i < kWorkerSlots; ++i)
-    if (!IsSlotFree(i)) ++busy;
+  auto countBusy = [this] {
+    int n = 0;
+    for (int i = 0; i < kWorkerSlots; ++i)
+      if (!IsSlotFree(i)) ++n;
+    return n;
+  };
+  int busy = countBusy();
+  bool running = false;
+  for (const Slot& s : slots_) running = running || s.state == kRunning;
+  if (running && host_.PrintWorkerProcessFound() == false) {
+    // The CloseApp add-on finds no print worker: a worker that is ending is
+    // given the time to end, and its result is read. The add-on's word alone
+    // never makes a row "Done": a worker this process still holds counts as
+    // running until its own result is in.
+    host_.PumpMessages();
+    host_.SleepMs(500);
+    host_.PumpMessages();
+    host_.SleepMs(500);
+    RefreshPrintWorkers();
+    busy = countBusy();
+    if (busy > 0)
+      host_.Trace("WaitForAllThreadsToFinish(): No processes found, but " + std::to_string(busy) +
+                  " print worker(s) of this process have not ended: they still count as running.");
+  }
   host_.Trace("WaitForAllThreadsToFinish(): g_multiUseThreads: " + std::to_string(UsedSlots()) +
               ", cnt: " + std::to_string(busy));
   return busy;

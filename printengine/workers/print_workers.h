@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ class PrintWorkersHost {
   virtual void WorkerRowEnded(int slot, int row, bool printed, const std::string& errorText) = 0;
   virtual void PumpMessages() = 0;
   virtual void SleepMs(int ms) = 0;
+  // Whether a print worker process runs, as the CloseApp add-on sees it;
+  // none without that add-on.
+  virtual std::optional<bool> PrintWorkerProcessFound() = 0;
 };
 
 // How a worker is started: the program file, given the worker's argument
@@ -81,7 +85,9 @@ class PrintWorkers {
   int ProcessFile(const WorkerCommand& command, int row, std::chrono::milliseconds limit = {});
   bool IsSlotFree(int slot) const;
   bool AllSlotsBusy() const;
-  // The number of used slots still running.
+  // The number of used slots still running. When the CloseApp add-on finds
+  // no print worker process while a slot still runs, the slot's process gets
+  // a second to end and is read again; only its own result frees the slot.
   int WaitForAllThreadsToFinish();
   // Until every worker has ended; false when `stopped` answered true first
   // (the workers go on with their rows).

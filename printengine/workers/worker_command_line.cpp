@@ -1,10 +1,13 @@
 #include "printengine/workers/worker_command_line.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstdlib>
 
 #include "filelist/color_list_ctrl.h"
 #include "filelist/filelist_services.h"
+#include "platform/core/regular_file.h"
 
 namespace tkr {
 
@@ -76,7 +79,33 @@ WorkerCommand BuildWorkerCommand(WorkerCommandKind kind, const WorkerProcessValu
   a.push_back(FileArgument(row.file));
   a.push_back("-p");
   a.push_back("-q");
-  return WorkerCommand{std::move(a)};
+  WorkerCommand command;
+  command.arguments = std::move(a);
+  return command;
+}
+
+std::string ScannedFileEntry(const std::string& path) {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  if (!ScannedIdentity(path, &dev, &ino)) return {};
+  return std::string(kScannedFileVariable) + "=" + std::to_string(static_cast<unsigned long long>(dev)) + ":" +
+         std::to_string(static_cast<unsigned long long>(ino)) + ":" + path;
+}
+
+void AdoptScannedFileEntry() {
+  const char* raw = std::getenv(kScannedFileVariable);
+  if (!raw) return;
+  const std::string value = raw;
+  ::unsetenv(kScannedFileVariable);
+  const std::size_t first = value.find(':');
+  const std::size_t second = first == std::string::npos ? first : value.find(':', first + 1);
+  if (second == std::string::npos || second + 1 >= value.size()) return;
+  char* end = nullptr;
+  const unsigned long long dev = std::strtoull(value.c_str(), &end, 10);
+  if (end != value.c_str() + first) return;
+  const unsigned long long ino = std::strtoull(value.c_str() + first + 1, &end, 10);
+  if (end != value.c_str() + second) return;
+  RememberScannedIdentity(value.substr(second + 1), static_cast<dev_t>(dev), static_cast<ino_t>(ino));
 }
 
 }  // namespace tkr

@@ -63,6 +63,9 @@ WorkerRowValues WorkerRowFromList(ColorListCtrl& list, int row);
 // A worker's argument vector, and its text for the traces.
 struct WorkerCommand {
   std::vector<std::string> arguments;
+  // "NAME=value" entries the worker gets in its environment besides this
+  // process's (the identity of the file a scan found: kScannedFileVariable).
+  std::vector<std::string> environment{};
   std::string Text() const {
     std::string text;
     for (const std::string& a : arguments) {
@@ -72,6 +75,16 @@ struct WorkerCommand {
     return text;
   }
 };
+
+// The environment variable that hands a worker the file a folder scan of its
+// parent found, as "<device>:<inode>:<path>": the worker prints and moves
+// only that very file.
+inline constexpr const char* kScannedFileVariable = "TKR_SCANNED_FILE";
+// The entry for `path` when a scan of this process recorded it; empty else.
+std::string ScannedFileEntry(const std::string& path);
+// Takes the entry from the environment (and out of it, so that what the
+// worker starts does not see it) into the worker's scanned files.
+void AdoptScannedFileEntry();
 
 WorkerCommand BuildWorkerCommand(WorkerCommandKind kind, const WorkerProcessValues& process,
                                  const WorkerRowValues& row);

@@ -9,7 +9,9 @@
 #include <QItemSelectionModel>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "core/addon_entries.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
+#include "core/program.h"
 #include "core/settings_folder.h"
 #include "filelist/file_rows.h"
 #include "filelist/filelist_services.h"
@@ -298,6 +301,99 @@ TEST_F(CustomHooks, ThePassCallsStartRowsAndEndInOrder) {
     EXPECT_EQ(Records(), expected);
     EXPECT_FALSE(fs::exists(env().Work() + "/x"));
   }
+}
+
+// After the processing module the row prints what its Filename cell names
+// then (the module may have put its output there), but the merged file of
+// "print as one" stays what prints: its row goes with it afterwards. A page
+// count not known yet is taken from the file that prints, in the layout
+// PAGEMASK asks for.
+TEST_F(CustomHooks, AfterProcessingTheRowPrintsItsFilenameButAMergedFileStays) {
+  MainDialog dlg;
+  ASSERT_TRUE(dlg.m_AddonProcessingPDF.Loaded()) << dlg.m_AddonProcessingPDF.LoadError();
+  const std::string one = test::ReadFile(test::SourceDir() + "/samples/batch/01-welcome.pdf");
+  const std::string two = test::ReadFile(test::SourceDir() + "/samples/batch/02-two-pages.pdf");
+  const std::string original = env().Path("form \"q\" $(x).pdf");
+  const std::string merged = env().Work() + "/TKRMerged_17000000001.pdf";
+  const std::string processed = env().Path("-processed\\form\nout.pdf");
+  test::WriteFile(original, two);
+  test::WriteFile(merged, two);
+  test::WriteFile(processed, one);
+  InsertColumns columns;
+  columns.processingParameters = "-stamp";
+  ASSERT_GE(dlg.m_pFileListServices->InsertItemsIntoList(original, 1, columns), 0);
+  ColorListCtrl& list = *dlg.m_pFileList;
+  PrintRunState& run = dlg.m_PrintRun;
+  run.processingParams = "-stamp";
+  g_bError = 0;
+  g_multiThreadingDisable = 1;
+  struct Case {
+    bool mergedRow;
+    int pageMask;
+    std::string prints, pages;
+  };
+  const Case cases[] = {{false, 0, processed, "1"}, {false, 1, processed, "00001"},
+                        {true, 0, merged, "2"},      {true, 1, merged, "00002"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mergedRow ? "merged" : "own") + " file, PAGEMASK " + std::to_string(c.pageMask));
+    dlg.m_GeneralSetup.pageMask = c.pageMask;
+    run.printFilename = c.mergedRow ? merged : original;
+    run.ConvertedToPdf = 0;
+    list.SetItemText(0, col::kFilename, processed);  // what the module made, named in the row
+    list.SetItemText(0, col::kPages, std::string(rowtext::kUnknownPages));
+    EXPECT_EQ(PreProcessDocument(dlg, run, 0), 0);
+    EXPECT_EQ(run.printFilename, c.prints);
+    EXPECT_EQ(list.GetItemText(0, col::kPages), c.pages);
+  }
+  g_multiThreadingDisable = 0;
+}
+
+// "Special Custom Addon Sort" orders the list by the key the Custom module
+// writes, and the module finds the row's file name in the key buffer it is
+// given (this module keys a name by its letters read backwards).
+TEST_F(CustomHooks, TheCustomSortKeysEveryRowFromItsFileName) {
+  MainDialog dlg;
+  ASSERT_TRUE(dlg.m_AddonCustom.Loaded()) << dlg.m_AddonCustom.LoadError();
+  const std::string docs = env().Work() + "/sort/";
+  fs::create_directories(docs);
+  for (const char* name : {"a \"q\"-3.pdf", "-b $(x)-1.pdf", "c\\d-2.pdf"}) {
+    test::WriteFile(docs + name, "%PDF-1.4\n");
+    ASSERT_GE(dlg.m_pFileListServices->InsertItemsIntoList(docs + name, 1, InsertColumns{}), 0) << name;
+  }
+  fs::remove(probe);
+  ASSERT_TRUE(dlg.m_Commands.Run(33052));
+  std::vector<std::string> order;
+  for (int row = 0; row < dlg.m_pFileList->GetItemCount(); ++row)
+    order.push_back(dlg.m_pFileList->GetItemText(row, col::kFilename).substr(docs.size()));
+  EXPECT_EQ(order, (std::vector<std::string>{"-b $(x)-1.pdf", "c\\d-2.pdf", "a \"q\"-3.pdf"}));
+  const std::vector<std::string> records = Records();
+  EXPECT_EQ(std::count(records.begin(), records.end(), "CustomSort key holds the file name"), 3)
+      << ::testing::PrintToString(records);
+}
+
+// The CloseApp module is asked, with the print worker's program and window
+// title, whether a print worker runs, and ends the word processor when a
+// document it still holds is to be moved; without the module nothing is
+// asked.
+TEST_F(CustomHooks, TheCloseAppModuleIsAskedAboutPrintWorkersAndTheWordProcessor) {
+  MainDialog dlg;
+  ASSERT_TRUE(dlg.m_AddonCloseApp.Loaded()) << dlg.m_AddonCloseApp.LoadError();
+  const std::string asked = env().Path("closeapp.rec");
+  ::setenv("TKR_CLOSEAPP_OUT", asked.c_str(), 1);
+  FileMoverSteps& steps = *WindowEngineParts(dlg);
+  EXPECT_EQ(steps.EndWordProcessor(), 999);
+  EXPECT_EQ(CloseAppProgramRuns(dlg.m_AddonCloseApp, kPrintWorkerProgram, kPrintWorkerTitle), false);
+  ::setenv("TKR_PRINT_WORKER_FOUND", "1", 1);
+  EXPECT_EQ(CloseAppProgramRuns(dlg.m_AddonCloseApp, kPrintWorkerProgram, kPrintWorkerTitle), true);
+  ::unsetenv("TKR_PRINT_WORKER_FOUND");
+  ::unsetenv("TKR_CLOSEAPP_OUT");
+  EXPECT_EQ(test::ReadFile(asked),
+            "PrintFile WINWORD.EXE|Microsoft Word\x1e"
+            "PrintFileItem TKVPrintThread|0|TKV Print Thread\x1e"
+            "PrintFileItem TKVPrintThread|0|TKV Print Thread\x1e");
+  AddonModule none("CloseApp", env().Path("none/TKVAddonCloseApp.plg"));
+  EXPECT_EQ(CloseAppProgramRuns(none, kPrintWorkerProgram, kPrintWorkerTitle), std::nullopt);
+  EXPECT_EQ(CloseAppEndProgram(none, "WINWORD.EXE", "Microsoft Word"), std::nullopt);
 }
 
 // The eDrawings module is told the paper of the printer in force; with no

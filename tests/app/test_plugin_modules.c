@@ -6,7 +6,9 @@
                     its dialog (taking the file when SETUP_DIALOG_FILE is
                     set) marks the current parameters, and each call is
                     recorded like the recording kind's;
-   PLUGIN_RECORDING the Custom hooks and the processing entries: each call is
+   PLUGIN_RECORDING the Custom hooks, the processing and the CloseApp entries
+                    (the CloseApp ones in the file named by TKR_CLOSEAPP_OUT;
+                    its PrintFileItem answers TKR_PRINT_WORKER_FOUND); each call is
                     written to the file named by TKR_PROBE_OUT as one record
                     ended by 0x1E (names may hold line breaks); GetOrigFilename
                     answers the text in TKR_ORIG_NAME, repeated to fill
@@ -76,20 +78,42 @@ void ShowDialog(void) {
 
 #else
 
-static void Record(const char* what, const char* text) {
-  const char* path = getenv("TKR_PROBE_OUT");
+static void RecordIn(const char* variable, const char* what, const char* text) {
+  const char* path = getenv(variable);
   if (!path) return;
   FILE* f = fopen(path, "a");
   if (!f) return;
   fprintf(f, "%s%s%s\x1e", what, text ? " " : "", text ? text : "");
   fclose(f);
 }
+static void Record(const char* what, const char* text) { RecordIn("TKR_PROBE_OUT", what, text); }
 
 void CustomInit(void) { Record("CustomInit", NULL); }
 void CustomExit(void) { Record("CustomExit", NULL); }
 void CustomPrint(void) { Record("CustomPrint", NULL); }
 void CustomEnd(void) { Record("CustomEnd", NULL); }
 void CustomProc(char* file) { Record("CustomProc", file); }
+/* The key is the file name as the key buffer holds it, read backwards: the
+   list sorts by the names' last letters only when the buffer held the name. */
+void CustomSort(char* file, char* key) {
+  size_t n = strlen(key);
+  Record("CustomSort", strcmp(file, key) == 0 ? "key holds the file name" : key);
+  for (size_t i = 0; i < n / 2; ++i) {
+    char c = key[i];
+    key[i] = key[n - 1 - i];
+    key[n - 1 - i] = c;
+  }
+}
+
+/* The CloseApp entries, recorded in the file named by TKR_CLOSEAPP_OUT:
+   PrintFileItem answers TKR_PRINT_WORKER_FOUND (0 without it), PrintFile
+   answers 999. */
+int PrintFile(char* program, char* title) {
+  char both[600];
+  snprintf(both, sizeof both, "%s|%s", program, title);
+  RecordIn("TKR_CLOSEAPP_OUT", "PrintFile", both);
+  return 999;
+}
 
 int IsFileType(char* file) {
   size_t n = strlen(file);
@@ -101,8 +125,15 @@ int IsFileType(char* file) {
 void SetParams(const char* params) { Record("SetParams", params); }
 int PrintFileItem(char* file, int row, char* tray, char* folder) {
   (void)row;
-  (void)tray;
   (void)folder;
+  /* Asked by the program as the CloseApp module: program, 0, window title. */
+  if (strcmp(file, "TKVPrintThread") == 0) {
+    char both[600];
+    snprintf(both, sizeof both, "%s|%d|%s", file, row, tray);
+    RecordIn("TKR_CLOSEAPP_OUT", "PrintFileItem", both);
+    const char* found = getenv("TKR_PRINT_WORKER_FOUND");
+    return found ? atoi(found) : 0;
+  }
   Record("PrintFileItem", file);
   const char* result = getenv("TKR_PROCESS_RESULT");
   return result ? atoi(result) : 0;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -225,6 +227,67 @@ TEST_F(HostileZip, EntryNamesAreConfined) {
   }
   EXPECT_EQ(archive::ConfineEntryName(std::string(256, 'n')).problem, P::kTooLong);
   EXPECT_TRUE(archive::ConfineEntryName("docs/").folder);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> Listing(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class UnpackedFileTest : public IsolatedTest {};
+
+// While a file is written nothing of it is in its folder, so a process
+// killed meanwhile leaves nothing there; a replaced file changes in one step.
+TEST_F(UnpackedFileTest, AFileBeingWrittenHasNoNameInItsFolder) {
+  const std::string folder = env().Path("drop");
+  fs::create_directories(folder);
+  WriteFile(folder + "/same.txt", "old");
+  for (archive::ExistingFile existing : {archive::ExistingFile::kUnique, archive::ExistingFile::kReplace}) {
+    const std::vector<std::string> before = Listing(folder);
+    archive::ConfinedFile file;
+    ASSERT_EQ(file.Open(folder, archive::ConfineEntryName("same.txt"), existing), archive::OutputProblem::kNone);
+    ASSERT_TRUE(file.Write("new bytes", 9));
+    EXPECT_EQ(Listing(folder), before);
+    ASSERT_EQ(file.Commit(), archive::OutputProblem::kNone);
+    EXPECT_EQ(ReadFile(file.FinalPath()), "new bytes");
+  }
+  EXPECT_EQ(Listing(folder), (std::vector<std::string>{"same-1.txt", "same.txt"}));
+  EXPECT_EQ(ReadFile(folder + "/same.txt"), "new bytes");
+  // One given up leaves nothing.
+  {
+    archive::ConfinedFile file;
+    ASSERT_EQ(file.Open(folder, archive::ConfineEntryName("gone.txt"), archive::ExistingFile::kUnique),
+              archive::OutputProblem::kNone);
+    ASSERT_TRUE(file.Write("x", 1));
+  }
+  EXPECT_EQ(Listing(folder), (std::vector<std::string>{"same-1.txt", "same.txt"}));
+}
+
+// What a killed process left under the hidden name goes when the next file
+// is written into that folder; a running process's stays.
+TEST_F(UnpackedFileTest, WhatAKilledProcessLeftGoesWithTheNextFile) {
+  const std::string folder = env().Path("drop");
+  fs::create_directories(folder);
+  pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string left = ".tkr-unpack-" + std::to_string(ended) + "-3";
+  const std::string running = ".tkr-unpack-" + std::to_string(::getppid()) + "-4";
+  WriteFile(folder + "/" + left, "half");
+  WriteFile(folder + "/" + running, "busy");
+  archive::ConfinedFile file;
+  ASSERT_EQ(file.Open(folder, archive::ConfineEntryName("a.pdf"), archive::ExistingFile::kUnique),
+            archive::OutputProblem::kNone);
+  ASSERT_TRUE(file.Write("pdf", 3));
+  ASSERT_EQ(file.Commit(), archive::OutputProblem::kNone);
+  EXPECT_EQ(Listing(folder), (std::vector<std::string>{running, "a.pdf"}));
 }
 
 }  // namespace

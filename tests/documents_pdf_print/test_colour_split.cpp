@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -270,6 +271,7 @@ class SplitWorkersHost : public PrintWorkersHost {
   }
   void PumpMessages() override {}
   void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  std::optional<bool> PrintWorkerProcessFound() override { return std::nullopt; }
   std::map<int, std::string> statuses;
   std::vector<std::string> ended;
 };

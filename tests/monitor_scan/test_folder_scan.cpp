@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -323,6 +324,31 @@ TEST_F(FolderScanTest, SpecialEntriesArePassedOver) {
   EXPECT_TRUE(host.Traced("does not lead to a plain file: " + folder + "/outdir"));
   EXPECT_TRUE(host.Traced("does not lead to a plain file: " + folder + "/sub/up"));
   ::close(sock);
+}
+
+// What a download or unpack cut off by a kill left in the folder (its hidden
+// name holds the pid of a process that has ended) goes at the next scan;
+// the same name of a process that still runs, and every other hidden file,
+// stay.
+TEST_F(FolderScanTest, WhatAKilledUnpackLeftGoesAtTheNextScan) {
+  Set({{ProfileKey::INCLUDESUBDIRS, "1"}});
+  pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string left = ".tkr-unpack-" + std::to_string(ended) + "-7";
+  const std::string running = ".tkr-unpack-" + std::to_string(::getppid()) + "-0";
+  File("real.pdf");
+  File(left);
+  File("sub/" + left);
+  File(running);
+  File(".tkr-unpack-x-1");
+  EXPECT_EQ(Scan(), 1);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"real.pdf"}));
+  EXPECT_FALSE(fs::exists(folder + "/" + left));
+  EXPECT_FALSE(fs::exists(folder + "/sub/" + left));
+  EXPECT_TRUE(fs::exists(folder + "/" + running));
+  EXPECT_TRUE(fs::exists(folder + "/.tkr-unpack-x-1"));
 }
 
 // A folder the scan may not read ends that folder's listing only; the run

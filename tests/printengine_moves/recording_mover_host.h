@@ -3,6 +3,8 @@
 // seen by the file mover: they keep every log line, mail and status text,
 // and answer the monitor's and scheduler's questions as a test sets them.
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,13 @@ class RecordingMoverHost : public FileMoverHost, public FileMoverSteps {
     mails.push_back(std::to_string(event) + ":" + text);
   }
   std::string GetErrorMessageText() override { return "\r\n\r\n"; }
+  std::optional<int> EndWordProcessor() override {
+    ++endWordProcessorCalls;
+    return endWordProcessor ? endWordProcessor() : std::nullopt;
+  }
+  // The CloseApp add-on ending the word processor; unset: no add-on.
+  std::function<std::optional<int>()> endWordProcessor;
+  int endWordProcessorCalls = 0;
 };
 
 }  // namespace tkr::test

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "core/message_box.h"
@@ -364,6 +367,61 @@ TEST_F(FileMoverTest, FailuresAreReportedAndMissingFilesCountAsDeleted) {
   ASSERT_EQ(host.errorLog.size(), 2u);
   EXPECT_EQ(host.errorLog[1].errorText.rfind("Move Error Cannot move \"" + missing + "\"", 0), 0u)
       << host.errorLog[1].errorText;
+}
+
+// A word-processor document that the word processor still holds cannot be
+// moved: here a mount over the file keeps it busy, as only an open file on
+// Windows does. The CloseApp add-on is asked to end the word processor; when
+// it answers that it did (999, and the file comes free) the move is tried
+// again and logged; any other answer, another kind of file or no add-on
+// leaves the file where it is, reported once.
+TEST_F(FileMoverTest, ADocumentStillHeldIsMovedOnceTheWordProcessorIsEnded) {
+  struct Case {
+    const char* extension;
+    std::optional<int> answer;  // none: no CloseApp add-on
+    bool asked, moved;
+  };
+  const Case cases[] = {
+      {"doc", 999, true, true},  {"docx", 999, true, true}, {"doc", 0, true, false},
+      {"doc", std::nullopt, true, false}, {"pdf", 999, false, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.extension) + " answer " + (c.answer ? std::to_string(*c.answer) : "none"));
+    const std::string source = Source("Letter " + std::to_string(++n) + "." + c.extension, "the letter");
+    const std::string holder = env().Path("holder" + std::to_string(n));
+    WriteFile(holder, "held");
+    if (::mount(holder.c_str(), source.c_str(), nullptr, MS_BIND, nullptr) != 0)
+      GTEST_SKIP() << "cannot hold a file busy here (mount: " << std::strerror(errno) << ")";
+    bool held = true;
+    auto release = [&] {
+      if (held) ::umount2(source.c_str(), MNT_DETACH);
+      held = false;
+    };
+    host = tkr::test::RecordingMoverHost();
+    host.endWordProcessor = [&]() -> std::optional<int> {
+      if (c.answer == 999) release();
+      return c.answer;
+    };
+    run.RowExtension = c.extension;
+    Move(source, env().Path("out/"));
+    release();
+    const std::string target = env().Path("out/") + tkr::paths::FileNamePart(source);
+    EXPECT_EQ(host.endWordProcessorCalls, c.asked ? 1 : 0);
+    EXPECT_EQ(fs::exists(target), c.moved);
+    EXPECT_EQ(fs::exists(source), !c.moved);
+    if (c.moved) {
+      EXPECT_EQ(ReadFile(target), "the letter");
+      ASSERT_EQ(host.moveLog.size(), 1u);
+      EXPECT_GT(host.moveLog[0].tries, 1);
+      EXPECT_TRUE(host.errorLog.empty());
+    } else {
+      EXPECT_EQ(ReadFile(source), "the letter");
+      EXPECT_TRUE(host.moveLog.empty());
+      ASSERT_EQ(host.errorLog.size(), 1u);
+      EXPECT_EQ(host.errorLog[0].errorText.rfind("Move Error ", 0), 0u) << host.errorLog[0].errorText;
+    }
+  }
 }
 
 TEST_F(FileMoverTest, OnlyTheProcessThatPrintedTheRowMovesIt) {

@@ -273,6 +273,7 @@ struct ProcessedCase {
   const char* pdfOriginal = "";
   const char* formsOriginal = "";
   const char* params = "FORM=1";
+  const char* fileName = "processed.pdf";
   // expected
   std::vector<std::string> asked;
   bool filename_is_original = false;
@@ -295,6 +296,10 @@ TEST_F(ProcessedRows, TheRowTakesTheNameTheModuleGivesAndTempCopiesGo) {
       {.name = "forms not claiming: not asked", .inTemp = true, .formsOriginal = "/in/orig.doc"},
       {.name = "no processing parameters: no one asked", .processingPdf = true, .formsClaim = true,
        .pdfOriginal = "/in/orig.doc", .params = ""},
+      // The merged file of "print as one" is deleted with its row: the row
+      // must never come to name a document the file was made from.
+      {.name = "a merged file keeps its row", .processingPdf = true, .pdfOriginal = "/in/orig.doc",
+       .fileName = "TKRMerged_17000000000.pdf", .asked = {"pdf"}},
   };
   g_SettingsPath = env().Settings();
   for (const ProcessedCase& c : cases) {
@@ -302,7 +307,7 @@ TEST_F(ProcessedRows, TheRowTakesTheNameTheModuleGivesAndTempCopiesGo) {
     g_bError = 0;
     g_bStop = false;
     g_multiThreadingDisable = 1;
-    const std::string file = (c.inTemp ? env().Settings() + "Temp/" : env().Work() + "/") + "processed.pdf";
+    const std::string file = (c.inTemp ? env().Settings() + "Temp/" : env().Work() + "/") + c.fileName;
     WriteFile(file, "%PDF-1.4\n");
     GeneralSetup setup;
     setup.timeAllow = 30;

@@ -66,6 +66,7 @@ class QuietHost : public PrintWorkersHost {
   void WorkerRowEnded(int, int, bool, const std::string&) override {}
   void PumpMessages() override {}
   void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  std::optional<bool> PrintWorkerProcessFound() override { return std::nullopt; }
   std::string last;
 };
 

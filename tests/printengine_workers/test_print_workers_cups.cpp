@@ -12,6 +12,7 @@
 #include <fstream>
 #include <future>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -455,6 +456,7 @@ class RecordingWorkerHost : public PrintWorkersHost {
   }
   void PumpMessages() override {}
   void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  std::optional<bool> PrintWorkerProcessFound() override { return std::nullopt; }
 
   std::map<std::pair<int, int>, std::string> cells;
   std::map<int, std::string> statuses;

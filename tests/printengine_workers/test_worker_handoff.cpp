@@ -10,10 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -30,6 +32,7 @@
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"
 #include "filelist/filelist_services.h"
+#include "platform/core/regular_file.h"
 #include "platform/spooler/spooler.h"
 #include "printengine/run_state.h"
 #include "printengine/workers/print_workers.h"
@@ -484,7 +487,17 @@ class RecordingHost : public PrintWorkersHost {
     ended.push_back(std::to_string(row) + (printed ? " printed" : " failed: " + text));
   }
   void PumpMessages() override {}
-  void SleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  void SleepMs(int ms) override {
+    sleptMs += ms;
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+  int sleptMs = 0;
+  std::optional<bool> PrintWorkerProcessFound() override {
+    ++foundAsked;
+    return processFound;
+  }
+  std::optional<bool> processFound;  // the CloseApp add-on's answer; none: no add-on
+  int foundAsked = 0;
   std::map<int, std::string> statuses;
   std::vector<std::string> ended;
   std::map<int, int> rowMoves;
@@ -524,6 +537,82 @@ TEST_F(WorkerHandoff, AWorkerPastItsLimitIsEndedAndItsRowFails) {
   EXPECT_TRUE(fs::exists(file));
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(cups.Listener().JobCount(), 0u);
+}
+
+// The CloseApp add-on finds no print worker while one still prints its row
+// (it sees the processes by another name, say): the slot is read again a
+// second later, and counts as running until its worker's own result is in.
+// The row never becomes "Done" on the add-on's word.
+TEST_F(WorkerHandoff, AWorkerTheCloseAppAddonCannotFindCountsUntilItsResultIsIn) {
+  test::WriteFile(settings + "general_setup.ini", "PAUSE1BEFORE;4\r\n");
+  const std::string file = docs + "-held \"q\" $(touch x)\nrow.ps";
+  test::WriteFile(file, "%!PS\n% held\nshowpage\n");
+  PrintRunState run;
+  run.g_multiUseThreads = 2;
+  RecordingHost host;
+  host.processFound = false;
+  PrintWorkers workers(run, host, ProgramWorkerLaunch(test::BinaryDir() + "/bin/TarnwickRovadididi"));
+  workers.QueueInitThreads();
+  ASSERT_EQ(workers.ProcessFile(RawCommand(file, "rawq"), 0), 0);
+  host.sleptMs = 0;
+  EXPECT_EQ(workers.WaitForAllThreadsToFinish(), 1);
+  EXPECT_EQ(host.foundAsked, 1);
+  EXPECT_EQ(host.sleptMs, 1000);
+  EXPECT_EQ(host.statuses[0], "Running");
+  EXPECT_TRUE(host.ended.empty());
+  EXPECT_TRUE(workers.WaitUntilPrintWorkersDone());
+  EXPECT_EQ(host.ended, (std::vector<std::string>{"0 printed"}));
+  EXPECT_EQ(host.statuses[0], "Done");
+  EXPECT_TRUE(cups.Listener().WaitForJobs(1));
+  // Without the add-on (or when it finds the worker) nothing waits.
+  host.processFound.reset();
+  ASSERT_EQ(workers.ProcessFile(RawCommand(file, "rawq"), 1), 0);
+  host.sleptMs = 0;
+  EXPECT_EQ(workers.WaitForAllThreadsToFinish(), 1);
+  host.processFound = true;
+  EXPECT_EQ(workers.WaitForAllThreadsToFinish(), 1);
+  EXPECT_EQ(host.sleptMs, 0);
+  EXPECT_TRUE(workers.WaitUntilPrintWorkersDone());
+}
+
+// A print worker gets the identity of the file its parent's scan found: it
+// prints that file, and refuses, saying why, a file put at the same path
+// since (swapped in while the row waited); that one is neither printed nor
+// moved.
+TEST_F(WorkerHandoff, AWorkerPrintsOnlyTheFileTheScanFound) {
+  const std::string kept = docs + "-kept 'q' $(touch x)\nrow.ps";
+  const std::string swapped = docs + "-swapped \\ \"q\".ps";
+  test::WriteFile(kept, "%!PS\n% kept\nshowpage\n");
+  test::WriteFile(swapped, "%!PS\n% found\nshowpage\n");
+  RememberScannedFile(kept);
+  RememberScannedFile(swapped);
+  test::WriteFile(docs + "other.ps", "%!PS\n% other\nshowpage\n");
+  ASSERT_EQ(::rename((docs + "other.ps").c_str(), swapped.c_str()), 0);
+  PrintRunState run;
+  run.g_multiUseThreads = 2;
+  RecordingHost host;
+  PrintWorkers workers(run, host, ProgramWorkerLaunch(test::BinaryDir() + "/bin/TarnwickRovadididi"));
+  workers.QueueInitThreads();
+  const std::size_t before = cups.Listener().JobCount();
+  for (const std::string& file : {kept, swapped}) {
+    WorkerCommand command = RawCommand(file, "rawq");
+    const std::string entry = ScannedFileEntry(file);
+    ASSERT_FALSE(entry.empty());
+    command.environment.push_back(entry);
+    const int row = file == kept ? 0 : 1;
+    ASSERT_GE(workers.ProcessFile(command, row), 0);
+  }
+  EXPECT_TRUE(workers.WaitUntilPrintWorkersDone());
+  ForgetScannedFile(kept);
+  ForgetScannedFile(swapped);
+  ASSERT_EQ(host.ended.size(), 2u);
+  EXPECT_EQ(std::count(host.ended.begin(), host.ended.end(), "0 printed"), 1) << ::testing::PrintToString(host.ended);
+  EXPECT_EQ(host.statuses[1].rfind("Error - ", 0), 0u) << host.statuses[1];
+  EXPECT_NE(host.statuses[1].find("was replaced after it was found"), std::string::npos) << host.statuses[1];
+  ASSERT_TRUE(cups.Listener().WaitForJobs(before + 1));
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(cups.Listener().JobCount(), before + 1);
+  EXPECT_EQ(test::ReadFile(swapped), "%!PS\n% other\nshowpage\n");
 }
 
 // Rows were removed and moved while their workers ran (a printed row taken

@@ -60,6 +60,7 @@ class Logs : public IsolatedTest {
     SetSupportTrace({});
     ui::SetResponder({});
     g_NoLogs = g_NoMoveLog = g_PrintWorkerMode = g_MonitorWorkerMode = 0;
+    ForgetLostLogLines();
   }
   std::string Log(const char* name) { return ReadFile(folder_ + name); }
   std::string folder_;
@@ -306,11 +307,48 @@ TEST_F(Logs, BusyLogIsRetriedThenDropped) {
   int pumps = 0;
   logs.pump = [&] { ++pumps; };
   EXPECT_EQ(logs.OnErrorLog0("/f", "", "e", "p", "d", "t"), -1);
-  EXPECT_EQ(pumps, 4);
+  // Four tries, and one for the tkv.log line that says a line was lost.
+  EXPECT_EQ(pumps, 5);
   EXPECT_FALSE(fs::exists(folder_ + "error.log"));
+  EXPECT_NE(Log("tkv.log").find("A log line could not be written to \"" + folder_ +
+                                "error.log\" (another process kept the log busy)"),
+            std::string::npos);
   EXPECT_NE(trace_.find("OnErrorLog0: /f, ret: -1"), std::string::npos);
   other.Release();
   EXPECT_EQ(logs.OnErrorLog0("/f", "", "e", "p", "d", "t"), 0);
+}
+
+// A log that cannot be written (here one whose bytes go to a full device) is
+// not waited for: its line is given up at once, and the loss is said once, in
+// tkv.log, for every line lost after it too. When tkv.log cannot be written
+// either, it is said on standard error.
+TEST_F(Logs, ALineThatCannotBeWrittenIsGivenUpAtOnceAndSaidOnce) {
+  ForgetLostLogLines();
+  ASSERT_EQ(::symlink("/dev/full", (folder_ + "print.log").c_str()), 0);
+  LogWriters logs(folder_);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(logs.DoLog0("2026-12-16 07:05:09", 1, "/in/a.pdf", "", "", 1, "q"), -1);
+  EXPECT_EQ(logs.DoLog0("2026-12-16 07:05:10", 1, "/in/b.pdf", "", "", 1, "q"), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(LostLogLines(), 2);
+  const std::string said =
+      "A log line could not be written to \"" + folder_ + "print.log\" (No space left on device); the logs of this "
+      "run are not complete.";
+  const std::string app = Log("tkv.log");
+  EXPECT_EQ(LinesOf(app).size(), 1u) << app;
+  EXPECT_NE(app.find(said), std::string::npos) << app;
+
+  ForgetLostLogLines();
+  fs::remove(folder_ + "tkv.log");
+  ASSERT_EQ(::symlink("/dev/full", (folder_ + "tkv.log").c_str()), 0);
+  testing::internal::CaptureStderr();
+  logs.WriteAppLog("Started");
+  EXPECT_EQ(logs.DoLog0("2026-12-16 07:05:11", 1, "/in/c.pdf", "", "", 1, "q"), -1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(LostLogLines(), 2);
+  EXPECT_EQ(err, "Tarnwick Rovadididi: A log line could not be written to \"" + folder_ +
+                     "tkv.log\" (No space left on device); the logs of this run are not complete.\n");
+  ForgetLostLogLines();
 }
 
 TEST_F(Logs, WebLogAddonGetsTheValuesOfThreeLogs) {
