@@ -34,32 +34,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string OnePagePdf(int i) {
-  const std::string text = "BT /F1 12 Tf 72 720 Td (file " + std::to_string(i) + ") Tj ET";
-  std::string out = "%PDF-1.4\n";
-  std::vector<std::size_t> at;
-  auto object = [&](const std::string& body) {
-    at.push_back(out.size());
-    out += std::to_string(at.size()) + " 0 obj\n" + body + "\nendobj\n";
-  };
-  object("<< /Type /Catalog /Pages 2 0 R >>");
-  object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-         "/Resources << /Font << /F1 5 0 R >> >> >>");
-  object("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
-  object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(at.size() + 1) + "\n0000000000 65535 f \n";
-  char line[32];
-  for (std::size_t o : at) {
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(at.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
-}
-
 struct Timed {
   int exitCode = -1;
   double seconds = 0;

@@ -1,10 +1,11 @@
 #pragma once
 // What the tests that run the assembled program itself share: its two print
-// modes, a one-page PostScript document, and a run of the program from its
+// modes, one-page PostScript and PDF documents, and a run of the program from its
 // bin folder with no display, in a working folder of the test's.
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,6 +29,34 @@ inline constexpr PrintMode kPrintModes[] = {
 inline std::string PostScriptPage(const std::string& text) {
   return "%!PS-Adobe-3.0\n%%Pages: 1\n/Helvetica findfont 12 scalefont setfont\n72 720 moveto (" + text +
          ") show showpage\n%%EOF\n";
+}
+
+// A one-page PDF whose text names file `i`, with its cross-reference table
+// right, so every reader takes it without a repair.
+inline std::string OnePagePdf(int i) {
+  const std::string text = "BT /F1 12 Tf 72 720 Td (file " + std::to_string(i) + ") Tj ET";
+  std::string out = "%PDF-1.4\n";
+  std::vector<std::size_t> at;
+  auto object = [&](const std::string& body) {
+    at.push_back(out.size());
+    out += std::to_string(at.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  object("<< /Type /Catalog /Pages 2 0 R >>");
+  object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+         "/Resources << /Font << /F1 5 0 R >> >> >>");
+  object("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
+  object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  const std::size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(at.size() + 1) + "\n0000000000 65535 f \n";
+  char line[32];
+  for (std::size_t o : at) {
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+    out += line;
+  }
+  out += "trailer\n<< /Size " + std::to_string(at.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
 }
 
 inline int CountOf(const std::string& text, const std::string& part) {
