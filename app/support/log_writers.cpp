@@ -272,7 +272,7 @@ void LogWriters::LineLost(const std::string& path, const std::string& why) {
     logged = AppendLine(kAppLog, kAppFlag, FormatAppLogLine(LogDate(now), LogTime(now), LogText(text)), "OnAppLog0",
                         text) == 0;
   }
-  if (!logged) std::fprintf(stderr, "Tarnwick Rovadididi: %s\n", OneLine(text, kLineBreakStandIn).c_str());
+  if (!logged) std::fprintf(stderr, "Tarnwick Rovadididi: %s\n", LogText(text).c_str());
 }
 
 int LostLogLines() { return g_lostLogLines.load(); }
