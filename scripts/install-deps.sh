@@ -5,7 +5,7 @@ set -euo pipefail
 
 BUILD_PKGS="cmake g++ git qt6-base-dev libcups2-dev libpoppler-cpp-dev libqpdf-dev libboost-regex-dev
   zlib1g-dev libcurl4-openssl-dev libarchive-dev libsqlite3-dev libgmime-3.0-dev libx11-dev
-  libxtst-dev libssl-dev ccache ninja-build libgtest-dev libgmock-dev pkg-config fp-utils"
+  libxtst-dev libssl-dev ccache ninja-build libgtest-dev libgmock-dev pkg-config fp-utils libtiff-dev"
 PRINT_PKGS="cups cups-client printer-driver-cups-pdf"
 # The run scripts watch processes with ps; the program opens files with xdg-open
 # and registers the .job file type with update-mime-database. The printed run

@@ -73,15 +73,16 @@ std::string ConvertRowToPdf(MainDialog& window, const std::string& document, uns
   return result.file;
 }
 
-std::string ConvertWebPageToPdf(MainDialog& window, const std::string& page, std::string& why) {
+std::string ConvertPageToPdf(MainDialog& window, const std::string& page, conversion::Conversion kind,
+                             std::string& why) {
   WindowConversionHost host(window);
   conversion::ConversionSetup setup;
   setup.installFolder = paths::InstallFolder();
   setup.workFolder = WorkFolderOrEmpty();
   conversion::PdfConversion pass(host, setup);
-  conversion::ConversionResult result = pass.ConvertWebPage(page, window.m_ConversionOptions);
+  conversion::ConversionResult result = pass.ConvertPage(kind, page, window.m_ConversionOptions);
   if (!result.converted) {
-    why = result.errorText.empty() ? conversion::FailureText(conversion::Conversion::Web) : result.errorText;
+    why = result.errorText.empty() ? conversion::FailureText(kind) : result.errorText;
     return {};
   }
   return result.file;

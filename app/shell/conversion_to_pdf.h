@@ -3,6 +3,8 @@
 // cells, the status line, the trace, the WQX module and the run's error flags.
 #include <string>
 
+#include "documents/conversion/converter_commands.h"
+
 namespace tkr {
 
 class MainDialog;
@@ -12,9 +14,10 @@ class MainDialog;
 // conversion sets the row's error text and the run's error flags.
 std::string ConvertRowToPdf(MainDialog& window, const std::string& document, unsigned char& converted, int row);
 
-// A web page that is no row's (a separator page) made into a PDF to print;
-// "" with the reason in `why` when it could not be.
-std::string ConvertWebPageToPdf(MainDialog& window, const std::string& page, std::string& why);
+// A page that is no row's (a separator page) made into a PDF to print by
+// `conversion`; "" with the reason in `why` when it could not be.
+std::string ConvertPageToPdf(MainDialog& window, const std::string& page, conversion::Conversion conversion,
+                             std::string& why);
 
 // Removes a converted PDF and its folder once no one prints it any more (a
 // worker that printed it has ended).

@@ -14,7 +14,7 @@
 #include "app/support/support_trace.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
-#include "platform/core/ascii_case.h"
+#include "documents/conversion/pdf_conversion.h"
 #include "platform/spooler/spooler.h"
 #include "platform/ui/message_pump.h"
 #include "printengine/methods/shell_launcher.h"
@@ -143,7 +143,9 @@ class WindowSeparatorPages::Host final : public SeparatorPageHost {
  private:
   int Execute(const std::string& verb, const std::string& file, const std::vector<std::string>& arguments,
               bool wait) {
-    if ((verb == "print" || verb == "printto") && IsWebPage(file)) return PrintWebPage(verb, file, arguments);
+    if (verb == "print" || verb == "printto")
+      if (std::optional<conversion::Conversion> kind = conversion::SeparatorPageConversion(file))
+        return PrintAsPdf(verb, file, *kind, arguments);
     ShellRequest request;
     request.verb = verb;
     request.file = file;
@@ -155,16 +157,12 @@ class WindowSeparatorPages::Host final : public SeparatorPageHost {
     return outcome.result;
   }
 
-  static bool IsWebPage(const std::string& file) {
-    const std::string lower = AsciiLower(file);
-    return lower.ends_with(".htm") || lower.ends_with(".html");
-  }
-
-  // No program prints a web page as it is: it is made into a PDF, and the
-  // job of that PDF stands for the page when the queue is looked at.
-  int PrintWebPage(const std::string& verb, const std::string& page, const std::vector<std::string>& arguments) {
+  // A web page or word-processor page is made into a PDF first, and the job
+  // of that PDF stands for the page when the queue is looked at.
+  int PrintAsPdf(const std::string& verb, const std::string& page, conversion::Conversion kind,
+                 const std::vector<std::string>& arguments) {
     std::string why;
-    const std::string pdf = ConvertWebPageToPdf(d_, page, why);
+    const std::string pdf = ConvertPageToPdf(d_, page, kind, why);
     if (pdf.empty()) {
       lastError_ = why;
       TraceLine("Separator page: " + page + ": " + why);

@@ -15,6 +15,7 @@
 #include <poppler/cpp/poppler-document.h>
 
 #include "filelist/filelist_services.h"
+#include "platform/core/ascii_case.h"
 #include "platform/core/atomic_file.h"
 #include "platform/core/paths.h"
 #include "platform/core/utf8_text.h"
@@ -118,6 +119,13 @@ std::string FailureText(Conversion conversion) {
              "DXF 2010 versions supported.";
   }
   return {};
+}
+
+std::optional<Conversion> SeparatorPageConversion(const std::string& page) {
+  const std::string lower = AsciiLower(page);
+  if (lower.ends_with(".htm") || lower.ends_with(".html")) return Conversion::Web;
+  if (lower.ends_with(".rtf")) return Conversion::Word;
+  return std::nullopt;
 }
 
 std::string OutputName(const std::string& document) {

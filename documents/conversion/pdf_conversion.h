@@ -10,6 +10,7 @@
 // of processes that ended without cleaning up are removed at the next start.
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "documents/conversion/converter_commands.h"
@@ -65,10 +66,11 @@ class PdfConversion {
   PdfConversion(ConversionHost& host, ConversionSetup setup) : host_(host), setup_(std::move(setup)) {}
 
   ConversionResult ConvertItemToPdf(const std::string& document, int row, const ConversionOptions& options);
-  // A web page that is no row's (a separator page) made into a PDF, whatever
-  // the conversion switches of rows say: it cannot be printed as it is.
-  ConversionResult ConvertWebPage(const std::string& document, const ConversionOptions& options) {
-    return Run(Conversion::Web, document, -1, options);
+  // A page that is no row's (a separator page) made into a PDF by the given
+  // conversion, whatever the conversion switches of rows say: it cannot be
+  // printed as it is.
+  ConversionResult ConvertPage(Conversion conversion, const std::string& document, const ConversionOptions& options) {
+    return Run(conversion, document, -1, options);
   }
 
  private:
@@ -77,6 +79,12 @@ class PdfConversion {
   ConversionHost& host_;
   ConversionSetup setup_;
 };
+
+// The conversion a separator page needs before it can print: web pages
+// (".htm", ".html") have no program that prints them, and the office
+// program's own printing sends word-processor pages (".rtf") past the print
+// server's queues; none for a page that prints as it is.
+std::optional<Conversion> SeparatorPageConversion(const std::string& page);
 
 // The folder a converted PDF lies in, when it is one of ours; "" otherwise.
 std::string ConversionFolderOf(const std::string& pdf, const std::string& workFolder);

@@ -2,8 +2,8 @@
 // scheduler with two raw queues and a listener each, in one process and with
 // four print workers: a control row merges the PDFs after it into one job; a
 // separator page with its own settings leaves a printer row's choice in force;
-// web-page and word-processor pages are printed and logged only once they
-// reached the queue; a download that fails fails its row with the server's
+// web-page and word-processor pages are made PDF, printed, and logged once
+// they reached the queue; a download that fails fails its row with the server's
 // answer in error.log, also when merging; a colour split with no printer
 // fails its row; a page range picks pages before the split; load balancing
 // passes over a queue that cannot be read and never prints elsewhere.
@@ -189,11 +189,9 @@ TEST_F(RunRowsEntry, ASeparatorPageWithItsOwnSettingsLeavesAPrinterRowInForce) {
   EXPECT_FALSE(fs::exists(env().Path("elsewhere/x")));
 }
 
-// A web page reaches the queue as one job (made into a PDF first) before the
-// document, and is logged once. A word-processor page is handed to the
-// office program: it is logged only when its job reached the queue, never
-// while nothing did.
-TEST_F(RunRowsEntry, WebAndWordProcessorPagesAreLoggedOnlyWhenTheyReachedTheQueue) {
+// A web page and a word-processor page each reach the queue as one job (made
+// into a PDF first) before the document, and are logged once.
+TEST_F(RunRowsEntry, WebAndWordProcessorPagesPrintAsPdfsAndAreLoggedOnce) {
   WriteFile(pages + "/sep.html", "<html><body><h1>Separator</h1></body></html>\n");
   WriteFile(pages + "/sep.rtf", "{\\rtf1\\ansi\\deff0 {\\fonttbl {\\f0 Times;}} \\f0\\fs24 Separator\\par}\n");
   const std::string name = "-doc $(touch x).ps";
@@ -201,24 +199,19 @@ TEST_F(RunRowsEntry, WebAndWordProcessorPagesAreLoggedOnlyWhenTheyReachedTheQueu
   for (const Mode& mode : kModes) {
     for (const char* page : {"sep.html", "sep.rtf"}) {
       SCOPED_TRACE(std::string(page) + " " + mode.name);
-      const bool web = std::string(page) == "sep.html";
       Fresh(mode);
       WriteFile(Settings() + "separator_setup.ini", "SEPARATORFILENAME;" + pages + "/" + page + "\r\n");
       const std::size_t before = cups.Listener().JobCount();
       auto run = RunMain({"-F", "-PA", docs + "/" + name, "-p", "-q"});
       ASSERT_FALSE(run.timedOut);
       EXPECT_EQ(run.exitCode, 1) << run.out << SettingsText("tkv.log");
-      const std::vector<std::string> jobs = JobsSince(cups.Listener(), before, web ? 2 : 1);
-      ASSERT_FALSE(jobs.empty());
-      EXPECT_EQ(jobs.back(), PostScriptPage(name));
-      const bool pageCame = jobs.size() == 2;
-      if (web) {
-        ASSERT_TRUE(pageCame);
-        EXPECT_EQ(jobs[0].rfind("%PDF", 0), 0u);
-        EXPECT_EQ(PdfPages(jobs[0]), 1);
-      }
+      const std::vector<std::string> jobs = JobsSince(cups.Listener(), before, 2);
+      ASSERT_EQ(jobs.size(), 2u) << SettingsText("tkv.log");
+      EXPECT_EQ(jobs[0].rfind("%PDF", 0), 0u);
+      EXPECT_EQ(PdfPages(jobs[0]), 1);
+      EXPECT_EQ(jobs[1], PostScriptPage(name));
       const std::string log = SettingsText("print.log");
-      EXPECT_EQ(CountOf(log, pages + "/" + page + " "), pageCame ? 1 : 0) << log;
+      EXPECT_EQ(CountOf(log, pages + "/" + page + " "), 1) << log;
       EXPECT_EQ(CountOf(log, docs + "/" + name + " "), 1) << log;
     }
   }

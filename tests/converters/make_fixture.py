@@ -17,6 +17,49 @@ def image(path, size, mode="RGB", frames=1):
         first.save(path)
 
 
+def raw_tiff(path, pages):
+    """Writes an uncompressed TIFF of `pages`, each a dict: width, height,
+    bits, photometric, samples (colour samples per pixel), alpha (0 none,
+    1 premultiplied, 2 unassociated), dpi and pixel (the sample values of one
+    pixel) or pixels (a function of x giving them)."""
+    out = bytearray(b"II*\0\0\0\0\0")
+    previous_link = 4
+    for page in pages:
+        w, h, bits = page["width"], page["height"], page["bits"]
+        samples = page["samples"] + (1 if page["alpha"] else 0)
+        code = "<H" if bits == 16 else "<B"
+        row = b""
+        for x in range(w):
+            values = page["pixels"](x) if "pixels" in page else page["pixel"]
+            row += b"".join(struct.pack(code, v) for v in values)
+        data = row * h
+        data_at = len(out)
+        out += data
+        if len(out) % 2:
+            out += b"\0"
+        extra_at = len(out)
+        out += b"".join(struct.pack("<H", bits) for _ in range(samples))
+        res_at = len(out)
+        out += struct.pack("<IIII", page["dpi"], 1, page["dpi"], 1)
+        entries = [(256, 4, 1, w), (257, 4, 1, h),
+                   (258, 3, samples, extra_at if samples > 2 else bits | (bits << 16) if samples == 2 else bits),
+                   (259, 3, 1, 1), (262, 3, 1, page["photometric"]), (273, 4, 1, data_at),
+                   (277, 3, 1, samples), (278, 4, 1, h), (279, 4, 1, len(data)),
+                   (282, 5, 1, res_at), (283, 5, 1, res_at + 8), (284, 3, 1, 1), (296, 3, 1, 2)]
+        if page["alpha"]:
+            entries.append((338, 3, 1, page["alpha"]))
+        entries.sort()
+        ifd_at = len(out)
+        struct.pack_into("<I", out, previous_link, ifd_at)
+        out += struct.pack("<H", len(entries))
+        for tag, kind, count, value in entries:
+            out += struct.pack("<HHII", tag, kind, count, value)
+        previous_link = len(out)
+        out += b"\0\0\0\0"
+    with open(path, "wb") as f:
+        f.write(out)
+
+
 def docx(path, text):
     body = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
             '<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">'
@@ -116,8 +159,19 @@ def main():
         image(path, (400, 800))
     elif kind == "tiff2":
         image(path, (300, 200), frames=2)
-    elif kind == "tiff16":
-        image(path, (50, 50), mode="I;16")
+    elif kind == "tiff16grey":
+        # Mid grey at 100 dpi: 144 x 72 points.
+        raw_tiff(path, [dict(width=200, height=100, bits=16, photometric=1, samples=1, alpha=0, dpi=100,
+                             pixel=[0x8080])])
+    elif kind == "tiff16rgb":
+        # Two red pages at 150 dpi: 96 x 48 points.
+        page = dict(width=200, height=100, bits=16, photometric=2, samples=3, alpha=0, dpi=150,
+                    pixel=[0xffff, 0, 0])
+        raw_tiff(path, [page, page])
+    elif kind == "tiffrgba":
+        # Left half transparent blue, right half opaque red, at 72 dpi: 100 x 100 points.
+        raw_tiff(path, [dict(width=100, height=100, bits=8, photometric=2, samples=3, alpha=2, dpi=72,
+                             pixels=lambda x: [0, 0, 255, 0] if x < 50 else [255, 0, 0, 255])])
     elif kind == "docx":
         docx(path, text)
     elif kind == "wmf":

@@ -1,5 +1,6 @@
 // The whole program converts what it prints: a Word document, a picture, a
-// text file, a web page and a TIFF image given on the command line are each
+// text file, a web page, a TIFF image and a 16-bit TIFF of two pages given on
+// the command line are each
 // turned into PDF and sent to a raw queue of a private CUPS scheduler, in
 // single-process mode and with print workers. The originals stay, a copy of
 // each PDF lies in the PDF folder and the private work folder ends empty.
@@ -30,7 +31,7 @@ void MakeFixture(const std::string& kind, const std::string& path, const std::st
 
 class ConversionPrint : public test::IsolatedTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(ConversionPrint, FiveKindsPrintAsTheirPdfs) {
+TEST_P(ConversionPrint, EachKindPrintsAsItsPdf) {
   const bool workers = GetParam();
   test::PrivateCups cups(env());
   ASSERT_TRUE(cups.Start());
@@ -49,7 +50,8 @@ TEST_P(ConversionPrint, FiveKindsPrintAsTheirPdfs) {
   test::WriteFile(docs + "c.txt", "PLAINTEXT\n");
   MakeFixture("html", docs + "d.html", "PAGETEXT");
   MakeFixture("tiff2", docs + "e.tif", "");
-  const std::vector<std::string> names = {"a.docx", "b.png", "c.txt", "d.html", "e.tif"};
+  MakeFixture("tiff16rgb", docs + "f.tif", "");
+  const std::vector<std::string> names = {"a.docx", "b.png", "c.txt", "d.html", "e.tif", "f.tif"};
   std::map<std::string, std::string> before;
   for (const auto& n : names) before[n] = test::ReadFile(docs + n);
 
@@ -68,11 +70,11 @@ TEST_P(ConversionPrint, FiveKindsPrintAsTheirPdfs) {
   test::ProgramRun run = test::RunProgram(argv, o);
   ASSERT_FALSE(run.timedOut) << run.out;
   ASSERT_TRUE(cups.Listener().WaitForJobs(names.size(), 120s)) << cups.Listener().JobCount() << "\n" << run.out;
-  std::printf("five rows converted and printed in %.1f s\n",
+  std::printf("six rows converted and printed in %.1f s\n",
               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 
   std::multiset<std::string> texts;
-  int pictures = 0;
+  int pictures = 0, deepTiffs = 0;
   int i = 0;
   for (const std::string& job : cups.Listener().Jobs()) {
     ASSERT_EQ(job.rfind("%PDF", 0), 0u) << "job " << i << " is no PDF";
@@ -84,9 +86,13 @@ TEST_P(ConversionPrint, FiveKindsPrintAsTheirPdfs) {
     if (text.find_first_not_of(" \n\f") == std::string::npos &&
         test::RunProgram({"pdfimages", "-list", file}).out.find("image") != std::string::npos)
       ++pictures;
+    const std::string info = test::RunProgram({"pdfinfo", file}).out;
+    if (info.find("Pages:           2") != std::string::npos && info.find("96 x 48 pts") != std::string::npos)
+      ++deepTiffs;
   }
   EXPECT_EQ(texts, (std::multiset<std::string>{"PAGETEXT", "PLAINTEXT", "WORDTEXT"}));
-  EXPECT_EQ(pictures, 2);
+  EXPECT_EQ(pictures, 3);
+  EXPECT_EQ(deepTiffs, 1);
   for (const auto& n : names) {
     EXPECT_EQ(test::ReadFile(docs + n), before[n]) << n << " changed";
     EXPECT_TRUE(fs::exists(copies + "/" + n + ".pdf")) << n << " has no copy";
@@ -111,7 +117,7 @@ TEST_P(ConversionPrint, FailedConversionsPrintNothingAndMoveNothing) {
                   workers ? "ROVADIDIDITHREADS;2\r\n" : "RUVODEVOZEDARORORUVIDEDIROZAZOZ;1\r\n");
   const std::string docs = env().Work() + "/";
   test::WriteFile(docs + "junk.dwg", "AC1027 no drawing at all");
-  MakeFixture("tiff16", docs + "deep.tif", "");
+  test::WriteFile(docs + "broken.tif", "II*\0 this is no picture");
   test::WriteFile(docs + "broken.png", "not a picture");
   test::WriteFile(docs + "ok.ps", "%!PS\n% the row after the failures\nshowpage\n");
 
@@ -124,7 +130,7 @@ TEST_P(ConversionPrint, FailedConversionsPrintNothingAndMoveNothing) {
     o.environment.push_back(entry);
   }
   test::ProgramRun run = test::RunProgram({test::BinaryDir() + "/bin/TarnwickRovadididi", "-F", "-Prawq", "junk.dwg",
-                                           "deep.tif", "broken.png", "ok.ps", "-p", "-q"},
+                                           "broken.tif", "broken.png", "ok.ps", "-p", "-q"},
                                           o);
   ASSERT_FALSE(run.timedOut) << run.out;
   EXPECT_EQ(run.exitCode, 2) << run.out;
@@ -132,11 +138,11 @@ TEST_P(ConversionPrint, FailedConversionsPrintNothingAndMoveNothing) {
   std::this_thread::sleep_for(1s);
   ASSERT_EQ(cups.Listener().Jobs().size(), 1u);
   EXPECT_NE(cups.Listener().Jobs()[0].find("the row after the failures"), std::string::npos);
-  for (const char* name : {"junk.dwg", "deep.tif", "broken.png"})
+  for (const char* name : {"junk.dwg", "broken.tif", "broken.png"})
     EXPECT_TRUE(fs::exists(docs + name)) << name << " was moved or deleted";
   const std::string printLog = fs::exists(settings + "print.log") ? test::ReadFile(settings + "print.log") : "";
   EXPECT_NE(printLog.find("ok.ps"), std::string::npos) << printLog;
-  for (const char* name : {"junk.dwg", "deep.tif", "broken.png"})
+  for (const char* name : {"junk.dwg", "broken.tif", "broken.png"})
     EXPECT_EQ(printLog.find(name), std::string::npos) << printLog;
   int left = 0;
   for (const auto& e : fs::directory_iterator(env().Runtime() + "/TarnwickRovadididi"))

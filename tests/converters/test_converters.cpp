@@ -94,9 +94,62 @@ TEST_F(Converters, PicturesThroughImg2pdf) {
   }
 }
 
+// The colour of one pixel of the first page drawn at 72 dpi; empty when the
+// page cannot be drawn.
+std::vector<int> PixelAt(const std::string& pdf, int x, int y) {
+  test::ProgramRun r = test::RunProgram({"pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-x", std::to_string(x), "-y",
+                                         std::to_string(y), "-W", "1", "-H", "1", pdf});
+  if (r.exitCode != 0 || r.out.size() < 3 || r.out.rfind("P6", 0) != 0) return {};
+  const std::size_t n = r.out.size();
+  return {static_cast<unsigned char>(r.out[n - 3]), static_cast<unsigned char>(r.out[n - 2]),
+          static_cast<unsigned char>(r.out[n - 1])};
+}
+
+// TIFF pictures that img2pdf refuses as they are (16 bits a sample, an alpha
+// channel) are rewritten first: every page comes at its own resolution, grey
+// stays grey, and what is transparent shows white paper.
+TEST_F(Converters, DeepAndTransparentTiffsAreRewrittenFirst) {
+  fs::create_directories(env().Path("in"));
+  struct Pixel {
+    int x, y;
+    std::vector<int> rgb;
+  };
+  struct Case {
+    const char* fixture;
+    std::string name;
+    std::string wantSize;
+    int pages;
+    std::string colour;
+    std::vector<Pixel> pixels;
+  } table[] = {
+      {"tiff16grey", "grey16.tif", "144 x 72 pts", 1, "gray", {{70, 30, {128, 128, 128}}}},
+      {"tiff16rgb", "-rgb16 $(x).tif", "96 x 48 pts", 2, "rgb", {{40, 20, {255, 0, 0}}}},
+      {"tiffrgba", "alpha.TIFF", "100 x 100 pts", 1, "rgb", {{10, 50, {255, 255, 255}}, {90, 50, {255, 0, 0}}}},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.name);
+    MakeFixture(c.fixture, In(c.name));
+    const std::string pdf = Out(c.name + ".pdf");
+    test::ProgramRun run = Convert({Bin("Fennick"), "-i" + In(c.name), "-o" + pdf, "-w0", "-h0", "-a0"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Pdf read = Read(pdf);
+    EXPECT_TRUE(Has(read.info, "Page size:       " + c.wantSize)) << read.info;
+    EXPECT_TRUE(Has(read.info, "Pages:           " + std::to_string(c.pages))) << read.info;
+    int pictures = 0;
+    for (std::size_t at = 0; (at = read.images.find(" " + c.colour + " ", at)) != std::string::npos; ++at) ++pictures;
+    EXPECT_EQ(pictures, c.pages) << read.images;
+    for (const Pixel& p : c.pixels) {
+      const std::vector<int> got = PixelAt(pdf, p.x, p.y);
+      ASSERT_EQ(got.size(), 3u);
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], p.rgb[i], 2) << "at " << p.x << "," << p.y;
+    }
+  }
+  ExpectOnly({"-rgb16 $(x).tif.pdf", "alpha.TIFF.pdf", "grey16.tif.pdf"});
+}
+
 TEST_F(Converters, WhatCannotBeConvertedFailsWithoutOutput) {
   fs::create_directories(env().Path("in"));
-  MakeFixture("tiff16", In("deep.tif"));
+  test::WriteFile(In("junk.tif"), "II*\0 this is no picture");
   test::WriteFile(In("junk.dwg"), "AC1027 this is no drawing");
   test::WriteFile(In("junk.png"), "not a picture");
   test::WriteFile(In("a.doc.pdf"), "%PDF-1.4");
@@ -105,7 +158,8 @@ TEST_F(Converters, WhatCannotBeConvertedFailsWithoutOutput) {
     std::vector<std::string> argv;
     std::string reason;
   } table[] = {
-      {"16-bit TIFF", {Bin("Fennick"), "-i" + In("deep.tif"), "-o" + Out("deep.pdf"), "-w0", "-h0", "-a0"}, ""},
+      {"junk TIFF", {Bin("Fennick"), "-i" + In("junk.tif"), "-o" + Out("junk.tif.pdf"), "-w0", "-h0", "-a0"},
+       "Cannot read TIFF header"},
       {"junk DWG", {Bin("Cobbleward"), In("junk.dwg"), Out("junk.pdf"), "0", "0"}, "DWG drawings cannot be converted"},
       {"junk PNG", {Bin("Pellucine"), "-i" + In("junk.png"), "-o" + Out("junk2.pdf"), "-w0", "-h0", "-a0"}, ""},
       {"missing source", {Bin("Tallowmere"), In("none.xlsx"), Out("none.pdf")}, "cannot open"},
