@@ -69,27 +69,43 @@ WriteResult CopyFileSafely(const std::string& from, const std::string& to) {
   return written;
 }
 
+namespace {
+
+// The source of a move, reached folder by folder as a print reaches it: no
+// folder on its way that others may write can have been swapped for a link,
+// and a file the scan recorded must still be that very file. The folder stays
+// open while the move works from it.
+struct SourceToMove {
+  int dir = -1;
+  std::string name;
+  ~SourceToMove() {
+    if (dir >= 0) ::close(dir);
+  }
+  WriteResult Open(const std::string& from) {
+    std::string why;
+    bool shared = true;
+    dir = OpenHoldingFolder(from, &name, &shared, &why);
+    if (dir < 0) return errno == ELOOP ? WriteResult{false, why} : Fail("Cannot move", from, errno);
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Fail("Cannot move", from, errno);
+    if (!S_ISREG(st.st_mode)) return Fail("Cannot move", from, EINVAL);
+    dev_t dev = 0;
+    ino_t ino = 0;
+    if (ScannedIdentity(from, &dev, &ino) && (dev != st.st_dev || ino != st.st_ino))
+      return {false, "\"" + from + "\" was replaced after it was found; the file found is gone."};
+    return {true, ""};
+  }
+};
+
+}  // namespace
+
 WriteResult MoveFileSafely(const std::string& from, const std::string& to) { return MoveFileSafely(from, to, nullptr); }
 
 WriteResult MoveFileSafely(const std::string& from, const std::string& to, FolderSyncBatch* syncs) {
-  // The source is reached folder by folder as a print reaches it: no folder
-  // on its way that others may write can have been swapped for a link, and a
-  // file the scan recorded must still be that very file.
-  std::string name, why;
-  bool shared = true;
-  int dir = OpenHoldingFolder(from, &name, &shared, &why);
-  if (dir < 0) return errno == ELOOP ? WriteResult{false, why} : Fail("Cannot move", from, errno);
-  struct FolderHold {
-    int fd;
-    ~FolderHold() { ::close(fd); }
-  } hold{dir};
-  struct stat st {};
-  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Fail("Cannot move", from, errno);
-  if (!S_ISREG(st.st_mode)) return Fail("Cannot move", from, EINVAL);
-  dev_t dev = 0;
-  ino_t ino = 0;
-  if (ScannedIdentity(from, &dev, &ino) && (dev != st.st_dev || ino != st.st_ino))
-    return {false, "\"" + from + "\" was replaced after it was found; the file found is gone."};
+  SourceToMove source;
+  if (WriteResult opened = source.Open(from); !opened) return opened;
+  const int dir = source.dir;
+  const std::string& name = source.name;
   if (::renameat(dir, name.c_str(), AT_FDCWD, to.c_str()) == 0) {
     if (syncs)
       syncs->NoteRename(from, to);
@@ -143,21 +159,10 @@ std::string NumberedFileName(const std::string& name, int n) {
 
 WriteResult MoveFileNoReplace(const std::string& from, const std::string& to, bool* taken) {
   *taken = false;
-  std::string name, why;
-  bool shared = true;
-  int dir = OpenHoldingFolder(from, &name, &shared, &why);
-  if (dir < 0) return errno == ELOOP ? WriteResult{false, why} : Fail("Cannot move", from, errno);
-  struct FolderHold {
-    int fd;
-    ~FolderHold() { ::close(fd); }
-  } hold{dir};
-  struct stat st {};
-  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Fail("Cannot move", from, errno);
-  if (!S_ISREG(st.st_mode)) return Fail("Cannot move", from, EINVAL);
-  dev_t dev = 0;
-  ino_t ino = 0;
-  if (ScannedIdentity(from, &dev, &ino) && (dev != st.st_dev || ino != st.st_ino))
-    return {false, "\"" + from + "\" was replaced after it was found; the file found is gone."};
+  SourceToMove source;
+  if (WriteResult opened = source.Open(from); !opened) return opened;
+  const int dir = source.dir;
+  const std::string& name = source.name;
   int rc = ::renameat2(dir, name.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
   if (rc != 0 && errno == EINVAL) {
     // No such rename on this file system: a second link never replaces.

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "platform/core/input_file.h"
 #include "platform/core/unpack_names.h"
@@ -93,6 +95,27 @@ std::string Numbered(const std::string& name, int n) {
                                                            : name.substr(0, dot) + suffix + name.substr(dot);
   if (out.size() > kMaxComponent) out = name.substr(0, kMaxComponent - suffix.size()) + suffix;
   return out;
+}
+
+// Gives the file `name`, or the first numbered name after `*lastNumber` that
+// is free, through `place` (which never replaces: it fails with EEXIST on a
+// taken name). `finalName` is the name tried last; 0 once placed, else -1
+// with errno set. A number used is kept in `*lastNumber` for the next file.
+int PlaceUnderFreeName(const std::string& name, std::string& finalName, int* lastNumber,
+                       const std::function<int(const std::string&)>& place) {
+  finalName = name;
+  int n = lastNumber ? std::max(*lastNumber, 0) : 0;
+  int rc = -1;
+  for (int attempt = 0; attempt < 10000; ++attempt) {
+    rc = place(finalName);
+    if (rc == 0) {
+      if (lastNumber && finalName != name) *lastNumber = n;
+      break;
+    }
+    if (errno != EEXIST) break;
+    finalName = Numbered(name, ++n);
+  }
+  return rc;
 }
 
 }  // namespace
@@ -238,16 +261,8 @@ OutputProblem ConfinedFile::CommitUnnamed(int* lastNumber) {
       tempName_.clear();
     }
   } else {
-    int n = lastNumber ? std::max(*lastNumber, 0) : 0;
-    for (int attempt = 0; attempt < 10000; ++attempt) {
-      rc = LinkUnnamed(finalName.c_str());
-      if (rc == 0) {
-        if (lastNumber && finalName != fileName_) *lastNumber = n;
-        break;
-      }
-      if (errno != EEXIST) break;
-      finalName = Numbered(fileName_, ++n);
-    }
+    rc = PlaceUnderFreeName(fileName_, finalName, lastNumber,
+                            [this](const std::string& name) { return LinkUnnamed(name.c_str()); });
   }
   if (rc != 0) {
     err_ = errno;
@@ -314,20 +329,14 @@ OutputProblem ConfinedFile::Commit(int* lastNumber) {
   if (existing_ == ExistingFile::kReplace) {
     rc = renameat(dirFd_, tempName_.c_str(), dirFd_, finalName.c_str());
   } else {
-    int n = lastNumber ? std::max(*lastNumber, 0) : 0;
-    for (int attempt = 0; attempt < 10000; ++attempt) {
-      rc = renameat2(dirFd_, tempName_.c_str(), dirFd_, finalName.c_str(), RENAME_NOREPLACE);
-      if (rc != 0 && errno == EINVAL) {  // no RENAME_NOREPLACE on this file system
-        rc = linkat(dirFd_, tempName_.c_str(), dirFd_, finalName.c_str(), 0);
-        if (rc == 0) unlinkat(dirFd_, tempName_.c_str(), 0);
+    rc = PlaceUnderFreeName(fileName_, finalName, lastNumber, [this](const std::string& name) {
+      int placed = renameat2(dirFd_, tempName_.c_str(), dirFd_, name.c_str(), RENAME_NOREPLACE);
+      if (placed != 0 && errno == EINVAL) {  // no RENAME_NOREPLACE on this file system
+        placed = linkat(dirFd_, tempName_.c_str(), dirFd_, name.c_str(), 0);
+        if (placed == 0) unlinkat(dirFd_, tempName_.c_str(), 0);
       }
-      if (rc == 0) {
-        if (lastNumber && finalName != fileName_) *lastNumber = n;
-        break;
-      }
-      if (errno != EEXIST) break;
-      finalName = Numbered(fileName_, ++n);
-    }
+      return placed;
+    });
   }
   if (rc != 0) {
     err_ = errno;

@@ -111,7 +111,7 @@ TEST_F(PdfSettingsInForce, AMonitoredRowsPfsFileIsInForceUntilTheNextRowWithoutO
   EXPECT_EQ(inForce().enableRotation, 0);
 }
 
-TEST_F(PdfSettingsInForce, AFileIsTakenOnlyWhileTheMonitorRunsAndAnUnreadableOneClearsTheFileValues) {
+TEST_F(PdfSettingsInForce, AFileIsTakenOnlyWhileTheMonitorRunsAndAnUnreadableOneChangesNothing) {
   const std::string pfs = env().Work() + "/folder.pfs";
   test::WriteFile(pfs, "DONTUSEINTPRINTINGPDF;\r\n");
   window->m_PdfPrintSettings.fitToPaper = 1;
@@ -121,14 +121,15 @@ TEST_F(PdfSettingsInForce, AFileIsTakenOnlyWhileTheMonitorRunsAndAnUnreadableOne
   EXPECT_TRUE(Engine().InternalPdfPrintingInForce());
   EXPECT_EQ(window->m_PdfPrintSettingsInForce.Current().fitToPaper, 1);
 
-  // A folder's file that is gone: its values are cleared, not the saved ones kept.
+  // A folder's file that is gone changes nothing: the saved settings stay in
+  // force (the row itself fails before it prints).
   window->m_MonitorSetup.monitor = 1;
   window->m_PdfPrintSettings.dontUseInternalPrinting = 1;
   window->m_PdfPrintSettings.openPassword = "general-secret";
   Insert("b.pdf", env().Work() + "/missing.pfs");
-  EXPECT_TRUE(Engine().InternalPdfPrintingInForce());
-  EXPECT_EQ(window->m_PdfPrintSettingsInForce.Current().fitToPaper, 0);
-  EXPECT_TRUE(window->m_PdfPrintSettingsInForce.Current().openPassword.empty());
+  EXPECT_FALSE(Engine().InternalPdfPrintingInForce());
+  EXPECT_EQ(window->m_PdfPrintSettingsInForce.Current().fitToPaper, 1);
+  EXPECT_EQ(window->m_PdfPrintSettingsInForce.Current().openPassword, "general-secret");
 }
 
 TEST_F(PdfSettingsInForce, TheDialogsSettingsAreInForceAtOnceAndAtStartUp) {

@@ -175,7 +175,10 @@ TEST_F(FtpSourceTest, AWaiterThatGivesUpLeavesTheScanRunningAndRefusesASecond) {
   WriteFile(ftp.Root() + "/in/big.pdf", std::string(400 * 1024, 'x'));
   auto shared = std::make_shared<test::RecordingHost>();
   std::thread stopper([&] {
-    test::WaitUntil([&] { return !FilesBelow(Target()).empty(); }, std::chrono::seconds(60));
+    // The file is written without a name until it is whole: the waiter's
+    // pumping says the transfer (20 kB a second) is under way.
+    test::WaitUntil([&] { return shared->pumps.load() > 0; }, std::chrono::seconds(60));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     shared->monitoring = false;  // the user switches monitoring off
   });
   EXPECT_EQ(RunFtpScan(shared, Settings(ftp, "/in"), false), SourceRun::kGaveUp);

@@ -186,8 +186,10 @@ TEST_F(ListItemTest, StopMidTransferLeavesNoFileUnderItsName) {
   ASSERT_TRUE(ftp.Ready());
   test::WriteFile(ftp.Root() + "/big.pdf", std::string(1024 * 1024, 'x'));
   std::thread stopper([&] {
-    test::WaitUntil([&] { return !FilesIn(Temp()).empty(); }, std::chrono::seconds(60));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The file is written without a name until it is whole: the pumping
+    // says the transfer (20 kB a second) is under way.
+    test::WaitUntil([&] { return host.pumps.load() > 0; }, std::chrono::seconds(60));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     host.stop = true;
   });
   FtpFileEntry entry;
