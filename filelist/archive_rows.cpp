@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,7 @@
 
 #include "documents/archive/helper_bridges.h"
 #include "documents/archive/zip_unpack.h"
+#include "documents/pdf/pdf_page_count.h"
 #include "platform/core/ascii_case.h"
 #include "platform/rar/confined_output.h"
 #include "platform/rar/unrar.h"
@@ -41,11 +41,10 @@ std::string FolderOf(const std::string& path) {
 // that library parses the whole file, which for a folder of small PDFs cost
 // more than listing them.
 bool PdfMayHoldKey(const std::string& pdf, std::string_view key) {
-  constexpr off_t kLargestRead = 1 << 20;
   struct stat st {};
   const int fd = OpenRegularFile(pdf, &st);
   if (fd < 0) return true;
-  if (st.st_size > kLargestRead) {
+  if (st.st_size > static_cast<off_t>(kPdfWholeReadLimit)) {
     ::close(fd);
     return true;
   }
@@ -59,11 +58,7 @@ bool PdfMayHoldKey(const std::string& pdf, std::string_view key) {
   ::close(fd);
   if (have != bytes.size()) return true;
   const std::string_view text(bytes);
-  if (text.find(key) != std::string_view::npos || text.find("ObjStm") != std::string_view::npos) return true;
-  auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-  for (size_t at = text.find('#'); at != std::string_view::npos; at = text.find('#', at + 1))
-    if (at + 2 < text.size() && hex(text[at + 1]) && hex(text[at + 2])) return true;
-  return false;
+  return text.find("ObjStm") != std::string_view::npos || PdfBytesMayHoldName(text, key);
 }
 
 std::string CollapseSlashes(std::string path) {

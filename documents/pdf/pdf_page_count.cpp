@@ -59,19 +59,7 @@ void PreparePoppler() {
   });
 }
 
-// Files up to this size are read whole before they are counted.
-constexpr size_t kWholeReadLimit = 1 << 20;
-
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-// Whether the bytes may name `key`: they hold it, or some name in them may
-// spell it with "#" escapes.
-bool MayHoldName(std::string_view bytes, std::string_view key) {
-  if (bytes.find(key) != std::string_view::npos) return true;
-  for (size_t at = bytes.find('#'); at != std::string_view::npos; at = bytes.find('#', at + 1))
-    if (at + 2 < bytes.size() && IsHexDigit(bytes[at + 1]) && IsHexDigit(bytes[at + 2])) return true;
-  return false;
-}
 
 bool IsPdfWhite(char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 
@@ -114,6 +102,13 @@ bool IsReferenceAt(const char* text, size_t length, size_t p, long& gen) {
 
 // ----------------------------------------------------------- PdfPageCounter
 
+bool PdfBytesMayHoldName(std::string_view bytes, std::string_view key) {
+  if (bytes.find(key) != std::string_view::npos) return true;
+  for (size_t at = bytes.find('#'); at != std::string_view::npos; at = bytes.find('#', at + 1))
+    if (at + 2 < bytes.size() && IsHexDigit(bytes[at + 1]) && IsHexDigit(bytes[at + 2])) return true;
+  return false;
+}
+
 int PdfPageCounter::GetPageCount(const char* fileName, const char* password) {
   if (!fileName || !*fileName) return 0;
   bool mayBeEncrypted = true;
@@ -132,7 +127,7 @@ int PdfPageCounter::GetPageCount(const char* fileName, const char* password) {
     const size_t size = fstat(fileno(f), &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 4;
     // One byte more than the file holds: a read that stops short of it saw
     // the end. Of a larger file only the header is read.
-    const bool small = size <= kWholeReadLimit;
+    const bool small = size <= kPdfWholeReadLimit;
     bytes.assign(small ? size + 1 : 4, '\0');
     size_t got = 0;
     while (got < bytes.size()) {
@@ -144,7 +139,7 @@ int PdfPageCounter::GetPageCount(const char* fileName, const char* password) {
     if (got < 4 || memcmp(bytes.data(), "%PDF", 4) != 0) return 0;
     whole = small && got < bytes.size();
     bytes.resize(got);
-    if (whole) mayBeEncrypted = MayHoldName(bytes, "Encrypt");
+    if (whole) mayBeEncrypted = PdfBytesMayHoldName(bytes, "Encrypt");
   }
   if (mayBeEncrypted) {
     const PdfEncryptedPageCount own = CountEncryptedPages(fileName, password);

@@ -9,14 +9,25 @@
 // lets the own reader, whose hashing runs on OpenSSL, answer for the
 // encrypted files it can read as PDF libraries read them, and asks poppler
 // about the rest.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "documents/pdf/pdf_xref.h"
 
 namespace tkr {
+
+// PDF files up to this size are read whole where their bytes are looked at
+// before a library parses them.
+inline constexpr std::size_t kPdfWholeReadLimit = 1 << 20;
+
+// Whether a PDF's bytes may name `key`: they hold it, or some name in them is
+// spelt with "#" escapes and may spell it. (A key kept in a compressed object
+// stream is not plain bytes: the caller checks for those itself.)
+bool PdfBytesMayHoldName(std::string_view bytes, std::string_view key);
 
 // Counts through poppler (the Xpdf descendant), or an encrypted file through
 // the own reader (CountEncryptedPages) when it can tell. One object per count.
