@@ -238,6 +238,13 @@ class Cups final : public Spooler {
   }
 
   bool SetDefaultDestination(const std::string& name) override {
+    // A process whose default lives in its environment may have had none:
+    // putting "none" back empties the variable again.
+    if (name.empty() && std::getenv("LPDEST")) {
+      ::setenv("LPDEST", "", 1);
+      ForgetDestinationFacts();
+      return true;
+    }
     // A list of its own: it is changed and written back.
     DestList list;
     cups_dest_t* target = list.Find(name);
@@ -622,10 +629,10 @@ void SetSystemSpooler(Spooler* spooler) { g_override = spooler; }
 
 void KeepDefaultDestinationInProcess() {
   if (EnvironmentNamesDefault()) return;
-  const std::string name = CupsSpooler().GetDefaultDestination();
-  // With no default at all there is nothing to pin; a switch then writes
-  // lpoptions as the main program's does.
-  if (!name.empty()) ::setenv("LPDEST", name.c_str(), 1);
+  // With no default at all the variable is pinned empty: libcups then finds
+  // no default, as before, and a switch still stays in this process instead
+  // of writing the user's lpoptions that other workers read.
+  ::setenv("LPDEST", CupsSpooler().GetDefaultDestination().c_str(), 1);
 }
 
 }  // namespace tkr::spooler

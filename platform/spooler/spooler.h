@@ -184,8 +184,8 @@ void SetSystemSpooler(Spooler* spooler);  // nullptr puts CUPS back
 Spooler& CupsSpooler();
 
 // From now on this process switches the default printer for itself alone:
-// the user's default is pinned in LPDEST (unless LPDEST or PRINTER already
-// names it), so a later SetDefaultDestination changes this process and the
+// the user's default (or none, as an empty value) is pinned in LPDEST
+// (unless LPDEST or PRINTER already names it), so a later SetDefaultDestination changes this process and the
 // programs it starts, never the user's lpoptions. Workers print at the same
 // moment as one another and the main program; a default switched for one
 // worker's row must not move another's, nor stay after it. Call it before

@@ -1505,9 +1505,17 @@ TEST_P(MonitorEntryProfileOptions, EachFolderPrintsWhereAndHowItsProfileSays) {
                                                "mixed.pdf"};
   EXPECT_TRUE(WaitUntil([&] { return NamesIn(printed) == expectedMoved; }, kPrintLimit))
       << Listed(NamesIn(printed)) << Log("error.log");
-  ASSERT_TRUE(cups_.Listener().WaitForJobs(4, 60s));
-  ASSERT_TRUE(second.WaitForJobs(1, 60s));
-  ASSERT_TRUE(third.WaitForJobs(2, 60s));
+  auto state = [&] {
+    std::string jobs;
+    for (const std::string& job : cups_.Listener().Jobs()) jobs += "rawq: " + job.substr(0, 40) + "\n";
+    for (const std::string& job : second.Jobs()) jobs += "qb: " + job.substr(0, 40) + "\n";
+    for (const std::string& job : third.Jobs()) jobs += "qc: " + job.substr(0, 40) + "\n";
+    return jobs + cups_.RunTool({"lpstat", "-l", "-o"}).output + cups_.RunTool({"lpstat", "-p"}).output +
+           "print.log:\n" + Log("print.log") + "error.log:\n" + Log("error.log") + "tkv.log:\n" + Log("tkv.log");
+  };
+  ASSERT_TRUE(cups_.Listener().WaitForJobs(4, 60s)) << state();
+  ASSERT_TRUE(second.WaitForJobs(1, 60s)) << state();
+  ASSERT_TRUE(third.WaitForJobs(2, 60s)) << state();
   std::this_thread::sleep_for(6s);  // more passes: nothing prints twice
 
   auto pageCount = [](const std::string& bytes) {

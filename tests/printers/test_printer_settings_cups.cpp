@@ -348,5 +348,35 @@ TEST_F(PrinterSettingsCupsTest, AnEnvironmentDefaultFollowsTheSwitchAndIsReporte
   }
 }
 
+// A worker pins its default at start; where the user has none it pins
+// "none". Its switches then stay in the process (the user's lpoptions, which
+// other workers read, never get a default), and "none" can be put back.
+TEST_F(PrinterSettingsCupsTest, AWorkerWithNoDefaultSwitchesForItselfAlone) {
+  spooler::Spooler& sp = spooler::CupsSpooler();
+  std::filesystem::remove(env().Home() + "/.cups/lpoptions");
+  ::unsetenv("LPDEST");
+  ::unsetenv("PRINTER");
+  ASSERT_EQ(sp.GetDefaultDestination(), "");
+  spooler::KeepDefaultDestinationInProcess();
+  ASSERT_NE(std::getenv("LPDEST"), nullptr);
+  EXPECT_STREQ(std::getenv("LPDEST"), "");
+  EXPECT_EQ(sp.GetDefaultDestination(), "");
+
+  ASSERT_TRUE(sp.SetDefaultDestination("stopq"));
+  EXPECT_EQ(sp.GetDefaultDestination(), "stopq");
+  EXPECT_STREQ(std::getenv("LPDEST"), "stopq");
+  EXPECT_FALSE(std::filesystem::exists(env().Home() + "/.cups/lpoptions"));
+  // What the programs the worker starts see.
+  ProgramRun lpstat = RunProgram({"lpstat", "-d"});
+  EXPECT_NE(lpstat.out.find("stopq"), std::string::npos) << lpstat.out << lpstat.err;
+
+  ASSERT_TRUE(sp.SetDefaultDestination(""));
+  EXPECT_EQ(sp.GetDefaultDestination(), "");
+  lpstat = RunProgram({"lpstat", "-d"});
+  EXPECT_EQ(lpstat.out.find("stopq"), std::string::npos) << lpstat.out << lpstat.err;
+  EXPECT_FALSE(std::filesystem::exists(env().Home() + "/.cups/lpoptions"));
+  ::unsetenv("LPDEST");
+}
+
 }  // namespace
 }  // namespace tkr::test
