@@ -134,13 +134,27 @@ long WorkFileOwner(std::string_view name, std::string_view prefix, std::string_v
   return pid;
 }
 
+namespace {
+
+// The name a file was being written under when its process ended: an atomic
+// write goes to "." + name + ".XXXXXX" first and is renamed when whole.
+std::string_view NameBeingWritten(std::string_view temporary) {
+  if (temporary.size() < 9 || temporary.front() != '.') return {};
+  const std::size_t dot = temporary.rfind('.');
+  if (dot == 0 || temporary.size() - dot != 7) return {};
+  return temporary.substr(1, dot - 1);
+}
+
+}  // namespace
+
 int RemoveWorkFilesOfEndedProcesses(const std::string& folder, std::string_view prefix, std::string_view suffix) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return 0;
   int removed = 0;
   const int dirFd = ::dirfd(dir);
   while (dirent* entry = ::readdir(dir)) {
-    const long owner = WorkFileOwner(entry->d_name, prefix, suffix);
+    long owner = WorkFileOwner(entry->d_name, prefix, suffix);
+    if (owner <= 0) owner = WorkFileOwner(NameBeingWritten(entry->d_name), prefix, suffix);
     if (owner <= 0 || owner == ::getpid()) continue;
     // A process that still runs may yet need its file.
     if (::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH) continue;

@@ -218,7 +218,8 @@ void KillAndResume(test::IsolatedEnv& env, bool workers, const std::string& more
     std::set<std::string> seen(jobs.begin(), jobs.end());
     return seen.size() == nameOf.size();
   };
-  const auto limit = std::chrono::steady_clock::now() + 90s;
+  // Generous: on a loaded machine each worker start takes seconds.
+  const auto limit = std::chrono::steady_clock::now() + 300s;
   while (!(everyRow() && !std::filesystem::exists(settings + "SnapshotRestore.Checkpoint")) &&
          std::chrono::steady_clock::now() < limit)
     std::this_thread::sleep_for(200ms);

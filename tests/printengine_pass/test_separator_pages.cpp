@@ -520,14 +520,17 @@ TEST(SeparatorSettingsCopies, AWorkersCopyGoesWithItsRunAndFilesOfEndedProcesses
   for (const std::string& f : {mine, running}) EXPECT_TRUE(std::filesystem::exists(f)) << f;
   for (const std::string& f : others) EXPECT_TRUE(std::filesystem::exists(f)) << f;
 
-  // The run's other files of a killed process go the same way.
+  // The run's other files of a killed process go the same way, and so does
+  // one it was still writing (the atomic writer's hidden temporary).
   const std::string dead = std::to_string(child), alive = std::to_string(getppid());
-  const std::string endedRun[] = {folder + "pass_start_" + dead + ".prs", folder + "_default_17000000000-" + dead + ".prs"};
+  const std::string endedRun[] = {folder + "pass_start_" + dead + ".prs", folder + "_default_17000000000-" + dead + ".prs",
+                                  folder + ".pass_start_" + dead + ".prs.bbhxDs"};
   const std::string kept[] = {folder + "pass_start_" + alive + ".prs", folder + "_default_17000000000-" + alive + ".prs",
-                              folder + "_default_17000000000.prs"};
+                              folder + "_default_17000000000.prs", folder + ".pass_start_" + alive + ".prs.bbhxDs",
+                              folder + ".pass_start_" + dead + ".prs.bak"};
   for (const std::string& f : endedRun) WriteFile(f, "settings");
   for (const std::string& f : kept) WriteFile(f, "settings");
-  EXPECT_EQ(RemoveStalePassFiles(folder), 2);
+  EXPECT_EQ(RemoveStalePassFiles(folder), 3);
   for (const std::string& f : endedRun) EXPECT_FALSE(std::filesystem::exists(f)) << f;
   for (const std::string& f : kept) EXPECT_TRUE(std::filesystem::exists(f)) << f;
 }
