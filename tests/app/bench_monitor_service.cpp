@@ -7,10 +7,14 @@
 // scheduler whose device hands every job to a listener; nothing is stubbed.
 // The program runs with its default settings (print and monitor workers
 // included) and a profile that prints every file of the folder to the raw
-// queue and moves it once its size held for a second, as the monitor tests'
-// profile does.
+// queue and moves it.
 //
-//   bench_monitor_service [FILES...]    (1000 unless given)
+// The profile's transfer delay (how long a file's size must hold before it
+// is printed) is 0 unless --delay=SECONDS is given: the pass waits it out
+// for each file in turn, so with the monitor tests' one second 1,000 files
+// take more than 1,000 s whatever else the pass does.
+//
+//   bench_monitor_service [--delay=SECONDS] [FILES...]    (1000 unless given)
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -67,6 +71,8 @@ void DropFiles(const std::string& staging, const std::string& into, int files, c
   }
 }
 
+int g_delay = 0;
+
 void WriteSetup(const std::string& settings, const std::string& watched, const std::string& printed) {
   std::map<ProfileKey, std::string> values = {{ProfileKey::MONCHECK_LOG, "0"},
                                               {ProfileKey::MONITORPATH, watched},
@@ -74,7 +80,7 @@ void WriteSetup(const std::string& settings, const std::string& watched, const s
                                               {ProfileKey::MONMOVETODIR, printed},
                                               {ProfileKey::SORTON, "Filename Alphabetically"},
                                               {ProfileKey::MONFILETYPE, ""},
-                                              {ProfileKey::MONTRANSFERDELAY, "1"},
+                                              {ProfileKey::MONTRANSFERDELAY, std::to_string(g_delay)},
                                               {ProfileKey::REPEATCOPIES, "1"}};
   std::string text = "SOUND;0\r\nMONITOR;1\r\nMONITORSECS;2\r\n";
   for (int k = 0; k < tkr::monitor::kProfileKeyCount; ++k) {
@@ -143,10 +149,10 @@ bool Measure(IsolatedEnv& env, PrivateCups& cups, int files) {
   // has been waited for; it was started after the peer's was counted.
   const double programCpu = ChildrenCpu() - cpuBefore;
   const bool ok = moved == static_cast<std::size_t>(files) && jobs == static_cast<std::size_t>(files);
-  std::printf("%6d files: \"-FS\" program %8.2f s until the last was moved (%6.2f ms a file, CPU %7.2f s); "
+  std::printf("%6d files, transfer delay %d s: \"-FS\" program %8.2f s until the last was moved (%6.2f ms a file, CPU %7.2f s); "
               "lp + mv loop %8.2f s (%6.2f ms a file, CPU %7.2f s); %.2fx the loop's time, goal 0.5x or less; "
               "moved %zu, jobs %zu: %s; loop: %s; program ended: %s\n",
-              files, took, took * 1000 / files, programCpu, peer, peer * 1000 / files, peerCpu, took / peer,
+              files, g_delay, took, took * 1000 / files, programCpu, peer, peer * 1000 / files, peerCpu, took / peer,
               moved, jobs, ok ? "every file once" : "WRONG", peerOk ? "ok" : "FAILED",
               end.state == tkr::process::State::Exited ? "in order" : end.detail.c_str());
   std::fflush(stdout);
@@ -157,7 +163,11 @@ bool Measure(IsolatedEnv& env, PrivateCups& cups, int files) {
 
 int main(int argc, char** argv) {
   std::vector<int> counts;
-  for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--delay=", 0) == 0) g_delay = std::atoi(arg.c_str() + 8);
+    else counts.push_back(std::atoi(argv[i]));
+  }
   if (counts.empty()) counts = {1000};
   bool ok = true;
   for (int files : counts) {
