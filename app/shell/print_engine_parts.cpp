@@ -538,6 +538,12 @@ int PrintEngineParts::DoShellExecutePDF(const std::string& verb, const std::stri
   path.inPrintWorker = g_PrintWorkerMode != 0;
   path.monitoring = run_.m_monitor != 0;
   path.dontRetry = d_.m_GeneralSetup.dontRetryPdf != 0;
+  const PdfPrintSettings& settings = d_.m_PdfPrintSettingsInForce.Current();
+  path.directSpool = !settings.cleanFirst && !settings.alternateRenderer && DirectSpoolPrintsHere(file);
+  // Printed here while workers print other rows: on the queue a worker would
+  // have used, whatever default printer another process set meanwhile.
+  if (path.directSpool && !path.singleProcess && !path.inPrintWorker && rowExists && run_.printerToUse.empty())
+    run_.printerToUse = RowPrinter(row);
   RunInternalPdfPath(host, path, row, file);
 
   if (g_bError || badPDFFile) {

@@ -4,7 +4,7 @@ namespace tkr {
 
 int RunInternalPdfPath(InternalPdfPathHost& host, InternalPdfPathRun& run, int row, const std::string& file) {
   bool handed = false;
-  if (!run.singleProcess && !run.inPrintWorker) {
+  if (!run.singleProcess && !run.inPrintWorker && !run.directSpool) {
     handed = host.HandPdfToWorker(row, file);
     if (!handed) run.singleProcess = true;
   }

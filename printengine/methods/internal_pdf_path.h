@@ -1,7 +1,7 @@
 #pragma once
 // The internal PDF printing of one row: hand it to a print worker in the main
-// process of a multi-process run, else (or when no worker could be started)
-// print it here; after a failure, while a folder monitor runs and retries
+// process of a multi-process run when its print is long work, else (or when
+// no worker could be started) print it here; after a failure, while a folder monitor runs and retries
 // are allowed, wait ten seconds and print it once more here. The row counts
 // as printed (33) only when neither attempt failed, else 13.
 #include <string>
@@ -32,6 +32,10 @@ struct InternalPdfPathRun {
   bool inPrintWorker = false;  // this process is a print worker
   bool monitoring = false;     // a folder monitor's run
   bool dontRetry = false;      // the general setting against the retry
+  // The print sends the file, or a copy with its pages turned or cut, to the
+  // spooler at once (no clean-up or rendering program): cheaper here than a
+  // worker start, so it prints here and later rows may still go to workers.
+  bool directSpool = false;
 };
 
 // 33 printed, 13 failed. `run.singleProcess` becomes true when a hand-off

@@ -12,6 +12,7 @@
 #include "platform/locks/busy_flag.h"
 #include "platform/ui/message_pump.h"
 #include "printengine/methods/shell_launcher.h"
+#include "printengine/methods/worker_handled_type.h"
 #include "settings/general_setup.h"
 
 namespace tkr {
@@ -130,8 +131,11 @@ void PrintMethodChooser::FailRow(const std::string& text, int code) {
 void PrintMethodChooser::SendRaw(int row) {
   std::string printerUsed = list_.GetItemText(row, col::kPrinterUsed);
   state_.printerToUse = g_PrintWorkerMode && !printerUsed.empty() ? printerUsed : host_.CurrentPrinterName();
+  // The file goes to the spooler as it is: a worker takes it only where that
+  // pays, and the rows after it may still go to workers.
+  const bool sendHere = DirectSpoolPrintsHere(state_.printFilename);
   for (;;) {
-    if (g_multiThreadingDisable) {
+    if (g_multiThreadingDisable || sendHere) {
       RawPrintInputs inputs;
       // A balanced row prints on the printer balancing chose for it, never on
       // one outside its list, the command line's included.

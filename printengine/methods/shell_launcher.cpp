@@ -181,6 +181,11 @@ void ShellLauncher::Reap() {
   }
 }
 
+bool ShellLauncher::SubmitsToSpooler(const std::string& file, std::string_view verb) {
+  const std::vector<std::string> tokens = SplitCommandLine(associations_.Command(ExtensionOf(file), AsciiLower(verb)));
+  return !tokens.empty() && tokens.front() == kSpoolerHandler;
+}
+
 ShellOutcome ShellLauncher::Execute(const ShellRequest& request, const std::function<void()>& whileWaiting) {
   Reap();
   std::string verb = AsciiLower(request.verb);

@@ -99,6 +99,10 @@ class ShellLauncher {
   // waited-for program (the caller lets its window work there).
   ShellOutcome Execute(const ShellRequest& request, const std::function<void()>& whileWaiting = {});
 
+  // Whether the verb sends a file of this type to the print server as it is
+  // (the built-in spooler handler), starting no program.
+  bool SubmitsToSpooler(const std::string& file, std::string_view verb);
+
   // Splits a command-line text at blanks outside double quotes; the quotes
   // are removed.
   static std::vector<std::string> SplitCommandLine(std::string_view text);

@@ -18,6 +18,7 @@
 #include "platform/ui/message_pump.h"
 #include "printengine/methods/print_method_chooser.h"
 #include "printengine/methods/shell_launcher.h"
+#include "printengine/methods/worker_handled_type.h"
 #include "settings/general_setup.h"
 
 namespace tkr {
@@ -75,13 +76,14 @@ std::string ShellPrinter::RewriteHtmlPrintCommand(std::string command, const std
 }
 
 int ShellPrinter::ShellExecute(const std::string& verb, const std::string& file,
-                               const std::vector<std::string>& parameters) {
+                               const std::vector<std::string>& parameters, const std::string& printer) {
   // Only the row's own document can have come from outside; a program named
   // by the settings (the monitor's command, the PDF reader) is the user's.
   ShellRequest request{verb, file, parameters, {}, false, file == state_.printFilename && RowFromOutside()};
   // A worker prints on the queue it was given, not on whatever the user's
   // default printer is by then.
-  if (g_PrintWorkerMode) request.printer = host_.CurrentPrinterName();
+  if (!printer.empty()) request.printer = printer;
+  else if (g_PrintWorkerMode) request.printer = host_.CurrentPrinterName();
   if (file == state_.printFilename) request.priority = state_.RowPriority;
   ShellOutcome outcome = launcher_.Execute(request);
   lastError_ = outcome.result > 32 ? std::string() : outcome.error;
@@ -183,6 +185,13 @@ int ShellPrinter::DoShellExecutePrint(std::string& verb, const std::string& file
   if (!pdfMode) {
     if (g_multiThreadingDisable || g_PrintWorkerMode) return ShellExecute(verb, file, parameters);
     if (steps_.IsWorkerHandledType(file, processing)) {
+      // The spooler takes the file as it is: cheaper here than a worker
+      // start. It goes to the queue a worker would have used, whatever
+      // default printer another process set meanwhile.
+      if (processing.empty() && launcher_.SubmitsToSpooler(file, verb) && DirectSpoolPrintsHere(file)) {
+        std::string printer = list_.GetItemText(row, col::kPrinterUsed);
+        return ShellExecute(verb, file, parameters, printer.empty() ? host_.CurrentPrinterName() : printer);
+      }
       if (steps_.ProcessFile(steps_.DirectPrintCommandLine(row, file), row) != kNoWorker) return kHandedOver;
       g_multiThreadingDisable = 1;
     }

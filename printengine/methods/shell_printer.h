@@ -51,7 +51,10 @@ class ShellPrinter {
   const std::string& LastShellError() const { return lastError_; }
 
  private:
-  int ShellExecute(const std::string& verb, const std::string& file, const std::vector<std::string>& parameters);
+  // `printer`: the queue a "print" goes to; empty: a worker's own queue, or
+  // the user's default printer in any other process.
+  int ShellExecute(const std::string& verb, const std::string& file, const std::vector<std::string>& parameters,
+                   const std::string& printer = {});
   void StartWait(const std::string& file);
   bool RowFromOutside() const;
 

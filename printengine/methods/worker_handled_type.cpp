@@ -1,5 +1,7 @@
 #include "printengine/methods/worker_handled_type.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <string_view>
 
@@ -23,6 +25,11 @@ bool IsWorkerHandledType(const std::string& file, const std::string& processingP
   for (std::string_view ending : kFourCharacterEndings)
     if (name.ends_with(ending)) return true;
   return name.ends_with(".ps");
+}
+
+bool DirectSpoolPrintsHere(const std::string& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kDirectSpoolHereLimit;
 }
 
 }  // namespace tkr

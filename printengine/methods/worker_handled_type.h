@@ -13,4 +13,16 @@ namespace tkr {
 bool IsWorkerHandledType(const std::string& file, const std::string& processingParams,
                          bool dontUseInternalPdfPrinting);
 
+// The largest file a multi-process run still sends to the spooler itself.
+inline constexpr long long kDirectSpoolHereLimit = 8LL * 1024 * 1024;
+
+// Whether a row whose print step is a direct spool (the file goes to the
+// spooler as it is: no conversion here, no outside program, no add-on)
+// prints in this process although print workers could take it. A worker is
+// a new copy of the program, a few hundred milliseconds of processor time,
+// where such a send costs a few milliseconds here: it pays only for a file so
+// large that sending it is long work. False for a file that cannot be looked
+// at, so that the usual path reports it.
+bool DirectSpoolPrintsHere(const std::string& file);
+
 }  // namespace tkr

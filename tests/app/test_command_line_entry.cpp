@@ -515,8 +515,11 @@ TEST_F(PrintEntry, ThreeHundredFilesOnTheCommandLinePrintOnceEachAndTheRunEnds) 
 }
 
 // One print worker means no print worker: the main process prints every row
-// itself and starts no "-THREAD" process. Four workers start one per row.
-TEST_F(PrintEntry, OnePrintWorkerMeansTheMainProcessPrintsEveryRow) {
+// itself and starts no "-THREAD" process. With four, a row goes to a worker
+// only where that pays: small PostScript files, sent to the queue as they
+// are, print in the main process; PDFs drawn by the rendering program first
+// go to workers, one start each, whatever their names hold.
+TEST_F(PrintEntry, PrintWorkersTakeOnlyTheRowsWhoseWorkIsLong) {
   PrivateCups cups(env());
   ASSERT_TRUE(cups.Start());
   ASSERT_TRUE(cups.AddRawQueue());
@@ -526,18 +529,27 @@ TEST_F(PrintEntry, OnePrintWorkerMeansTheMainProcessPrintsEveryRow) {
   std::size_t jobsBefore = 0;
   struct Case {
     const char* threads;
-    bool workers;
-    int rows;
+    int postScriptRows;
+    int renderedPdfRows;
+    int workerStarts;
   };
-  // Forty rows with one worker; a few show the workers' starts with four.
-  for (const Case& c : {Case{"1", false, 40}, Case{"4", true, 6}}) {
-    SCOPED_TRACE(std::string("ROVADIDIDITHREADS;") + c.threads);
+  const char* hostile[] = {"-a \"q\" 'q' $(touch x) back\\slash\nline", "-b $(x)", "-c 'q'"};
+  for (const Case& c : {Case{"1", 40, 0, 0}, Case{"4", 6, 0, 0}, Case{"4", 3, 3, 3}}) {
+    SCOPED_TRACE(std::string("ROVADIDIDITHREADS;") + c.threads + ", rendered PDFs: " +
+                 std::to_string(c.renderedPdfRows));
     fs::remove(settings + "debug.txt");
+    fs::remove(settings + "print.log");
     WriteFile(settings + "general_setup.ini", std::string("ROVADIDIDITHREADS;") + c.threads + "\r\n");
+    WriteFile(settings + "pdfprintsettings.ini", c.renderedPdfRows ? "PDFRENDERER\r\n" : "");
     std::vector<std::string> args = {"-F", "-D", "-Prawq"};
-    for (int i = 0; i < c.rows; ++i) {
+    for (int i = 0; i < c.postScriptRows; ++i) {
       const std::string path = docs + "/" + c.threads + "-" + std::to_string(i) + ".ps";
       WriteFile(path, PostScript(path));
+      args.push_back(path);
+    }
+    for (int i = 0; i < c.renderedPdfRows; ++i) {
+      const std::string path = docs + "/" + hostile[i] + ".pdf";
+      WriteFile(path, OnePagePdf(i));
       args.push_back(path);
     }
     args.push_back("-p");
@@ -545,13 +557,17 @@ TEST_F(PrintEntry, OnePrintWorkerMeansTheMainProcessPrintsEveryRow) {
     auto run = RunMain(args);
     ASSERT_FALSE(run.timedOut) << "the program did not end by itself";
     EXPECT_EQ(run.exitCode, 1) << run.out;
-    ASSERT_TRUE(cups.Listener().WaitForJobs(jobsBefore + static_cast<std::size_t>(c.rows)));
-    jobsBefore += static_cast<std::size_t>(c.rows);
+    const std::size_t rows = static_cast<std::size_t>(c.postScriptRows + c.renderedPdfRows);
+    ASSERT_TRUE(cups.Listener().WaitForJobs(jobsBefore + rows));
+    jobsBefore += rows;
     const std::string trace = SettingsText("debug.txt");
     ASSERT_FALSE(trace.empty()) << "no debug trace was written";
-    // The trace of every worker start.
-    EXPECT_EQ(Count(trace, "creating print process"), c.workers ? c.rows : 0) << trace.substr(0, 4000);
+    // The trace of every worker start, and a printed line for every row.
+    EXPECT_EQ(Count(trace, "creating print process"), c.workerStarts) << trace.substr(0, 4000);
+    EXPECT_EQ(LineCount(SettingsText("print.log")), static_cast<int>(rows)) << SettingsText("print.log");
+    EXPECT_FALSE(fs::exists(env().Path("elsewhere/x"))) << "a name was run as a command";
   }
+  fs::remove(settings + "pdfprintsettings.ini");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The internal PDF path of one row against a recording host: when a worker
-// gets the row, when this process prints it, when a failure is retried, and
-// that a row counts as printed only when an attempt succeeded.
+// gets the row, when this process prints it (a direct spool, in any mode),
+// when a failure is retried, and that a row counts as printed only when an
+// attempt succeeded.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -64,6 +65,11 @@ TEST(InternalPdfPath, HandOffFallbackAndRetry) {
        {"status Printing", "print", kRetrying, "pause", "retry"}, 13, true},
       {"monitoring with retries switched off", {true, false, true, true}, true, false, {true},
        {"status Printing", "print"}, 13, true},
+      {"a direct spool prints here and leaves later rows to workers",
+       {false, false, false, false, true}, true, false, {false}, {"status Printing", "print"}, 33, false},
+      {"a failed direct spool while monitoring is retried here",
+       {false, false, true, false, true}, true, false, {true, false},
+       {"status Printing", "print", kRetrying, "pause", "retry"}, 33, false},
       {"a handed row already flagged is retried here while monitoring",
        {false, false, true, false}, true, true, {false},
        {"hand 4 f.pdf", kRetrying, "pause", "retry"}, 33, false},

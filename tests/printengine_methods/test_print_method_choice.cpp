@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "printengine/methods/print_method_chooser.h"
 #include "printengine/methods/raw_print.h"
 #include "printengine/methods/shell_launcher.h"
+#include "printengine/methods/worker_handled_type.h"
 #include "settings/general_setup.h"
 #include "tests/printengine_methods/method_fakes.h"
 #include "tests/support/isolated_env.h"
@@ -254,10 +256,20 @@ TEST_F(MethodChoiceTest, RawPrinterChoiceWorkersAndCommandLinePrinter) {
   list.SetItemText(0, col::kBalancedPrinters, "");
   host.commandLinePrinter.clear();
 
-  // In the main process of a multi-process pass a worker takes the send...
+  // In the main process of a multi-process pass a small file is sent here,
+  // and the rows after it may still go to workers...
   spooler.jobs.clear();
   g_multiThreadingDisable = 0;
   std::string path = Row("a.ps");
+  Choose();
+  EXPECT_EQ(spooler.jobs.size(), 1u);
+  EXPECT_FALSE(steps.Called("DoDirectPrint 0 " + path));
+  EXPECT_EQ(state.printResult, 33);
+  EXPECT_EQ(g_multiThreadingDisable, 0);
+  // ... a worker takes the send of a file too large for that...
+  spooler.jobs.clear();
+  path = Row("large.ps");
+  std::filesystem::resize_file(path, kDirectSpoolHereLimit + 1);
   Choose();
   EXPECT_TRUE(spooler.jobs.empty());
   EXPECT_TRUE(steps.Called("DoDirectPrint 0 " + path));
@@ -265,7 +277,6 @@ TEST_F(MethodChoiceTest, RawPrinterChoiceWorkersAndCommandLinePrinter) {
   EXPECT_EQ(g_multiThreadingDisable, 0);
   // ... and when none can, this process sends it and every later row.
   steps.directPrintResult = -99;
-  Row("a.ps");
   Choose();
   EXPECT_EQ(spooler.jobs.size(), 1u);
   EXPECT_EQ(g_multiThreadingDisable, 1);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/registry/registry_store.h"
 #include "printengine/methods/shell_launcher.h"
 #include "printengine/methods/shell_printer.h"
+#include "printengine/methods/worker_handled_type.h"
 #include "settings/general_setup.h"
 #include "tests/printengine_methods/method_fakes.h"
 #include "tests/support/isolated_env.h"
@@ -140,18 +142,39 @@ TEST_F(ShellStageTest, ScriptRowsGetTheNeighbouringFileNames) {
 TEST_F(ShellStageTest, MultiProcessHandOverOrWaitForWorkers) {
   g_multiThreadingDisable = 0;
   steps.workerHandled = true;
+  // A worker's type that the print server takes as it is: sent here, on the
+  // row's own queue, without waiting for the workers; later rows may still
+  // go to workers.
   std::string tif = AddRow("scan.tif");
+  list.SetItemText(0, col::kPrinterUsed, "other");
   Print(0);
-  EXPECT_TRUE(steps.Called("ProcessFile direct-command-line 0"));
-  EXPECT_EQ(state.printResult, 33);
-  EXPECT_TRUE(spooler.jobs.empty());
+  EXPECT_FALSE(steps.Called("ProcessFile direct-command-line 0"));
+  EXPECT_FALSE(steps.Called("WaitUntilPrintWorkersDone"));
+  EXPECT_EQ(state.printResult, kShellStarted);
+  ASSERT_EQ(spooler.jobs.size(), 1u);
+  EXPECT_EQ(spooler.jobs[0].printer, "other");
+  EXPECT_EQ(g_multiThreadingDisable, 0);
+
+  // Printed by an outside program, or too large to send at once: a worker's.
+  for (bool program : {true, false}) {
+    SCOPED_TRACE(program ? "an outside program" : "a large file");
+    steps.calls.clear();
+    if (program) ASSERT_TRUE(associations.SetCommand(".tif", "print", "viewer --print %1"));
+    else ASSERT_TRUE(associations.SetCommand(".tif", "print", kSpoolerHandler));
+    std::filesystem::resize_file(tif, program ? 5 : kDirectSpoolHereLimit + 1);
+    Print(0);
+    EXPECT_TRUE(steps.Called("ProcessFile direct-command-line 0"));
+    EXPECT_EQ(state.printResult, 33);
+    EXPECT_EQ(spooler.jobs.size(), 1u);
+    EXPECT_EQ(g_multiThreadingDisable, 0);
+  }
 
   steps.workerHandled = false;
   AddRow("letter.txt");
   Print(1);
   EXPECT_TRUE(steps.Called("WaitUntilPrintWorkersDone"));
   EXPECT_EQ(state.g_multiThreadingDisableTemporary, 1);
-  EXPECT_EQ(spooler.jobs.size(), 1u);
+  EXPECT_EQ(spooler.jobs.size(), 2u);
 
   // No worker could start: printed here, and this process prints on.
   g_multiThreadingDisable = 0;
@@ -159,7 +182,7 @@ TEST_F(ShellStageTest, MultiProcessHandOverOrWaitForWorkers) {
   steps.processFileResult = -99;
   Print(0);
   EXPECT_EQ(g_multiThreadingDisable, 1);
-  EXPECT_EQ(spooler.jobs.size(), 2u);
+  EXPECT_EQ(spooler.jobs.size(), 3u);
 }
 
 TEST_F(ShellStageTest, PdfRoutes) {

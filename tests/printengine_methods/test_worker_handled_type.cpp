@@ -1,5 +1,13 @@
 // Which rows a print worker takes when they print through their shell verb.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "printengine/methods/worker_handled_type.h"
 
@@ -59,6 +67,39 @@ TEST(WorkerHandledType, APdfPrintedThroughTheShellNeedsProcessingParameters) {
   for (const Case& c : cases)
     EXPECT_EQ(IsWorkerHandledType(c.file, c.processing, c.shellPdf), c.handled)
         << "\"" << c.file << "\" with \"" << c.processing << "\"";
+}
+
+// A row that only sends its file to the spooler prints here unless the file
+// is too large for that to beat a worker start; a file that cannot be looked
+// at, or is no regular file, takes the usual path and is reported there.
+TEST(WorkerHandledType, ADirectSpoolPrintsHereUpToItsSizeLimit) {
+  char pattern[] = "/tmp/direct-spool-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  // Files of the given size, with holes: no disk is written for them.
+  auto file = [&](const std::string& name, long long size) {
+    const std::string path = folder + "/" + name;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::ftruncate(fd, size), 0);
+    ::close(fd);
+    return path;
+  };
+  ASSERT_EQ(::mkfifo((folder + "/pipe.ps").c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    bool here;
+  } cases[] = {
+      {file("small.pdf", 900), true},
+      {file("empty.ps", 0), true},  // the send itself says it is empty
+      {file("at the limit.ps", kDirectSpoolHereLimit), true},
+      {file("over the limit.ps", kDirectSpoolHereLimit + 1), false},
+      {folder + "/missing.pdf", false},
+      {folder, false},
+      {folder + "/pipe.ps", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DirectSpoolPrintsHere(c.path), c.here) << c.path;
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "filelist/filelist_services.h"
 #include "platform/locks/busy_flag.h"
 #include "platform/spooler/spooler.h"
+#include "printengine/methods/worker_handled_type.h"
 #include "printengine/run_state.h"
 #include "printengine/workers/print_workers.h"
 #include "printengine/workers/worker_command_line.h"
@@ -126,10 +127,18 @@ class PrintWorkersCups : public test::IsolatedTest {
     g_multiThreadingDisable = 0;
   }
 
-  // A raw (Print Direct) row for `printer`; returns its bytes.
-  std::string AddRawRow(const std::string& name, const std::string& printer, const std::string& moveTo = "") {
-    const std::string bytes = "%!PS\n% row " + name + "\nshowpage\n";
+  // A raw (Print Direct) row for `printer`; returns its bytes. `forWorker`:
+  // the document is large enough for a print worker to take its row (the
+  // rest of the file is a hole, so it costs no disk); a small one prints in
+  // this process.
+  std::string AddRawRow(const std::string& name, const std::string& printer, const std::string& moveTo = "",
+                        bool forWorker = false) {
+    std::string bytes = "%!PS\n% row " + name + "\nshowpage\n";
     test::WriteFile(docs + name, bytes);
+    if (forWorker) {
+      std::filesystem::resize_file(docs + name, static_cast<std::uintmax_t>(kDirectSpoolHereLimit) + 1);
+      bytes.resize(static_cast<std::size_t>(kDirectSpoolHereLimit) + 1, '\0');
+    }
     InsertColumns c;
     c.printDirect = "1";
     c.printerUsed = printer;
@@ -144,30 +153,45 @@ class PrintWorkersCups : public test::IsolatedTest {
 };
 
 // Forty raw rows over two queues: each prints exactly once, each row ends
-// "Done" and its file is moved once, by its worker; never more than four
-// workers run at a time.
+// "Done" and its file is moved once. The small rows print in this process;
+// the eight large ones go to workers, one each, never more than four at a
+// time.
 TEST_F(PrintWorkersCups, FortyRowsOverTwoQueuesPrintOnceEachWithAtMostFourWorkers) {
   const std::string printed = env().Work() + "/printed";
   std::filesystem::create_directories(printed);
   std::multiset<std::string> expected;
+  std::multiset<std::string> large;
+  std::vector<std::string> paths;
   for (int i = 0; i < 40; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "row%02d.ps", i);
-    expected.insert(AddRawRow(name, i % 2 ? "rawq2" : "rawq", printed));
+    const bool forWorker = i % 5 == 0;
+    expected.insert(AddRawRow(name, i % 2 ? "rawq2" : "rawq", printed, forWorker));
+    paths.push_back(docs + name);
+    if (forWorker) large.insert(docs + name);
   }
   std::atomic<bool> done{false};
   std::atomic<size_t> most{0};
-  std::atomic<size_t> seen{0};
   std::atomic<long long> firstJobMs{-1};
+  std::mutex seenLock;
+  std::map<pid_t, std::string> workerFiles;
   const auto start = std::chrono::steady_clock::now();
   std::thread watcher([&] {
     while (!done) {
       if (firstJobMs < 0 && cups.Listener().JobCount() > 0)
         firstJobMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
                          .count();
-      size_t n = LiveWorkers().size();
-      if (n > most) most = n;
-      if (n > 0) ++seen;
+      const std::vector<pid_t> live = LiveWorkers();
+      if (live.size() > most) most = live.size();
+      for (pid_t pid : live) {
+        std::ifstream cmd("/proc/" + std::to_string(pid) + "/cmdline");
+        std::string all((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
+        for (const std::string& path : paths)
+          if (all.find(path) != std::string::npos) {
+            std::lock_guard<std::mutex> hold(seenLock);
+            workerFiles[pid] = path;
+          }
+      }
       std::this_thread::sleep_for(2ms);
     }
   });
@@ -179,17 +203,19 @@ TEST_F(PrintWorkersCups, FortyRowsOverTwoQueuesPrintOnceEachWithAtMostFourWorker
   ASSERT_TRUE(cups.Listener().WaitForJobs(40, 120s));
   std::this_thread::sleep_for(500ms);  // a 41st job would show here
   std::vector<std::string> jobs = cups.Listener().Jobs();
-  EXPECT_EQ(std::multiset<std::string>(jobs.begin(), jobs.end()), expected);
+  EXPECT_TRUE(std::multiset<std::string>(jobs.begin(), jobs.end()) == expected) << "each row's job, once";
   ColorListCtrl& list = *dlg->m_pFileList;
   for (int row = 0; row < list.GetItemCount(); ++row)
     EXPECT_EQ(list.GetItemText(row, col::kStatus), "Done") << list.GetItemText(row, col::kFilename);
   std::multiset<std::string> moved;
   for (const auto& entry : std::filesystem::directory_iterator(printed)) moved.insert(test::ReadFile(entry.path()));
-  EXPECT_EQ(moved, expected);
+  EXPECT_TRUE(moved == expected) << "each file, moved once";
   EXPECT_TRUE(std::filesystem::is_empty(docs));
-  EXPECT_GT(seen.load(), 0u) << "the rows went through workers";
+  std::multiset<std::string> byWorkers;
+  for (const auto& entry : workerFiles) byWorkers.insert(entry.second);
+  EXPECT_EQ(byWorkers, large) << "the large rows, and only they, went to workers, one each";
   EXPECT_LE(most.load(), 4u);
-  std::printf("40 rows through up to %zu workers: %lld ms; first job after %lld ms\n", most.load(),
+  std::printf("40 rows, 8 of them through up to %zu workers: %lld ms; first job after %lld ms\n", most.load(),
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(wall).count()),
               firstJobMs.load());
 }
@@ -289,12 +315,12 @@ TEST_F(PrintWorkersCups, AfterTheRunTheReportOfTheWholeListIsPrinted) {
 }
 
 // A worker killed in the middle of its row leaves that row in error, its file
-// where it was; the other row, printed by another worker, is not touched.
+// where it was; the other row, printed by this process, is not touched.
 TEST_F(PrintWorkersCups, AWorkerKilledMidRowLeavesItsRowInErrorAndItsFileUnmoved) {
   ASSERT_TRUE(cups.AddStoppedQueue("stopq"));
   const std::string printed = env().Work() + "/printed";
   std::filesystem::create_directories(printed);
-  AddRawRow("hangs.ps", "stopq", printed);
+  AddRawRow("hangs.ps", "stopq", printed, true);
   const std::string good = AddRawRow("good.ps", "rawq");
 
   // The workers read their settings from the settings folder: each pauses
@@ -346,8 +372,8 @@ TEST_F(PrintWorkersCups, AWorkerRowIsLoggedByItsResult) {
   std::filesystem::create_directories(printed);
   std::filesystem::create_directories(errors);
   dlg->m_GeneralSetup.errorLog = 1;
-  const std::string good = AddRawRow("good.ps", "rawq", printed);
-  AddRawRow("refused.ps", "refq", printed);
+  const std::string good = AddRawRow("good.ps", "rawq", printed, true);
+  AddRawRow("refused.ps", "refq", printed, true);
   dlg->m_pFileList->SetItemText(1, col::kMoveToOnError, errors);
 
   dlg->m_pPrintEngineServices->ManualPrint();
@@ -355,7 +381,7 @@ TEST_F(PrintWorkersCups, AWorkerRowIsLoggedByItsResult) {
   ColorListCtrl& list = *dlg->m_pFileList;
   EXPECT_EQ(list.GetItemText(0, col::kStatus), "Done");
   EXPECT_EQ(list.GetItemText(1, col::kStatus).rfind("Error - ", 0), 0u) << list.GetItemText(1, col::kStatus);
-  EXPECT_EQ(test::ReadFile(printed + "/good.ps"), good);
+  EXPECT_TRUE(test::ReadFile(printed + "/good.ps") == good) << "good.ps moved whole";
   EXPECT_TRUE(std::filesystem::exists(errors + "/refused.ps"));
 
   const std::string printLog = test::ReadFile(g_SettingsPath + "print.log");
@@ -373,15 +399,22 @@ TEST_F(PrintWorkersCups, AWorkerRowIsLoggedByItsResult) {
   EXPECT_EQ(entry.size, static_cast<long long>(good.size()));
 }
 
-// Rows printed through their shell print verb: the image rows go to workers,
-// which print them through their own shell stage; the text row, a type no
-// worker takes, is printed by this process once the workers before it have
-// ended. Every row is printed once and ends "Done".
+// Rows printed through their shell print verb: the large image rows go to
+// workers, which print them through their own shell stage; the text row, a
+// type no worker takes, is printed by this process once the workers before
+// it have ended; the small image, which the print server takes as it is,
+// is sent by this process at once. Every row is printed once and ends
+// "Done".
 TEST_F(PrintWorkersCups, ShellVerbRowsOfWorkerTypesPrintThroughWorkersAndTextInThisProcess) {
+  auto large = [](std::string head) {
+    head.resize(static_cast<std::size_t>(kDirectSpoolHereLimit) + 1, 'i');
+    return head;
+  };
   const std::vector<std::pair<std::string, std::string>> files = {
-      {"photo.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(32, '\0')},
+      {"photo.png", large(std::string("\x89PNG\r\n\x1a\n", 8) + std::string(32, '\0'))},
       {"notes.txt", "plain text printed by the window's own process\n"},
-      {"scan.JPG", std::string("\xff\xd8\xff\xe0", 4) + std::string(32, 'j')},
+      {"scan.JPG", large(std::string("\xff\xd8\xff\xe0", 4) + std::string(32, 'j'))},
+      {"small.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(32, 's')},
   };
   for (const auto& [name, bytes] : files) {
     test::WriteFile(docs + name, bytes);
@@ -411,21 +444,21 @@ TEST_F(PrintWorkersCups, ShellVerbRowsOfWorkerTypesPrintThroughWorkersAndTextInT
   watcher.join();
 
   ASSERT_TRUE(cups.Listener().WaitForJobs(files.size(), 120s));
-  std::this_thread::sleep_for(500ms);  // a fourth job would show here
+  std::this_thread::sleep_for(500ms);  // a fifth job would show here
   std::vector<std::string> jobs = cups.Listener().Jobs();
   std::multiset<std::string> expected;
   for (const auto& entry : files) expected.insert(entry.second);
-  EXPECT_EQ(std::multiset<std::string>(jobs.begin(), jobs.end()), expected);
+  EXPECT_TRUE(std::multiset<std::string>(jobs.begin(), jobs.end()) == expected) << "each row's job, once";
 
   std::multiset<std::string> byWorkers;
   for (const auto& entry : workerFiles) byWorkers.insert(entry.second);
   EXPECT_EQ(byWorkers, (std::multiset<std::string>{"photo.png", "scan.JPG"}));
   // The text was printed after the worker before it had ended.
   ASSERT_EQ(jobs.size(), files.size());
-  EXPECT_EQ(jobs[0], files[0].second);
+  EXPECT_TRUE(jobs[0] == files[0].second) << "the photo's job is not the first";
 
   ColorListCtrl& list = *dlg->m_pFileList;
-  ASSERT_EQ(list.GetItemCount(), 3);
+  ASSERT_EQ(list.GetItemCount(), 4);
   for (int row = 0; row < list.GetItemCount(); ++row)
     EXPECT_EQ(list.GetItemText(row, col::kStatus), "Done") << list.GetItemText(row, col::kFilename);
   // One print.log line each, whichever process printed the row.

@@ -34,6 +34,7 @@
 #include "filelist/filelist_services.h"
 #include "platform/core/regular_file.h"
 #include "platform/spooler/spooler.h"
+#include "printengine/methods/worker_handled_type.h"
 #include "printengine/run_state.h"
 #include "printengine/workers/print_workers.h"
 #include "printengine/workers/worker_command_line.h"
@@ -88,6 +89,18 @@ int Occurrences(const std::string& text, const std::string& part) {
 std::string Slurp(const std::string& path) {
   std::error_code ec;
   return fs::exists(path, ec) ? test::ReadFile(path) : std::string();
+}
+
+// A document too large to send from the main process: its row goes to a
+// print worker. The rest of the file is a hole, so it costs no disk.
+std::string WorkerSized(std::string bytes) {
+  bytes.resize(static_cast<std::size_t>(kDirectSpoolHereLimit) + 1, '\0');
+  return bytes;
+}
+
+void WriteWorkerSized(const std::string& path, const std::string& head) {
+  test::WriteFile(path, head);
+  fs::resize_file(path, static_cast<std::uintmax_t>(kDirectSpoolHereLimit) + 1);
 }
 
 // A path longer than the kernel takes in one call, made folder by folder.
@@ -259,9 +272,10 @@ std::map<std::string, RowOutcome> RunTable(WorkerHandoff& t, int workers, test::
   add("quote", docs + "q\"uote.ps", ps("quote"));
   add("substitution", docs + "$(touch x).ps", ps("substitution"));
   add("leading dash", docs + "-r.ps", ps("dash"));
-  add("second queue", docs + "second.ps", ps("second"), "rawq2");
+  // These two are large enough for a worker; the rest print in this process.
+  add("second queue", docs + "second.ps", WorkerSized(ps("second")), "rawq2");
   rows.back().printsOnRawq2 = true;
-  add("refused", docs + "refused.ps", ps("refused"), "refq");
+  add("refused", docs + "refused.ps", WorkerSized(ps("refused")), "refq");
   rows.back().fails = true;
   add("missing", docs + "missing.ps", ps("missing"));
   rows.back().missing = rows.back().fails = true;
@@ -271,7 +285,12 @@ std::map<std::string, RowOutcome> RunTable(WorkerHandoff& t, int workers, test::
   longRow.path = MakeLongPath(docs, 5000, "long.ps", longRow.bytes);
   longRow.fails = longRow.unopenable = true;
 
-  for (TableRow& r : rows) test::WriteFile(r.path, r.bytes);
+  for (TableRow& r : rows) {
+    if (r.bytes.size() > static_cast<std::size_t>(kDirectSpoolHereLimit))
+      WriteWorkerSized(r.path, r.bytes.substr(0, r.bytes.find('\0')));
+    else
+      test::WriteFile(r.path, r.bytes);
+  }
   rows.push_back(longRow);
 
   dlg.reset();
@@ -343,8 +362,9 @@ std::map<std::string, RowOutcome> RunTable(WorkerHandoff& t, int workers, test::
 // The table: every printed row once, on its own queue, moved, with one
 // print.log and one move.log line; every failed row in error, with no
 // print.log line and its file where it was. Run with two workers and with
-// four against the same scheduler: each row ends the same way in both. (With
-// one the main process prints every row itself.)
+// four against the same scheduler: each row ends the same way in both, the
+// rows workers take and those this process prints. (With one the main
+// process prints every row itself.)
 TEST_F(WorkerHandoff, EveryRowOfTheTableEndsRightAndTheSameWithTwoOrFourWorkers) {
   std::map<int, std::map<std::string, RowOutcome>> byMode;
   std::vector<TableRow> rows;
@@ -419,7 +439,7 @@ TEST_F(WorkerHandoff, AStoppedOrKilledWorkerNeverLeavesADoneRowWithoutItsJob) {
                                                         "\r\nPAUSE1AFTER;" + std::to_string(c.pauseAfter) + "\r\n");
     MakeWindow(2);
     const std::string file = docs + "row" + std::to_string(++number) + ".ps";
-    test::WriteFile(file, "%!PS\n% " + std::string(c.what) + "\nshowpage\n");
+    WriteWorkerSized(file, "%!PS\n% " + std::string(c.what) + "\nshowpage\n");
     ASSERT_GE(AddRow(file, "stopq"), 0);
     auto jobsInCups = [&] {
       return cups.RunTool({"lpstat", "-o", "stopq"}).output.find("stopq-") != std::string::npos;
@@ -647,7 +667,8 @@ TEST_F(WorkerHandoff, AResultReachesItsOwnRowAfterTheListChanged) {
 // that moved the attacker's file over a root-owned one, a "-l" that emptied
 // print.log) into a folder the real program prints with four workers: each
 // worker gets the name as one argument, each file prints once, the victim
-// keeps its bytes and print.log keeps its lines.
+// keeps its bytes and print.log keeps its lines. The documents are large
+// enough for workers to take them.
 TEST_F(WorkerHandoff, HostileNamesDroppedByAnotherUserPrintOnceAndChangeNothingElse) {
   // A shared drop folder the other user can write to; the victim stays in
   // our own folder, out of that user's reach.
@@ -688,6 +709,8 @@ TEST_F(WorkerHandoff, HostileNamesDroppedByAnotherUserPrintOnceAndChangeNothingE
       int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
       if (fd < 0) return 10 + static_cast<int>(i);
       if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return 50;
+      // Each document large enough for a worker of its own.
+      if (names[i] != "payload" && ::ftruncate(fd, kDirectSpoolHereLimit + 1) != 0) return 60;
       ::close(fd);
     }
     return 0;
@@ -746,7 +769,7 @@ TEST_F(WorkerHandoff, HostileNamesDroppedByAnotherUserPrintOnceAndChangeNothingE
   std::this_thread::sleep_for(1s);
   std::vector<std::string> jobs = cups.Listener().Jobs();
   std::multiset<std::string> got(jobs.begin(), jobs.end());
-  EXPECT_EQ(got, expected) << "each dropped file prints once, as itself";
+  EXPECT_TRUE(got == expected) << "each dropped file prints once, as itself";
 
   std::lock_guard<std::mutex> hold(seenLock);
   for (const auto& [path, bytes] : bytesOf) {
