@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/shell/hyperlink.h"
+#include "settings/dialogs/hyperlink.h"
 #include "app/shell/main_dialog.h"
-#include "app/shell/password_dialogs.h"
+#include "app/shell/window_lock.h"
 #include "app/support/folder_chooser.h"
-#include "app/support/settings_lock.h"
+#include "settings/settings_lock.h"
 #include "core/addon_entries.h"
 #include "core/message_box.h"
 #include "core/settings_folder.h"

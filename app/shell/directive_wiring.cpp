@@ -9,7 +9,7 @@
 #include "app/shell/pdf_print_settings_commands.h"
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/services.h"
-#include "app/shell/small_prompts.h"
+#include "settings/dialogs/small_prompts.h"
 #include "app/support/inkwarden_settings.h"
 #include "app/support/support_trace.h"
 #include "core/message_box.h"

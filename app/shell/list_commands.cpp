@@ -3,7 +3,7 @@
 #include "app/shell/list_background.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/monitor_wiring.h"
-#include "app/shell/small_prompts.h"
+#include "settings/dialogs/small_prompts.h"
 #include "app/support/folder_chooser.h"
 #include "core/message_box.h"
 #include "core/program.h"

@@ -12,10 +12,10 @@
 
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/help_file.h"
-#include "app/shell/list_edit_dialogs.h"
+#include "filelist/dialogs/list_edit_dialogs.h"
 #include "app/shell/main_dialog.h"
-#include "app/shell/password_dialogs.h"
-#include "app/support/settings_lock.h"
+#include "app/shell/window_lock.h"
+#include "settings/settings_lock.h"
 #include "app/support/support_trace.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"

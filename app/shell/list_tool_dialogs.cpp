@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "app/shell/main_dialog.h"
-#include "app/shell/password_dialogs.h"
+#include "app/shell/window_lock.h"
 #include "app/support/folder_chooser.h"
 #include "app/support/support_trace.h"
 #include "core/mode_flags.h"

@@ -9,7 +9,7 @@
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/timer_dispatch.h"
 #include "monitor/remote/email_options.h"
-#include "app/shell/password_dialogs.h"
+#include "app/shell/window_lock.h"
 #include "app/support/support_trace.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"

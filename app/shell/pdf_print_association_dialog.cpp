@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/shell/hyperlink.h"
+#include "settings/dialogs/hyperlink.h"
 #include "app/shell/main_dialog.h"
-#include "app/shell/password_dialogs.h"
-#include "app/support/settings_lock.h"
+#include "app/shell/window_lock.h"
+#include "settings/settings_lock.h"
 #include "core/message_box.h"
 #include "platform/core/ascii_case.h"
 #include "platform/registry/registry_store.h"

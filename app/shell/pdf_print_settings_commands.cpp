@@ -5,9 +5,9 @@
 #include <QFileDialog>
 
 #include "app/shell/main_dialog.h"
-#include "app/shell/password_dialogs.h"
+#include "app/shell/window_lock.h"
 #include "app/shell/pdf_print_settings_dialog.h"
-#include "app/support/settings_lock.h"
+#include "settings/settings_lock.h"
 #include "app/support/support_trace.h"
 #include "core/message_box.h"
 #include "documents/pdf/pdf_print_settings.h"

@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 #include "app/shell/main_dialog.h"
-#include "app/shell/page_tab_ctrl.h"
-#include "app/shell/password_dialogs.h"
-#include "app/support/settings_lock.h"
+#include "settings/dialogs/page_tab_ctrl.h"
+#include "app/shell/window_lock.h"
+#include "settings/settings_lock.h"
 #include "documents/pdf/pdf_print_settings_rules.h"
 
 namespace tkr {

@@ -26,7 +26,7 @@
 #include "app/shell/separator_wiring.h"
 #include "app/shell/separator_commands.h"
 #include "app/shell/services.h"
-#include "app/shell/small_prompts.h"
+#include "settings/dialogs/small_prompts.h"
 #include "app/shell/spool_animation.h"
 #include "app/support/print_error_texts.h"
 #include "app/support/support_trace.h"

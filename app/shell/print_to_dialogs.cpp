@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "app/shell/main_dialog.h"
-#include "app/shell/password_dialogs.h"
+#include "app/shell/window_lock.h"
 #include "app/support/folder_chooser.h"
-#include "app/support/settings_lock.h"
+#include "settings/settings_lock.h"
 #include "core/message_box.h"
 #include "core/settings_folder.h"
 #include "settings/field_text.h"

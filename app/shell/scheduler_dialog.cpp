@@ -19,7 +19,7 @@
 #include "app/shell/colour_printer_commands.h"
 #include "app/shell/load_balancing_wiring.h"
 #include "app/shell/main_dialog.h"
-#include "app/shell/password_dialogs.h"
+#include "app/shell/window_lock.h"
 #include "app/shell/timer_dispatch.h"
 #include "app/support/folder_chooser.h"
 #include "core/message_box.h"

@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "app/shell/main_dialog.h"
-#include "app/shell/password_dialogs.h"
+#include "app/shell/window_lock.h"
 #include "app/support/folder_chooser.h"
 #include "app/support/settings_set.h"
 #include "app/support/support_trace.h"

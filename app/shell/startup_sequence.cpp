@@ -20,7 +20,7 @@
 #include "app/shell/main_dialog.h"
 #include "app/shell/misc_settings_wiring.h"
 #include "app/shell/startup_checks.h"
-#include "app/shell/password_dialogs.h"
+#include "app/shell/window_lock.h"
 #include "app/shell/program_texts.h"
 #include "app/shell/services.h"
 #include "core/string_table.h"

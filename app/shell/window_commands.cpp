@@ -23,7 +23,7 @@
 #include "app/shell/help_file.h"
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/main_dialog.h"
-#include "app/shell/password_dialogs.h"
+#include "app/shell/window_lock.h"
 #include "app/shell/web_addresses.h"
 #include "app/support/support_trace.h"
 #include "app/support/system_info.h"

@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "app/shell/filelist_wiring.h"
-#include "app/shell/general_setup_dialog.h"
+#include "settings/dialogs/general_setup_dialog.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/monitor_dialog_wiring.h"
 #include "app/shell/monitor_wiring.h"

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "app/shell/main_dialog.h"
-#include "app/shell/password_dialogs.h"
+#include "app/shell/window_lock.h"
 #include "app/shell/settings_set_commands.h"
-#include "app/support/settings_lock.h"
+#include "settings/settings_lock.h"
 #include "app/support/settings_set.h"
 #include "core/message_box.h"
 #include "core/settings_folder.h"

@@ -35,7 +35,7 @@
 #include "app/shell/window_commands.h"
 #include "platform/core/percent_encoding.h"
 #include "app/shell/window_menus.h"
-#include "app/shell/small_prompts.h"
+#include "settings/dialogs/small_prompts.h"
 #include "filelist/file_list_service.h"
 #include <QPushButton>
 #include "monitor/setup_dialogs/option_dialogs.h"

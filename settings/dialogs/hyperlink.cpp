@@ -1,4 +1,4 @@
-#include "app/shell/hyperlink.h"
+#include "settings/dialogs/hyperlink.h"
 
 #include <QApplication>
 #include <QKeyEvent>

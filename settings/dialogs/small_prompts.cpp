@@ -1,4 +1,4 @@
-#include "app/shell/small_prompts.h"
+#include "settings/dialogs/small_prompts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,11 +12,6 @@
 #include <climits>
 #include <cstdlib>
 
-#include "app/shell/hyperlink.h"
-#include "app/shell/list_commands.h"
-#include "app/shell/main_dialog.h"
-#include "app/shell/password_dialogs.h"
-#include "app/support/settings_lock.h"
 #include "core/message_box.h"
 #include "core/string_table.h"
 #include "core/text.h"
@@ -303,50 +298,6 @@ void StartupOptions::TakeValues() {
 void StartupOptions::OnSaveClose() {
   TakeValues();
   done(QDialog::Accepted);
-}
-
-void InstallPromptCommands(MainDialog& window) {
-  ListDialogs().askFileType = [](MainDialog& owner) -> std::optional<FileTypeChoice> {
-    FileTypeDialog dialog(&owner);
-    if (dialog.DoModal() != FileTypeDialog::kScan) return std::nullopt;
-    return FileTypeChoice{dialog.m_strFileType, dialog.m_bIncludeSubDirs != 0, dialog.m_bClearFileList != 0};
-  };
-  for (const auto& [id, list] : {std::pair<int, const char*>{32883, "TKV"}, {32884, "ALL"}}) {
-    window.m_Commands.SetHandler(id, [&window, list = std::string(list)] {
-      NewsSignup prompt(&window);
-      if (prompt.DoModal() != 1) return;
-      int result = HyperLink::GotoURL(SubscriptionAddress(list, prompt.m_strEmail));
-      if (result <= 32) HyperLink::ReportError(result);
-    });
-  }
-  if (!window.m_pStartupOptions) window.m_pStartupOptions = std::make_shared<StartupOptions>();
-  window.m_Commands.SetHandler(32822, [&window] {
-    if (!CheckSettingsLock(window, kLockStartup)) return;
-    GeneralSetup& g = window.m_GeneralSetup;
-    StartupOptions& o = *window.m_pStartupOptions;
-    int* pairs[][2] = {{&o.m_bNoSplash, &g.noSplash},       {&o.m_bClearPrintLog, &g.clearPrintLog},
-                       {&o.m_bClearErrorLog, &g.clearErrorLog}, {&o.m_bClearEmailLog, &g.clearEmailLog},
-                       {&o.m_bClearFtpLog, &g.clearFtpLog},   {&o.m_bClearFtpErrorLog, &g.clearFtpErrorLog},
-                       {&o.m_bClearMoveLog, &g.clearMoveLog}, {&o.m_bClearTkrLog, &g.clearTkrLog},
-                       {&o.m_bLoadColPos, &g.loadColPos}};
-    for (auto& p : pairs) *p[0] = *p[1];
-    o.m_strScreen = g.screen;
-    const QRect r = window.geometry();
-    o.m_rectTop = r.top();
-    o.m_rectBottom = r.bottom() + 1;
-    o.m_rectLeft = r.left();
-    o.m_rectRight = r.right() + 1;
-    // Escape and the close box save nothing: the general settings stay as
-    // they were, whatever a click in the dialog took meanwhile.
-    if (o.DoModal() != QDialog::Accepted) return;
-    for (auto& p : pairs) *p[1] = *p[0];
-    g.screen = o.m_strScreen;
-    g.startupRectTop = o.m_rectTop;
-    g.startupRectBottom = o.m_rectBottom;
-    g.startupRectLeft = o.m_rectLeft;
-    g.startupRectRight = o.m_rectRight;
-    g.SaveGeneralSetup();
-  });
 }
 
 }  // namespace tkr

@@ -1,4 +1,4 @@
-#include "app/shell/list_edit_dialogs.h"
+#include "filelist/dialogs/list_edit_dialogs.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

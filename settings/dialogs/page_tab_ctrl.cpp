@@ -1,4 +1,4 @@
-#include "app/shell/page_tab_ctrl.h"
+#include "settings/dialogs/page_tab_ctrl.h"
 
 #include <QKeyEvent>
 

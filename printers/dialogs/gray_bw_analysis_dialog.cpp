@@ -1,4 +1,4 @@
-#include "app/shell/gray_bw_analysis_dialog.h"
+#include "printers/dialogs/gray_bw_analysis_dialog.h"
 
 #include <QFileDialog>
 #include <QGridLayout>
@@ -10,7 +10,7 @@
 #include <climits>
 #include <vector>
 
-#include "app/shell/hyperlink.h"
+#include "settings/dialogs/hyperlink.h"
 #include "core/message_box.h"
 #include "core/settings_folder.h"
 #include "core/string_table.h"

@@ -11,7 +11,6 @@ class QLineEdit;
 
 namespace tkr {
 
-class MainDialog;
 
 class DefaultAddonDialog : public QDialog {
  public:
@@ -46,8 +45,5 @@ class DefaultProcessingDialog : public QDialog {
   DefaultProcessingSetup& setup_;
 };
 
-// The records in the window (made when missing) and the commands 32851 and
-// 32995 behind the settings lock.
-void InstallDefaultSetupCommands(MainDialog& window);
 
 }  // namespace tkr

@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "app/support/settings_lock.h"
+#include "settings/settings_lock.h"
 
 class QCheckBox;
 class QComboBox;
@@ -17,7 +17,6 @@ class QKeyEvent;
 
 namespace tkr {
 
-class MainDialog;
 class HyperLink;
 
 class PasswordProtect : public QDialog {
@@ -81,11 +80,5 @@ inline constexpr int kLockAnyArea = 0;
 // on (nothing to ask, or the right answer typed), false when the prompt was
 // cancelled. A wrong answer asks again, with the "Forgotten password." link.
 bool CheckSettingsLock(PasswordProtect& lock, PasswordPrompt& prompt, int area);
-// The same on the main window's own lock and prompt (made when missing).
-bool CheckSettingsLock(MainDialog& window, int area);
-
-// The main window's lock and prompt, made on first use.
-PasswordProtect& WindowLock(MainDialog& window);
-PasswordPrompt& WindowPrompt(MainDialog& window);
 
 }  // namespace tkr

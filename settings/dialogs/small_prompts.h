@@ -71,7 +71,6 @@ class QComboBox;
 
 namespace tkr {
 
-class MainDialog;
 
 // "Updates & News by Email" (178): an e-mail address for the maker's list.
 class NewsSignup : public QDialog {
@@ -127,8 +126,5 @@ class FileTypeDialog : public QDialog {
 // around it dropped, "ALL" (any letter case) every type, i.e. "".
 std::string FileTypeFromBoxText(const std::string& text);
 
-// Help 32883 and 32884 (the e-mail prompt, then the subscription page) and
-// Options 32822 (Startup Options behind the settings lock).
-void InstallPromptCommands(MainDialog& window);
 
 }  // namespace tkr

@@ -1,4 +1,4 @@
-#include "app/shell/default_setup_dialogs.h"
+#include "settings/dialogs/default_setup_dialogs.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -7,9 +7,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/shell/main_dialog.h"
-#include "app/shell/password_dialogs.h"
-#include "app/support/settings_lock.h"
 #include "core/message_box.h"
 #include "settings/field_text.h"
 
@@ -152,22 +149,6 @@ void DefaultProcessingDialog::OnSaveClose() {
   setup_.pdf = S(m_editPdf);
   setup_.SaveDefaultProcessingSetup();
   done(1);
-}
-
-void InstallDefaultSetupCommands(MainDialog& window) {
-  if (!window.m_pDefaultAddonSetup) window.m_pDefaultAddonSetup = std::make_shared<DefaultAddonSetup>();
-  if (!window.m_pDefaultProcessingSetup) window.m_pDefaultProcessingSetup = std::make_shared<DefaultProcessingSetup>();
-  // The Options menu's item and the Addons menu's one open the same dialog
-  // behind the same lock.
-  for (int id : {32851, 32885})
-    window.m_Commands.SetHandler(id, [&window] {
-      if (!CheckSettingsLock(window, kLockDefaultAddon)) return;
-      DefaultAddonDialog(*window.m_pDefaultAddonSetup, &window).DoModal();
-    });
-  window.m_Commands.SetHandler(32995, [&window] {
-    if (!CheckSettingsLock(window, kLockDefaultProcessing)) return;
-    DefaultProcessingDialog(*window.m_pDefaultProcessingSetup, &window).DoModal();
-  });
 }
 
 }  // namespace tkr

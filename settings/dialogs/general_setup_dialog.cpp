@@ -1,4 +1,4 @@
-#include "app/shell/general_setup_dialog.h"
+#include "settings/dialogs/general_setup_dialog.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -22,16 +22,10 @@
 #include <cstdlib>
 #include <optional>
 
-#include "app/shell/list_background.h"
-#include "app/shell/main_dialog.h"
-#include "app/shell/small_prompts.h"
-#include "app/shell/password_dialogs.h"
-#include "app/shell/pdf_print_settings_commands.h"
-#include "app/support/settings_lock.h"
+#include "settings/dialogs/small_prompts.h"
 #include "core/message_box.h"
 #include "core/settings_folder.h"
 #include "core/string_table.h"
-#include "monitor/monitor_services.h"
 #include "settings/field_text.h"
 
 namespace tkr {
@@ -560,52 +554,6 @@ void GeneralSetupDialog::OnCheckClicked(int id) {
     }
     default: break;
   }
-}
-
-void OnGeneralSetupOptions(MainDialog& window, std::string& pageToOpen) {
-  if (!CheckSettingsLock(window, kLockGeneral)) return;
-  window.m_LogWriters.WriteAppLog("Options Setup");
-  GeneralSetup& general = window.m_GeneralSetup;
-  MonitorSetup& monitor = window.m_MonitorSetup;
-  if (monitor.monitorThreads < 1) monitor.monitorThreads = general.rovadididiThreadsMon;
-  ClearListBackground(window);
-  const int result = GeneralSetupDialog(general, pageToOpen, &window).DoModal();
-
-  // The PDF values go into the PDF print settings, which the print engine
-  // (and every print worker, from the file) prints with from the next PDF on.
-  // A general record that could not be read holds no values of the user's.
-  if (result == 1 && general.Loaded()) {
-    // Values a ".pfs" row read in memory were never the user's to keep: the
-    // rest of the saved settings come from their file.
-    PdfPrintSettingsInForce& pdf = window.m_PdfPrintSettingsInForce;
-    if (!pdf.SavedSettingsLoadedFrom().empty()) pdf.ReloadSavedSettings();
-    CopyGeneralToPdfPrintSettings(window);
-    window.m_PdfPrintSettings.SavePdfPrintSettings("");
-    pdf.SavedSettingsStored();
-  }
-  // PDF files printed through the shell go to the one default printer: more
-  // than one monitor worker would print them on each other's printer.
-  const bool shellPdf = window.m_PdfPrintSettings.dontUseInternalPrinting != 0;
-  const bool oneMonitorWorker = monitor.monitorThreads > 1 && shellPdf;
-  if (oneMonitorWorker) {
-    monitor.monitorThreads = 1;
-    general.rovadididiThreadsMon = 1;
-  }
-  // The spooler-check types and PRINTCHANGEDELAYALLOWANCE are read from the
-  // general settings where they are used: nothing to hand over.
-  if (result != 0) {
-    general.rovadididiThreadsMon = std::clamp(general.rovadididiThreadsMon, 1, GeneralSetup::kMaxMonitorThreads);
-    monitor.monitorThreads = general.rovadididiThreadsMon;
-    if (window.m_pMonitorServices) window.m_pMonitorServices->SaveSetupIni();
-    // The dialog saved the count it showed; the next start must not find
-    // more monitor workers in general_setup.ini than are in force now.
-    if (oneMonitorWorker && general.Loaded()) general.SaveGeneralSetup();
-  }
-}
-
-void InstallGeneralSetupCommand(MainDialog& window) {
-  auto pageToOpen = std::make_shared<std::string>();
-  window.m_Commands.SetHandler(32813, [&window, pageToOpen] { OnGeneralSetupOptions(window, *pageToOpen); });
 }
 
 }  // namespace tkr

@@ -1,6 +1,6 @@
-#include "app/shell/password_dialogs.h"
+#include "settings/dialogs/password_dialogs.h"
 
-#include "app/shell/hyperlink.h"
+#include "settings/dialogs/hyperlink.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/shell/main_dialog.h"
 #include "core/message_box.h"
 #include "core/string_table.h"
 
@@ -177,20 +176,6 @@ bool CheckSettingsLock(PasswordProtect& lock, PasswordPrompt& prompt, int area) 
     if (lock.IsAnswerCorrect(prompt.m_strAnswer)) return true;
     prompt.m_bShowLink = true;
   }
-}
-
-PasswordProtect& WindowLock(MainDialog& window) {
-  if (!window.m_pPasswordProtect) window.m_pPasswordProtect = std::make_shared<PasswordProtect>(&window);
-  return *window.m_pPasswordProtect;
-}
-
-PasswordPrompt& WindowPrompt(MainDialog& window) {
-  if (!window.m_pPasswordPrompt) window.m_pPasswordPrompt = std::make_shared<PasswordPrompt>(&window);
-  return *window.m_pPasswordPrompt;
-}
-
-bool CheckSettingsLock(MainDialog& window, int area) {
-  return CheckSettingsLock(WindowLock(window), WindowPrompt(window), area);
 }
 
 }  // namespace tkr

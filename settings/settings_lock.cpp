@@ -1,4 +1,4 @@
-#include "app/support/settings_lock.h"
+#include "settings/settings_lock.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

@@ -1,4 +1,4 @@
-#include "app/shell/profile_dialogs.h"
+#include "filelist/dialogs/profile_dialogs.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

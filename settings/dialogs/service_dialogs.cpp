@@ -1,4 +1,4 @@
-#include "app/shell/service_dialogs.h"
+#include "settings/dialogs/service_dialogs.h"
 
 #include <pwd.h>
 #include <unistd.h>

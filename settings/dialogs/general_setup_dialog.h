@@ -20,7 +20,6 @@ class QWidget;
 
 namespace tkr {
 
-class MainDialog;
 
 class SpoolerCheckTypesDialog : public QDialog {
  public:
@@ -82,12 +81,5 @@ class GeneralSetupDialog : public QDialog {
   std::map<std::string, QWidget*> pageWidgets_;
 };
 
-// "General Setup Options..." (32813): behind the settings lock, the dialog,
-// then what it changed put in force: the PDF values into the PDF print
-// settings (saved), the monitor worker count (one while PDF files print
-// through the shell; clamped and saved). `pageToOpen` is the page the next
-// opening shows.
-void OnGeneralSetupOptions(MainDialog& window, std::string& pageToOpen);
-void InstallGeneralSetupCommand(MainDialog& window);
 
 }  // namespace tkr
