@@ -16,7 +16,7 @@
 #include "app/shell/conversion_wiring.h"
 #include "app/shell/help_file.h"
 #include "app/shell/list_commands.h"
-#include "app/shell/list_tool_dialogs.h"
+#include "app/shell/scan_window.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/office_password_thread.h"
 #include "app/shell/print_engine_parts.h"

@@ -4,7 +4,7 @@
 #include "app/shell/main_dialog.h"
 #include "app/shell/monitor_wiring.h"
 #include "settings/dialogs/small_prompts.h"
-#include "app/support/folder_chooser.h"
+#include "platform/ui/folder_chooser.h"
 #include "core/message_box.h"
 #include "core/program.h"
 #include "core/string_table.h"

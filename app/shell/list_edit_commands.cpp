@@ -1,5 +1,5 @@
 #include "app/shell/list_edit_commands.h"
-#include "app/shell/list_tool_dialogs.h"
+#include "app/shell/scan_window.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -159,19 +159,6 @@ RoundRobinState& StateOf(MainDialog& window) {
 
 }  // namespace
 
-int EditBalancedPrinters(QWidget* parent, LoadBalancingSetup& setup) {
-  // Escape leaves the record as it was before the dialog, whatever its
-  // buttons took into it meanwhile.
-  const LoadBalancingSetup before = setup;
-  int result = 0;
-  {
-    printers::LoadBalancingDialog dialog(setup, parent);
-    result = dialog.exec();
-  }
-  if (result == 2) setup = before;
-  return result;
-}
-
 int GetBalancedQueueCount(MainDialog& window, const std::string& printer) {
   window.SetStatusText("Load balancing, spooler queue count: " + printer);
   std::vector<spooler::JobInfo> jobs;

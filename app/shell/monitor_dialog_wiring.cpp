@@ -18,7 +18,7 @@
 #include "app/shell/window_lock.h"
 #include "app/shell/separator_wiring.h"
 #include "app/shell/timer_dispatch.h"
-#include "app/support/folder_chooser.h"
+#include "platform/ui/folder_chooser.h"
 #include "app/support/settings_folder.h"
 #include "settings/settings_lock.h"
 #include "app/support/support_trace.h"
@@ -32,6 +32,7 @@
 #include "monitor/setup_dialogs/monitor_setup_dialog.h"
 #include "monitor/setup_dialogs/option_dialogs.h"
 #include "platform/spooler/spooler.h"
+#include "printers/load_balancing_dialog.h"
 #include "printers/pdf_color_printers_dialog.h"
 
 namespace tkr {

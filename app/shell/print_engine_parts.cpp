@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/shell/addon_module.h"
-#include "app/shell/print_to_dialogs.h"
+#include "printers/dialogs/print_to_dialogs.h"
 #include "core/addon_entries.h"
 #include "printers/form_data.h"
 #include "printers/main_printer_services.h"

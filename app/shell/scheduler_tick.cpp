@@ -12,7 +12,7 @@
 #include <set>
 #include <thread>
 
-#include "app/shell/list_tool_dialogs.h"
+#include "app/shell/scan_window.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/monitor_tick.h"

@@ -14,7 +14,7 @@
 
 #include "app/shell/main_dialog.h"
 #include "app/shell/window_lock.h"
-#include "app/support/folder_chooser.h"
+#include "platform/ui/folder_chooser.h"
 #include "app/support/settings_set.h"
 #include "app/support/support_trace.h"
 #include "core/mode_flags.h"

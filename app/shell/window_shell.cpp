@@ -19,7 +19,7 @@
 
 #include "app/shell/list_background.h"
 #include "core/mode_flags.h"
-#include "app/shell/list_tool_dialogs.h"
+#include "app/shell/scan_window.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/timer_dispatch.h"
 #include "app/shell/tray_menu.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "filelist/dialogs/list_edit_dialogs.h"
-#include "app/shell/list_tool_dialogs.h"
+#include "filelist/dialogs/list_tool_dialogs.h"
 #include "app/shell/main_dialog.h"
 #include "filelist/dialogs/profile_dialogs.h"
 #include "app/shell/services.h"

@@ -14,7 +14,7 @@
 
 #include "app/shell/main_dialog.h"
 #include "app/shell/window_lock.h"
-#include "app/shell/pdf_print_association_dialog.h"
+#include "printers/dialogs/pdf_print_association_dialog.h"
 #include "settings/settings_lock.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"

@@ -46,7 +46,7 @@
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/print_engine_wiring.h"
 #include "app/shell/printer_wiring.h"
-#include "app/shell/scheduler_dialog.h"
+#include "monitor/dialogs/scheduler_dialog.h"
 #include "app/shell/services.h"
 #include "app/shell/timer_dispatch.h"
 #include "core/message_box.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "settings/dialogs/page_tab_ctrl.h"
-#include "app/shell/pdf_print_settings_dialog.h"
+#include "printers/dialogs/pdf_print_settings_dialog.h"
 #include "documents/pdf/pdf_print_settings_rules.h"
 #include "tests/support/isolated_env.h"
 

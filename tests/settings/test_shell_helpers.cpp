@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "app/support/folder_chooser.h"
+#include "platform/ui/folder_chooser.h"
 #include "app/support/shortcut.h"
 #include "platform/core/paths.h"
 #include "platform/ui/message_box.h"

@@ -17,7 +17,6 @@ class QRadioButton;
 
 namespace tkr {
 
-class MainDialog;
 
 class PrintToOptionsDialog : public QDialog {
  public:
@@ -53,8 +52,5 @@ class PrintToOptionsDialog : public QDialog {
   std::string path_;
 };
 
-// Options 32862 "Print To File Options...", 32871 "Print To PDF Options..."
-// and 33046 "Print To XPS Options...", each behind the print-to settings lock.
-void InstallPrintToCommands(MainDialog& window);
 
 }  // namespace tkr

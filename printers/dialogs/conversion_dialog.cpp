@@ -1,4 +1,4 @@
-#include "app/shell/conversion_dialog.h"
+#include "printers/dialogs/conversion_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,10 +16,7 @@
 #include <vector>
 
 #include "settings/dialogs/hyperlink.h"
-#include "app/shell/main_dialog.h"
-#include "app/shell/window_lock.h"
-#include "app/support/folder_chooser.h"
-#include "settings/settings_lock.h"
+#include "platform/ui/folder_chooser.h"
 #include "core/addon_entries.h"
 #include "core/message_box.h"
 #include "core/settings_folder.h"
@@ -358,22 +355,6 @@ void ConversionOptionsDialog::OnPageSizeSelected(ConversionRow row) {
   ChoosePageSize(record_, row, chosen);
   ToControls();
   EnableSizeEdits();
-}
-
-void InstallConversionCommands(MainDialog& window) {
-  window.m_Commands.SetHandler(33119, [&window] {
-    if (!CheckSettingsLock(window, kLockConversion)) return;
-    ConversionOptions& options = window.m_ConversionOptions;
-    const bool wqx = window.m_AddonWQX.Loaded();
-    options.ShowWqxSetup = wqx ? 1 : 0;
-    const int result = ConversionOptionsDialog(options, &window).DoModal();
-    if (result == 0) return;
-    if (result == ConversionOptionsDialog::kWqxSetup && !wqx) return;
-    SaveConversionSettings(options, SettingsFile(kConversionSettingsFile));
-    if (window.m_pFileListServices) window.m_pFileListServices->UpdatePrintAsOneOption(0, 0, 0);
-    if (result == ConversionOptionsDialog::kWqxSetup)
-      if (auto* show = window.m_AddonWQX.EntryAs<TkrAddonShowDialog>("ShowDialog")) show();
-  });
 }
 
 }  // namespace tkr

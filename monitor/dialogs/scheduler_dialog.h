@@ -27,7 +27,6 @@ class QTableWidget;
 
 namespace tkr {
 
-class MainDialog;
 
 struct SchedulerChoosers {
   // The application's default printer (CUPS' default destination).
@@ -122,11 +121,5 @@ class SchedulerSetup : public QDialog {
   std::string balancedText_;  // the balanced-printers text of the fields
 };
 
-// Registers "Scheduler Setup..." (32803) with the window's commands.
-void InstallSchedulerCommands(MainDialog& window);
-// The command's steps: the lock, the timer stopped, the dialog over a copy of
-// the schedule, and after "Save/Close" the schedule and switch saved in
-// setup.ini and the timer started again while the scheduler is on.
-void OnSchedulerSetup(MainDialog& window);
 
 }  // namespace tkr

@@ -14,7 +14,6 @@
 
 namespace tkr {
 
-class MainDialog;
 namespace registry {
 class RegistryStore;
 }
@@ -62,8 +61,5 @@ class PdfPrintAssociationDialog : public QDialog {
   std::string command_;
 };
 
-// Options > "Setup PDF/FDF/XFDF/JOB File Associations": the PDF, FDF and
-// XFDF print associations, behind the Adobe Reader associations lock.
-void InstallPdfAssociationCommands(MainDialog& window);
 
 }  // namespace tkr

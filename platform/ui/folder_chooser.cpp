@@ -1,4 +1,4 @@
-#include "app/support/folder_chooser.h"
+#include "platform/ui/folder_chooser.h"
 
 #include <QDir>
 #include <QFileDialog>

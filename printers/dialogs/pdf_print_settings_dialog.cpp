@@ -1,5 +1,4 @@
-#include "app/shell/pdf_print_settings_dialog.h"
-#include "app/shell/pdf_print_settings_commands.h"
+#include "printers/dialogs/pdf_print_settings_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,10 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/shell/main_dialog.h"
 #include "settings/dialogs/page_tab_ctrl.h"
-#include "app/shell/window_lock.h"
-#include "settings/settings_lock.h"
 #include "documents/pdf/pdf_print_settings_rules.h"
 
 namespace tkr {
@@ -203,12 +199,6 @@ void PdfPrintSettingsDialog::OnSaveAndExit() {
   SettleBeforeSave(record_);
   record_.SavePdfPrintSettings("");
   accept();
-}
-
-void InstallPdfPrintCommands(MainDialog& window) {
-  window.m_Commands.SetHandler(33124, [&window] { OnPdfPrintSettings(window); });
-  window.m_Commands.SetHandler(33129, [&window] { OnLoadPdfPrintSettings(window); });
-  window.m_Commands.SetHandler(33128, [&window] { OnSavePdfPrintSettingsAs(window); });
 }
 
 }  // namespace tkr

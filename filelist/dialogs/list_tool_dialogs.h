@@ -15,8 +15,6 @@ class QLineEdit;
 
 namespace tkr {
 
-class MainDialog;
-
 // --- the dialogs ---
 
 class RepathDialog : public QDialog {
@@ -63,23 +61,6 @@ class ScanningStatus : public QDialog {
   QLineEdit* m_editStatus;  // 1074
   QLabel* m_labelHint;      // 1392
 };
-
-// One folder scan's Scanning window: shown and named in the window while the
-// scope lives; the page counters open no window of their own meanwhile.
-class ScanWindowScope {
- public:
-  ScanWindowScope(MainDialog& window, const std::string& folder, bool hideHint);
-  ~ScanWindowScope();
-  ScanWindowScope(const ScanWindowScope&) = delete;
-  ScanWindowScope& operator=(const ScanWindowScope&) = delete;
-
- private:
-  MainDialog& window_;
-};
-
-// What the folder scanner asks before each folder: true when the user
-// pressed "&Stop"; otherwise the folder is shown and messages run.
-bool ScanFolderOrStop(MainDialog& window, const std::string& folder);
 
 // The commands' choosers, replaceable by tests.
 struct ListToolHooks {

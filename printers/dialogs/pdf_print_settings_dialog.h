@@ -11,7 +11,6 @@ class QLineEdit;
 
 namespace tkr {
 
-class MainDialog;
 class PageTabCtrl;
 
 class PdfPrintSettingsDialog : public QDialog {
@@ -40,8 +39,5 @@ class PdfPrintSettingsDialog : public QDialog {
   QComboBox *allAngle_, *oddAngle_, *evenAngle_;
 };
 
-// File > PDF Print Settings: "Settings...", "Load PDF Print Settings..." and
-// "Save PDF Print Settings As...", behind the PDF settings lock.
-void InstallPdfPrintCommands(MainDialog& window);
 
 }  // namespace tkr

@@ -1,4 +1,4 @@
-#include "app/shell/pdf_print_association_dialog.h"
+#include "printers/dialogs/pdf_print_association_dialog.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -7,9 +7,6 @@
 #include <QVBoxLayout>
 
 #include "settings/dialogs/hyperlink.h"
-#include "app/shell/main_dialog.h"
-#include "app/shell/window_lock.h"
-#include "settings/settings_lock.h"
 #include "core/message_box.h"
 #include "platform/core/ascii_case.h"
 #include "platform/registry/registry_store.h"
@@ -151,26 +148,6 @@ void PdfPrintAssociationDialog::OnSetup() {
   }
   ui::ShowMessage({kAssociationDoneText, "", ui::Buttons::Ok, ui::Icon::None});
   done(QDialog::Accepted);
-}
-
-namespace {
-
-// The versioned PDF document classes (AcroExch.Document.7 to .11) share the
-// ".pdf" association here, so the command stored for the PDF key serves them.
-void RunAssociation(MainDialog& window, const char* keyPath) {
-  if (!CheckSettingsLock(window, kLockAdobeReader)) return;
-  registry::RegistryStore store;
-  PdfPrintAssociationDialog dialog(store, &window);
-  dialog.SetKeyPath(keyPath);
-  dialog.exec();
-}
-
-}  // namespace
-
-void InstallPdfAssociationCommands(MainDialog& window) {
-  window.m_Commands.SetHandler(32811, [&window] { RunAssociation(window, kPdfPrintKey); });
-  window.m_Commands.SetHandler(32831, [&window] { RunAssociation(window, kFdfPrintKey); });
-  window.m_Commands.SetHandler(32887, [&window] { RunAssociation(window, kXfdfPrintKey); });
 }
 
 }  // namespace tkr

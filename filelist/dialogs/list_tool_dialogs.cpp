@@ -1,4 +1,4 @@
-#include "app/shell/list_tool_dialogs.h"
+#include "filelist/dialogs/list_tool_dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,10 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/shell/main_dialog.h"
-#include "app/shell/window_lock.h"
-#include "app/support/folder_chooser.h"
-#include "app/support/support_trace.h"
+#include "platform/ui/folder_chooser.h"
 #include "core/mode_flags.h"
 #include "platform/core/atomic_file.h"
 #include "platform/ui/message_box.h"
@@ -146,29 +143,6 @@ void ScanningStatus::reject() {
 
 void ScanningStatus::SetFolder(const std::string& folder) { m_editStatus->setText(QString::fromStdString(folder)); }
 void ScanningStatus::HideHint() { m_labelHint->hide(); }
-
-ScanWindowScope::ScanWindowScope(MainDialog& window, const std::string& folder, bool hideHint) : window_(window) {
-  auto* status = new ScanningStatus(&window);
-  window.m_pScanningStatus = status;
-  if (hideHint) status->HideHint();
-  status->SetFolder(folder);
-  window.m_bScanWindowInUse = 1;
-}
-
-ScanWindowScope::~ScanWindowScope() {
-  window_.m_bScanWindowInUse = 0;
-  delete window_.m_pScanningStatus;
-  window_.m_pScanningStatus = nullptr;
-}
-
-bool ScanFolderOrStop(MainDialog& window, const std::string& folder) {
-  ScanningStatus* status = window.m_pScanningStatus;
-  if (!status) return false;
-  if (status->StopRequested()) return true;
-  status->SetFolder(folder);
-  ui::PumpMessages();
-  return status->StopRequested();
-}
 
 ListToolHooks& ListToolHooksInUse() {
   static ListToolHooks hooks = [] {

@@ -1,4 +1,4 @@
-#include "app/shell/print_to_dialogs.h"
+#include "printers/dialogs/print_to_dialogs.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -11,10 +11,7 @@
 #include <QVBoxLayout>
 #include <string_view>
 
-#include "app/shell/main_dialog.h"
-#include "app/shell/window_lock.h"
-#include "app/support/folder_chooser.h"
-#include "settings/settings_lock.h"
+#include "platform/ui/folder_chooser.h"
 #include "core/message_box.h"
 #include "core/settings_folder.h"
 #include "settings/field_text.h"
@@ -204,27 +201,6 @@ void PrintToOptionsDialog::OnSaveClose() {
   if (!TakeValues()) return;
   SavePrintToSettings(record_, kind_, path_);
   done(QDialog::Accepted);
-}
-
-void InstallPrintToCommands(MainDialog& window) {
-  window.m_Commands.SetHandler(32862, [&window] {
-    if (!CheckSettingsLock(window, kLockPrintTo)) return;
-    PrintToOptionsDialog(window.m_PrintToFileSetup, PrintToKind::File,
-                         SettingsFile(TraitsOf(PrintToKind::File).fileName), &window)
-        .DoModal();
-  });
-  window.m_Commands.SetHandler(32871, [&window] {
-    if (!CheckSettingsLock(window, kLockPrintTo)) return;
-    PrintToOptionsDialog(window.m_PrintToPdfSetup, PrintToKind::Pdf, SettingsFile(TraitsOf(PrintToKind::Pdf).fileName),
-                         &window)
-        .DoModal();
-  });
-  window.m_Commands.SetHandler(33046, [&window] {
-    if (!CheckSettingsLock(window, kLockPrintTo)) return;
-    PrintToOptionsDialog(window.m_PrintToXpsSetup, PrintToKind::Xps, SettingsFile(TraitsOf(PrintToKind::Xps).fileName),
-                         &window)
-        .DoModal();
-  });
 }
 
 }  // namespace tkr

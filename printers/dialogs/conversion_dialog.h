@@ -18,7 +18,6 @@ class QPushButton;
 namespace tkr {
 
 class HyperLink;
-class MainDialog;
 
 class ConversionOptionsDialog : public QDialog {
  public:
@@ -63,7 +62,5 @@ class ConversionOptionsDialog : public QDialog {
   std::map<ConversionRow, QComboBox*> combos_;
 };
 
-// Options 33119 "Conversion Options..." behind the conversion settings lock.
-void InstallConversionCommands(MainDialog& window);
 
 }  // namespace tkr
