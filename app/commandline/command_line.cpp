@@ -14,7 +14,7 @@
 #include "app/shell/debug_start.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/monitor_wiring.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/program.h"

@@ -11,7 +11,7 @@
 #include "app/shell/argument_table.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/services.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/message_box.h"
 #include "core/program.h"
 

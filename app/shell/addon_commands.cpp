@@ -8,7 +8,7 @@
 #include "core/message_box.h"
 #include "filelist/file_list_service.h"
 #include "core/settings_folder.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "printers/main_printer_services.h"
 
 namespace tkr {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/addon_entries.h"
 #include "platform/core/paths.h"
 

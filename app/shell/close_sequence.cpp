@@ -16,8 +16,8 @@
 #include "app/shell/settings_set_commands.h"
 #include "core/program.h"
 #include "core/string_table.h"
-#include "app/support/debug_trace.h"
-#include "app/support/support_trace.h"
+#include "logs/debug_trace.h"
+#include "core/support_trace.h"
 #include "platform/ui/message_box.h"
 
 namespace tkr {

@@ -16,7 +16,7 @@
 #include "app/shell/main_dialog.h"
 #include "app/shell/window_lock.h"
 #include "settings/settings_lock.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "filelist/color_list_ctrl.h"

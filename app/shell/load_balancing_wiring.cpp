@@ -7,7 +7,7 @@
 
 #include "app/shell/main_dialog.h"
 #include "app/shell/main_dialog_loop.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "filelist/color_list_ctrl.h"

@@ -10,7 +10,7 @@
 #include "app/shell/timer_dispatch.h"
 #include "monitor/remote/email_options.h"
 #include "app/shell/window_lock.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/string_table.h"

@@ -6,7 +6,7 @@
 #include "app/shell/main_dialog.h"
 #include "app/shell/services.h"
 #include "app/shell/settings_set_commands.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 
 namespace tkr {
 

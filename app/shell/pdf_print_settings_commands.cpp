@@ -8,7 +8,7 @@
 #include "app/shell/window_lock.h"
 #include "printers/dialogs/pdf_print_settings_dialog.h"
 #include "settings/settings_lock.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/message_box.h"
 #include "documents/pdf/pdf_print_settings.h"
 #include "platform/registry/registry_store.h"

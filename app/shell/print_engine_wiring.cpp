@@ -4,7 +4,7 @@
 
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/load_balancing_wiring.h"
-#include "app/support/inkwarden_settings.h"
+#include "settings/inkwarden_settings.h"
 
 #include <algorithm>
 #include <chrono>
@@ -28,8 +28,8 @@
 #include "app/shell/services.h"
 #include "settings/dialogs/small_prompts.h"
 #include "app/shell/spool_animation.h"
-#include "app/support/print_error_texts.h"
-#include "app/support/support_trace.h"
+#include "printengine/pass/print_error_texts.h"
+#include "core/support_trace.h"
 #include "core/addon_entries.h"
 #include "core/mode_flags.h"
 #include "filelist/file_rows.h"

@@ -8,7 +8,7 @@
 #include "app/shell/print_time_helpers.h"
 #include "core/settings_folder.h"
 #include "printers/main_printer_services.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/mode_flags.h"
 #include "monitor/remote/ftp_item.h"
 #include "monitor/remote/http_item.h"

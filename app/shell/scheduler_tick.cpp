@@ -18,7 +18,7 @@
 #include "app/shell/monitor_tick.h"
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/timer_dispatch.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/mode_flags.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/filelist_services.h"

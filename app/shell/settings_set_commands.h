@@ -2,7 +2,7 @@
 // The window's commands over the whole settings set: "Save Settings to Zip
 // file" (33102), "Restore Settings from Zip File" (33103), "Migrate
 // Options..." (33105, with dialog 239) and "Reset ALL Settings To Default"
-// (33181). The file work is app/support/settings_set.h.
+// (33181). The file work is settings/settings_set.h.
 //
 // Restore and migration start the program again from /proc/self/exe with an
 // argument vector that carries the settings folder ("-V"), so the new
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/support/settings_set.h"
+#include "settings/settings_set.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,6 +1,6 @@
 #include "app/shell/tarnwick_app.h"
 
-#include "app/support/log_writers.h"
+#include "logs/log_writers.h"
 #include "app/shell/work_folder_tidy.h"
 #include "printengine/workers/worker_command_line.h"
 

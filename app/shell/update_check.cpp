@@ -12,7 +12,7 @@
 #include "app/shell/main_dialog.h"
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/settings_set_commands.h"
-#include "app/support/registry_key.h"
+#include "platform/registry/registry_key.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/program.h"

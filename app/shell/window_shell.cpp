@@ -28,8 +28,8 @@
 #include "app/shell/program_texts.h"
 #include "app/shell/services.h"
 #include "core/string_table.h"
-#include "app/support/shortcut.h"
-#include "app/support/support_trace.h"
+#include "platform/core/shortcut.h"
+#include "core/support_trace.h"
 #include "platform/ui/message_box.h"
 
 namespace tkr {

@@ -26,7 +26,7 @@
 #include "app/shell/printer_wiring.h"
 #include "app/shell/services.h"
 #include "app/shell/startup_sequence.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/addon_entries.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"

@@ -13,7 +13,7 @@
 #include "app/shell/pdf_print_settings_commands.h"
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/print_engine_wiring.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"

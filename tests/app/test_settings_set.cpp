@@ -22,7 +22,7 @@
 #include "app/shell/window_lock.h"
 #include "app/shell/settings_set_commands.h"
 #include "settings/settings_lock.h"
-#include "app/support/settings_set.h"
+#include "settings/settings_set.h"
 #include "core/message_box.h"
 #include "core/settings_folder.h"
 #include "documents/archive/zip_archive.h"

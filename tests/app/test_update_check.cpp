@@ -15,7 +15,7 @@
 #include "app/shell/settings_set_commands.h"
 #include "app/shell/startup_checks.h"
 #include "app/shell/update_check.h"
-#include "app/support/registry_key.h"
+#include "platform/registry/registry_key.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"

@@ -41,11 +41,11 @@
 #include "monitor/setup_dialogs/option_dialogs.h"
 #include <QCheckBox>
 #include <QLineEdit>
-#include "app/support/debug_trace.h"
-#include "app/support/inkwarden_settings.h"
-#include "app/support/registry_key.h"
-#include "app/support/support_trace.h"
-#include "app/support/system_info.h"
+#include "logs/debug_trace.h"
+#include "settings/inkwarden_settings.h"
+#include "platform/registry/registry_key.h"
+#include "core/support_trace.h"
+#include "logs/system_info.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/program.h"

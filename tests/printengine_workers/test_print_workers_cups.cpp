@@ -28,7 +28,7 @@
 #include "app/shell/print_engine_wiring.h"
 #include "app/shell/printer_wiring.h"
 #include "app/shell/services.h"
-#include "app/support/log_writers.h"
+#include "logs/log_writers.h"
 #include "core/settings_folder.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"

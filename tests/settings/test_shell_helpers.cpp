@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "platform/ui/folder_chooser.h"
-#include "app/support/shortcut.h"
+#include "platform/core/shortcut.h"
 #include "platform/core/paths.h"
 #include "platform/ui/message_box.h"
 #include "tests/support/isolated_env.h"

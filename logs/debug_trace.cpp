@@ -1,4 +1,4 @@
-#include "app/support/debug_trace.h"
+#include "logs/debug_trace.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <mutex>
 
 #include "core/mode_flags.h"
-#include "app/support/settings_folder.h"
-#include "app/support/support_trace.h"
+#include "settings/settings_folder.h"
+#include "core/support_trace.h"
 #include "platform/core/atomic_file.h"
 #include "platform/core/input_file.h"
 

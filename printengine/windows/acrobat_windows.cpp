@@ -1,8 +1,8 @@
-#include "app/support/acrobat_windows.h"
+#include "printengine/windows/acrobat_windows.h"
 
 #include <array>
 
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 
 namespace tkr {
 

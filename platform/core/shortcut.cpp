@@ -1,4 +1,4 @@
-#include "app/support/shortcut.h"
+#include "platform/core/shortcut.h"
 
 #include <sys/stat.h>
 

@@ -1,10 +1,10 @@
-#include "app/support/inkwarden_settings.h"
+#include "settings/inkwarden_settings.h"
 
 #include <array>
 #include <fstream>
 #include <string_view>
 
-#include "app/support/registry_key.h"
+#include "platform/registry/registry_key.h"
 #include "platform/registry/registry_store.h"
 #include "platform/secrets/secrets.h"
 

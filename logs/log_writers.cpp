@@ -1,4 +1,4 @@
-#include "app/support/log_writers.h"
+#include "logs/log_writers.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,7 +18,7 @@
 #include "core/string_table.h"
 #include "core/settings_folder.h"
 #include "core/text.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "platform/core/atomic_file.h"
 #include "platform/core/file_facts.h"
 #include "platform/core/input_file.h"

@@ -1,4 +1,4 @@
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 
 #include <mutex>
 

@@ -9,14 +9,14 @@
 //   monitor worker    "debug-mon.txt"     appended to; shared by all monitor workers
 //
 // A process under the service is a main process or a worker like any other.
-// Lines are written through SupportTrace (app/support/support_trace.h), which
+// Lines are written through SupportTrace (core/support_trace.h), which
 // masks every known secret; each line is one write of its own, so the lines
 // of processes sharing a file interleave whole.
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/support/system_info.h"
+#include "logs/system_info.h"
 
 namespace tkr {
 

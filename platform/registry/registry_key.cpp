@@ -1,4 +1,4 @@
-#include "app/support/registry_key.h"
+#include "platform/registry/registry_key.h"
 #include "platform/core/numbers.h"
 
 #include <algorithm>

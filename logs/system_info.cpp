@@ -1,4 +1,4 @@
-#include "app/support/system_info.h"
+#include "logs/system_info.h"
 
 #include <sys/utsname.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "app/support/print_error_texts.h"
+#include "printengine/pass/print_error_texts.h"
 
 #include <unordered_map>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The one way every part of the program writes a debug-trace line.
 //
-// The debug trace (app/support/debug_trace.h) installs its file writer here
+// The debug trace (logs/debug_trace.h) installs its file writer here
 // when it is switched on and removes it when it is switched off; with no
 // writer installed a line is dropped, so callers that build an expensive line
 // test SupportTraceOn() first. Each line is handed to the writer with every

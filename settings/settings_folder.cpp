@@ -1,4 +1,4 @@
-#include "app/support/settings_folder.h"
+#include "settings/settings_folder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 
 #include "core/mode_flags.h"
 #include "core/text.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "platform/core/atomic_file.h"
 #include "platform/core/paths.h"
 #include "platform/registry/registry_store.h"

@@ -1,4 +1,4 @@
-#include "app/support/settings_set.h"
+#include "settings/settings_set.h"
 
 #include <dirent.h>
 #include <fcntl.h>
