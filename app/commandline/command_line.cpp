@@ -10,7 +10,7 @@
 
 #include "app/commandline/command_line_text.h"
 #include "app/commandline/file_pattern.h"
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/debug_start.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/monitor_wiring.h"

@@ -8,7 +8,7 @@
 #include "app/commandline/command_line.h"
 #include "app/commandline/command_line_text.h"
 #include "app/commandline/registry_handover.h"
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/services.h"
 #include "core/support_trace.h"

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 
-#include "app/shell/addon_setup.h"
+#include "printengine/methods/addon_setup.h"
 #include "app/shell/main_dialog.h"
 #include "core/message_box.h"
 #include "filelist/file_list_service.h"

@@ -7,8 +7,8 @@
 #include <exception>
 
 #include "core/mode_flags.h"
-#include "app/shell/addon_module.h"
-#include "app/shell/argument_table.h"
+#include "printengine/methods/addon_module.h"
+#include "core/argument_table.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/misc_settings_wiring.h"
 #include "app/shell/plugin_exports.h"

@@ -1,6 +1,6 @@
 #include "app/shell/conversion_to_pdf.h"
 
-#include "app/shell/addon_module.h"
+#include "printengine/methods/addon_module.h"
 #include "app/shell/main_dialog.h"
 #include "core/support_trace.h"
 #include "core/addon_entries.h"

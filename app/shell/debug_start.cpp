@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/program_texts.h"
 #include "core/string_table.h"
 #include "logs/debug_trace.h"

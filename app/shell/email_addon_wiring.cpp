@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/shell/addon_module.h"
+#include "printengine/methods/addon_module.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/print_engine_parts.h"
 #include "core/support_trace.h"

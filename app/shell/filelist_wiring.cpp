@@ -7,12 +7,12 @@
 #include <cstring>
 #include <memory>
 
-#include "app/shell/addon_module.h"
+#include "printengine/methods/addon_module.h"
 #include "app/shell/archive_wiring.h"
 #include "app/shell/colour_printer_commands.h"
 #include "app/shell/separator_commands.h"
 #include "app/shell/pdf_print_settings_in_force.h"
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/conversion_wiring.h"
 #include "app/shell/help_file.h"
 #include "app/shell/list_commands.h"

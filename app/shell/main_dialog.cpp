@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 #include "core/mode_flags.h"
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/close_sequence.h"
 #include "app/shell/command_table.h"
 #include "app/shell/help_file.h"

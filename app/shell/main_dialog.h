@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/addon_module.h"
+#include "printengine/methods/addon_module.h"
 #include "app/shell/command_registry.h"
 #include "app/shell/recent_files.h"
 #include "logs/log_writers.h"

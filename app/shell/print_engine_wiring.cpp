@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "app/shell/main_dialog.h"
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/conversion_to_pdf.h"
 #include "app/shell/directive_wiring.h"
 #include "app/shell/pre_processing.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/shell/addon_module.h"
+#include "printengine/methods/addon_module.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/window_menus.h"
 #include "core/addon_entries.h"

@@ -15,7 +15,7 @@
 #include "app/shell/main_dialog.h"
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/window_lock.h"
-#include "app/shell/print_time_helpers.h"
+#include "printengine/pass/print_time_helpers.h"
 #include "filelist/dialogs/profile_dialogs.h"
 #include "settings/dialogs/small_prompts.h"
 #include "app/shell/window_menus.h"

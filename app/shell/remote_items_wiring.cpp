@@ -5,7 +5,7 @@
 #include "app/shell/archive_wiring.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
-#include "app/shell/print_time_helpers.h"
+#include "printengine/pass/print_time_helpers.h"
 #include "core/settings_folder.h"
 #include "printers/main_printer_services.h"
 #include "core/support_trace.h"

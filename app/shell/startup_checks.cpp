@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/settings_set_commands.h"
 #include "core/mode_flags.h"

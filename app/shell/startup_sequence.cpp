@@ -1,6 +1,6 @@
 #include "app/shell/startup_sequence.h"
 
-#include "app/shell/acrobat_path.h"
+#include "printengine/methods/acrobat_path.h"
 #include "app/shell/update_check.h"
 #include "app/shell/work_folder_tidy.h"
 
@@ -16,7 +16,7 @@
 #include "settings/default_setups.h"
 #include "settings/misc_settings.h"
 #include "core/mode_flags.h"
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/misc_settings_wiring.h"
 #include "app/shell/startup_checks.h"

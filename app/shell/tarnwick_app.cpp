@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "core/mode_flags.h"
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/filelist_wiring.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/filelist_services.h"

@@ -24,7 +24,7 @@
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/window_lock.h"
-#include "app/shell/web_addresses.h"
+#include "core/web_addresses.h"
 #include "core/support_trace.h"
 #include "logs/system_info.h"
 #include "core/message_box.h"

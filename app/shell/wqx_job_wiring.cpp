@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/shell/addon_module.h"
+#include "printengine/methods/addon_module.h"
 #include "app/shell/main_dialog.h"
 #include "core/support_trace.h"
 #include "core/addon_entries.h"

@@ -35,7 +35,7 @@
 
 #include "core/mode_flags.h"
 #include "app/commandline/install.h"
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/debug_start.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/services.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/addon_module.h"
-#include "app/shell/addon_setup.h"
+#include "printengine/methods/addon_module.h"
+#include "printengine/methods/addon_setup.h"
 #include "filelist/color_list_ctrl.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/pdf_print_settings_commands.h"

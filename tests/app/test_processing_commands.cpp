@@ -11,7 +11,7 @@
 
 #include <filesystem>
 
-#include "app/shell/addon_module.h"
+#include "printengine/methods/addon_module.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/processing_commands.h"
 #include "app/shell/window_menus.h"

@@ -21,7 +21,7 @@
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/print_engine_wiring.h"
-#include "app/shell/print_time_helpers.h"
+#include "printengine/pass/print_time_helpers.h"
 #include "settings/general_setup_rules.h"
 #include "app/shell/printer_wiring.h"
 #include "app/shell/profile_commands.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/main_dialog.h"
 #include "settings/dialogs/hyperlink.h"
 #include "app/shell/window_lock.h"

@@ -21,7 +21,7 @@
 
 #include "core/mode_flags.h"
 #include "app/shell/about_dialog.h"
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/close_sequence.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/main_dialog_loop.h"

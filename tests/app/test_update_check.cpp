@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "app/shell/acrobat_path.h"
-#include "app/shell/argument_table.h"
+#include "printengine/methods/acrobat_path.h"
+#include "core/argument_table.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/settings_set_commands.h"
 #include "app/shell/startup_checks.h"

@@ -20,7 +20,7 @@
 #include <QDialog>
 #include <QLineEdit>
 
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/log_services_host.h"
 #include "app/shell/main_dialog.h"

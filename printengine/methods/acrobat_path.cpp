@@ -1,4 +1,4 @@
-#include "app/shell/acrobat_path.h"
+#include "printengine/methods/acrobat_path.h"
 
 #include "platform/registry/registry_store.h"
 

@@ -1,4 +1,4 @@
-#include "app/shell/job_association.h"
+#include "filelist/job_association.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "app/shell/addon_module.h"
+#include "printengine/methods/addon_module.h"
 
 #include <sys/stat.h>
 

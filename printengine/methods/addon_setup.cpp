@@ -1,4 +1,4 @@
-#include "app/shell/addon_setup.h"
+#include "printengine/methods/addon_setup.h"
 
 #include <sys/stat.h>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/shell/web_addresses.h"
+#include "core/web_addresses.h"
 #include "core/addon_entries.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/filelist_services.h"

@@ -1,4 +1,4 @@
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 
 #include <algorithm>
 

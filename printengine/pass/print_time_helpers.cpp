@@ -1,4 +1,4 @@
-#include "app/shell/print_time_helpers.h"
+#include "printengine/pass/print_time_helpers.h"
 
 #include <fstream>
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/shell/addon_module.h"
+#include "printengine/methods/addon_module.h"
 
 namespace tkr {
 
