@@ -30,7 +30,7 @@
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/plugin_exports.h"
 #include "app/shell/printer_list_commands.h"
-#include "app/shell/processing_commands.h"
+#include "app/shell/processing_wiring.h"
 #include "app/shell/profile_commands.h"
 #include "app/shell/colour_printer_commands.h"
 #include "app/shell/separator_commands.h"

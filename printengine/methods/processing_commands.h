@@ -10,7 +10,6 @@ namespace tkr {
 
 class AddonModule;
 class ColorListCtrl;
-class MainDialog;
 
 struct ProcessingHooks {
   AddonModule* pdfModule = nullptr;    // the PDF processing add-on (may be unloaded)
@@ -39,8 +38,5 @@ class ProcessingCommands {
   ProcessingHooks hooks_;
 };
 
-// Registers 32996 and 32998, and routes the list pop-up's 32997 item (whose
-// id the add-on menu's eDrawings item shares) to the clipboard copy.
-void InstallProcessingCommands(MainDialog& window);
 
 }  // namespace tkr

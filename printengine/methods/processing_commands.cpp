@@ -1,17 +1,10 @@
-#include "app/shell/processing_commands.h"
-
-#include <QAction>
-#include <QApplication>
-#include <QClipboard>
-#include <QMenu>
+#include "printengine/methods/processing_commands.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "printengine/methods/addon_module.h"
-#include "app/shell/main_dialog.h"
-#include "app/shell/window_menus.h"
 #include "core/addon_entries.h"
 #include "core/message_box.h"
 #include "filelist/color_list_ctrl.h"
@@ -105,36 +98,6 @@ void ProcessingCommands::CopyProcessingParamsToClipboard() {
 void ProcessingCommands::OnClearProcessingParameters() {
   for (int row : SelectedRows(list_)) list_.SetItemText(row, col::kProcessingParameters, "");
   if (hooks_.message) hooks_.message("All cleared");
-}
-
-namespace {
-
-ProcessingCommands WindowProcessing(MainDialog& d) {
-  ProcessingHooks h;
-  h.pdfModule = &d.m_AddonProcessingPDF;
-  h.formsModule = &d.m_AddonProcessingForms;
-  h.message = [](const std::string& text) { ui::ShowMessage(text); };
-  h.ask = [](const std::string& question, const std::string& caption) {
-    return ui::ShowMessage({question, caption, ui::Buttons::YesNo, ui::Icon::Question}, ui::Answer::No) ==
-           ui::Answer::Yes;
-  };
-  h.setClipboard = [](const std::string& text) {
-    if (QClipboard* clipboard = QApplication::clipboard()) clipboard->setText(QString::fromStdString(text));
-  };
-  // The dialog asks for the settings lock like its menu command does.
-  h.openDefaultProcessingDialog = [&d] { d.m_Commands.Run(32995); };
-  return ProcessingCommands(*d.m_pFileList, std::move(h));
-}
-
-}  // namespace
-
-void InstallProcessingCommands(MainDialog& window) {
-  MainDialog* w = &window;
-  window.m_Commands.SetHandler(32996, [w] { WindowProcessing(*w).OnProcessingSetup(); });
-  window.m_Commands.SetHandler(32998, [w] { WindowProcessing(*w).OnClearProcessingParameters(); });
-  // In the list's pop-up 32997 copies the processing parameters; in the
-  // Addons menu the same id selects the eDrawings files.
-  window.m_Commands.SetListPopupHandler(32997, [w] { WindowProcessing(*w).CopyProcessingParamsToClipboard(); });
 }
 
 }  // namespace tkr
