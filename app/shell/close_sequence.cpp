@@ -13,7 +13,7 @@
 #include "app/shell/misc_settings_wiring.h"
 #include "app/shell/plugin_exports.h"
 #include "app/shell/program_texts.h"
-#include "app/shell/settings_set_commands.h"
+#include "app/shell/settings_set_window.h"
 #include "core/program.h"
 #include "core/string_table.h"
 #include "logs/debug_trace.h"

@@ -51,7 +51,7 @@
 #include "app/shell/setup_commands.h"
 #include "app/shell/scheduler_setup_command.h"
 #include "app/shell/scheduler_tick.h"
-#include "app/shell/settings_set_commands.h"
+#include "app/shell/settings_set_window.h"
 #include "app/shell/startup_sequence.h"
 #include "app/shell/timer_dispatch.h"
 #include "app/shell/window_commands.h"

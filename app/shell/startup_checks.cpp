@@ -5,7 +5,7 @@
 
 #include "core/argument_table.h"
 #include "app/shell/main_dialog.h"
-#include "app/shell/settings_set_commands.h"
+#include "app/shell/settings_set_window.h"
 #include "core/mode_flags.h"
 #include "core/program.h"
 #include "platform/desktop/desktop.h"

@@ -11,7 +11,7 @@
 #include "app/shell/startup_checks.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/main_dialog_loop.h"
-#include "app/shell/settings_set_commands.h"
+#include "app/shell/settings_set_window.h"
 #include "platform/registry/registry_key.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"

@@ -20,7 +20,7 @@
 
 #include "app/shell/main_dialog.h"
 #include "app/shell/window_lock.h"
-#include "app/shell/settings_set_commands.h"
+#include "app/shell/settings_set_window.h"
 #include "settings/settings_lock.h"
 #include "settings/settings_set.h"
 #include "core/message_box.h"

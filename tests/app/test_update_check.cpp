@@ -12,7 +12,7 @@
 #include "printengine/methods/acrobat_path.h"
 #include "core/argument_table.h"
 #include "app/shell/main_dialog.h"
-#include "app/shell/settings_set_commands.h"
+#include "app/shell/settings_set_window.h"
 #include "app/shell/startup_checks.h"
 #include "app/shell/update_check.h"
 #include "platform/registry/registry_key.h"

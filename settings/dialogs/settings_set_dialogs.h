@@ -1,8 +1,8 @@
 #pragma once
-// The window's commands over the whole settings set: "Save Settings to Zip
-// file" (33102), "Restore Settings from Zip File" (33103), "Migrate
-// Options..." (33105, with dialog 239) and "Reset ALL Settings To Default"
-// (33181). The file work is settings/settings_set.h.
+// What the commands over the whole settings set need besides the window:
+// the "Migrate Options" dialog (239), the hooks to the outside (the archive
+// box, the restart, the App Paths entries) and the restart's arguments. The
+// file work is settings/settings_set.h.
 //
 // Restore and migration start the program again from /proc/self/exe with an
 // argument vector that carries the settings folder ("-V"), so the new
@@ -19,13 +19,6 @@ class QLabel;
 class QLineEdit;
 
 namespace tkr {
-
-class MainDialog;
-
-inline constexpr int kBackupSettingsCommand = 33102;
-inline constexpr int kRestoreSettingsCommand = 33103;
-inline constexpr int kMigrateOptionsCommand = 33105;
-inline constexpr int kResetSettingsCommand = 33181;
 
 // What the commands do outside the window, replaceable by tests.
 struct SettingsSetHooks {
@@ -74,14 +67,9 @@ class MigrateOptions : public QDialog {
   QCheckBox* m_checkLogs;     // 1344
 };
 
-void InstallSettingsSetCommands(MainDialog& window);
-
-void BackupSettingsToZip(MainDialog& window);
-void RestoreSettingsFromZip(MainDialog& window);
-void ResetAllSettings(MainDialog& window);
-void OnMigrateOptions(MainDialog& window);
-// The close path's last step while a migration is asked for.
-void RunMigrationOnClose(MainDialog& window);
+// True, with the reason shown, when another process of this program uses the
+// settings folder: the set may not be replaced under it.
+bool RefusedWhileInUse(const SettingsFolderAlone& alone);
 
 // The argument vector of a restart of this program on the current settings
 // folder: the program, `options`, then "-V" and the folder.
