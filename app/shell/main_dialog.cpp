@@ -35,7 +35,7 @@
 #include "app/shell/colour_printer_commands.h"
 #include "app/shell/separator_commands.h"
 #include "app/shell/tray_file_commands.h"
-#include "app/shell/update_check.h"
+#include "app/shell/start_prompts.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/list_commands.h"
 #include "app/shell/addon_commands.h"

@@ -14,7 +14,7 @@
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/misc_settings_wiring.h"
 #include "app/shell/pdf_print_settings_commands.h"
-#include "app/shell/startup_checks.h"
+#include "app/shell/start_prompts.h"
 #include "app/shell/status_popups.h"
 #include "app/shell/window_lock.h"
 #include "monitor/monitor_services.h"

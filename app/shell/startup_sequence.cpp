@@ -1,7 +1,7 @@
 #include "app/shell/startup_sequence.h"
 
 #include "printengine/methods/acrobat_path.h"
-#include "app/shell/update_check.h"
+#include "app/shell/start_prompts.h"
 #include "app/shell/work_folder_tidy.h"
 
 #include <QHeaderView>
@@ -19,7 +19,6 @@
 #include "core/argument_table.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/misc_settings_wiring.h"
-#include "app/shell/startup_checks.h"
 #include "app/shell/window_lock.h"
 #include "app/shell/program_texts.h"
 #include "app/shell/services.h"

@@ -30,7 +30,7 @@
 #include "app/shell/office_password_thread.h"
 #include "app/shell/plugin_exports.h"
 #include "app/shell/services.h"
-#include "app/shell/startup_checks.h"
+#include "app/shell/start_prompts.h"
 #include "app/shell/startup_sequence.h"
 #include "app/shell/window_shell.h"
 #include "settings/settings_folder.h"

@@ -1,4 +1,4 @@
-#include "app/shell/update_check.h"
+#include "settings/dialogs/update_check.h"
 
 #include <unistd.h>
 
@@ -8,16 +8,11 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "app/shell/startup_checks.h"
-#include "app/shell/main_dialog.h"
-#include "app/shell/main_dialog_loop.h"
-#include "app/shell/settings_set_window.h"
+#include "settings/dialogs/startup_checks.h"
 #include "platform/registry/registry_key.h"
 #include "core/message_box.h"
-#include "core/mode_flags.h"
 #include "core/program.h"
 #include "platform/core/paths.h"
-#include "settings/misc_settings.h"
 
 namespace tkr {
 namespace {
@@ -115,14 +110,6 @@ int UpdateDialog::DoModal() {
 
 // ---------------------------------------------------------------- the checks
 
-bool CheckUpdateReminder(MainDialog& window, UpdaterModule& updater, int asked) {
-  registry::RegistryStore store;
-  return CheckUpdateReminder(store, WindowStartPromptConditions(window), asked, ::access("noupdates", F_OK) == 0,
-                             [&updater](int a) {
-                               if (updater.Usable()) updater.Update(a);
-                             });
-}
-
 bool CheckUpdateNow(UpdaterModule& updater) {
   auto tell = [](const std::string& text) {
     ui::ShowMessage(ui::MessageRequest{text, ProgramCaption() + " - Update", ui::Buttons::Ok, ui::Icon::Warning});
@@ -139,13 +126,6 @@ bool CheckUpdateNow(UpdaterModule& updater) {
   }
   updater.Update(1);
   return true;
-}
-
-void InstallUpdateCommands(MainDialog& window) {
-  window.m_Commands.SetHandler(33065, [&window] {
-    UpdateDialog dialog(&window);
-    if (dialog.DoModal() == UpdateDialog::kCheckNow) CheckUpdateNow(ProgramUpdater());
-  });
 }
 
 }  // namespace tkr

@@ -11,7 +11,6 @@
 
 namespace tkr {
 
-class MainDialog;
 namespace desktop {
 class Desktop;
 }
@@ -45,8 +44,5 @@ bool AskFirstTimeMigration(registry::RegistryStore& store, const StartPromptCond
 bool CheckUpdateReminder(registry::RegistryStore& store, const StartPromptConditions& when, int asked,
                          bool noUpdatesFile, const std::function<void(int asked)>& update);
 
-StartPromptConditions WindowStartPromptConditions(MainDialog& window);
-// The window's own form, on the default registry (the reminder's is in update_check.h).
-bool AskFirstTimeMigration(MainDialog& window);
 
 }  // namespace tkr

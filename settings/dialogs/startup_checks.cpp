@@ -1,15 +1,10 @@
-#include "app/shell/startup_checks.h"
+#include "settings/dialogs/startup_checks.h"
 
 #include <optional>
 #include <vector>
 
-#include "core/argument_table.h"
-#include "app/shell/main_dialog.h"
-#include "app/shell/settings_set_window.h"
-#include "core/mode_flags.h"
 #include "core/program.h"
 #include "platform/desktop/desktop.h"
-#include "settings/misc_settings.h"
 
 namespace tkr {
 
@@ -73,23 +68,6 @@ bool CheckUpdateReminder(registry::RegistryStore& store, const StartPromptCondit
   if (when.hasArguments) return false;
   if (update) update(asked);
   return true;
-}
-
-StartPromptConditions WindowStartPromptConditions(MainDialog& window) {
-  StartPromptConditions when;
-  when.noDesktop = g_PrintWorkerMode || g_MonitorWorkerMode || g_ServiceMode || g_ConfigOnlyMode;
-  when.monitoring = window.m_MonitorSetup.monitor != 0 || window.m_bSchedulerActive != 0;
-  when.brandedQuiet = window.m_pBranding && window.m_pBranding->SkipsPrompts();
-  when.writesOff = g_NoConfigs != 0;
-  when.hasArguments = g_ArgCount > 0;
-  return when;
-}
-
-bool AskFirstTimeMigration(MainDialog& window) {
-  registry::RegistryStore store;
-  return AskFirstTimeMigration(store, WindowStartPromptConditions(window), [] {
-    return MigrateOptions::FindInstallFolder();
-  });
 }
 
 }  // namespace tkr

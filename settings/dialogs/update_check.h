@@ -1,7 +1,6 @@
 #pragma once
-// The update reminder and the first-start question: the updater library and
-// its interval setting, the "Update" dialog (220) and the checks that decide
-// when the updater is called and when the question is asked.
+// The updater library and its interval setting, the "Update" dialog (220)
+// and the check the user asks for.
 #include <QComboBox>
 #include <QDialog>
 #include <string>
@@ -9,8 +8,6 @@
 #include "platform/core/helper_module.h"
 
 namespace tkr {
-
-class MainDialog;
 
 // The updater library ("Updater.so" in the install folder). Usable only when
 // it loaded and exports `Update`.
@@ -61,9 +58,6 @@ class UpdateDialog : public QDialog {
   void OnCheckNow();
 };
 
-// Whether the updater was due (and called when it is usable). `asked` is 1
-// when the user pressed "&Check NOW!", 0 for the reminder at start-up.
-bool CheckUpdateReminder(MainDialog& window, UpdaterModule& updater, int asked);
 
 // The check the user asked for with "&Check NOW!": the updater runs whatever
 // the start-up reminder would weigh (files on the command line, monitoring,
@@ -71,7 +65,5 @@ bool CheckUpdateReminder(MainDialog& window, UpdaterModule& updater, int asked);
 // told why. True when the updater was called.
 bool CheckUpdateNow(UpdaterModule& updater);
 
-// "Check for Updates".
-void InstallUpdateCommands(MainDialog& window);
 
 }  // namespace tkr
