@@ -2,7 +2,7 @@
 // The settings files as one set: a dated zip backup, a restore from such an
 // archive, a reset to the installed defaults and the copy of another
 // installation's set. No widgets here; the commands around them are in
-// app/shell/settings_set_commands.h.
+// app/shell/settings_set_window.h and settings/dialogs/settings_set_dialogs.h.
 //
 // A restore is all or nothing. The archive is checked and unpacked whole into
 // a private folder below the settings folder's "Temp" first: only the bare
