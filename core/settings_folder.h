@@ -1,6 +1,6 @@
 #pragma once
 // The settings folder: where every settings file and log of the program
-// lives, chosen once at start-up (app/support/settings_folder.h holds the
+// lives, chosen once at start-up (settings/settings_folder.h holds the
 // choice).
 //
 // g_SettingsPath is either "" (the working folder) or a folder ending in "/";

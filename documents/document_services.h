@@ -3,7 +3,7 @@
 // handlers: the handlers' commands (the PDF print settings record is
 // documents/pdf/pdf_print_settings.h, the PDF print worker
 // documents/pdf/pdf_print_threaded.h). The
-// add-on bridges are app/shell/addon_module.h, the RAR lister the window holds
+// add-on bridges are printengine/methods/addon_module.h, the RAR lister the window holds
 // is documents/archive/rar_archive_lister.h. The document subsystem implements
 // DocumentServices and installs it (see app/shell/services.h).
 #include <string>

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/support/log_writers.h"
-#include "app/support/shortcut.h"
+#include "logs/log_writers.h"
+#include "platform/core/shortcut.h"
 #include "settings/settings_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);

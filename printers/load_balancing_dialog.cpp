@@ -216,3 +216,20 @@ void LoadBalancingDialog::keyPressEvent(QKeyEvent* event) {
 }
 
 }  // namespace tkr::printers
+
+namespace tkr {
+
+int EditBalancedPrinters(QWidget* parent, LoadBalancingSetup& setup) {
+  // Escape leaves the record as it was before the dialog, whatever its
+  // buttons took into it meanwhile.
+  const LoadBalancingSetup before = setup;
+  int result = 0;
+  {
+    printers::LoadBalancingDialog dialog(setup, parent);
+    result = dialog.exec();
+  }
+  if (result == 2) setup = before;
+  return result;
+}
+
+}  // namespace tkr

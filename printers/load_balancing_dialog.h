@@ -61,3 +61,12 @@ class LoadBalancingDialog : public QDialog {
 };
 
 }  // namespace tkr::printers
+
+namespace tkr {
+
+// Dialog 190 "Printers - Load Balancing" on `setup`, as every caller runs
+// it: 1 saved; 0 closed (balancedprinters.ini written by the dialog); 2
+// Escape, which leaves `setup` as it was.
+int EditBalancedPrinters(QWidget* parent, LoadBalancingSetup& setup);
+
+}  // namespace tkr

@@ -10,11 +10,11 @@
 
 #include "app/commandline/command_line_text.h"
 #include "app/commandline/file_pattern.h"
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/debug_start.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/monitor_wiring.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/program.h"

@@ -8,10 +8,10 @@
 #include "app/commandline/command_line.h"
 #include "app/commandline/command_line_text.h"
 #include "app/commandline/registry_handover.h"
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/services.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/message_box.h"
 #include "core/program.h"
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "platform/registry/registry_store.h"
 
 namespace tkr::handover {

@@ -4,7 +4,7 @@
 
 #include "app/shell/main_dialog.h"
 #include "app/shell/program_texts.h"
-#include "app/shell/web_addresses.h"
+#include "core/web_addresses.h"
 #include "settings/misc_settings.h"
 
 namespace tkr {

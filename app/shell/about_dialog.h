@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <string>
 
-#include "app/shell/hyperlink.h"
+#include "settings/dialogs/hyperlink.h"
 
 namespace tkr {
 

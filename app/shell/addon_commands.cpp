@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <QClipboard>
 
-#include "app/shell/addon_setup.h"
+#include "printengine/methods/addon_setup.h"
 #include "app/shell/main_dialog.h"
 #include "core/message_box.h"
 #include "filelist/file_list_service.h"
 #include "core/settings_folder.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "printers/main_printer_services.h"
 
 namespace tkr {

@@ -2,7 +2,7 @@
 // The window's add-on commands: the "Batch File" submenu of "Addons"
 // (add-on job parameter files), Addon Setup, Clear and Copy of the list's
 // pop-up menu, and each type's Select All and Clear All.
-#include "app/shell/addon_setup.h"
+#include "printengine/methods/addon_setup.h"
 
 namespace tkr {
 

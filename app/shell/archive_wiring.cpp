@@ -1,7 +1,7 @@
 #include "app/shell/archive_wiring.h"
 
 #include "app/shell/main_dialog.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "filelist/file_rows.h"
 
 namespace tkr {

@@ -7,17 +7,17 @@
 #include <exception>
 
 #include "core/mode_flags.h"
-#include "app/shell/addon_module.h"
-#include "app/shell/argument_table.h"
+#include "printengine/methods/addon_module.h"
+#include "core/argument_table.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/misc_settings_wiring.h"
 #include "app/shell/plugin_exports.h"
 #include "app/shell/program_texts.h"
-#include "app/shell/settings_set_commands.h"
+#include "app/shell/settings_set_window.h"
 #include "core/program.h"
 #include "core/string_table.h"
-#include "app/support/debug_trace.h"
-#include "app/support/support_trace.h"
+#include "logs/debug_trace.h"
+#include "core/support_trace.h"
 #include "platform/ui/message_box.h"
 
 namespace tkr {

@@ -1,9 +1,9 @@
 #include "app/shell/colour_printer_commands.h"
 
-#include "app/shell/gray_bw_analysis_dialog.h"
+#include "printers/dialogs/gray_bw_analysis_dialog.h"
 #include "app/shell/main_dialog.h"
-#include "app/shell/password_dialogs.h"
-#include "app/support/settings_lock.h"
+#include "app/shell/window_lock.h"
+#include "settings/settings_lock.h"
 #include "core/message_box.h"
 #include "core/settings_folder.h"
 #include "filelist/directive_names.h"

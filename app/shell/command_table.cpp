@@ -6,7 +6,7 @@
 #include <set>
 
 #include "app/shell/command_registry.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 
 namespace tkr {
 

@@ -1,8 +1,8 @@
 #include "app/shell/conversion_to_pdf.h"
 
-#include "app/shell/addon_module.h"
+#include "printengine/methods/addon_module.h"
 #include "app/shell/main_dialog.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/addon_entries.h"
 #include "documents/conversion/pdf_conversion.h"
 #include "filelist/file_rows.h"

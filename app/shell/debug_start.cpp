@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/program_texts.h"
 #include "core/string_table.h"
-#include "app/support/debug_trace.h"
-#include "app/support/support_trace.h"
+#include "logs/debug_trace.h"
+#include "core/support_trace.h"
 #include "platform/ui/message_box.h"
 
 namespace tkr {

@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/shell/addon_module.h"
+#include "printengine/methods/addon_module.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/print_engine_parts.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/addon_entries.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"

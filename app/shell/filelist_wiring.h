@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "app/shell/web_addresses.h"
+#include "core/web_addresses.h"
 #include "filelist/row_colors.h"
 
 namespace tkr {

@@ -1,5 +1,5 @@
 #include "app/shell/list_edit_commands.h"
-#include "app/shell/list_tool_dialogs.h"
+#include "app/shell/scan_window.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -12,11 +12,11 @@
 
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/help_file.h"
-#include "app/shell/list_edit_dialogs.h"
+#include "filelist/dialogs/list_edit_dialogs.h"
 #include "app/shell/main_dialog.h"
-#include "app/shell/password_dialogs.h"
-#include "app/support/settings_lock.h"
-#include "app/support/support_trace.h"
+#include "app/shell/window_lock.h"
+#include "settings/settings_lock.h"
+#include "core/support_trace.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "filelist/color_list_ctrl.h"

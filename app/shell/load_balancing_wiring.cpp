@@ -7,7 +7,7 @@
 
 #include "app/shell/main_dialog.h"
 #include "app/shell/main_dialog_loop.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "filelist/color_list_ctrl.h"
@@ -158,19 +158,6 @@ RoundRobinState& StateOf(MainDialog& window) {
 }
 
 }  // namespace
-
-int EditBalancedPrinters(QWidget* parent, LoadBalancingSetup& setup) {
-  // Escape leaves the record as it was before the dialog, whatever its
-  // buttons took into it meanwhile.
-  const LoadBalancingSetup before = setup;
-  int result = 0;
-  {
-    printers::LoadBalancingDialog dialog(setup, parent);
-    result = dialog.exec();
-  }
-  if (result == 2) setup = before;
-  return result;
-}
 
 int GetBalancedQueueCount(MainDialog& window, const std::string& printer) {
   window.SetStatusText("Load balancing, spooler queue count: " + printer);

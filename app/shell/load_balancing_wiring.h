@@ -16,11 +16,6 @@ namespace registry {
 class RegistryStore;
 }
 
-// Dialog 190 "Printers - Load Balancing" on `setup`, as every caller runs
-// it: 1 saved; 0 closed (balancedprinters.ini written by the dialog); 2
-// Escape, which leaves `setup` as it was.
-int EditBalancedPrinters(QWidget* parent, LoadBalancingSetup& setup);
-
 // Jobs not yet finished in the printer's queue; -1 when it cannot be read.
 // Shows "Load balancing, spooler queue count: " and the printer.
 int GetBalancedQueueCount(MainDialog& window, const std::string& printer);

@@ -7,7 +7,7 @@
 #include <QUrl>
 
 #include "app/shell/main_dialog.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/program.h"
 #include "core/settings_folder.h"
 #include "filelist/filelist_services.h"

@@ -23,13 +23,13 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/addon_module.h"
+#include "printengine/methods/addon_module.h"
 #include "app/shell/command_registry.h"
 #include "app/shell/recent_files.h"
-#include "app/support/log_writers.h"
-#include "app/support/registry_key.h"
-#include "app/support/settings_folder.h"
-#include "app/support/shortcut.h"
+#include "logs/log_writers.h"
+#include "platform/registry/registry_key.h"
+#include "settings/settings_folder.h"
+#include "platform/core/shortcut.h"
 #include "documents/archive/rar_archive_lister.h"
 #include "documents/document_services.h"
 #include "documents/pdf/pdf_print_settings.h"

@@ -5,8 +5,8 @@
 #include "app/shell/debug_start.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/services.h"
-#include "app/shell/settings_set_commands.h"
-#include "app/support/support_trace.h"
+#include "app/shell/settings_set_window.h"
+#include "core/support_trace.h"
 
 namespace tkr {
 

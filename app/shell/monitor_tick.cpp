@@ -9,7 +9,7 @@
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/scheduler_tick.h"
 #include "app/shell/timer_dispatch.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/string_table.h"

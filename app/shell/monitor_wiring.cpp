@@ -25,7 +25,7 @@
 #include "app/shell/services.h"
 #include "app/shell/timer_dispatch.h"
 #include "app/shell/timer_helpers.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"
 #include "filelist/color_list_ctrl.h"

@@ -5,10 +5,10 @@
 #include <QFileDialog>
 
 #include "app/shell/main_dialog.h"
-#include "app/shell/password_dialogs.h"
-#include "app/shell/pdf_print_settings_dialog.h"
-#include "app/support/settings_lock.h"
-#include "app/support/support_trace.h"
+#include "app/shell/window_lock.h"
+#include "printers/dialogs/pdf_print_settings_dialog.h"
+#include "settings/settings_lock.h"
+#include "core/support_trace.h"
 #include "core/message_box.h"
 #include "documents/pdf/pdf_print_settings.h"
 #include "platform/registry/registry_store.h"
@@ -147,6 +147,12 @@ void OnSavePdfPrintSettingsAs(MainDialog& window) {
   struct stat after {};
   if (::stat(file.c_str(), &after) == 0 && (!existed || after.st_ino != before.st_ino))
     window.SetStatusText("PDF Print settings saved.");
+}
+
+void InstallPdfPrintCommands(MainDialog& window) {
+  window.m_Commands.SetHandler(33124, [&window] { OnPdfPrintSettings(window); });
+  window.m_Commands.SetHandler(33129, [&window] { OnLoadPdfPrintSettings(window); });
+  window.m_Commands.SetHandler(33128, [&window] { OnSavePdfPrintSettingsAs(window); });
 }
 
 }  // namespace tkr

@@ -26,4 +26,8 @@ void OnPdfPrintSettings(MainDialog& window);
 void OnLoadPdfPrintSettings(MainDialog& window);
 void OnSavePdfPrintSettingsAs(MainDialog& window);
 
+// File > PDF Print Settings: "Settings...", "Load PDF Print Settings..." and
+// "Save PDF Print Settings As...", behind the PDF settings lock.
+void InstallPdfPrintCommands(MainDialog& window);
+
 }  // namespace tkr

@@ -1,7 +1,7 @@
 #include "app/shell/pdf_print_settings_in_force.h"
 
 #include "app/shell/main_dialog.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/mode_flags.h"
 #include "documents/pdf/pdf_print_settings.h"
 

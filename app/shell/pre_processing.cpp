@@ -1,8 +1,8 @@
 #include "app/shell/pre_processing.h"
 
-#include "app/shell/addon_module.h"
+#include "printengine/methods/addon_module.h"
 #include "app/shell/main_dialog.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/addon_entries.h"
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"

@@ -4,7 +4,7 @@
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/print_engine_parts.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"
 #include "filelist/color_list_ctrl.h"

@@ -1,11 +1,11 @@
 #include "app/shell/print_engine_parts.h"
 
-#include "app/shell/acrobat_path.h"
+#include "printengine/methods/acrobat_path.h"
 #include "app/shell/conversion_to_pdf.h"
 #include "app/shell/directive_wiring.h"
 #include "app/shell/email_addon_wiring.h"
 #include "app/shell/load_balancing_wiring.h"
-#include "app/shell/print_time_helpers.h"
+#include "printengine/pass/print_time_helpers.h"
 #include "settings/general_setup_rules.h"
 
 #include <algorithm>
@@ -18,8 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/shell/addon_module.h"
-#include "app/shell/print_to_dialogs.h"
+#include "printengine/methods/addon_module.h"
+#include "printers/dialogs/print_to_dialogs.h"
 #include "core/addon_entries.h"
 #include "printers/form_data.h"
 #include "printers/main_printer_services.h"
@@ -27,9 +27,9 @@
 #include "app/shell/main_dialog.h"
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/office_password_thread.h"
-#include "app/support/acrobat_windows.h"
-#include "app/support/print_error_texts.h"
-#include "app/support/support_trace.h"
+#include "printengine/windows/acrobat_windows.h"
+#include "printengine/pass/print_error_texts.h"
+#include "core/support_trace.h"
 #include "core/program.h"
 #include "core/settings_folder.h"
 #include "filelist/color_list_ctrl.h"
@@ -64,7 +64,7 @@
 #include "printengine/workers/monitor_workers.h"
 #include "printengine/workers/print_workers.h"
 #include "printengine/workers/worker_command_line.h"
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "printengine/pass/run_helpers.h"
 #include "printengine/pass/separator_pages.h"
 #include "core/mode_flags.h"

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "app/shell/office_password_thread.h"
-#include "app/support/log_writers.h"
+#include "logs/log_writers.h"
 #include "printengine/methods/method_host.h"
 #include "printengine/methods/method_steps.h"
 #include "printengine/moves/file_mover_host.h"

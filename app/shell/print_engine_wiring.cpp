@@ -4,7 +4,7 @@
 
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/load_balancing_wiring.h"
-#include "app/support/inkwarden_settings.h"
+#include "settings/inkwarden_settings.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "app/shell/main_dialog.h"
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/conversion_to_pdf.h"
 #include "app/shell/directive_wiring.h"
 #include "app/shell/pre_processing.h"
@@ -26,10 +26,10 @@
 #include "app/shell/separator_wiring.h"
 #include "app/shell/separator_commands.h"
 #include "app/shell/services.h"
-#include "app/shell/small_prompts.h"
+#include "settings/dialogs/small_prompts.h"
 #include "app/shell/spool_animation.h"
-#include "app/support/print_error_texts.h"
-#include "app/support/support_trace.h"
+#include "printengine/pass/print_error_texts.h"
+#include "core/support_trace.h"
 #include "core/addon_entries.h"
 #include "core/mode_flags.h"
 #include "filelist/file_rows.h"

@@ -5,7 +5,7 @@
 
 #include "app/shell/main_dialog.h"
 #include "app/shell/services.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "printers/main_printer_services.h"
 
 namespace tkr {

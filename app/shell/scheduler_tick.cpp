@@ -12,13 +12,13 @@
 #include <set>
 #include <thread>
 
-#include "app/shell/list_tool_dialogs.h"
+#include "app/shell/scan_window.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/monitor_tick.h"
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/timer_dispatch.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/mode_flags.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/filelist_services.h"

@@ -7,8 +7,8 @@
 
 #include "app/shell/help_file.h"
 #include "app/shell/main_dialog.h"
-#include "app/shell/password_dialogs.h"
-#include "app/support/settings_lock.h"
+#include "app/shell/window_lock.h"
+#include "settings/settings_lock.h"
 #include "core/message_box.h"
 #include "core/program.h"
 #include "core/settings_folder.h"

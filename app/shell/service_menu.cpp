@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "app/shell/main_dialog.h"
-#include "app/shell/password_dialogs.h"
-#include "app/shell/service_dialogs.h"
+#include "app/shell/window_lock.h"
+#include "settings/dialogs/service_dialogs.h"
 #include "app/shell/timer_dispatch.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"

@@ -1,6 +1,6 @@
 #include "app/shell/tarnwick_app.h"
 
-#include "app/support/log_writers.h"
+#include "logs/log_writers.h"
 #include "app/shell/work_folder_tidy.h"
 #include "printengine/workers/worker_command_line.h"
 
@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "core/mode_flags.h"
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/filelist_wiring.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/filelist_services.h"

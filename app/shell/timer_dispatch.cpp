@@ -9,8 +9,8 @@
 #include "core/mode_flags.h"
 #include "app/shell/timer_helpers.h"
 #include "core/string_table.h"
-#include "app/support/debug_trace.h"
-#include "app/support/support_trace.h"
+#include "logs/debug_trace.h"
+#include "core/support_trace.h"
 #include "platform/ui/message_box.h"
 
 namespace tkr {

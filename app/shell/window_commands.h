@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/shell/job_association.h"
+#include "filelist/job_association.h"
 
 namespace tkr {
 

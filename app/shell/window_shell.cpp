@@ -19,7 +19,7 @@
 
 #include "app/shell/list_background.h"
 #include "core/mode_flags.h"
-#include "app/shell/list_tool_dialogs.h"
+#include "app/shell/scan_window.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/timer_dispatch.h"
 #include "app/shell/tray_menu.h"
@@ -28,8 +28,8 @@
 #include "app/shell/program_texts.h"
 #include "app/shell/services.h"
 #include "core/string_table.h"
-#include "app/support/shortcut.h"
-#include "app/support/support_trace.h"
+#include "platform/core/shortcut.h"
+#include "core/support_trace.h"
 #include "platform/ui/message_box.h"
 
 namespace tkr {

@@ -14,7 +14,7 @@
 
 #include "app/shell/email_addon_wiring.h"
 #include "app/shell/main_dialog.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/mode_flags.h"
 #include "filelist/color_list_ctrl.h"
 #include "filelist/filelist_services.h"

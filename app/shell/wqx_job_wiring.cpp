@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/shell/addon_module.h"
+#include "printengine/methods/addon_module.h"
 #include "app/shell/main_dialog.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/addon_entries.h"
 #include "filelist/file_inserter.h"
 

@@ -44,7 +44,7 @@
 #include "app/shell/printer_wiring.h"
 #include "app/shell/services.h"
 #include "app/shell/timer_dispatch.h"
-#include "app/support/log_writers.h"
+#include "logs/log_writers.h"
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"
 #include "filelist/color_list_ctrl.h"

@@ -8,7 +8,7 @@
 
 #include "app/shell/main_loop_host.h"
 #include "app/shell/timer_dispatch.h"
-#include "app/support/debug_trace.h"
+#include "logs/debug_trace.h"
 
 namespace tkr::test {
 

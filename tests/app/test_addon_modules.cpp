@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/addon_module.h"
-#include "app/shell/addon_setup.h"
+#include "printengine/methods/addon_module.h"
+#include "printengine/methods/addon_setup.h"
 #include "filelist/color_list_ctrl.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
@@ -26,7 +26,7 @@
 #include "app/shell/printer_wiring.h"
 #include "app/shell/services.h"
 #include "app/shell/startup_sequence.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/addon_entries.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"

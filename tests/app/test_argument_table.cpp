@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/mode_flags.h"
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/tarnwick_app.h"
 
 using namespace tkr;

@@ -29,7 +29,7 @@
 #include "app/shell/recent_files.h"
 #include "app/shell/services.h"
 #include "app/shell/service_menu.h"
-#include "app/shell/settings_set_commands.h"
+#include "app/shell/settings_set_window.h"
 #include "app/shell/timer_dispatch.h"
 #include "app/shell/window_commands.h"
 #include "app/shell/window_menus.h"

@@ -18,7 +18,7 @@
 #include "app/commandline/registry_handover.h"
 #include "app/shell/main_dialog_loop.h"
 #include "platform/registry/registry_store.h"
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/services.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/conversion_dialog.h"
+#include "printers/dialogs/conversion_dialog.h"
 #include "app/shell/conversion_wiring.h"
 #include "app/shell/main_dialog.h"
-#include "app/shell/print_to_dialogs.h"
+#include "printers/dialogs/print_to_dialogs.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/list_edit_dialogs.h"
-#include "app/shell/list_tool_dialogs.h"
+#include "filelist/dialogs/list_edit_dialogs.h"
+#include "filelist/dialogs/list_tool_dialogs.h"
 #include "app/shell/main_dialog.h"
-#include "app/shell/profile_dialogs.h"
+#include "filelist/dialogs/profile_dialogs.h"
 #include "app/shell/services.h"
 #include "app/shell/timer_dispatch.h"
 #include "core/message_box.h"

@@ -24,7 +24,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/shell/default_setup_dialogs.h"
+#include "settings/dialogs/default_setup_dialogs.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/services.h"

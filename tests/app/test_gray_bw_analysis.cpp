@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "app/shell/gray_bw_analysis_dialog.h"
+#include "printers/dialogs/gray_bw_analysis_dialog.h"
 #include "core/message_box.h"
 #include "core/settings_folder.h"
 #include "core/string_table.h"

@@ -12,7 +12,7 @@
 
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/list_edit_commands.h"
-#include "app/shell/list_tool_dialogs.h"
+#include "filelist/dialogs/list_tool_dialogs.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/services.h"
 #include "core/message_box.h"

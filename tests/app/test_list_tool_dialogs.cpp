@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/list_tool_dialogs.h"
+#include "app/shell/scan_window.h"
 #include "app/shell/main_dialog.h"
 #include "core/message_box.h"
 #include "core/settings_folder.h"

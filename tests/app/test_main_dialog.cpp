@@ -12,7 +12,7 @@
 
 #include "core/mode_flags.h"
 #include "app/shell/about_dialog.h"
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/main_dialog.h"
 #include "platform/ipc/instance_channel.h"
 #include "platform/core/paths.h"

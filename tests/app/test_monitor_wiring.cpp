@@ -40,7 +40,7 @@
 #include "monitor/setup_dialogs/monitor_setup_dialog.h"
 #include "monitor/setup_dialogs/monitor_separator_dialog.h"
 #include "app/shell/profile_commands.h"
-#include "app/shell/profile_dialogs.h"
+#include "filelist/dialogs/profile_dialogs.h"
 #include "printers/load_balancing_dialog.h"
 #include "printers/separator_setup_dialog.h"
 #include "printers/pdf_color_printers_dialog.h"

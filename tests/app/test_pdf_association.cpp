@@ -13,9 +13,9 @@
 #include <fstream>
 
 #include "app/shell/main_dialog.h"
-#include "app/shell/password_dialogs.h"
-#include "app/shell/pdf_print_association_dialog.h"
-#include "app/support/settings_lock.h"
+#include "app/shell/window_lock.h"
+#include "printers/dialogs/pdf_print_association_dialog.h"
+#include "settings/settings_lock.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"

@@ -9,9 +9,9 @@
 #include <filesystem>
 
 #include "app/shell/main_dialog.h"
-#include "app/shell/password_dialogs.h"
+#include "app/shell/window_lock.h"
 #include "app/shell/pdf_print_settings_commands.h"
-#include "app/support/settings_lock.h"
+#include "settings/settings_lock.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"

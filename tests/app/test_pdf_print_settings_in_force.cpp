@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <mutex>
 
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/pdf_print_settings_commands.h"
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/print_engine_wiring.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"

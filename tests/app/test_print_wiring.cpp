@@ -22,7 +22,7 @@
 #include "app/shell/print_engine_wiring.h"
 #include "app/shell/printer_wiring.h"
 #include "app/shell/services.h"
-#include "app/shell/small_prompts.h"
+#include "settings/dialogs/small_prompts.h"
 #include "app/shell/spool_animation.h"
 #include "core/message_box.h"
 #include "core/settings_folder.h"

@@ -11,9 +11,9 @@
 
 #include <filesystem>
 
-#include "app/shell/addon_module.h"
+#include "printengine/methods/addon_module.h"
 #include "app/shell/main_dialog.h"
-#include "app/shell/processing_commands.h"
+#include "app/shell/processing_wiring.h"
 #include "app/shell/window_menus.h"
 #include "core/message_box.h"
 #include "filelist/color_list_ctrl.h"

@@ -18,7 +18,7 @@
 
 #include "app/shell/main_dialog.h"
 #include "app/shell/monitor_wiring.h"
-#include "app/shell/scheduler_dialog.h"
+#include "monitor/dialogs/scheduler_dialog.h"
 #include "core/message_box.h"
 #include "core/settings_folder.h"
 #include "monitor/profiles/monitor_setup_file.h"

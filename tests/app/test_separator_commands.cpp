@@ -12,10 +12,10 @@
 
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
-#include "app/shell/password_dialogs.h"
+#include "app/shell/window_lock.h"
 #include "app/shell/separator_commands.h"
 #include "app/shell/services.h"
-#include "app/support/settings_lock.h"
+#include "settings/settings_lock.h"
 #include "core/message_box.h"
 #include "core/settings_folder.h"
 #include "filelist/filelist_services.h"

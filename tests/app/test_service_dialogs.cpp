@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/service_dialogs.h"
+#include "settings/dialogs/service_dialogs.h"
 #include "core/message_box.h"
 #include "core/string_table.h"
 #include "tests/support/isolated_env.h"

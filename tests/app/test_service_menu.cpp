@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "app/shell/main_dialog.h"
-#include "app/shell/password_dialogs.h"
-#include "app/shell/service_dialogs.h"
+#include "app/shell/window_lock.h"
+#include "settings/dialogs/service_dialogs.h"
 #include "app/shell/service_menu.h"
 #include "app/shell/timer_dispatch.h"
 #include "app/shell/window_menus.h"

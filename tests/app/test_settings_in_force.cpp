@@ -40,13 +40,13 @@
 #include <vector>
 
 #include "app/shell/filelist_wiring.h"
-#include "app/shell/general_setup_dialog.h"
+#include "settings/dialogs/general_setup_dialog.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/monitor_dialog_wiring.h"
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/print_engine_wiring.h"
 #include "app/shell/printer_wiring.h"
-#include "app/shell/scheduler_dialog.h"
+#include "monitor/dialogs/scheduler_dialog.h"
 #include "app/shell/services.h"
 #include "app/shell/timer_dispatch.h"
 #include "core/message_box.h"

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/main_dialog.h"
-#include "app/shell/hyperlink.h"
-#include "app/shell/password_dialogs.h"
-#include "app/support/settings_lock.h"
+#include "settings/dialogs/hyperlink.h"
+#include "app/shell/window_lock.h"
+#include "settings/settings_lock.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"

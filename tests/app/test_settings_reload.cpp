@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/timer_dispatch.h"
-#include "app/support/settings_folder.h"
-#include "app/support/support_trace.h"
+#include "settings/settings_folder.h"
+#include "core/support_trace.h"
 #include "core/mode_flags.h"
 #include "monitor/profiles/schedule_table.h"
 #include "platform/ui/message_box.h"

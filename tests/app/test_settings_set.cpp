@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "app/shell/main_dialog.h"
-#include "app/shell/password_dialogs.h"
-#include "app/shell/settings_set_commands.h"
-#include "app/support/settings_lock.h"
-#include "app/support/settings_set.h"
+#include "app/shell/window_lock.h"
+#include "app/shell/settings_set_window.h"
+#include "settings/settings_lock.h"
+#include "settings/settings_set.h"
 #include "core/message_box.h"
 #include "core/settings_folder.h"
 #include "documents/archive/zip_archive.h"

@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/default_setup_dialogs.h"
-#include "app/shell/general_setup_dialog.h"
-#include "app/shell/hyperlink.h"
+#include "settings/dialogs/default_setup_dialogs.h"
+#include "settings/dialogs/general_setup_dialog.h"
+#include "settings/dialogs/hyperlink.h"
 #include "app/shell/list_commands.h"
 #include "app/shell/main_dialog.h"
-#include "app/shell/page_tab_ctrl.h"
-#include "app/shell/small_prompts.h"
+#include "settings/dialogs/page_tab_ctrl.h"
+#include "settings/dialogs/small_prompts.h"
 #include "app/shell/status_popups.h"
 #include "app/shell/main_dialog_loop.h"
 #include "core/message_box.h"

@@ -12,7 +12,7 @@
 
 #include "core/mode_flags.h"
 #include "app/shell/timer_helpers.h"
-#include "app/support/settings_folder.h"
+#include "settings/settings_folder.h"
 #include "tests/app/fake_main_loop.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/other_user.h"

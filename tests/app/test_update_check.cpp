@@ -9,13 +9,12 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "app/shell/acrobat_path.h"
-#include "app/shell/argument_table.h"
+#include "printengine/methods/acrobat_path.h"
+#include "core/argument_table.h"
 #include "app/shell/main_dialog.h"
-#include "app/shell/settings_set_commands.h"
-#include "app/shell/startup_checks.h"
-#include "app/shell/update_check.h"
-#include "app/support/registry_key.h"
+#include "app/shell/settings_set_window.h"
+#include "app/shell/start_prompts.h"
+#include "platform/registry/registry_key.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"

@@ -18,7 +18,7 @@
 #include "app/shell/print_engine_wiring.h"
 #include "app/shell/printer_wiring.h"
 #include "app/shell/services.h"
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"

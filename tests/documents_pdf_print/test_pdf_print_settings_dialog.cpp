@@ -9,8 +9,8 @@
 #include <QTest>
 #include <filesystem>
 
-#include "app/shell/page_tab_ctrl.h"
-#include "app/shell/pdf_print_settings_dialog.h"
+#include "settings/dialogs/page_tab_ctrl.h"
+#include "printers/dialogs/pdf_print_settings_dialog.h"
 #include "documents/pdf/pdf_print_settings_rules.h"
 #include "tests/support/isolated_env.h"
 

@@ -2,7 +2,9 @@
 #
 # 1. No source file outside app/, tests/ and fuzz/ includes "app/...", and no
 #    build file there links one of the app libraries: the application shell
-#    is the top layer.
+#    is the top layer. Nor does it include the main window's header by any
+#    path: code below app/ reaches the window through a narrow interface of
+#    its own subsystem, never through the whole window.
 # 2. The subsystems' interface headers hold pure abstract classes and plain
 #    records only: no function declared there (a member declared without a
 #    definition fails only at link time, on its first call), no function
@@ -51,6 +53,8 @@ foreach(file IN LISTS files)
     endif()
   elseif(text MATCHES "#[ \t]*include[ \t]*[\"<]app/[^\">]*[\">]")
     list(APPEND problems "${rel}: ${CMAKE_MATCH_0}")
+  elseif(text MATCHES "#[ \t]*include[ \t]*[\"<]([^\">]*/)?main_dialog\\.h[\">]")
+    list(APPEND problems "${rel} includes the main window: ${CMAKE_MATCH_0}")
   endif()
 endforeach()
 if(scanned LESS 20)

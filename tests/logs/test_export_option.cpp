@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "app/support/log_writers.h"
+#include "logs/log_writers.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/run_program.h"
 

@@ -7,7 +7,7 @@
 #include "app/shell/log_commands.h"
 #include "app/shell/log_services_host.h"
 #include "app/shell/services.h"
-#include "app/support/log_writers.h"
+#include "logs/log_writers.h"
 #include "monitor/remote/email_options.h"
 #include "platform/mail/mime_message.h"
 #include "tests/support/loopback_servers.h"

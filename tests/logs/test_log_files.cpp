@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/support/log_writers.h"
+#include "logs/log_writers.h"
 #include "core/message_box.h"
 #include "core/settings_folder.h"
 #include "logs/log_cleanup.h"

@@ -17,7 +17,7 @@
 #include <random>
 #include <set>
 
-#include "app/support/log_writers.h"
+#include "logs/log_writers.h"
 #include "core/message_box.h"
 #include "logs/log_cleanup.h"
 #include "logs/log_options.h"

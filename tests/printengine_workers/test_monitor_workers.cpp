@@ -9,9 +9,9 @@
 #include <map>
 
 #include "app/commandline/command_line_text.h"
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/print_engine_parts.h"
-#include "app/support/settings_folder.h"
+#include "settings/settings_folder.h"
 #include "core/mode_flags.h"
 #include "platform/locks/busy_flag.h"
 #include "printengine/workers/monitor_workers.h"

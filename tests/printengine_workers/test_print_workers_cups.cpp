@@ -20,7 +20,7 @@
 #include <QDialog>
 #include <QLineEdit>
 
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/log_services_host.h"
 #include "app/shell/main_dialog.h"
@@ -28,7 +28,7 @@
 #include "app/shell/print_engine_wiring.h"
 #include "app/shell/printer_wiring.h"
 #include "app/shell/services.h"
-#include "app/support/log_writers.h"
+#include "logs/log_writers.h"
 #include "core/settings_folder.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"

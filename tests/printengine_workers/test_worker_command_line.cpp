@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/commandline/command_line_text.h"
-#include "app/shell/argument_table.h"
-#include "app/support/settings_folder.h"
+#include "core/argument_table.h"
+#include "settings/settings_folder.h"
 #include "printengine/workers/worker_command_line.h"
 
 using namespace tkr;

@@ -20,7 +20,7 @@
 #include <set>
 #include <thread>
 
-#include "app/shell/argument_table.h"
+#include "core/argument_table.h"
 #include "app/shell/filelist_wiring.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/print_engine_parts.h"

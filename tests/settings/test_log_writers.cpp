@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "core/mode_flags.h"
-#include "app/support/log_writers.h"
-#include "app/support/settings_folder.h"
-#include "app/support/support_trace.h"
+#include "logs/log_writers.h"
+#include "settings/settings_folder.h"
+#include "core/support_trace.h"
 #include "platform/locks/busy_flag.h"
 #include "platform/secrets/secrets.h"
 #include "platform/ui/message_box.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/support/folder_chooser.h"
+#include "platform/ui/folder_chooser.h"
 #include "core/message_box.h"
 #include "core/settings_folder.h"
 #include "settings/general_setup.h"

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <set>
 
-#include "app/support/registry_key.h"
+#include "platform/registry/registry_key.h"
 #include "platform/registry/registry_store.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/other_user.h"

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/support/support_trace.h"
+#include "core/support_trace.h"
 #include "platform/secrets/secrets.h"
 #include "platform/ui/message_box.h"
 #include "tests/support/isolated_env.h"

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "core/mode_flags.h"
-#include "app/support/settings_folder.h"
-#include "app/support/support_trace.h"
+#include "settings/settings_folder.h"
+#include "core/support_trace.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/other_user.h"
 

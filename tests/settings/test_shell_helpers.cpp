@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "app/support/folder_chooser.h"
-#include "app/support/shortcut.h"
+#include "platform/ui/folder_chooser.h"
+#include "platform/core/shortcut.h"
 #include "platform/core/paths.h"
 #include "platform/ui/message_box.h"
 #include "tests/support/isolated_env.h"
