@@ -13,6 +13,7 @@
 #include "app/shell/main_loop_host.h"
 #include "app/shell/timer_dispatch.h"
 #include "app/support/log_writers.h"
+#include "logs/log_append.h"
 #include "app/support/settings_folder.h"
 #include "app/support/support_trace.h"
 #include "platform/core/atomic_file.h"
@@ -34,11 +35,13 @@ constexpr std::size_t kHangPathColumn = 48;
 // A file as the hang log keeps it: an address's password never reaches it.
 std::string HangLogPath(const std::string& path) { return secrets::MaskAddressPasswords(path); }
 
+// Written like every other log line: one that cannot be written is said
+// once and shows in the run's exit code. The log has no busy flag of its own.
 void AppendHangLine(const std::string& line) {
-  int fd = ::open(SettingsFile(kHangLogName).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return;  // no line is written
-  WriteAll(fd, line);
-  ::close(fd);
+  LogAppend log;
+  log.path = SettingsFile(kHangLogName);
+  log.noFollow = true;
+  AppendLogLine(log, line);
 }
 
 // Puts `file` back on the list as a file found by the monitor pass of
