@@ -144,6 +144,39 @@ TEST_F(LogLinesEntry, LostPrintLogLinesAreSaidOnceInTheApplicationLogAndInTheExi
   }
 }
 
+// move.log lies on a full file system and the rows are moved after their
+// print: a print worker moves its own row and loses its move.log line there,
+// and the program still says it once in tkv.log and ends with 3.
+TEST_F(LogLinesEntry, LostMoveLogLinesOfPrintWorkersAreSaidOnceByTheProgramAndInItsExitCode) {
+  if (!MountNamespacesWork()) GTEST_SKIP() << "no mount namespace with tmpfs here (needs root)";
+  const std::string full = Folder("full"), stage = Folder("stage");
+  WriteFile(stage + "/move.log", "");
+  fs::remove(Settings() + "move.log");
+  fs::create_symlink(full + "/move.log", Settings() + "move.log");
+  for (const PrintMode& mode : kPrintModes) {
+    SCOPED_TRACE(mode.name);
+    const std::string tag = mode.name[0] == 'i' ? "one" : "workers";
+    const std::string done = Folder("done-" + tag);
+    WriteFile(Settings() + "general_setup.ini", mode.generalSetup);
+    fs::remove(Settings() + "tkv.log");
+    const std::vector<std::string> paths = Documents(tag);
+    const std::size_t before = cups.Listener().JobCount();
+
+    auto run = RunWithFullFolder(full, stage, {"-F", "-Prawq", "-M" + done, paths[0], paths[1], "-p", "-q"});
+    ASSERT_FALSE(run.timedOut) << "the program did not end by itself";
+    EXPECT_EQ(run.exitCode, 3) << run.out << SettingsText("tkv.log");
+    WaitForJobs(before + paths.size());
+    EXPECT_EQ(cups.Listener().JobCount(), before + paths.size());
+    for (const std::string& path : paths) EXPECT_FALSE(fs::exists(path)) << path;
+    const std::string app = SettingsText("tkv.log");
+    EXPECT_EQ(CountOf(app, "A log line could not be written to \"" + Settings() + "move.log\" (No space left on "
+                           "device); the logs of this run are not complete."),
+              1)
+        << app;
+    EXPECT_EQ(CountOf(run.out, "could not be written"), 0) << run.out;
+  }
+}
+
 // The whole settings folder is full: no log can be written, standard error
 // says so once, and the exit code is 3.
 TEST_F(LogLinesEntry, AFullSettingsFolderIsSaidOnceOnStandardErrorAndInTheExitCode) {
