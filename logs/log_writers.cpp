@@ -70,11 +70,6 @@ std::string SingleBackslashAfterColon(std::string path) {
   return path;
 }
 
-void Sleep5ms() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
-
-// Log lines this process could not write, and whether that was said.
-std::atomic<int> g_lostLogLines{0};
-std::atomic<bool> g_lostLinesReported{false};
 
 // The length of the file's first line, its line end included, as a 512-byte
 // line buffer reads it (at most 511); -1 when the file cannot be read.
@@ -217,69 +212,17 @@ std::string LogWriters::LogPath(std::string_view fileName) const {
 
 int LogWriters::AppendLine(const char* fileName, const char* flagName, const std::string& line,
                            const char* writerName, const std::string& traceValue) {
-  int result = -1;
-  std::string path = LogPath(fileName);
-  // Only a flag another process holds frees up by waiting; a log that cannot
-  // be opened or written (a full or read-only folder) fails at once.
-  std::string why;
-  for (int attempt = 0; result == -1 && why.empty() && attempt < maxTries; ++attempt) {
-    if (pump) pump();
-    BusyFlag flag(flagName);
-    bool held = flag.TryAcquire();
-    if (!held && !flag.Failure().empty()) {
-      // A flag that cannot be opened never frees up: no point waiting for it.
-      SupportTrace(std::string(writerName) + ": " + flag.Failure() + "\r\n");
-      why = flag.Name() + ": " + flag.Failure();
-      break;
-    }
-    if (held) {
-      int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-      if (fd >= 0) {
-        struct stat before {};
-        bool sized = fstat(fd, &before) == 0;
-        if (WriteAll(fd, line)) {
-          result = 0;
-        } else {
-          why = std::strerror(errno);
-          // Never leave half a line for the next writer to append to.
-          if (sized) (void)!ftruncate(fd, before.st_size);
-        }
-        ::close(fd);
-      } else {
-        why = std::strerror(errno);
-      }
-      flag.Release();
-    }
-    if (SupportTraceOn())
+  LogAppend log;
+  log.path = LogPath(fileName);
+  log.flagName = flagName;
+  log.pump = pump;
+  log.maxTries = maxTries;
+  log.failureTrace = [writerName](const std::string& why) { SupportTrace(std::string(writerName) + ": " + why + "\r\n"); };
+  if (SupportTraceOn())
+    log.tryTrace = [&](int result) {
       SupportTrace(std::string(writerName) + ": " + LogText(traceValue) + ", ret: " + std::to_string(result) + "\r\n");
-    if (result == -1 && why.empty() && attempt + 1 < maxTries) Sleep5ms();
-  }
-  if (result == -1) LineLost(path, why.empty() ? "another process kept the log busy" : why);
-  return result;
-}
-
-void LogWriters::LineLost(const std::string& path, const std::string& why) {
-  ++g_lostLogLines;
-  if (g_lostLinesReported.exchange(true)) return;
-  const std::string text = "A log line could not be written to \"" + path + "\" (" + why +
-                           "); the logs of this run are not complete.";
-  SupportTrace(text + "\r\n");
-  // Said once, where it can be read: in the application log while that log
-  // can still be written, else on standard error.
-  bool logged = false;
-  if (path != LogPath(kAppLog) && !g_NoLogs && !g_PrintWorkerMode && !g_MonitorWorkerMode) {
-    std::time_t now = std::time(nullptr);
-    logged = AppendLine(kAppLog, kAppFlag, FormatAppLogLine(LogDate(now), LogTime(now), LogText(text)), "OnAppLog0",
-                        text) == 0;
-  }
-  if (!logged) std::fprintf(stderr, "Tarnwick Rovadididi: %s\n", LogText(text).c_str());
-}
-
-int LostLogLines() { return g_lostLogLines.load(); }
-
-void ForgetLostLogLines() {
-  g_lostLogLines = 0;
-  g_lostLinesReported = false;
+    };
+  return AppendLogLine(log, line);
 }
 
 int LogWriters::DoLog0(const std::string& printTime, long long size, const std::string& path,

@@ -25,6 +25,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "logs/log_append.h"    // the one line writer, the lost-line account
 #include "logs/log_layout.h"    // the layouts of the lines
 #include "logs/log_services.h"  // PrintLogCheckOptions, the printlogcheck.ini record
 
@@ -84,11 +85,8 @@ struct WebLogHooks {
 };
 
 // Log lines this process could not write (a full or read-only settings
-// folder, a log that is no file): the first is reported once, in tkv.log when
-// that log can still be written, else on standard error; the run's exit code
-// says so (tests start afresh with ForgetLostLogLines).
-int LostLogLines();
-void ForgetLostLogLines();
+// folder, a log that is no file) are counted and said once by the one line
+// writer of logs/log_append.h (LostLogLines, ForgetLostLogLines).
 
 class LogWriters {
  public:
@@ -168,7 +166,6 @@ class LogWriters {
  private:
   int AppendLine(const char* fileName, const char* flagName, const std::string& line, const char* writerName,
                  const std::string& traceValue);
-  void LineLost(const std::string& path, const std::string& why);
 
   // Unset: the process's settings folder of the moment.
   std::optional<std::string> ownFolder_;

@@ -363,10 +363,12 @@ int RunProgram(int argc, char** argv) {
   InstallProgramServices();
   int code;
   std::string report;
+  bool worker;
   {
     TarnwickApp app;
     code = app.Run(argc, argv);
     report = app.WorkerReportText();
+    worker = g_PrintWorkerMode || g_MonitorWorkerMode;
   }
   // Before a worker reports: once its parent reads its end, nothing of it is
   // left in the work folder.
@@ -374,7 +376,14 @@ int RunProgram(int argc, char** argv) {
   // A worker's row counts as done for its parent only once its move is
   // durable.
   MovedFileSyncs().Flush();
-  process::ReportExitCode(code, report);
+  if (!worker) {
+    process::ReportExitCode(code, report);
+    return code;
+  }
+  // A worker's lost log lines are said by the process that started it, once
+  // for the whole run; a worker with no one to tell says them itself.
+  const LostLines lost = LostLogLinesSoFar();
+  if (!process::ReportExitCode(code, WorkerReportWithLostLines(lost, report))) SayLostLinesOnStandardError(lost);
   return code;
 }
 

@@ -15,6 +15,7 @@
 #include "logs/log_writers.h"
 #include "settings/settings_folder.h"
 #include "core/support_trace.h"
+#include "logs/log_append.h"
 #include "platform/core/atomic_file.h"
 #include "platform/core/file_facts.h"
 #include "platform/secrets/secrets.h"
@@ -34,11 +35,13 @@ constexpr std::size_t kHangPathColumn = 48;
 // A file as the hang log keeps it: an address's password never reaches it.
 std::string HangLogPath(const std::string& path) { return secrets::MaskAddressPasswords(path); }
 
+// Written like every other log line: one that cannot be written is said
+// once and shows in the run's exit code. The log has no busy flag of its own.
 void AppendHangLine(const std::string& line) {
-  int fd = ::open(SettingsFile(kHangLogName).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return;  // no line is written
-  WriteAll(fd, line);
-  ::close(fd);
+  LogAppend log;
+  log.path = SettingsFile(kHangLogName);
+  log.noFollow = true;
+  AppendLogLine(log, line);
 }
 
 // Puts `file` back on the list as a file found by the monitor pass of

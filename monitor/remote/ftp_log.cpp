@@ -4,14 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <thread>
 
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"
+#include "logs/log_append.h"
 #include "platform/core/atomic_file.h"
 #include "platform/core/paths.h"
 #include "platform/locks/busy_flag.h"
@@ -100,22 +100,16 @@ int FtpLogs::FTPOnFTPErrorLog0(const std::string& time, long long size, const st
 }
 
 int FtpLogs::Append(const char* flagName, const std::string& path, const std::string& line, const std::string&) {
-  BusyFlag flag(flagName);
-  for (int attempt = 0; maxTries <= 0 || attempt < maxTries; ++attempt) {
-    if (pump) pump();
-    if (flag.TryAcquire()) {
-      int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-      bool done = fd >= 0 && WriteAll(fd, line);
-      if (fd >= 0) ::close(fd);
-      flag.Release();
-      if (done) return 0;
-    } else if (!flag.Failure().empty()) {
-      return -1;  // a flag that cannot be opened never frees up
-    }
-    if (stop && stop()) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return -1;
+  // The program's one line writer: a log that cannot be written fails at
+  // once, and the lost line is said once and shows in the exit code.
+  LogAppend log;
+  log.path = path;
+  log.flagName = flagName;
+  log.pump = pump;
+  log.stop = stop;
+  log.maxTries = maxTries > 0 ? maxTries : INT_MAX;
+  log.mode = 0644;
+  return AppendLogLine(log, line);
 }
 
 bool FtpLogs::IsInFtpLog(const std::string& host, const std::string& remotePath, long long size) {

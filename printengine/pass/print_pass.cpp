@@ -330,7 +330,9 @@ PrintPass::End PrintPass::SetUp() {
       }
     }
   }
-  if (steps.CustomModuleLoaded()) steps.CustomPrint();
+  // The add-on's run start and end belong to the run, which the process
+  // that hands rows to print workers runs: a worker's pass is one row of it.
+  if (RunsTheWholeRun() && steps.CustomModuleLoaded()) steps.CustomPrint();
   PassClockTime now = host.Now();
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%.4d-%.2d-%.2d %.2d:%.2d:%.2d", now.year, now.month, now.day, now.hour,
@@ -861,7 +863,7 @@ void PrintPass::EndPhase() {
       host.StartMonitorCountdown(seconds);
     }
   }
-  if (steps.CustomModuleLoaded()) steps.CustomEnd();
+  if (RunsTheWholeRun() && steps.CustomModuleLoaded()) steps.CustomEnd();
   if (g.closeAcrobatList) steps.CloseAcrobat();
   if (st.WqxJobLoaded && st.m_monitor) {
     if (st.WqxJobMoveTo == rowtext::kMoveJobDelete || st.WqxJobMoveTo == rowtext::kMoveDeleteAndJob) {

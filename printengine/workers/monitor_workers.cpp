@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/mode_flags.h"
+#include "logs/log_append.h"
 #include "platform/locks/busy_flag.h"
 
 namespace tkr {
@@ -116,6 +117,8 @@ void MonitorWorkers::RefreshMonitorWorkers() {
     if (s.state != kRunning || !s.child.Started()) continue;
     process::Status status = s.child.Poll();
     if (status.state == process::State::Running) continue;
+    // Log lines the worker could not write count as this process's.
+    TakeLostLinesFromWorkerReport(status.text);
     // A worker that reported 259 (or 0) has still ended: its slot is free.
     std::uint32_t state = FinalState(status);
     if (state == kStillActive + 2000 || state == 2000) host_.Trace("monitor worker ended without a result\r\n");

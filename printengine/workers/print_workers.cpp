@@ -5,6 +5,7 @@
 
 #include "core/mode_flags.h"
 #include "filelist/filelist_services.h"
+#include "logs/log_append.h"
 #include "platform/locks/busy_flag.h"
 #include "printengine/run_state.h"
 #include "printengine/workers/worker_exit_code.h"
@@ -78,8 +79,12 @@ int PrintWorkers::CreatePrintProcess(int slot) {
   return -1;
 }
 
-void PrintWorkers::FinishSlot(int slot, const process::Status& status, const std::string& why) {
+void PrintWorkers::FinishSlot(int slot, const process::Status& ended, const std::string& why) {
   Slot& s = slots_[slot];
+  // Log lines the worker could not write count as this process's; the rest
+  // of its report is its own words.
+  process::Status status = ended;
+  TakeLostLinesFromWorkerReport(status.text);
   WorkerOutcome outcome;
   std::string crashText = why;
   if (!why.empty()) {

@@ -39,6 +39,7 @@
 #include "tests/app/recording_services.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/private_cups.h"
+#include "tests/support/run_program.h"
 
 using namespace tkr;
 namespace fs = std::filesystem;
@@ -394,6 +395,65 @@ TEST_F(CustomHooks, TheCloseAppModuleIsAskedAboutPrintWorkersAndTheWordProcessor
   AddonModule none("CloseApp", env().Path("none/TKVAddonCloseApp.plg"));
   EXPECT_EQ(CloseAppProgramRuns(none, kPrintWorkerProgram, kPrintWorkerTitle), std::nullopt);
   EXPECT_EQ(CloseAppEndProgram(none, "WINWORD.EXE", "Microsoft Word"), std::nullopt);
+}
+
+// The assembled program, installed with the Custom module in its own
+// "Addons" folder, so that its print workers load the module too: the run's
+// start and end are called once each, by the process that runs the run,
+// whether the rows print there or in four print workers.
+TEST_F(CustomHooks, TheProgramCallsRunStartAndEndOnceAlsoWithPrintWorkers) {
+  const std::string install = env().Path("install");
+  fs::create_directories(install + "/Addons");
+  const std::string bin = test::BinaryDir() + "/bin/";
+  // A hard link, so that the program (and every worker it starts) takes the
+  // install folder for its own; the other files it finds there are links.
+  for (const auto& e : fs::directory_iterator(bin)) {
+    const std::string name = e.path().filename().string();
+    if (name == "TarnwickRovadididi") fs::create_hard_link(e.path(), install + "/" + name);
+    else if (name != "Addons") fs::create_symlink(e.path(), install + "/" + name);
+  }
+  fs::copy_file(paths::InstallFolder() + "Addons/TKVAddonCustom.plg", install + "/Addons/TKVAddonCustom.plg");
+  const std::string settings = env().Root() + "/config/TarnwickRovadididi/";
+  fs::create_directories(settings);
+  const std::string docs = env().Path("docs");
+  fs::create_directories(docs);
+  fs::create_directories(env().Path("elsewhere"));
+
+  struct Mode {
+    const char* name;
+    const char* generalSetup;
+  };
+  for (const Mode& mode : {Mode{"in one process", "RUVODEVOZEDARORORUVIDEDIROZAZOZ\r\n"},
+                           Mode{"with four print workers", "ROVADIDIDITHREADS;4\r\n"}}) {
+    SCOPED_TRACE(mode.name);
+    test::WriteFile(settings + "general_setup.ini", mode.generalSetup);
+    fs::remove(probe);
+    const std::string tag = mode.generalSetup[0] == 'R' && mode.generalSetup[1] == 'U' ? "one" : "workers";
+    std::vector<std::string> argv = {install + "/TarnwickRovadididi", "-F", "-Prawq"};
+    const std::vector<std::string> names = {"-a 'q' $(touch x) " + tag + ".ps", "b\\\"c\"\nd " + tag + ".ps",
+                                            "e " + tag + ".ps"};
+    for (const std::string& name : names) {
+      test::WriteFile(docs + "/" + name, "%!PS-Adobe-3.0\n%%Pages: 1\nshowpage\n%%EOF\n");
+      argv.push_back(docs + "/" + name);
+    }
+    argv.insert(argv.end(), {"-p", "-q"});
+    const std::size_t before = cups.Listener().Jobs().size();
+    test::ProgramOptions o;
+    o.timeout = std::chrono::seconds(300);
+    o.mergeErrors = true;
+    fs::current_path(env().Path("elsewhere"));
+    test::ProgramRun run = test::RunProgram(argv, o);
+    ASSERT_FALSE(run.timedOut) << "the program did not end by itself";
+    EXPECT_EQ(run.exitCode, 1) << run.out;  // every row printed
+    ASSERT_TRUE(cups.Listener().WaitForJobs(before + names.size()));
+
+    const std::vector<std::string> records = Records();
+    EXPECT_EQ(std::count(records.begin(), records.end(), "CustomPrint"), 1) << testing::PrintToString(records);
+    EXPECT_EQ(std::count(records.begin(), records.end(), "CustomEnd"), 1) << testing::PrintToString(records);
+    for (const std::string& name : names)
+      EXPECT_GE(std::count(records.begin(), records.end(), "CustomProc " + docs + "/" + name), 1) << name;
+  }
+  EXPECT_FALSE(fs::exists(env().Path("elsewhere/x")));
 }
 
 // The eDrawings module is told the paper of the printer in force; with no

@@ -17,7 +17,9 @@
 #include "platform/registry/registry_store.h"
 #include "platform/secrets/secrets.h"
 #include "tests/app/probe_support.h"
+#include "logs/log_layout.h"
 #include "tests/support/isolated_env.h"
+#include "tests/support/other_user.h"
 #include "tests/support/private_cups.h"
 #include "tests/support/run_program.h"
 #include "tests/app/program_entry.h"
@@ -212,6 +214,75 @@ TEST_F(PrintEntry, TheExitCodeTellsHowTheRunEnded) {
   const std::string options = fs::exists(lpoptions) ? ReadFile(lpoptions) : std::string();
   for (const char* pinned : {"orientation-requested", "scaling", "sides", "media", "copies"})
     EXPECT_EQ(options.find(pinned), std::string::npos) << pinned << " in " << options;
+}
+
+// The program run as another user (uid 65534, through setpriv) is given
+// documents it may not read: root's files, closed to others, with names a
+// shell would take for commands or options. Each of their rows fails with its
+// reason in error.log, their bytes never reach the printer, the document it
+// may read prints, and the run ends with 2; in one process and with the
+// default print workers.
+TEST_F(PrintEntry, DocumentsTheProgramMayNotReadFailTheirRowsAndNeverReachThePrinter) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "running the program as another user needs root";
+  PrivateCups cups(env());
+  ASSERT_TRUE(cups.Start());
+  ASSERT_TRUE(cups.AddRawQueue());
+  ::chmod(env().Root().c_str(), 0711);
+  const std::string docs = Folder("docs"), settings = env().Root() + "/config/TarnwickRovadididi/";
+  fs::create_directories(settings);
+  Folder("elsewhere");
+  const std::string readable = "%!PS-Adobe-3.0\n%%Pages: 1\n72 720 moveto (open) show showpage\n%%EOF\n";
+  const std::string secret = "%!PS-Adobe-3.0\n%%Pages: 1\n72 720 moveto (root only) show showpage\n%%EOF\n";
+  const std::vector<std::string> closed = {"-secret 'q' $(touch x).ps", "back\\slash \"q\"\nline.ps"};
+  for (const char* folder : {"home", "runtime", "config", "data", "cache", "docs", "elsewhere"})
+    ChownTree(env().Path(folder));
+
+  struct Mode {
+    const char* name;
+    const char* generalSetup;
+  };
+  for (const Mode& mode : {Mode{"in one process", "RUVODEVOZEDARORORUVIDEDIROZAZOZ\r\nERRORLOG\r\n"},
+                           Mode{"with print workers", "ERRORLOG\r\n"}}) {
+    SCOPED_TRACE(mode.name);
+    WriteFile(settings + "general_setup.ini", mode.generalSetup);
+    fs::remove(settings + "error.log");
+    std::vector<std::string> args = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                                     BinaryDir() + "/bin/TarnwickRovadididi", "-F", "-Prawq", docs + "/open.ps"};
+    WriteFile(docs + "/open.ps", readable);
+    ChownTree(docs + "/open.ps");
+    for (const std::string& name : closed) {
+      WriteFile(docs + "/" + name, secret);
+      ASSERT_EQ(::chown((docs + "/" + name).c_str(), 0, 0), 0);
+      fs::permissions(docs + "/" + name, fs::perms::owner_read | fs::perms::owner_write);
+      args.push_back(docs + "/" + name);
+    }
+    ChownTree(settings);
+    args.insert(args.end(), {"-p", "-q"});
+    const std::size_t before = cups.Listener().Jobs().size();
+    ProgramOptions o;
+    o.timeout = std::chrono::seconds(300);
+    o.mergeErrors = true;
+    o.environment = EnvironmentWithoutDisplay();
+    fs::current_path(env().Path("elsewhere"));
+    ProgramRun run = RunProgram(args, o);
+    ASSERT_FALSE(run.timedOut) << "the program did not end by itself";
+    EXPECT_EQ(run.exitCode, 2) << run.out;
+    ASSERT_TRUE(cups.Listener().WaitForJobs(before + 1));
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // room for a job that should not come
+    const auto jobs = cups.Listener().Jobs();
+    EXPECT_EQ(jobs.size(), before + 1);
+    for (const auto& job : jobs) EXPECT_EQ(job.find("root only"), std::string::npos);
+    const std::string errors = SettingsText("error.log");
+    for (const std::string& name : closed) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(Count(errors, tkr::EscapeLogPath(docs + "/" + name) + " "), 1) << errors;
+      EXPECT_EQ(ReadFile(docs + "/" + name), secret);  // still there, still root's
+    }
+    EXPECT_EQ(Count(errors, ": Permission denied"), static_cast<int>(closed.size())) << errors;
+    EXPECT_EQ(Count(errors, "open.ps"), 0) << errors;
+    EXPECT_EQ(Count(SettingsText("print.log"), "-secret"), 0);
+  }
+  EXPECT_FALSE(fs::exists(env().Path("elsewhere/x")));
 }
 
 // The default mode: the PostScript row goes to a print worker, the PDF row

@@ -5,17 +5,24 @@
 // that cannot be written (a full file system) are reported once and change
 // the exit code. The full file systems are small tmpfs mounts made in a
 // mount namespace of the program's own, so nothing outside it sees them.
+// The monitor ("-FS") loses its lines the same way in its monitor workers.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "logs/log_layout.h"
+#include "monitor/profiles/monitor_profiles.h"
+#include "platform/process/process.h"
 #include "tests/app/program_entry.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/private_cups.h"
 #include "tests/support/run_program.h"
+#include "tests/support/wait_until.h"
 
 namespace fs = std::filesystem;
 using namespace tkr::test;
@@ -137,6 +144,39 @@ TEST_F(LogLinesEntry, LostPrintLogLinesAreSaidOnceInTheApplicationLogAndInTheExi
   }
 }
 
+// move.log lies on a full file system and the rows are moved after their
+// print: a print worker moves its own row and loses its move.log line there,
+// and the program still says it once in tkv.log and ends with 3.
+TEST_F(LogLinesEntry, LostMoveLogLinesOfPrintWorkersAreSaidOnceByTheProgramAndInItsExitCode) {
+  if (!MountNamespacesWork()) GTEST_SKIP() << "no mount namespace with tmpfs here (needs root)";
+  const std::string full = Folder("full"), stage = Folder("stage");
+  WriteFile(stage + "/move.log", "");
+  fs::remove(Settings() + "move.log");
+  fs::create_symlink(full + "/move.log", Settings() + "move.log");
+  for (const PrintMode& mode : kPrintModes) {
+    SCOPED_TRACE(mode.name);
+    const std::string tag = mode.name[0] == 'i' ? "one" : "workers";
+    const std::string done = Folder("done-" + tag);
+    WriteFile(Settings() + "general_setup.ini", mode.generalSetup);
+    fs::remove(Settings() + "tkv.log");
+    const std::vector<std::string> paths = Documents(tag);
+    const std::size_t before = cups.Listener().JobCount();
+
+    auto run = RunWithFullFolder(full, stage, {"-F", "-Prawq", "-M" + done, paths[0], paths[1], "-p", "-q"});
+    ASSERT_FALSE(run.timedOut) << "the program did not end by itself";
+    EXPECT_EQ(run.exitCode, 3) << run.out << SettingsText("tkv.log");
+    WaitForJobs(before + paths.size());
+    EXPECT_EQ(cups.Listener().JobCount(), before + paths.size());
+    for (const std::string& path : paths) EXPECT_FALSE(fs::exists(path)) << path;
+    const std::string app = SettingsText("tkv.log");
+    EXPECT_EQ(CountOf(app, "A log line could not be written to \"" + Settings() + "move.log\" (No space left on "
+                           "device); the logs of this run are not complete."),
+              1)
+        << app;
+    EXPECT_EQ(CountOf(run.out, "could not be written"), 0) << run.out;
+  }
+}
+
 // The whole settings folder is full: no log can be written, standard error
 // says so once, and the exit code is 3.
 TEST_F(LogLinesEntry, AFullSettingsFolderIsSaidOnceOnStandardErrorAndInTheExitCode) {
@@ -159,6 +199,73 @@ TEST_F(LogLinesEntry, AFullSettingsFolderIsSaidOnceOnStandardErrorAndInTheExitCo
         << run.out;
     EXPECT_EQ(CountOf(run.out, "could not be written"), 1) << run.out;
   }
+}
+
+// The monitor ("-FS") with print.log on a full file system: the file dropped
+// in the watched folder prints and is moved, its print.log line is lost in
+// whichever process printed it (a monitor worker by default), tkv.log says so
+// once, and the program ends with 3 at its close.
+TEST_F(LogLinesEntry, LostLinesOfAMonitorWorkerAreSaidOnceByTheProgramAndInItsExitCode) {
+  if (!MountNamespacesWork()) GTEST_SKIP() << "no mount namespace with tmpfs here (needs root)";
+  using tkr::monitor::ProfileKey;
+  const std::string full = Folder("full"), stage = Folder("stage");
+  WriteFile(stage + "/print.log", "");
+  fs::remove(Settings() + "print.log");
+  fs::create_symlink(full + "/print.log", Settings() + "print.log");
+  for (const PrintMode& mode : kPrintModes) {
+    SCOPED_TRACE(mode.name);
+    const std::string tag = mode.name[0] == 'i' ? "one" : "workers";
+    const std::string in = Folder("in-" + tag), printed = Folder("printed-" + tag);
+    // Monitoring on, every two seconds, one profile printing every file of
+    // `in` on the raw queue and moving it to `printed`.
+    const std::map<ProfileKey, std::string> profile = {
+        {ProfileKey::MONCHECK_LOG, "0"},          {ProfileKey::MONITORPATH, in},
+        {ProfileKey::PRINTER, "rawq"},            {ProfileKey::MONMOVETODIR, printed},
+        {ProfileKey::SORTON, "Filename Alphabetically"}, {ProfileKey::MONFILETYPE, ""},
+        {ProfileKey::MONTRANSFERDELAY, "1"},      {ProfileKey::REPEATCOPIES, "1"}};
+    std::string setup = "SOUND;0\r\nMONITOR;1\r\nMONITORSECS;2\r\nMONITORTHREADS;4\r\n";
+    for (int k = 0; k < tkr::monitor::kProfileKeyCount; ++k) {
+      const auto key = static_cast<ProfileKey>(k);
+      const auto given = profile.find(key);
+      setup += std::string(tkr::monitor::ProfileKeyName(key)) + ";0;" + (given == profile.end() ? "" : given->second) +
+               "\r\n";
+    }
+    WriteFile(Settings() + "setup.ini", setup);
+    WriteFile(Settings() + "general_setup.ini", mode.generalSetup);
+    fs::remove(Settings() + "tkv.log");
+    const std::string name = "-a 'q' $(touch x) b\\\"c\"\nd " + tag + ".ps";
+    WriteFile(in + "/" + name, PostScriptPage(tag));
+    const std::size_t before = cups.Listener().JobCount();
+
+    tkr::process::SpawnRequest r;
+    r.executable = "/usr/bin/unshare";
+    r.argv = {r.executable, "--mount", "sh", "-c", kFullFolderScript, "sh", full, stage,
+              BinaryDir() + "/bin/TarnwickRovadididi", "-FS"};
+    r.workingFolder = Folder("elsewhere");
+    tkr::process::Child program;
+    std::string error;
+    ASSERT_TRUE(program.Start(r, &error)) << error;
+    const bool moved = WaitUntil([&] { return fs::exists(printed + "/" + name); }, std::chrono::seconds(240));
+    if (moved) WaitForJobs(before + 1);
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // the worker's end is read at the next tick
+    ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
+    const bool ended = WaitUntil([&] { return program.Poll().state != tkr::process::State::Running; },
+                                 std::chrono::seconds(180));
+    if (!ended) program.End(-1);
+    ASSERT_TRUE(moved) << SettingsText("tkv.log");
+    ASSERT_TRUE(ended) << "the program did not close";
+    const tkr::process::Status end = program.Poll();
+    EXPECT_EQ(end.state, tkr::process::State::Exited) << end.detail;
+    EXPECT_EQ(end.exitCode, 3) << SettingsText("tkv.log");
+    EXPECT_EQ(cups.Listener().JobCount(), before + 1);
+    const std::string app = SettingsText("tkv.log");
+    EXPECT_EQ(CountOf(app, "A log line could not be written to \"" + Settings() + "print.log\" (No space left on "
+                           "device); the logs of this run are not complete."),
+              1)
+        << app;
+    EXPECT_EQ(CountOf(app, "could not be written"), 1) << app;
+  }
+  EXPECT_FALSE(fs::exists(env().Path("elsewhere/x")));
 }
 
 }  // namespace

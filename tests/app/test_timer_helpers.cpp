@@ -7,12 +7,14 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <cctype>
 
 #include "core/mode_flags.h"
 #include "app/shell/timer_helpers.h"
 #include "settings/settings_folder.h"
+#include "logs/log_append.h"
 #include "tests/app/fake_main_loop.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/other_user.h"
@@ -202,6 +204,23 @@ TEST_F(HangCheck, WithoutTheRetryOptionTheHangIsOnlyLogged) {
   EXPECT_EQ(Check(), (Calls{"CloseHungWordProcessor", "network Detected Hang! Killed process for: " + doc_}));
   EXPECT_FALSE(dispatch_.TimerRunning(kWordHang));
   EXPECT_EQ(CountHangLines(HangLog(), doc_), 1);
+}
+
+// processhangs.log is written like the program's other logs: a line that
+// cannot be written (the log's place holds a folder) is said once in tkv.log
+// for every line lost, and counted for the run's exit code.
+TEST_F(HangCheck, AHangLineThatCannotBeWrittenIsSaidOnceAndCounted) {
+  ForgetLostLogLines();
+  window_.general.onErrorHangPrintOneMoreTime = 0;
+  fs::create_directories(HangLog());
+  Check();
+  Check();
+  EXPECT_EQ(LostLogLines(), 2);
+  const std::string app = test::ReadFile(env().Settings() + "tkv.log");
+  EXPECT_EQ(std::count(app.begin(), app.end(), '\n'), 1) << app;
+  EXPECT_NE(app.find("A log line could not be written to \"" + HangLog() + "\" (Is a directory)"), std::string::npos)
+      << app;
+  ForgetLostLogLines();
 }
 
 TEST_F(HangCheck, AWorkerPutsBackButLeavesTheMonitorTimerAlone) {

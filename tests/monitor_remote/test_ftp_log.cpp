@@ -2,10 +2,15 @@
 // the clear commands.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "core/mode_flags.h"
 #include "core/settings_folder.h"
+#include "logs/log_append.h"
 #include "monitor/remote/ftp_log.h"
 #include "tests/support/isolated_env.h"
 
@@ -71,6 +76,30 @@ TEST_F(FtpLogTest, CheckLogMatchesServerPathAndSize) {
   for (const Case& c : cases) EXPECT_EQ(logs.IsInFtpLog(c.host, c.path, c.size), c.found) << c.host << c.path;
   FtpLogs elsewhere(env().Path("empty/"));
   EXPECT_FALSE(elsewhere.IsInFtpLog("ftp.example.com", "/in/a.pdf", 5));
+}
+
+// ftp.log and ftp-error.log are written like the program's other logs: a log
+// that cannot be written (here one whose bytes go to a full device) is given
+// up at once, the loss is said once in tkv.log beside it for every line lost,
+// and counted for the run's exit code.
+TEST_F(FtpLogTest, ALineThatCannotBeWrittenIsGivenUpAtOnceAndSaidOnce) {
+  ForgetLostLogLines();
+  const std::string folder = env().Settings();
+  for (const char* name : {"ftp.log", "ftp-error.log"})
+    ASSERT_EQ(::symlink("/dev/full", (folder + name).c_str()), 0) << name;
+  FtpLogs logs;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(logs.FTPOnFTPLog0("2026-12-16 07:05:09", 1, "/t/a.pdf", "c", "m", "host", "/in/a.pdf"), -1);
+  EXPECT_EQ(logs.FTPOnFTPErrorLog0("2026-12-16 07:05:09", 1, "/t/b.pdf", "c", "m", "host", "/in/b.pdf", "e"), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(LostLogLines(), 2);
+  std::string app = test::ReadFile(folder + "tkv.log");
+  EXPECT_EQ(std::count(app.begin(), app.end(), '\n'), 1) << app;
+  EXPECT_NE(app.find("A log line could not be written to \"" + folder +
+                     "ftp.log\" (No space left on device); the logs of this run are not complete."),
+            std::string::npos)
+      << app;
+  ForgetLostLogLines();
 }
 
 TEST_F(FtpLogTest, LogsOffWritesNothingAndClearEmpties) {

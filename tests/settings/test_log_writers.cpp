@@ -351,6 +351,54 @@ TEST_F(Logs, ALineThatCannotBeWrittenIsGivenUpAtOnceAndSaidOnce) {
   ForgetLostLogLines();
 }
 
+// A worker says nothing of a lost line itself: it keeps the first one and
+// sends it, with how many were lost, ahead of its own words in its exit-code
+// report. The process that started it counts them as its own and says the
+// first once, however many workers report; a text that is not such a report
+// is left as it is.
+TEST_F(Logs, AWorkersLostLinesTravelInItsReportAndAreSaidOnceByItsParent) {
+  ForgetLostLogLines();
+  ASSERT_EQ(::symlink("/dev/full", (folder_ + "move.log").c_str()), 0);
+  g_PrintWorkerMode = 1;
+  testing::internal::CaptureStderr();
+  LogWriters worker(folder_);
+  EXPECT_EQ(worker.OnMoveLog0("/a", "/b", "", "", "d", "t", 1, "", "", 1), -1);
+  EXPECT_EQ(worker.OnMoveLog0("/c", "/d", "", "", "d", "t", 1, "", "", 1), -1);
+  g_PrintWorkerMode = 0;
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(fs::exists(folder_ + "tkv.log"));
+  const LostLines lost = LostLogLinesSoFar();
+  EXPECT_EQ(lost.count, 2);
+  EXPECT_EQ(lost.path, folder_ + "move.log");
+  EXPECT_EQ(lost.why, "No space left on device");
+  const std::string words = "Cannot open \"/in/x\ny\": Permission denied";
+  const std::string report = WorkerReportWithLostLines(lost, words);
+  EXPECT_EQ(WorkerReportWithLostLines(LostLines(), words), words);
+
+  ForgetLostLogLines();  // the parent
+  for (int worker = 0; worker < 2; ++worker) {
+    std::string text = report;
+    TakeLostLinesFromWorkerReport(text);
+    EXPECT_EQ(text, words);
+  }
+  EXPECT_EQ(LostLogLines(), 4);
+  const std::string app = Log("tkv.log");
+  EXPECT_EQ(LinesOf(app).size(), 1u) << app;
+  EXPECT_NE(app.find("A log line could not be written to \"" + folder_ + "move.log\" (No space left on device)"),
+            std::string::npos)
+      << app;
+
+  const std::vector<std::string> notReports = {words, "", report.substr(0, 25), "\x1bTKR lost log lines x 1 1\nab",
+                                               "\x1bTKR lost log lines 1 900 1\nab"};
+  for (const std::string& original : notReports) {
+    std::string text = original;
+    TakeLostLinesFromWorkerReport(text);
+    EXPECT_EQ(text, original);
+  }
+  EXPECT_EQ(LostLogLines(), 4);
+  ForgetLostLogLines();
+}
+
 TEST_F(Logs, WebLogAddonGetsTheValuesOfThreeLogs) {
   LogWriters logs(folder_);
   std::vector<std::string> seen;
