@@ -19,16 +19,29 @@ if [ -z "$targets" ]; then
 fi
 cmake --build "$build" -j "$(nproc)" --target $targets
 secs=${TKR_FUZZ_SECONDS:-60}
+# Each target runs on one core for a fixed time, so as many run at once as
+# there are cores; their verdicts are read in order once all have ended.
+fuzz_one() {
+  local t=$1 corpus="$build/corpus/$1" seeds="fuzz/seeds/${1#fuzz_}"
+  mkdir -p "$corpus"
+  local args=("$corpus")
+  [ -d "$seeds" ] && args+=("$seeds")
+  local rc=0
+  "$build/bin/$t" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 \
+    -artifact_prefix="$build/" "${args[@]}" >"$build/$t.log" 2>&1 || rc=$?
+  echo $rc >"$build/$t.status"
+}
+slots=$(nproc)
+for t in $targets; do
+  while [ "$(jobs -rp | wc -l)" -ge "$slots" ]; do wait -n || true; done
+  echo "fuzz: $t for ${secs}s"
+  rm -f "$build/$t.status"
+  fuzz_one "$t" &
+done
+wait
 failed=0
 for t in $targets; do
-  corpus="$build/corpus/$t"
-  mkdir -p "$corpus"
-  seeds="fuzz/seeds/${t#fuzz_}"
-  args=("$corpus")
-  [ -d "$seeds" ] && args+=("$seeds")
-  echo "fuzz: $t for ${secs}s"
-  if ! "$build/bin/$t" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 \
-        -artifact_prefix="$build/" "${args[@]}" >"$build/$t.log" 2>&1; then
+  if [ "$(cat "$build/$t.status" 2>/dev/null)" != 0 ]; then
     echo "fuzz: $t found a failure:"; tail -40 "$build/$t.log"; failed=1
   else
     echo "fuzz: $t passed ($(grep -c '^#' "$build/$t.log" || true) status lines)"

@@ -6,8 +6,10 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 build=${TKR_TEST_BUILD_DIR:-build/test}
+# The benchmark programs that no test runs are left out: they are timed in a
+# release build, and a sanitized one is only slower to make.
 bash scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-  -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DTKR_SANITIZE=ON
+  -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DTKR_SANITIZE=ON -DTKR_BUILD_BENCHMARKS=OFF
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -201,7 +201,7 @@ TEST_F(Processes, ChildrenGetOnlyTheStandardDescriptors) {
 
 TEST_F(Processes, IsProcessRunningByProgramFileName) {
   std::string own = process::OwnExecutableName();
-  EXPECT_EQ(own, "test_app_platform");
+  EXPECT_EQ(own, "tests_app");
   EXPECT_TRUE(process::IsProcessRunning(own));
   EXPECT_FALSE(process::IsProcessRunning(""));
   // A program name of its own (not the service runner's: whether that runs

@@ -19,7 +19,7 @@ inline const char* AddonName(AddonType t) {
   return kNames[static_cast<int>(t)];
 }
 
-class RecordingSteps : public PrintMethodSteps {
+class RecordingMethodSteps : public PrintMethodSteps {
  public:
   std::vector<std::string> calls;
   std::set<AddonType> claims;
@@ -112,7 +112,7 @@ class RecordingSteps : public PrintMethodSteps {
   }
 };
 
-class RecordingHost : public PrintMethodHost {
+class RecordingMethodHost : public PrintMethodHost {
  public:
   std::vector<std::string> status, trace;
   std::vector<std::string> timers;

@@ -78,8 +78,8 @@ class MethodsCupsTest : public IsolatedTest {
   ColorListCtrl list;
   GeneralSetup setup;
   PrintRunState state;
-  RecordingSteps steps;
-  RecordingHost host;
+  RecordingMethodSteps steps;
+  RecordingMethodHost host;
   RawPrinter raw{spooler, {}};
   ShellAssociations associations;
   ShellLauncher launcher{associations, spooler};

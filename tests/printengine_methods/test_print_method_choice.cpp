@@ -58,8 +58,8 @@ class MethodChoiceTest : public IsolatedTest {
   ColorListCtrl list;
   GeneralSetup setup;
   PrintRunState state;
-  RecordingSteps steps;
-  RecordingHost host;
+  RecordingMethodSteps steps;
+  RecordingMethodHost host;
   RecordingSpooler spooler;
   RawPrinter raw{spooler, [this](const std::string& line) { host.Trace(line); }};
   ShellAssociations associations;

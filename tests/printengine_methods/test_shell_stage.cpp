@@ -64,8 +64,8 @@ class ShellStageTest : public IsolatedTest {
   ColorListCtrl list;
   GeneralSetup setup;
   PrintRunState state;
-  RecordingSteps steps;
-  RecordingHost host;
+  RecordingMethodSteps steps;
+  RecordingMethodHost host;
   RecordingSpooler spooler;
   registry::RegistryStore store{env().Path("registry.sqlite")};
   ShellAssociations associations{&store};

@@ -45,7 +45,7 @@ struct RecordingSpoolHost final : SpoolHost {
   void StopOnErrorCheck(int, int, bool, bool) override { ++stopOnError; }
 };
 
-struct RecordingSteps final : SpoolWaitSteps {
+struct RecordingSpoolSteps final : SpoolWaitSteps {
   std::vector<std::string> moves;  // "file -> folder"
   std::vector<int> windowSweeps;
   bool exempt = false, workerType = false, pdfInForce = false, colorSplit = false;

@@ -174,7 +174,7 @@ TEST(SpoolWaitOutcomes, EveryRowEndsAsItsJobAndFlagsSay) {
     RecordingSpoolHost host;
     host.stopAfterChecks = c.stopAfter;
     host.skipAfterChecks = c.skipAfter;
-    RecordingSteps steps;
+    RecordingSpoolSteps steps;
     steps.exempt = c.exempt;
     steps.workerType = c.workerType;
     steps.pdfInForce = c.pdfInForce;
@@ -243,7 +243,7 @@ TEST(SpoolWaitOutcomes, CloseRequestEndsTheStartAndSpoolingWaits) {
     StopAfter jobs;
     jobs.state = state;
     RecordingSpoolHost host;
-    RecordingSteps steps;
+    RecordingSpoolSteps steps;
     SpoolWait wait(run, setup, list, jobs, host, steps);
     SpoolWaitRow row;
     row.printResult = 33;
@@ -323,7 +323,7 @@ TEST_F(ProcessedRows, TheRowTakesTheNameTheModuleGivesAndTempCopiesGo) {
     ScriptedJobs jobs;
     jobs.script["printq"] = {2};
     RecordingSpoolHost host;
-    RecordingSteps steps;
+    RecordingSpoolSteps steps;
     steps.processingPdf = c.processingPdf;
     steps.formsClaim = c.formsClaim;
     steps.pdfOriginal = c.pdfOriginal;

@@ -71,7 +71,7 @@ class SpoolerQueriesTest : public IsolatedTest {
   PrintRunState run_;
   GeneralSetup setup_;
   RecordingSpoolHost host_;
-  RecordingSteps steps_;
+  RecordingSpoolSteps steps_;
   SpoolerQueries queries_{run_, setup_, host_, steps_};
 };
 
