@@ -174,7 +174,7 @@ void FileListService::LoadAobFile(const std::string& path, const std::string& co
 
 void FileListService::OnLoadAob() {
   if (env_.jobs.controlsToMembers) env_.jobs.controlsToMembers();
-  if (!env_.jobs.chooseFile) return Unavailable("The batch file dialog");
+  if (!env_.jobs.chooseFile) return MissingHook("the batch file dialog");
   std::string path = env_.jobs.chooseFile(JobFileDialog::kAobLoad);
   if (path.empty()) return;
   // The old list stays until the chosen file can be read.
@@ -189,7 +189,7 @@ void FileListService::OnLoadAob() {
 
 void FileListService::OnAppendAob() {
   if (env_.jobs.controlsToMembers) env_.jobs.controlsToMembers();
-  if (!env_.jobs.chooseFile) return Unavailable("The batch file dialog");
+  if (!env_.jobs.chooseFile) return MissingHook("the batch file dialog");
   std::string path = env_.jobs.chooseFile(JobFileDialog::kAobAppend);
   if (path.empty()) return;
   jobPath_ = path;
@@ -236,7 +236,7 @@ void FileListService::OnSaveAobAs() {
     return;
   }
   if (env_.jobs.controlsToMembers) env_.jobs.controlsToMembers();
-  if (!env_.jobs.chooseFile) return Unavailable("The batch file dialog");
+  if (!env_.jobs.chooseFile) return MissingHook("the batch file dialog");
   std::string path = env_.jobs.chooseFile(JobFileDialog::kAobSaveAs);
   if (path.empty()) return;
   jobPath_ = path;

@@ -130,7 +130,7 @@ void FileListService::LoadMailList(const std::string& list, int position, bool m
 
 void FileListService::OnLoadJobFile() {
   if (env_.jobs.controlsToMembers) env_.jobs.controlsToMembers();
-  if (!env_.jobs.chooseFile) return Unavailable("The batch file dialog");
+  if (!env_.jobs.chooseFile) return MissingHook("the batch file dialog");
   std::string path = env_.jobs.chooseFile(JobFileDialog::kLoad);
   if (path.empty()) return;
   // The old list stays until the chosen file can be read.
@@ -152,19 +152,19 @@ void FileListService::OnLoadJobFile() {
 }
 
 void FileListService::LoadJobxFile(const std::string& path) {
-  if (!env_.jobs.runJobxSources) return Unavailable("Loading .jobx files");
+  if (!env_.jobs.runJobxSources) return MissingHook("the .jobx source runner");
   std::optional<std::string> downloaded = env_.jobs.runJobxSources(path);
   if (!downloaded) {
     if (env_.jobs.message) env_.jobs.message(path, "Can't read jobX parameters file.");
     return;
   }
-  if (!downloaded->empty()) DoScanDir(*downloaded, "", 1, 0, 0, 0, 1, 0);
+  if (!downloaded->empty()) DoScanDir(*downloaded, "", 1, 1, 0);
   if (env_.hooks.report) env_.hooks.report("JobX file load done");
 }
 
 void FileListService::AppendJobFile() {
   if (env_.jobs.controlsToMembers) env_.jobs.controlsToMembers();
-  if (!env_.jobs.chooseFile) return Unavailable("The batch file dialog");
+  if (!env_.jobs.chooseFile) return MissingHook("the batch file dialog");
   std::string path = env_.jobs.chooseFile(JobFileDialog::kAppend);
   if (path.empty()) return;
   jobPath_ = path;
@@ -201,7 +201,7 @@ void FileListService::SaveJobFileAs() {
     return;
   }
   if (env_.jobs.controlsToMembers) env_.jobs.controlsToMembers();
-  if (!env_.jobs.chooseFile) return Unavailable("The batch file dialog");
+  if (!env_.jobs.chooseFile) return MissingHook("the batch file dialog");
   std::string path = env_.jobs.chooseFile(JobFileDialog::kSaveAs);
   if (path.empty()) return;
   jobPath_ = path;

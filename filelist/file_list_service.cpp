@@ -1,5 +1,8 @@
 #include "filelist/file_list_service.h"
 
+#include <cassert>
+#include <cstdio>
+
 #include <QHeaderView>
 #include <cctype>
 
@@ -151,8 +154,7 @@ void FileListService::ParseDashNOption() {
 }
 
 void FileListService::DoScanDir(const std::string& folder, const std::string& fileType, int subFolders,
-                                int quickInsert, int firstTemplateRow, int lastTemplateRow, int /*selected*/,
-                                int moveToCode) {
+                                int /*selected*/, int moveToCode) {
   ColorListCtrl& list = *env_.list;
   // Redraw and the print-as-one offer wait for the end of the outermost scan;
   // window messages run on a clock instead of after every row.
@@ -171,9 +173,6 @@ void FileListService::DoScanDir(const std::string& folder, const std::string& fi
   args.folder = folder;
   args.typeText = fileType;
   args.subFolders = subFolders != 0;
-  args.quickInsert = quickInsert != 0;
-  args.firstTemplateRow = firstTemplateRow;
-  args.lastTemplateRow = lastTemplateRow;
   args.moveToCode = moveToCode;
   FolderScanHooks hooks;
   const ScanWindowHooks& window = env_.scanWindow;
@@ -190,11 +189,6 @@ void FileListService::DoScanDir(const std::string& folder, const std::string& fi
     c.moveTo = moveTo;
     InsertItemsIntoList(path, 1, c);
   };
-  bool templateWarned = false;
-  hooks.addTemplateRows = [this, &templateWarned](const std::string&, const std::string&, int, int) {
-    if (!templateWarned) Unavailable("Replication");
-    templateWarned = true;
-  };
   ScanFolder(args, hooks);
 
   if (outermost) {
@@ -208,8 +202,15 @@ void FileListService::DoScanDir(const std::string& folder, const std::string& fi
 
 void FileListService::OnBulkLoadFiles() {
   RunBulkLoad(env_.bulkLoad, env_.scanWindow, [this](const std::string& folder, const std::string& type, bool subs) {
-    DoScanDir(folder, type, subs ? 1 : 0, 0, 0, 0, 1, 0);
+    DoScanDir(folder, type, subs ? 1 : 0, 1, 0);
   });
+}
+
+void FileListService::MissingHook(const std::string& what) {
+  const std::string line = "File list: " + what + " was not given to the list; the step was not done";
+  std::fprintf(stderr, "%s\n", line.c_str());
+  if (env_.hooks.trace) env_.hooks.trace(line + "\r\n");
+  assert(!"a hook the window gives every list is missing");
 }
 
 }  // namespace tkr

@@ -79,7 +79,6 @@ struct FileListEnvironment {
   std::function<bool()> monitorAppendAll;       // the monitor's own "print as one"
   std::function<void(bool)> setPrintAsOne;      // printAsOne of the pass
   std::function<void(int)> setItemCount;        // m_items and the total shown
-  std::function<void(const std::string&)> unavailable;  // a command of a part not built here
   InsertHooks hooks;
   SortHooks sort;
   // The file-name pattern test a folder scan applies after the type test.
@@ -119,11 +118,10 @@ class FileListService : public FileListServices {
   void OnRefreshAll() override;
   void OnRefreshPageCounts() override;
   // Adds the files of a folder as selected rows. The numbers after the type
-  // text: sub-folders, rows through the replication template, that
-  // template's first and last row, the caller's selected flag (rows are
-  // always selected) and the move-to code (999: temporary copies).
-  void DoScanDir(const std::string& folder, const std::string& fileType, int subFolders, int quickInsert,
-                 int firstTemplateRow, int lastTemplateRow, int selected, int moveToCode) override;
+  // text: sub-folders, the caller's selected flag (rows are always selected)
+  // and the move-to code (999: temporary copies).
+  void DoScanDir(const std::string& folder, const std::string& fileType, int subFolders, int selected,
+                 int moveToCode) override;
 
   void OnSortFileTitle() override { sorter_.SortToggle(sortcode::kTitle); }
   void OnSortFileTitleNumerical() override { sorter_.SortToggle(sortcode::kTitleNumbers); }
@@ -168,37 +166,14 @@ class FileListService : public FileListServices {
   // A ".jobx" file: its sources run once and what they downloaded becomes rows.
   void LoadJobxFile(const std::string& path) override;
 
-  // Parts of the list subsystem that are not built yet: each tells the user so.
-  void RebuildQuickJobsMenu() override {}
-  void RebuildProfilesMenu() override {}
-  void RunQuickJob(int) override { Unavailable("Quick jobs"); }
-  void UseProfile(int) override { Unavailable("File-name profiles"); }
-  void OnProfileNone() override { Unavailable("File-name profiles"); }
-  int DoProfileSetup(const std::string&, const std::string&, const std::string&, int) override {
-    Unavailable("File-name profiles");
-    return 0;
-  }
   void ParseDashNOption() override;
-  void OnGeneralSetupOptions() override { Unavailable("General setup"); }
-  void OnDirectoryMonitorSetup() override { Unavailable("Directory monitor setup"); }
   void OnBulkLoadFiles() override;
   void OnClearAll() override;
-  void OnListRClick() override {}
-  void OnMigrateOptions() override { Unavailable("Migrating settings"); }
-  void OnProfileSetup() override { Unavailable("File-name profiles"); }
-  void OnQuickJobsSetup() override { Unavailable("Quick jobs"); }
-  void OnSchedulerSetup() override { Unavailable("Scheduler setup"); }
-  void OnRepathFiles() override { Unavailable("Re-path files"); }
-  void RunReplication() override { Unavailable("Replication"); }
-  void OnSetInternalPdfOptions() override { Unavailable("Internal PDF options"); }
-  void OnSetMoveToDirectory() override { Unavailable("Move To folder"); }
-  void OnSetPrintPriority() override { Unavailable("Print priority"); }
-  void OnZipFilesOptions() override { Unavailable("Archive options"); }
 
  private:
-  void Unavailable(const std::string& what) {
-    if (env_.unavailable) env_.unavailable(what + " is not available in this version.");
-  }
+  // A hook the window gives every list is missing: said on standard error
+  // and in the trace, and a debug build stops there.
+  void MissingHook(const std::string& what);
 
   FileListEnvironment env_;
   // The ".job", ".aob" and ".repl" files being read, one inside the other.

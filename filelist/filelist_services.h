@@ -63,18 +63,13 @@ class FileListServices {
   virtual int LoadJobFileOther(const std::string& path, const std::string& moveTo,
                                const std::string& sourceFolder) = 0;
   virtual void LoadJobxFile(const std::string& path) = 0;
-  virtual void DoScanDir(const std::string& folder, const std::string& fileType, int subFolders, int a2,
-                         int a3, int a4, int a5, int a6) = 0;
+  // Adds the files of a folder as rows (the numbers: sub-folders too, the
+  // caller's selected flag, the move-to code; see FileListService).
+  virtual void DoScanDir(const std::string& folder, const std::string& fileType, int subFolders, int selected,
+                         int moveToCode) = 0;
   virtual int GetPageCount(const std::string& path) = 0;
   virtual int CheckSnapshotAtStart() = 0;
   virtual void UpdatePrintAsOneOption(int rowCount, int a, int b) = 0;
-  virtual void RebuildQuickJobsMenu() = 0;
-  virtual void RebuildProfilesMenu() = 0;
-  virtual void RunQuickJob(int row) = 0;
-  virtual void UseProfile(int row) = 0;
-  virtual void OnProfileNone() = 0;
-  virtual int DoProfileSetup(const std::string& profileTitle, const std::string& path,
-                             const std::string& printerName, int row) = 0;
   virtual void ParseDashNOption() = 0;
   // Sort commands (direction m_bSortDescending).
   virtual void OnSortFileTitle() = 0;
@@ -89,27 +84,14 @@ class FileListServices {
   // toggle sorts ascending again.
   virtual void SortAscending(int code) = 0;
   virtual void SortDescending(int code) = 0;
-  // Commands of the list subsystem that open settings dialogs or call back.
-  virtual void OnGeneralSetupOptions() = 0;
-  virtual void OnDirectoryMonitorSetup() = 0;
+  // Commands of the list subsystem.
   virtual void OnBulkLoadFiles() = 0;
   virtual void OnClearAll() = 0;
   // "Refresh ALL": pages, status and colour of every row again.
   virtual void OnRefreshAll() = 0;
   // "Refresh Page Counts": pages, status and colour of every row again.
   virtual void OnRefreshPageCounts() = 0;
-  virtual void OnListRClick() = 0;
   virtual void OnLoadJobFile() = 0;
-  virtual void OnMigrateOptions() = 0;
-  virtual void OnProfileSetup() = 0;
-  virtual void OnQuickJobsSetup() = 0;
-  virtual void OnSchedulerSetup() = 0;
-  virtual void OnRepathFiles() = 0;
-  virtual void RunReplication() = 0;
-  virtual void OnSetInternalPdfOptions() = 0;
-  virtual void OnSetMoveToDirectory() = 0;
-  virtual void OnSetPrintPriority() = 0;
-  virtual void OnZipFilesOptions() = 0;
 };
 
 }  // namespace tkr

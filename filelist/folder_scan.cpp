@@ -98,11 +98,7 @@ class Walker {
       }
       if (!ScanTypeAccepts(args_.typeText, path, hooks_.matchFileNamePattern)) continue;
       try {
-        if (args_.quickInsert) {
-          if (hooks_.addTemplateRows) hooks_.addTemplateRows(path, moveTo_, args_.firstTemplateRow, args_.lastTemplateRow);
-        } else if (hooks_.addRow) {
-          hooks_.addRow(path, moveTo_);
-        }
+        if (hooks_.addRow) hooks_.addRow(path, moveTo_);
       } catch (const std::exception& ex) {
         Trace(std::string("file error: ") + ex.what() + "\r\n");
       }

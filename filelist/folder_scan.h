@@ -13,9 +13,6 @@ struct FolderScanArguments {
   // Looked for in each file's lower-case full path; empty takes every file.
   std::string typeText;
   bool subFolders = true;
-  // Rows go in through the replication template instead of as plain rows.
-  bool quickInsert = false;
-  int firstTemplateRow = 0, lastTemplateRow = 0;
   // 999: every row is a temporary copy, deleted once printed.
   int moveToCode = 0;
 };
@@ -35,8 +32,6 @@ struct FolderScanHooks {
   std::function<bool(const std::string& pattern, const std::string& lowerPath)> matchFileNamePattern;
   // A plain selected row with `moveTo` in the Move To column.
   std::function<void(const std::string& path, const std::string& moveTo)> addRow;
-  // A copy of the replication template rows for the file.
-  std::function<void(const std::string& path, const std::string& moveTo, int first, int last)> addTemplateRows;
 };
 
 // Lets window messages run at most once per interval, however often it is

@@ -1,8 +1,7 @@
 #pragma once
-// The log subsystem's operations for the main window. Network logging is
-// built; the log viewers' housekeeping, the log options and the reports are
-// not in this program yet: those calls leave the window's records as they
-// are and say so in the debug trace.
+// The network logging part of the log subsystem's operations for the main
+// window. LogFileServices (logs/log_file_services.h) adds the log files'
+// housekeeping, the log options and the reports to it.
 #include <memory>
 #include <string>
 
@@ -22,20 +21,7 @@ class NetworkLogServices : public LogServices {
   void SendNetworkLogLine(const std::string& text) override { network_.SendNetworkLogLine(text); }
   void CloseNetworkLogSockets() override { network_.CloseNetworkLogSockets(); }
 
-  void LoadLogSetup(int zero) override;
-  void RunScheduledLogCleanup() override;
-  // -2, as for a missing printlogcheck.ini: every check stays on.
-  int LoadPrintLogCheckOptions() override;
-  void ExportPrintLogToCsv(const std::string& target) override;
-  std::string WriteRunReport(const std::string& fileName) override;
-  std::string WriteDailyReport(const std::string& fileName, const std::string& period) override;
-  std::string WriteMonthlyReport(const std::string& fileName, const std::string& period) override;
-  void PrintRunReport() override;
-
  private:
-  void NotBuilt(const char* what);
-
-  std::function<void(const std::string&)> trace_;
   NetworkLog network_;
 };
 

@@ -36,9 +36,6 @@ class PrintEngineServices {
   virtual void DPSetDefaultPrinter(const std::string& printer) = 0;
   virtual void ApplyDirectiveItem(const std::string& name) = 0;
   virtual void ApplyDocumentCommandFile(const std::string& path) = 0;
-  virtual void ApplyScriptOptions(const std::string& dosExeParams) = 0;
-  virtual void ApplyTriggerOptions(const std::string& monTriggerParams) = 0;
-  virtual void CheckForFileOnMove() = 0;
   virtual std::string CollapseDoubleBackslashes(const std::string& path, int start) = 0;
   virtual std::string ExpandMoveToPlaceholders(const std::string& path, const std::string& moveTo) = 0;
   virtual int CountPrintableRows() = 0;
@@ -51,7 +48,6 @@ class PrintEngineServices {
   virtual void AnswerFontSubstitutionDialog() = 0;
   virtual void AnswerConfirmSaveAs() = 0;
   virtual void CloseOfficePasswordPrompt() = 0;
-  virtual void DoSplitPDFOnColor() = 0;
   virtual void SetBalancedPrintersAllRows(const std::string& balancedPrinters) = 0;
   // Worker slots.
   virtual void QueueInitThreads() = 0;
@@ -66,7 +62,6 @@ class PrintEngineServices {
   virtual void StopMonitorWorkers() = 0;
   virtual int MonitorIsThreadAvailable2(int profile, int lastProfile) = 0;
   virtual bool MonitorItemMayStart(int profile) = 0;
-  virtual void MonitorProcessFile(const std::vector<std::string>& arguments, int profile) = 0;
 };
 
 }  // namespace tkr

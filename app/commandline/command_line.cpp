@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <set>
 #include <thread>
 
 #include "app/commandline/command_line_text.h"
@@ -13,6 +12,7 @@
 #include "core/argument_table.h"
 #include "app/shell/debug_start.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/missing_part.h"
 #include "app/shell/monitor_wiring.h"
 #include "core/support_trace.h"
 #include "core/message_box.h"
@@ -88,9 +88,9 @@ class CommandLineRun {
   void Run();
 
  private:
-  // A part of the program that this build does not hold: said once per run
-  // in the trace and the application log.
-  void NotInProgram(const std::string& what);
+  // A part of the window that the option needs is missing (a window built
+  // without it): reported, never passed over as done.
+  static void Missing(const std::string& what);
   void ResetMembers();
   // False when the option ended the run. asGiven: the token is an argument
   // of the program's argument vector, read with every byte it holds.
@@ -110,7 +110,6 @@ class CommandLineRun {
   MainDialog& d_;
   std::vector<std::string> documentTokens_;
   bool perDocument_ = false;
-  std::set<std::string> notInProgram_;
   std::string currentFile_;
   int copies_ = 1;
   bool notSelected_ = false;
@@ -124,12 +123,7 @@ class CommandLineRun {
       pdfPrintOptions_, addonColumn_;
 };
 
-void CommandLineRun::NotInProgram(const std::string& what) {
-  if (!notInProgram_.insert(what).second) return;
-  std::string line = "Command line: " + what + " is not in this program, the option does nothing";
-  Trace(line + "\r\n");
-  d_.m_LogWriters.WriteAppLog(line);
-}
+void CommandLineRun::Missing(const std::string& what) { ReportMissingPart("Command line", what); }
 
 void CommandLineRun::ResetMembers() {
   d_.m_szMoveToOption.clear();
@@ -191,7 +185,7 @@ void CommandLineRun::FileToken(const std::string& token, bool asGiven) {
       if (!source.empty()) source.pop_back();
     }
     if (list) list->LoadJobFileOther(name, d_.m_szMoveToOption, source);
-    else NotInProgram("the file list");
+    else Missing("the file list");
     return;
   }
   if (name.empty()) return;
@@ -199,7 +193,7 @@ void CommandLineRun::FileToken(const std::string& token, bool asGiven) {
     AddFilesByPattern(d_, name, notSelected_);
     return;
   }
-  if (!list) return NotInProgram("the file list");
+  if (!list) return Missing("the file list");
   InsertColumns c;
   c.namedFile = true;
   c.moveTo = d_.m_szMoveToOption;
@@ -226,7 +220,7 @@ bool CommandLineRun::Option(const Token& t, const std::string& token, bool asGiv
   auto trimmed = [&] { return cmdline::TrimmedOptionValue(v, asGiven); };
   auto printerSetting = [&](const char* name, auto call) {
     if (printers) call(*printers);
-    else NotInProgram(std::string("the printer settings (") + name + ")");
+    else Missing(std::string("the printer settings (") + name + ")");
   };
   switch (t.letter) {
     case '$': priority_ = number(); break;
@@ -240,7 +234,7 @@ bool CommandLineRun::Option(const Token& t, const std::string& token, bool asGiv
     case 'D': StartDebugTrace(); break;
     case 'd':
       if (printers) printers->SavePrinterSettings(SettingsFile("tmp_default.prs"));
-      else NotInProgram("the printer settings (save the default printer)");
+      else Missing("the printer settings (save the default printer)");
       restoreDefaultPrinter_ = true;
       d_.m_bRestoreDefaultPrinterOnClose = true;
       break;
@@ -252,7 +246,7 @@ bool CommandLineRun::Option(const Token& t, const std::string& token, bool asGiv
     case 'e':
       // The file name as given: quotes inside it are part of the name.
       if (d_.m_pLogServices) d_.m_pLogServices->ExportPrintLogToCsv(asGiven ? cmdline::AsGiven(v) : CsvTargetOption(v));
-      else NotInProgram("the print log export");
+      else Missing("the print log export");
       break;
     case 'f': g_RegistryFileHandover = 1; break;
     case 'h': WaitPumping(static_cast<long long>(number()) * 100, 10ms); break;
@@ -367,7 +361,7 @@ bool CommandLineRun::PrinterOption(const std::string& value, bool asGiven) {
         Trace("-P parameter set: " + printerColumn_ + "   (adjusted)\r\n");
       }
       if (d_.m_pPrintEngineServices) d_.m_pPrintEngineServices->DPSetDefaultPrinter(printer);
-      else NotInProgram("the print engine (default printer of a worker)");
+      else Missing("the print engine (default printer of a worker)");
     }
     return true;
   }
@@ -377,7 +371,7 @@ bool CommandLineRun::PrinterOption(const std::string& value, bool asGiven) {
   }
   if (value.empty() || value == " ") {
     if (!printers) {
-      NotInProgram("the printer dialog");
+      Missing("the printer dialog");
       return true;
     }
     printers->OnPrinterSetup();
@@ -397,7 +391,7 @@ bool CommandLineRun::PrinterOption(const std::string& value, bool asGiven) {
     d_.m_nPrinterStatus = d_.m_PrinterSettings.printerStatus;
   } else {
     // With nothing to choose a printer, no print may go to another one.
-    NotInProgram("the printer settings (default printer)");
+    Missing("the printer settings (default printer)");
     d_.m_nPrinterStatus = -1;
   }
   Trace("DPSetDefaultPrinter ReturnCode: " + std::to_string(d_.m_nPrinterStatus) + "\r\n");
@@ -419,7 +413,7 @@ void CommandLineRun::Print() {
   d_.m_GeneralSetup.printCopies = copies_;
   ui::PumpMessages();
   if (d_.m_pPrintEngineServices) d_.m_pPrintEngineServices->ManualPrint();
-  else NotInProgram("printing (the print pass)");
+  else Missing("printing (the print pass)");
   ui::PumpMessages();
   printed_ = true;
   d_.UpdateStatusBar();
@@ -428,7 +422,7 @@ void CommandLineRun::Print() {
 
 void CommandLineRun::Orientation(int value) {
   PrinterServices* printers = d_.m_pPrinterServices.get();
-  if (!printers) return NotInProgram("the printer settings (orientation)");
+  if (!printers) return Missing("the printer settings (orientation)");
   if (value != 9) {
     if (savedOrientation_ == -9) savedOrientation_ = printers->GetPaperOrientation();
     printers->SetPaperOrientation(value);
@@ -440,7 +434,7 @@ void CommandLineRun::Orientation(int value) {
 void CommandLineRun::SortList(int number) {
   int n = cmdline::SortCommandNumber(number);
   if (n == 0) return;
-  if (!d_.m_pFileListServices) return NotInProgram("the file list (sort)");
+  if (!d_.m_pFileListServices) return Missing("the file list (sort)");
   RunSortCommand(*d_.m_pFileListServices, n);
 }
 
@@ -528,10 +522,7 @@ void AddFilesByPattern(MainDialog& d, const std::string& pattern, bool notSelect
   std::vector<std::string> files = cmdline::FilesMatching(pattern);
   if (files.empty()) return;
   FileListServices* list = d.m_pFileListServices.get();
-  if (!list) {
-    if (SupportTraceOn()) SupportTrace("Command line: the file list is not in this program\r\n");
-    return;
-  }
+  if (!list) return ReportMissingPart("Command line", "the file list");
   InsertColumns c;
   c.moveTo = d.m_szMoveToOption;
   c.balancedPrinters = FieldText(d.m_szBalancedOption);

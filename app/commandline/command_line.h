@@ -6,9 +6,8 @@
 //
 // It runs on the user-interface thread and lets window messages run during
 // its waits, so the main loop's timers go on meanwhile. What belongs to a
-// subsystem goes through that subsystem's interface on the window; when the
-// subsystem is not in this program the option says so in the trace and the
-// application log, and the run goes on.
+// subsystem goes through that subsystem's interface on the window; a window
+// built without it is reported as a missing part (app/shell/missing_part.h).
 #include <chrono>
 #include <functional>
 #include <string>

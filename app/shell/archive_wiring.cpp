@@ -31,7 +31,7 @@ ArchiveRows& WindowArchiveRows(MainDialog& d) {
       return d.m_pFileListServices ? d.m_pFileListServices->InsertItemsIntoList(path, selected, c) : 0;
     };
     hooks.scanTemporary = [&d](const std::string& folder, int selected) {
-      if (d.m_pFileListServices) d.m_pFileListServices->DoScanDir(folder, "", 1, 0, 0, 0, selected, 999);
+      if (d.m_pFileListServices) d.m_pFileListServices->DoScanDir(folder, "", 1, selected, 999);
     };
     hooks.setRowStatus = [&d](int row, const std::string& status) {
       if (d.m_pFileList && row >= 0 && row < d.m_pFileList->GetItemCount())

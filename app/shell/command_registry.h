@@ -4,8 +4,9 @@
 // Every command of the menu bar, the list's pop-up menu, the tray menu and the
 // accelerator keys is an id. Subsystems register the handler of each id they
 // carry out; the menus are built from the command table and show an item only
-// when its id has a handler, so a command that is not built yet is never
-// offered.
+// when its id has a handler. Every id of the table has one once the window
+// is built (CheckCommandHandlers), apart from the items offered only while
+// the module behind them is loaded.
 #include <functional>
 #include <map>
 

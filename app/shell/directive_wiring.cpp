@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/shell/main_dialog.h"
+#include "app/shell/missing_part.h"
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/pdf_print_settings_commands.h"
 #include "app/shell/print_engine_parts.h"
@@ -135,7 +136,7 @@ class WindowMarkerHost final : public DocumentMarkerHost {
     }
     if (tokens.empty()) return;
     if (Services().runDocumentCommandLine) Services().runDocumentCommandLine(d_, tokens);
-    else TraceLine("ApplyDocumentCommandFile: the command-line interpreter is not in this program");
+    else ReportMissingPart("ApplyDocumentCommandFile", "the command-line interpreter");
   }
   // The values count only where the file gave them: the program's own "-A"
   // and "-R" are not the document's.

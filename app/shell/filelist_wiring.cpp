@@ -46,8 +46,8 @@ namespace tkr {
 
 namespace {
 
-// The list service with the window's file-name profiles and quick jobs,
-// which reach the menus, the printer and the print pass.
+// The list service with the window's file-name profile: rows added while
+// one is chosen use it.
 class WindowFileListService final : public FileListService {
  public:
   WindowFileListService(MainDialog& d, FileListEnvironment env) : FileListService(std::move(env)), d_(d) {}
@@ -59,17 +59,6 @@ class WindowFileListService final : public FileListService {
     withProfile.profiling = d_.m_strCurrentProfileTitle;
     return FileListService::InsertItemsIntoList(path, selected, withProfile);
   }
-  void RebuildQuickJobsMenu() override { tkr::RebuildQuickJobsMenu(d_); }
-  void RebuildProfilesMenu() override { tkr::RebuildProfilesMenu(d_); }
-  void RunQuickJob(int index) override { tkr::RunQuickJob(d_, index); }
-  void UseProfile(int index) override { tkr::UseProfile(d_, index); }
-  void OnProfileNone() override { tkr::OnProfileNone(d_); }
-  int DoProfileSetup(const std::string& title, const std::string& path, const std::string& printer,
-                     int row) override {
-    return ApplyRowProfile(d_, title, path, printer, row, nullptr) ? 1 : 0;
-  }
-  void OnProfileSetup() override { tkr::OnProfileSetup(d_); }
-  void OnQuickJobsSetup() override { tkr::OnQuickJobsSetup(d_); }
 
  private:
   MainDialog& d_;
@@ -279,7 +268,6 @@ std::unique_ptr<FileListServices> Build(MainDialog& d) {
     d.m_nTotalItems = n;
     if (d.m_pTotalItemsEdit) d.m_pTotalItemsEdit->setText(QString::number(n));
   };
-  env.unavailable = [&d](const std::string& text) { d.SetStatusText(text); };
   env.hooks.monitorRunning = [&d] { return MonitorRuns(d); };
   env.dashN.arguments = [] {
     std::vector<std::string> args;
@@ -328,7 +316,7 @@ std::unique_ptr<FileListServices> Build(MainDialog& d) {
     return target;
   };
   env.hooks.scanFolder = [&d](const std::string& folder) {
-    if (d.m_pFileListServices) d.m_pFileListServices->DoScanDir(folder, "", 1, 0, 0, 0, 0, 0);
+    if (d.m_pFileListServices) d.m_pFileListServices->DoScanDir(folder, "", 1, 0, 0);
   };
   InstallArchiveHooks(d, env.hooks);
   env.hooks.addonClaims = [&d](const std::string& path) { return AddonClaimsOf(d, path); };

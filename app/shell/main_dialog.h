@@ -4,9 +4,10 @@
 // One per process. Its members are constructed in the order below and
 // destroyed in the reverse order (the add-on bridges therefore load in their
 // listed order and are released in reverse). Settings records of other
-// subsystems are held by value where their types exist; records whose
-// subsystem has not built its type yet are held as empty shared slots, which
-// that subsystem fills.
+// subsystems are held by value where the window needs their layout; the
+// records and dialogs below that only their own subsystem looks into are
+// held as shared slots of a type declared here, which that subsystem fills
+// when it first needs them.
 #include <QCheckBox>
 #include <QDialog>
 #include <QFile>
@@ -64,17 +65,12 @@ class TimerDispatch;
 struct WindowMonitorTick;
 struct WindowSchedulerTick;
 
-// Records and dialogs of the settings subsystem and of the shell's own helpers
-// that are not built yet; their slots below stay empty until they are.
+// Records and dialogs of the settings subsystem and of the shell's own
+// helpers, filled by their own code (see the slots below).
 class ServiceLoggingDialog;  // 234 "NT Service Logging"
 class SchedulerSetup;        // 142
 class StartupOptions;        // 163
-class MoveToFolder;          // 179
-class TriggerOptions;        // 193
-class RunScriptOptions;      // 194
 class MiscSettings;
-class ArchiveOptions;        // 210
-class CopiesDialog;          // 243
 class QuickJobsSetup;        // 223
 class Branding;
 class ProfilingSetup;        // 225
@@ -82,9 +78,6 @@ class ServiceSetup;          // 235
 class MigrateOptions;        // 239
 class DefaultAddonSetup;     // 170
 class DefaultProcessingSetup;  // 189
-class EnumerationDialog;
-class UpdateDialog;          // 220
-class UpdateModule;
 class SystemInfo;
 class OchrevaneModule;      // the colour split library
 class InternalPdfExtraOptions;  // 229
@@ -206,50 +199,37 @@ class MainDialog : public QDialog {
   WindowMonitorTick* MonitorTickOfWindow() { return m_pMonitorTick.get(); }
   WindowSchedulerTick* SchedulerTickOfWindow() { return m_pSchedulerTick.get(); }
 
-  // ----- 1: service logging dialog
+  // ----- service logging dialog
   std::shared_ptr<ServiceLoggingDialog> m_pServiceLoggingDialog;  // port default 2000
-  // ----- 2: separator setups: loaded and the working copy
+  // ----- separator setups: loaded and the working copy
   SeparatorSetup m_SeparatorSetup;
   SeparatorSetup m_SeparatorSetupWork;
-  // ----- 3, 4, 5, 6
   MonitorSetup m_MonitorSetup;
   std::shared_ptr<SchedulerSetup> m_pSchedulerSetup;
   GeneralSetup m_GeneralSetup;
   std::shared_ptr<StartupOptions> m_pStartupOptions;
-  // ----- 7: e-mail options
+  // ----- e-mail options
   EmailSetup m_EmailSetup;
-  // ----- 8: print to file, PDF and XPS
+  // ----- print to file, PDF and XPS
   PrintToFileSetup m_PrintToFileSetup;
   PrintToPdfSetup m_PrintToPdfSetup;
   PrintToXpsSetup m_PrintToXpsSetup;
-  // ----- 9
-  std::shared_ptr<MoveToFolder> m_pMoveToFolder;
-  std::shared_ptr<TriggerOptions> m_pTriggerOptions;
-  std::shared_ptr<RunScriptOptions> m_pRunScriptOptions;
   MonitorSeparator m_MonitorSeparator;
-  // ----- 10, 11
   std::shared_ptr<MiscSettings> m_pMiscSettings;
   PrintLogCheckOptions m_PrintLogCheckOptions;
-  // ----- 12: zip options: the window's and the working copy
-  std::shared_ptr<ArchiveOptions> m_pArchiveOptions;
-  std::shared_ptr<ArchiveOptions> m_pArchiveOptionsWork;
-  // ----- 13
   FtpFileEntry m_FtpFileEntry;
-  std::shared_ptr<CopiesDialog> m_pCopiesDialog;
-  // ----- 14
   RarArchiveLister m_RarLister;
   std::shared_ptr<ArchiveRows> m_pArchiveRows;  // archives and portfolios into rows
-  // ----- 15, 16
   std::shared_ptr<QuickJobsSetup> m_pQuickJobsSetup;
   std::shared_ptr<Branding> m_pBranding;
   std::shared_ptr<ProfilingSetup> m_pProfilingSetup;
   std::shared_ptr<ServiceSetup> m_pServiceSetup;
   std::shared_ptr<MigrateOptions> m_pMigrateOptions;
-  // ----- 17: PDF print settings: the saved record, and what a PDF printed
+  // ----- PDF print settings: the saved record, and what a PDF printed
   // now prints with (the saved record, or a monitored folder's own file)
   PdfPrintSettings m_PdfPrintSettings;
   PdfPrintSettingsInForce m_PdfPrintSettingsInForce{m_PdfPrintSettings};
-  // ----- 18: the 24 add-on bridges, in load order
+  // ----- the 24 add-on bridges, in load order
   AddonModule m_AddonHTML{"HTML"};
   AddonModule m_AddonXML{"XML"};
   AddonModule m_AddonTIFF{"TIFF"};
@@ -274,30 +254,22 @@ class MainDialog : public QDialog {
   AddonModule m_AddonProcessingForms{"ProcessingForms"};
   AddonModule m_AddonProcessingPDF{"ProcessingPDF"};
   AddonModule m_AddonCloseApp{"CloseApp"};
-  // ----- 19
   std::shared_ptr<DefaultAddonSetup> m_pDefaultAddonSetup;
   std::shared_ptr<DefaultProcessingSetup> m_pDefaultProcessingSetup;
-  // ----- 20
   LoadBalancingSetup m_LoadBalancingSetup;
   WebAddressEntry m_WebAddressEntry;
-  // ----- 21: log viewers
+  // ----- log viewers
   PrintLogViewer m_PrintLogViewer;
   ErrorLogViewer m_ErrorLogViewer;
   EmailLogViewer m_EmailLogViewer;
   FtpLogViewer m_FtpLogViewer;
   FtpErrorLogViewer m_FtpErrorLogViewer;
   MoveLogViewer m_MoveLogViewer;
-  // ----- 22
   ShortcutResolver m_ShortcutResolver;
   RegistryKey m_RegistryKey;
-  std::shared_ptr<EnumerationDialog> m_pEnumerationDialog;
   PrinterView m_PrinterView;
-  std::shared_ptr<UpdateDialog> m_pUpdateDialog;
-  std::shared_ptr<UpdateModule> m_pUpdateModule;
   std::shared_ptr<SystemInfo> m_pSystemInfo;
-  // ----- 23
   CPrintPDFThreaded m_PrintPDFThreaded;
-  // ----- 24
   PdfColorPrinterSetup m_PdfColorPrinterSetup;
   PdfColorPrinterSetup m_PdfColorPrinterSetup2;
   // The colour split library while a split and the printing of its parts run.
@@ -311,7 +283,6 @@ class MainDialog : public QDialog {
   std::shared_ptr<PasswordProtect> m_pPasswordProtect;
   std::shared_ptr<PasswordPrompt> m_pPasswordPrompt;
   ConversionOptions m_ConversionOptions;
-  // ----- 25
   std::string m_strPrintRunText1, m_strPrintRunText2;
   std::time_t m_tPrintRunTime = 0;
   std::shared_ptr<ClearSeparatorPrompt> m_pClearSeparatorPrompt;
@@ -322,7 +293,7 @@ class MainDialog : public QDialog {
   FileIconList m_FileIconList;
   QLabel* m_pHyperLink1009 = nullptr;  // hidden link control
   QWidget* m_pToolTip = nullptr;       // the tool tip control (Qt shows tool tips itself)
-  // ----- 26: run state of the list, the print pass, the monitor and the command line
+  // ----- run state of the list, the print pass, the monitor and the command line
   int m_nExitResult = 1;
   unsigned char g_closing = 0;
   void* m_hAccelTable = nullptr;
@@ -378,20 +349,18 @@ class MainDialog : public QDialog {
   // files handed over by later starts ("-f")
   int m_nHandoverFiles = 0;         // "NoOfFiles" as the last poll read it
   std::string m_strHandoverParams;  // the option text of the file being taken
-  // ----- 27
   std::list<std::string> m_TextList;  // grows in blocks of 10
   BalancedPrinterTable m_BalancedPrinterTable;
-  // ----- 28: the type of the row being printed (the file types whose print is
+  // ----- the type of the row being printed (the file types whose print is
   // not confirmed through the spooler are read from the general settings)
   std::string m_strCurrentType;
-  // ----- 29
   InternetSession m_InternetSession;
-  // ----- 30: the listing of a remote folder during a scan
+  // ----- the listing of a remote folder during a scan
   std::vector<std::string> m_RemoteListing;
   std::string m_strRemoteText1, m_strRemoteText2;
   QFile m_File1, m_File2;
   FileStatusRecord m_File1Status, m_File2Status;
-  // ----- 31: controls bound by data exchange
+  // ----- controls bound by data exchange
   QCheckBox* m_pPrintAsOne = nullptr;       // 1205 "Print pdf's as one file"
   QLineEdit* m_pTotalItemsEdit = nullptr;   // 1003
   QPushButton* m_pCloseButton = nullptr;    // 1001 "&Close"
@@ -407,15 +376,14 @@ class MainDialog : public QDialog {
   ui::PacedUpdate m_StatusLinePace{[this] { ShowStatusText(); }};
   void ShowStatusText();
   int m_nPrintAsOne = 0;
-  // ----- 32: tray
+  // ----- tray
   unsigned char m_bHideToTray = 0;
   QSystemTrayIcon* m_pTray = nullptr;
   std::vector<std::string> m_TrayMenuTexts;  // per quick job, taken when the icon is made
   unsigned m_nTrayMessage = 0;  // "TBHide tray notification"
-  // ----- 33
   QIcon m_hIconTray;    // 163
   QIcon m_hIconWindow;  // 162
-  // ----- 34: network logging
+  // ----- network logging
   EventSocketEngine m_SocketEngine;
   std::string m_strSocketText1;
   SocketAddressList m_LocalAddresses{10};

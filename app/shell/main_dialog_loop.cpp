@@ -4,6 +4,7 @@
 
 #include "app/shell/debug_start.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/missing_part.h"
 #include "app/shell/services.h"
 #include "app/shell/settings_set_window.h"
 #include "core/support_trace.h"
@@ -32,10 +33,7 @@ MainLoopView MainDialogLoopHost::View() {
                       w.m_MonitorSetup};
 }
 
-void MainDialogLoopHost::Missing(const char* what) {
-  if (!SupportTraceOn() || !missingNoted_.insert(what).second) return;
-  SupportTrace(std::string("Main loop: ") + what + " is not in this program, the tick does nothing\r\n");
-}
+void MainDialogLoopHost::Missing(const char* what) { ReportMissingPart("Main loop", what); }
 
 void MainDialogLoopHost::SetStatusText(const std::string& text) { window_.SetStatusText(text); }
 
@@ -50,9 +48,7 @@ bool MainDialogLoopHost::AskFirstTimeMigration() {
 }
 
 void MainDialogLoopHost::OnMigrateOptions() {
-  if (window_.m_Commands.Run(kMigrateOptionsCommand)) return;
-  if (window_.m_pFileListServices) window_.m_pFileListServices->OnMigrateOptions();
-  else Missing("OnMigrateOptions");
+  if (!window_.m_Commands.Run(kMigrateOptionsCommand)) Missing("the Migrate Options command");
 }
 
 void MainDialogLoopHost::Init2() {
@@ -81,14 +77,12 @@ void MainDialogLoopHost::SchedulerTick() {
 }
 
 int MainDialogLoopHost::ReadRegistryFiles() {
-  if (hooks.readRegistryFiles) return hooks.readRegistryFiles();
   if (Services().readRegistryFiles) return Services().readRegistryFiles(window_);
   Missing("ReadRegistryFiles");
   return 0;
 }
 
 std::optional<int> MainDialogLoopHost::ColorSplitProcessingStatus() {
-  if (hooks.colorSplitProcessingStatus) return hooks.colorSplitProcessingStatus();
   const std::shared_ptr<OchrevaneModule> module = window_.ColorSplitModule;
   if (!module || !module->Loaded() || !module->GetProcessingStatus) return std::nullopt;  // nothing to show
   return module->GetProcessingStatus();
@@ -118,7 +112,6 @@ std::optional<int> MainDialogLoopHost::CloseHungWordProcessor() {
 }
 
 std::string MainDialogLoopHost::CurrentPrinterName() {
-  if (hooks.currentPrinterName) return hooks.currentPrinterName();
   if (window_.m_pPrinterServices) return window_.m_pPrinterServices->GetPrinterName();
   Missing("CurrentPrinterName");
   return {};
@@ -174,10 +167,6 @@ void MainDialogLoopHost::OnButtonPrintFromMon(int profile) {
 }
 
 void MainDialogLoopHost::ForgetCurrentRowFile() {
-  if (hooks.forgetCurrentRowFile) {
-    hooks.forgetCurrentRowFile();
-    return;
-  }
   window_.m_PrintRun.printFilename.clear();
   window_.m_PrintRun.HangCheckDocument.clear();
 }

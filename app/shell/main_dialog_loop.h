@@ -2,14 +2,13 @@
 // The main loop's host in the running program: the main window's members and
 // the operations of the installed subsystems (app/shell/services.h).
 //
-// Work that belongs to parts of the shell which install themselves later
-// (the status line, the scheduler, monitor and report ticks, the settings
-// reload, the splash window, the hand-over poll, ...) is reached through the
-// hooks below; a tick whose hook is not set does nothing and says so once in
-// the debug trace.
+// Work that belongs to parts of the shell which are made after the loop's
+// host (the scheduler, monitor and report ticks, the settings reload, the
+// splash window, ...) is reached through the hooks below. The window's
+// construction sets every one of them; one found unset is reported as a
+// missing part (app/shell/missing_part.h), never passed over.
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "app/shell/main_loop_host.h"
@@ -25,10 +24,6 @@ struct MainLoopHooks {
   std::function<void()> monitorTick;
   std::function<void()> reportTimer;
   std::function<void()> schedulerTick;
-  std::function<int()> readRegistryFiles;
-  std::function<std::optional<int>()> colorSplitProcessingStatus;
-  std::function<std::string()> currentPrinterName;
-  std::function<void()> forgetCurrentRowFile;
   std::function<InsertColumns(int profile)> monitorProfileColumns;
   std::function<std::string(int profile)> monitorProfileBalancedPrinters;
   // A monitored folder's setting by its settings-file key ("" when unknown).
@@ -77,11 +72,9 @@ class MainDialogLoopHost : public MainLoopHost {
   void StartDebugTrace() override;
 
  private:
-  // Notes once in the trace that a tick's work is not in this program.
-  void Missing(const char* what);
+  static void Missing(const char* what);
 
   MainDialog& window_;
-  std::set<std::string> missingNoted_;
 };
 
 }  // namespace tkr

@@ -1,17 +1,17 @@
 #include "app/shell/monitor_tick.h"
 
-#include <algorithm>
-#include <climits>
 #include <exception>
 
 #include "app/shell/main_dialog.h"
 #include "app/shell/list_background.h"
 #include "app/shell/main_dialog_loop.h"
+#include "app/shell/missing_part.h"
 #include "app/shell/scheduler_tick.h"
 #include "app/shell/timer_dispatch.h"
 #include "core/support_trace.h"
 #include "core/message_box.h"
 #include "core/mode_flags.h"
+#include "core/settings_folder.h"
 #include "core/string_table.h"
 #include "monitor/monitor_services.h"
 #include "monitor/pass/monitor_pass.h"
@@ -20,9 +20,6 @@
 namespace tkr {
 
 namespace {
-
-// The "-T" number a monitor worker gets when the profile stores a negative one.
-constexpr int kDefaultMonitorPrintThreads = 8;
 
 // Ends the running flag on every way out of a walk.
 class RunningFlag {
@@ -37,20 +34,6 @@ class RunningFlag {
 };
 
 }  // namespace
-
-std::vector<std::string> MonitorWorkerArguments(bool service, bool traceOn, int printThreads, int profile) {
-  std::vector<std::string> args{service ? "-MONITORTHREADS" : "-MONITORTHREAD"};
-  if (traceOn) args.push_back("-D");
-  for (const char* option : {"-s", "-S", "-W2"}) args.push_back(option);
-  args.push_back("-T" + std::to_string(printThreads));
-  args.push_back("-u" + std::to_string(profile));
-  args.push_back("-q");
-  return args;
-}
-
-std::string MonitorWorkerCommandLine(bool service, bool traceOn, int printThreads, int profile) {
-  return BuildMonitorWorkerCommandLine(MonitorWorkerCommand{service, traceOn, printThreads, profile, {}});
-}
 
 // ---------------------------------------------------------------- the tick
 
@@ -69,18 +52,11 @@ void MonitorTick::Tick() {
 
   host_.ForgetLastPassOptions();
   if (host_.TakeReloadPending()) {
-    if (host_.CanReload()) {
-      host_.KillMonitorTimer();
-      host_.StartMonitorCountdown(-1);
-      TraceLine("KillTimer(2) 3");
-      host_.Init2();
-      return;
-    }
-    // Stopping the tick for a reload that cannot happen would end
-    // monitoring for good: the request is reported and the walk goes on.
-    const std::string text = "Reload: the settings are not re-read by this version, monitoring goes on";
-    TraceLine(text);
-    host_.WriteAppLog(text);
+    host_.KillMonitorTimer();
+    host_.StartMonitorCountdown(-1);
+    TraceLine("KillTimer(2) 3");
+    host_.Init2();
+    return;
   }
   if (!setup_.monitor) {
     host_.KillMonitorTimer();
@@ -155,26 +131,26 @@ void MonitorTick::InProcessWalk() {
 void MonitorTick::MonitorThreadedCheckForNewFilesInDir(int profile) {
   using monitor::ProfileKey;
   if (!queue_) return;
-  long long threads = monitor::ProfileNumber(host_.ProfileValue(profile, ProfileKey::MONPRINTTHREADS));
-  if (threads < 0) {
-    host_.SetProfileValue(profile, ProfileKey::MONPRINTTHREADS, std::to_string(kDefaultMonitorPrintThreads));
-    threads = kDefaultMonitorPrintThreads;
-  }
-  const bool traceOn = host_.TraceOn();
-  const int printThreads = static_cast<int>(std::min<long long>(threads, INT_MAX));
-  workerCommandLine_ = MonitorWorkerCommandLine(g_ServiceMode != 0, traceOn, printThreads, profile);
+  MonitorWorkerCommand command;
+  command.serviceMode = g_ServiceMode != 0;
+  command.debugTrace = host_.TraceOn();
+  command.profile = profile;
+  // The profile keeps the number the worker gets.
+  std::string threads = host_.ProfileValue(profile, ProfileKey::MONPRINTTHREADS);
+  const std::string stored = threads;
+  command.printThreads = MonitorPrintThreads(threads);
+  if (threads != stored) host_.SetProfileValue(profile, ProfileKey::MONPRINTTHREADS, threads);
+  command.settingsFolder = host_.SettingsFolder();
+  workerCommandLine_ = BuildMonitorWorkerCommandLine(command);
   TraceLine("g_MonitorThreadFileRunParams: " + workerCommandLine_);
-  queue_->MonitorProcessFile(MonitorWorkerArguments(g_ServiceMode != 0, traceOn, printThreads, profile), profile);
+  queue_->MonitorProcessFile(command);
   host_.StartMonitorTimer(setup_.monitorSecs);
   host_.StartMonitorCountdown(setup_.monitorSecs);
 }
 
 // ---------------------------------------------------------------- the window's host
 
-void WindowMonitorTickHost::Missing(const char* what) {
-  if (!SupportTraceOn() || !missingNoted_.insert(what).second) return;
-  SupportTrace(std::string("Monitor tick: ") + what + " is not in this program\r\n");
-}
+void WindowMonitorTickHost::Missing(const char* what) { ReportMissingPart("Monitor tick", what); }
 
 bool WindowMonitorTickHost::Closing() { return d_.g_closing != 0; }
 
@@ -186,8 +162,6 @@ bool WindowMonitorTickHost::TakeReloadPending() {
   pending = false;
   return true;
 }
-
-bool WindowMonitorTickHost::CanReload() { return static_cast<bool>(d_.LoopHost().hooks.init2); }
 
 void WindowMonitorTickHost::Init2() { d_.LoopHost().Init2(); }
 
@@ -214,14 +188,12 @@ bool WindowMonitorTickHost::TraceOn() { return SupportTraceOn(); }
 
 void WindowMonitorTickHost::Trace(const std::string& line) { SupportTrace(line); }
 
-bool WindowMonitorTickHost::CleanPrintLogEveryTick() {
-  if (g_NoLogs || !d_.m_LogFileOptions.runMonitor) return false;
-  if (d_.m_pLogServices) return true;
-  Missing("RunScheduledLogCleanup");
-  return false;
-}
+bool WindowMonitorTickHost::CleanPrintLogEveryTick() { return !g_NoLogs && d_.m_LogFileOptions.runMonitor; }
 
-void WindowMonitorTickHost::RunScheduledLogCleanup() { d_.m_pLogServices->RunScheduledLogCleanup(); }
+void WindowMonitorTickHost::RunScheduledLogCleanup() {
+  if (d_.m_pLogServices) d_.m_pLogServices->RunScheduledLogCleanup();
+  else Missing("the log files' clean-up");
+}
 
 bool WindowMonitorTickHost::ReopenPrintLog() { return d_.m_LogWriters.PrepareLogFile("print.log", false); }
 
@@ -246,6 +218,8 @@ void WindowMonitorTickHost::SetProfileValue(int profile, monitor::ProfileKey key
   if (table) table->Set(profile, key, value);
   else Missing("the monitor profile table");
 }
+
+std::string WindowMonitorTickHost::SettingsFolder() { return g_SettingsPath; }
 
 void WindowMonitorTickHost::CheckForNewFilesInDir(int profile) {
   if (d_.m_pMonitorServices) d_.m_pMonitorServices->CheckForNewFilesInDir(profile);

@@ -12,11 +12,10 @@
 // last pass.
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
-#include <vector>
 
 #include "monitor/profiles/monitor_profiles.h"
+#include "printengine/workers/monitor_workers.h"
 
 namespace tkr {
 
@@ -35,9 +34,7 @@ class MonitorTickHost {
   virtual bool ScheduledJobRunning() { return false; }
   // True once when a settings reload waits for a quiet tick; clears the wish.
   virtual bool TakeReloadPending() = 0;
-  // False while this program has no second-stage start to re-read its
-  // settings with.
-  virtual bool CanReload() = 0;
+  // Re-reads the settings (the second stage of the window's start).
   virtual void Init2() = 0;
   virtual void WriteAppLog(const std::string& text) = 0;
   // Forgets the command line and the file-name profile of the last pass.
@@ -65,6 +62,9 @@ class MonitorTickHost {
   virtual int MonitorWorkersAllowed() = 0;    // monitor workers allowed, 1..32
   virtual std::string ProfileValue(int profile, monitor::ProfileKey key) = 0;
   virtual void SetProfileValue(int profile, monitor::ProfileKey key, const std::string& value) = 0;
+  // The settings folder this process reads ("" is the working folder): a
+  // monitor worker reads the same one.
+  virtual std::string SettingsFolder() = 0;
 
   // ----- one monitor pass in this process
   virtual void CheckForNewFilesInDir(int profile) = 0;
@@ -77,16 +77,9 @@ class MonitorWorkerQueue {
   // `profile` when that profile's worker slot is free, else -1.
   virtual int MonitorIsThreadAvailable2(int profile, int lastProfile) = 0;
   virtual bool MonitorItemMayStart(int profile) = 0;
-  // Fills the profile's slot and starts the worker with these arguments.
-  virtual void MonitorProcessFile(const std::vector<std::string>& arguments, int profile) = 0;
+  // Fills the slot of the command's profile and starts the worker with it.
+  virtual void MonitorProcessFile(const MonitorWorkerCommand& command) = 0;
 };
-
-// The arguments of a monitor worker for a profile: the mode switch, "-D"
-// while the trace is on, then -s -S -W2 -T<threads> -u<profile> -q.
-std::vector<std::string> MonitorWorkerArguments(bool service, bool traceOn, int printThreads, int profile);
-// The same as one line, as the trace shows it (two blanks after the mode
-// switch when there is no "-D").
-std::string MonitorWorkerCommandLine(bool service, bool traceOn, int printThreads, int profile);
 
 class MonitorTick {
  public:
@@ -98,7 +91,7 @@ class MonitorTick {
   void Tick();
   void MonitorThreadedCheckForNewFilesInDir(int profile);
   bool PassRunning() const { return running_; }
-  // The last monitor worker command line built.
+  // The last monitor worker command line built, as the trace shows it.
   const std::string& LastWorkerCommandLine() const { return workerCommandLine_; }
 
  private:
@@ -130,7 +123,6 @@ class WindowMonitorTickHost final : public MonitorTickHost {
   bool Closing() override;
   bool ScheduledJobRunning() override;
   bool TakeReloadPending() override;
-  bool CanReload() override;
   void Init2() override;
   void WriteAppLog(const std::string& text) override;
   void ForgetLastPassOptions() override;
@@ -150,13 +142,13 @@ class WindowMonitorTickHost final : public MonitorTickHost {
   int MonitorWorkersAllowed() override;
   std::string ProfileValue(int profile, monitor::ProfileKey key) override;
   void SetProfileValue(int profile, monitor::ProfileKey key, const std::string& value) override;
+  std::string SettingsFolder() override;
   void CheckForNewFilesInDir(int profile) override;
 
  private:
-  void Missing(const char* what);
+  static void Missing(const char* what);
 
   MainDialog& d_;
-  std::set<std::string> missingNoted_;
 };
 
 // The window's monitor tick, installed as the main loop's timer 2 work.

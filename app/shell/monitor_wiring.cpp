@@ -11,13 +11,13 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <set>
 #include <thread>
 
 #include "app/shell/load_balancing_wiring.h"
 #include "app/shell/monitor_dialog_wiring.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/main_dialog_loop.h"
+#include "app/shell/missing_part.h"
 #include "app/shell/monitor_tick.h"
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/print_engine_wiring.h"
@@ -70,12 +70,7 @@ void TraceLine(const std::string& line) {
   if (SupportTraceOn()) SupportTrace(line + "\r\n");
 }
 
-// A step whose part is not in this program: traced once per process.
-void NotInThisProgram(const std::string& what) {
-  static std::set<std::string> noted;
-  if (!SupportTraceOn() || !noted.insert(what).second) return;
-  TraceLine("Folder monitoring: " + what + " is not in this program");
-}
+void Missing(const std::string& what) { ReportMissingPart("Folder monitoring", what); }
 
 // What the remote sources, triggers and scripts need of the window. The
 // remote sources call it from their download thread, and a download whose
@@ -157,22 +152,12 @@ class SlotWorkerQueue final : public MonitorWorkerQueue {
     return slots_.MonitorIsThreadAvailable2(profile, lastProfile);
   }
   bool MonitorItemMayStart(int profile) override { return slots_.MonitorItemMayStart(profile); }
-  void MonitorProcessFile(const std::vector<std::string>& arguments, int profile) override {
-    MonitorWorkerCommand command;
-    command.serviceMode = !arguments.empty() && arguments[0] == "-MONITORTHREADS";
-    command.debugTrace = std::find(arguments.begin(), arguments.end(), "-D") != arguments.end();
-    command.profile = profile;
-    command.settingsFolder = g_SettingsPath;
-    // The worker's print workers within the print worker table; the profile
-    // keeps the number the worker got.
-    std::string threads = profiles_.Get(profile, ProfileKey::MONPRINTTHREADS);
-    command.printThreads = MonitorPrintThreads(threads);
-    profiles_.Set(profile, ProfileKey::MONPRINTTHREADS, threads);
+  void MonitorProcessFile(const MonitorWorkerCommand& command) override {
     // A copy: while every worker slot is busy the wait below lets window
     // messages run, and a close among them frees the profiles.
-    const std::string folder = profiles_.Get(profile, ProfileKey::MONITORPATH);
-    if (slots_.MonitorProcessFile(BuildMonitorWorkerCommand(command), profile, folder) < 0)
-      TraceLine("Monitor worker for profile " + std::to_string(profile) + " not started, next tick");
+    const std::string folder = profiles_.Get(command.profile, ProfileKey::MONITORPATH);
+    if (slots_.MonitorProcessFile(BuildMonitorWorkerCommand(command), command.profile, folder) < 0)
+      TraceLine("Monitor worker for profile " + std::to_string(command.profile) + " not started, next tick");
   }
 
  private:
@@ -346,6 +331,8 @@ class WindowMonitorServices final : public MonitorServices {
     if (parts) {
       queue_ = std::make_unique<SlotWorkerQueue>(file_.Profiles(), parts->MonitorWorkerSlots());
       installed.tick.SetWorkerQueue(queue_.get());
+    } else {
+      Missing("the monitor worker slots of the print engine");
     }
     MainLoopHooks& hooks = d_.LoopHost().hooks;
     hooks.monitorTick = [this, parts, tick = &installed.tick] {
@@ -416,7 +403,7 @@ std::string PassAdapter::TargetFolder(int profile) {
 void PassAdapter::SortList(int code, int first, int last) {
   auto* list = dynamic_cast<FileListService*>(d_.m_pFileListServices.get());
   if (list) list->Sorter().SortList(code, first, last);
-  else NotInThisProgram("sorting the list");
+  else Missing("sorting the list");
 }
 
 bool PassAdapter::CheckFolderTrigger(const std::string& folder, int profile) {
@@ -482,12 +469,12 @@ void PassAdapter::DPSetDefaultPrinter(const std::string& printer) {
   if (PrintRunState* run = WindowPrintRunState(d_))
     if (s_.State().g_multiThreadingDisableTemporary) run->g_multiThreadingDisableTemporary = 1;
   if (d_.m_pPrintEngineServices) d_.m_pPrintEngineServices->DPSetDefaultPrinter(printer);
-  else NotInThisProgram("DPSetDefaultPrinter");
+  else Missing("DPSetDefaultPrinter");
 }
 
 void PassAdapter::PrintMonitorSeparator(int profile, const std::string& params) {
   if (WindowSeparatorPages* separators = WindowSeparators(d_)) separators->PrintMonitorSeparator(profile, params);
-  else NotInThisProgram("PrintMonitorSeparator");
+  else Missing("PrintMonitorSeparator");
 }
 
 void PassAdapter::PassStateToWindow() {
@@ -516,7 +503,7 @@ void PassAdapter::OnButtonPrintFromMon(int profile) {
   // in the scan, a few times a frame is as often as the window can use them.
   ui::PumpThrottle pumps(std::chrono::milliseconds(10));
   if (d_.m_pPrintEngineServices) d_.m_pPrintEngineServices->OnButtonPrintFromMon(profile);
-  else NotInThisProgram("OnButtonPrintFromMon");
+  else Missing("OnButtonPrintFromMon");
 }
 
 // ----- the folder scan's host
@@ -584,7 +571,7 @@ bool PassAdapter::CheckLog(const std::string& path, int profile) {
 
 int PassAdapter::CheckForSharingViolation(const std::string& path, int profile) {
   if (PrintEngineParts* parts = WindowEngineParts(d_)) return parts->Mover().CheckForSharingViolation(path, profile);
-  NotInThisProgram("CheckForSharingViolation");
+  Missing("CheckForSharingViolation");
   return 0;
 }
 
@@ -595,7 +582,7 @@ void PassAdapter::SetMonitorReplicationFile(const std::string& path) {
 
 int PassAdapter::InsertItemsIntoList(const std::string& path, int selected, const InsertColumns& columns) {
   if (d_.m_pFileListServices) return d_.m_pFileListServices->InsertItemsIntoList(path, selected, columns);
-  NotInThisProgram("InsertItemsIntoList");
+  Missing("InsertItemsIntoList");
   return 0;
 }
 

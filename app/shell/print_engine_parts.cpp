@@ -210,9 +210,6 @@ int PrintEngineParts::ListJobsForPrinter(const std::string& printer, const std::
   return queries_->ListJobsForPrinter(printer, path);
 }
 
-void PrintEngineParts::NotInThisProgram(const char* step) {
-  Trace(std::string("Not in this program: ") + step);
-}
 
 // --- PrintMethodHost
 

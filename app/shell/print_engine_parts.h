@@ -207,9 +207,6 @@ class PrintEngineParts final : public PrintMethodHost,
 
  private:
   class PdfPathHost;
-  // A step whose part is not in this program: traced once per run, so a
-  // trace shows what a row went without.
-  void NotInThisProgram(const char* step);
 
   MainDialog& d_;
   PrintRunState& run_;

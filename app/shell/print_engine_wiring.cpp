@@ -17,6 +17,7 @@
 #include "app/shell/directive_wiring.h"
 #include "app/shell/pre_processing.h"
 #include "app/shell/main_dialog_loop.h"
+#include "app/shell/missing_part.h"
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/print_engine_parts.h"
 #include "app/shell/print_as_one_wiring.h"
@@ -42,6 +43,7 @@
 #include "printengine/pass/print_engine.h"
 #include "printengine/workers/monitor_workers.h"
 #include "printengine/workers/print_workers.h"
+#include "monitor/remote/email_options.h"
 #include "monitor/scripts/monitor_scripts.h"
 #include "printers/form_data.h"
 
@@ -151,17 +153,15 @@ class WindowPassHost final : public PrintPassHost {
   PrintRunState& state_;
 };
 
-// The steps of a row whose parts are not in this program yet. Each only
-// leaves a trace line; the results say that nothing was done, so that no row
-// is ever reported as printed by them.
-class PendingPassSteps final : public PrintPassSteps {
+// The steps of a row, each carried out by the part of the window that owns it.
+class WindowPassSteps final : public PrintPassSteps {
  public:
-  explicit PendingPassSteps(MainDialog& d) : d_(d) {}
+  explicit WindowPassSteps(MainDialog& d) : d_(d) {}
 
   // The print methods, the spool wait, the window answering and the moves.
   PrintEngineParts* parts = nullptr;
 
-  static void Missing(const char* what) { TraceLine(std::string(what) + ": not in this program"); }
+  static void Missing(const char* what) { ReportMissingPart("Print run", what); }
 
   // Print workers.
   void QueueInitThreads() override { parts->QueueInitThreads(); }
@@ -198,7 +198,7 @@ class PendingPassSteps final : public PrintPassSteps {
   void RunItemScript(int row, const std::string& params, bool after, const std::string& file) override {
     monitor::MonitorScripts* scripts = WindowMonitorScripts(d_);
     if (!scripts) {
-      Missing("RunItemScript");
+      Missing("the monitored folders' scripts");
       return;
     }
     monitor::ScriptOutcome outcome = scripts->RunItemScript(row, params, after, file);
@@ -242,11 +242,20 @@ class PendingPassSteps final : public PrintPassSteps {
   // The maker's PDF printer.
   std::string GetPrinterPort(const std::string& printer) override { return spooler::SystemSpooler().PortOf(printer); }
   void SetInkwardenPrintFilename(const std::string& target) override {
+    inkwardenTargetSet_ = true;
     if (!tkr::SetInkwardenPrintFilename(target))
       TraceLine("SetInkwardenPrintFilename: the registry key could not be written");
   }
   std::string GetInkwardenPrintFilename() override { return tkr::GetInkwardenPrintFilename(); }
-  void ResetInkwardenTargetName() override {}
+  // The row's target name is emptied, so that the next print to the maker's
+  // PDF printer (ours or another program's) does not write over that file.
+  // Only a row that set one has one to empty.
+  void ResetInkwardenTargetName() override {
+    if (!inkwardenTargetSet_) return;
+    inkwardenTargetSet_ = false;
+    if (!tkr::SetInkwardenPrintFilename(""))
+      TraceLine("ResetInkwardenTargetName: the registry key could not be written");
+  }
   // Remote items.
   RemoteOutcome DownloadOrExtractRow(int row) override { return DownloadOrExtractWindowRow(d_, *this, row); }
   // The Custom add-on entries.
@@ -287,10 +296,12 @@ class PendingPassSteps final : public PrintPassSteps {
   void LogPrintedFile(const std::string& file, int pages, const std::string& printer) override {
     d_.m_LogWriters.LogPrintedFile(file, pages, printer);
   }
-  void CloseAcrobat() override {}
+  void CloseAcrobat() override { parts->CloseAcrobat(); }
   bool PdfColorPrintersActive() override { return d_.m_PdfColorPrinterSetup2.activate != 0; }
-  bool JobAttachOn() override { return false; }
-  bool JobAttachTypeOn() override { return false; }
+  // Read afresh: the e-mail options dialog may have changed them since the
+  // window started.
+  bool JobAttachOn() override { return EmailOptions().jobAttach != 0; }
+  bool JobAttachTypeOn() override { return EmailOptions().jobAttachType != 0; }
   // The start and the end of a run.
   int CopiesPrompt(int copies, bool& dontAskAgain) override {
     dontAskAgain = false;
@@ -307,44 +318,36 @@ class PendingPassSteps final : public PrintPassSteps {
   }
   void PrintRunReport() override {
     if (d_.m_pLogServices) d_.m_pLogServices->PrintRunReport();
+    else Missing("the run report");
   }
   void WriteRunReport(const std::string& path) override {
     if (d_.m_pLogServices) d_.m_pLogServices->WriteRunReport(path);
+    else Missing("the run report");
   }
 
  private:
+  static EmailSetup EmailOptions() {
+    EmailSetup setup;
+    monitor::LoadEmailSetupIni(setup);
+    return setup;
+  }
+
   MainDialog& d_;
+  bool inkwardenTargetSet_ = false;  // a row set the maker's PDF printer's target name
 };
 
 // The operations of the engine's other parts that the window calls directly.
-class PendingEngineParts final : public PrintEngineServices {
+class WindowEngineOthers final : public PrintEngineOthers {
  public:
-  static void Missing(const char* what) { PendingPassSteps::Missing(what); }
-
   // The window answering and the moves.
   PrintEngineParts* parts = nullptr;
   MainDialog* d_ = nullptr;
-
-  void ManualPrint() override {}
-  void PrintCurrentList() override {}
-  void OnButtonPrint3() override {}
-  void OnButtonPrint() override {}
-  void OnButtonPrintFromMon(int) override {}
-  int CountPrintableRows() override { return 0; }
-  bool IsSkipPressed() override { return false; }
-  bool DontCheckSpoolerForPrintCheck() override { return parts->DontCheckSpoolerForPrintCheck(); }
-  int GetPrintWindows(int) override { return 0; }
-  void QueueInitThreads() override { parts->QueueInitThreads(); }
-  void WaitUntilPrintWorkersDone() override { parts->WaitUntilPrintWorkersDone(); }
 
   void DPSetDefaultPrinter(const std::string& printer) override { parts->DPSetDefaultPrinter(printer); }
   void ApplyDirectiveItem(const std::string& name) override {
     ApplyWindowDirectiveItem(*d_, d_->m_PrintRun, *parts, name);
   }
   void ApplyDocumentCommandFile(const std::string& file) override { tkr::ApplyDocumentCommandFile(*d_, file, -1); }
-  void ApplyScriptOptions(const std::string&) override { Missing("ApplyScriptOptions"); }
-  void ApplyTriggerOptions(const std::string&) override { Missing("ApplyTriggerOptions"); }
-  void CheckForFileOnMove() override { Missing("CheckForFileOnMove"); }
   std::string CollapseDoubleBackslashes(const std::string& path, int start) override {
     return FileMover::CollapseDoubleBackslashes(path, start);
   }
@@ -359,7 +362,6 @@ class PendingEngineParts final : public PrintEngineServices {
   void AnswerFontSubstitutionDialog() override { parts->Windows().AnswerFontSubstitutionDialog(); }
   void AnswerConfirmSaveAs() override { parts->Windows().AnswerConfirmSaveAs(); }
   void CloseOfficePasswordPrompt() override { parts->Windows().CloseOfficePasswordPrompt(); }
-  void DoSplitPDFOnColor() override { Missing("DoSplitPDFOnColor"); }
   void SetBalancedPrintersAllRows(const std::string& text) override { tkr::SetBalancedPrintersAllRows(*d_, text); }
   void MonitorQueueInitThreads() override { parts->MonitorWorkerSlots().MonitorQueueInitThreads(); }
   void RefreshPrintWorkers() override { parts->Workers().RefreshPrintWorkers(); }
@@ -375,9 +377,6 @@ class PendingEngineParts final : public PrintEngineServices {
     return parts->MonitorWorkerSlots().MonitorIsThreadAvailable2(profile, lastProfile);
   }
   bool MonitorItemMayStart(int profile) override { return parts->MonitorWorkerSlots().MonitorItemMayStart(profile); }
-  void MonitorProcessFile(const std::vector<std::string>& arguments, int profile) override {
-    parts->MonitorWorkerSlots().MonitorProcessFile(WorkerCommand{arguments}, profile);
-  }
 };
 
 // The parts the engine works on, made before the engine itself.
@@ -386,8 +385,8 @@ struct WindowPassParts {
   // The window's own: its main loop reads the run as the engine writes it.
   PrintRunState& state;
   WindowPassHost host;
-  PendingPassSteps steps;
-  PendingEngineParts others;
+  WindowPassSteps steps;
+  WindowEngineOthers others;
 };
 
 class WindowPrintEngine final : private WindowPassParts, public PrintEngine {

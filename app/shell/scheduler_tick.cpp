@@ -9,12 +9,12 @@
 #include <exception>
 #include <iostream>
 #include <filesystem>
-#include <set>
 #include <thread>
 
 #include "app/shell/scan_window.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/main_dialog_loop.h"
+#include "app/shell/missing_part.h"
 #include "app/shell/monitor_tick.h"
 #include "app/shell/monitor_wiring.h"
 #include "app/shell/timer_dispatch.h"
@@ -387,7 +387,7 @@ class WindowSchedulerTickHost final : public SchedulerTickHost {
     auto* list = d_.m_pFileListServices.get();
     if (!list) return Missing("DoScanDir");
     ScanWindowScope window(d_, folder, d_.m_GeneralSetup.noPdfPages != 0);
-    list->DoScanDir(folder, "", 0, 0, 0, 0, 0, 0);
+    list->DoScanDir(folder, "", 0, 0, 0);
   }
   void DPSetDefaultPrinter(const std::string& printer) override {
     if (auto* engine = d_.m_pPrintEngineServices.get()) engine->DPSetDefaultPrinter(printer);
@@ -445,13 +445,9 @@ class WindowSchedulerTickHost final : public SchedulerTickHost {
   void TraceLine(const std::string& line) {
     if (SupportTraceOn()) SupportTrace(line + "\r\n");
   }
-  void Missing(const char* what) {
-    if (!SupportTraceOn() || !missingNoted_.insert(what).second) return;
-    SupportTrace(std::string("Scheduler: ") + what + " is not in this program\r\n");
-  }
+  static void Missing(const char* what) { ReportMissingPart("Scheduler", what); }
 
   MainDialog& d_;
-  std::set<std::string> missingNoted_;
 };
 
 }  // namespace

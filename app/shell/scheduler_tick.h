@@ -110,7 +110,8 @@ class SchedulerTick {
   };
   std::vector<Due> DueEntries(const std::tm& now) const;
   void AddUnlessNoted(std::vector<Due>& list, const Due& due) const;
-  // Step 6 and 8 for one entry; false when it is no longer in the schedule.
+  // Moves the entry on (or takes a dated one off the schedule), saves the
+  // schedule and runs its job; false when it is no longer in the schedule.
   bool RunEntry(const Due& due);
   void RunJob(const monitor::ScheduleRow& entry);
   void TraceLine(const std::string& line) {

@@ -20,6 +20,7 @@
 #include "app/shell/main_dialog.h"
 #include "app/shell/misc_settings_wiring.h"
 #include "app/shell/window_lock.h"
+#include "app/shell/profile_commands.h"
 #include "app/shell/program_texts.h"
 #include "app/shell/services.h"
 #include "core/string_table.h"
@@ -216,8 +217,8 @@ int StartupSequence::Run() {
   }
   if (d.m_AddonWebLog.Loaded()) general.errorLog = 1;
   if (!IsWorker() && d.m_pFileListServices) {
-    d.m_pFileListServices->RebuildQuickJobsMenu();
-    d.m_pFileListServices->RebuildProfilesMenu();
+    RebuildQuickJobsMenu(d);
+    RebuildProfilesMenu(d);
   }
   CheckUpdateReminder(d, ProgramUpdater(), 0);
   RunMonitorWorkerPass();

@@ -7,9 +7,6 @@
 // offers to resume an interrupted run and starts the main loop's timers.
 // The run modes switch single steps off. A monitor worker also does its
 // whole job here: one monitor pass, then it closes.
-//
-// Subsystems not built into the program are skipped: each step that needs
-// one calls it only when the window holds its operations.
 #include <optional>
 #include <string>
 

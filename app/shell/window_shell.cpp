@@ -239,7 +239,7 @@ void MainDialog::OnDropFiles(const std::vector<std::string>& paths) {
       case DropKind::Folder:
         if (m_pFileListServices) {
           ScanWindowScope scanning(*this, item.path, m_GeneralSetup.noPdfPages != 0);
-          m_pFileListServices->DoScanDir(item.path, "", 1, 0, 0, 0, 1, 0);
+          m_pFileListServices->DoScanDir(item.path, "", 1, 1, 0);
         }
         break;
       case DropKind::File:

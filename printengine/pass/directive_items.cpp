@@ -64,17 +64,17 @@ DirectiveItems::Outcome DirectiveItems::ApplyRow(int row) {
     if (!host_.WaitUntilPrintWorkersDone()) return Outcome::kSkipped;
   }
 
-  // 1, 2. the reader windows, the queue of the current printer
+  // The reader windows, the queue of the current printer
   if (settings_.closeAcrobatPrs) host_.CloseAcrobat();
   if (settings_.waitForPrinter && !WaitForPrinter(row)) return Outcome::kSkipped;
 
-  // 3. processing modes
+  // Processing modes
   ProcessingMode(name, row);
 
   // 4 - 6. the printer and its settings
   ApplySettings(name, row);
 
-  // 7. a row that only switched something is taken off the list
+  // A row that only switched something is taken off the list
   if (settings_.removeItem && list_.GetItemText(row, col::kStatus) == kSet) {
     list_.DeleteItem(row);
     host_.RowRemoved();
@@ -136,7 +136,7 @@ void DirectiveItems::ApplyItem(const std::string& name) { ApplySettings(name, -1
 void DirectiveItems::ApplySettings(const std::string& name, int row) {
   const bool inline_ = row >= 0;
 
-  // 4. the default printer
+  // The default printer
   // A printer name holds no "/": a row added with its folder names the
   // printer by its title.
   const std::string title = name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
@@ -153,7 +153,7 @@ void DirectiveItems::ApplySettings(const std::string& name, int row) {
     host_.SendNetworkLogLine("Set Default Printer: " + printer_.GetPrinterName());
   }
 
-  // 5. a printer settings file: nothing else of the name applies
+  // A printer settings file: nothing else of the name applies
   if (Contains(name, ".prs")) {
     host_.Trace("loading prs file: " + name);
     host_.SendNetworkLogLine("Loading printer setting: " + name);
@@ -167,7 +167,7 @@ void DirectiveItems::ApplySettings(const std::string& name, int row) {
     return;
   }
 
-  // 6. the rows of the table, each where its test holds
+  // The rows of the table, each where its test holds
   const long long number = DirectiveTitleNumber(name);
 
   if (name.ends_with(".tra")) {  // a

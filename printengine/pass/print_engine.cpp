@@ -2,7 +2,7 @@
 
 namespace tkr {
 
-PrintEngine::PrintEngine(PassParts parts, PrintEngineServices& others)
+PrintEngine::PrintEngine(PassParts parts, PrintEngineOthers& others)
     : steps_(parts.steps), host_(parts.host), others_(others), pass_(parts) {}
 
 void PrintEngine::OnButtonPrint() {

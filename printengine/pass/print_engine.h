@@ -10,9 +10,37 @@
 
 namespace tkr {
 
+// The operations of the window's print engine that its other parts carry out.
+class PrintEngineOthers {
+ public:
+  virtual ~PrintEngineOthers() = default;
+  virtual void DPSetDefaultPrinter(const std::string& printer) = 0;
+  virtual void ApplyDirectiveItem(const std::string& name) = 0;
+  virtual void ApplyDocumentCommandFile(const std::string& path) = 0;
+  virtual std::string CollapseDoubleBackslashes(const std::string& path, int start) = 0;
+  virtual std::string ExpandMoveToPlaceholders(const std::string& path, const std::string& moveTo) = 0;
+  virtual int ListJobsForPrinter(int jobId, const std::string& printer, const std::string& path, int mode) = 0;
+  virtual int DoCheckForWindow44(int timerId) = 0;
+  virtual void AnswerKnownDialogs() = 0;
+  virtual void AnswerFontSubstitutionDialog() = 0;
+  virtual void AnswerConfirmSaveAs() = 0;
+  virtual void CloseOfficePasswordPrompt() = 0;
+  virtual void SetBalancedPrintersAllRows(const std::string& balancedPrinters) = 0;
+  virtual void MonitorQueueInitThreads() = 0;
+  virtual void RefreshPrintWorkers() = 0;
+  virtual void RefreshMonitorWorkers() = 0;
+  virtual int WaitForAllThreadsToFinish() = 0;
+  virtual int MonitorWaitForAllThreadsToFinish() = 0;
+  virtual void WaitUntilMonitorWorkersDone() = 0;
+  virtual void StopPrintWorkers() = 0;
+  virtual void StopMonitorWorkers() = 0;
+  virtual int MonitorIsThreadAvailable2(int profile, int lastProfile) = 0;
+  virtual bool MonitorItemMayStart(int profile) = 0;
+};
+
 class PrintEngine : public PrintEngineServices {
  public:
-  PrintEngine(PassParts parts, PrintEngineServices& others);
+  PrintEngine(PassParts parts, PrintEngineOthers& others);
 
   PrintPass& Pass() { return pass_; }
 
@@ -32,9 +60,6 @@ class PrintEngine : public PrintEngineServices {
   void DPSetDefaultPrinter(const std::string& printer) override { others_.DPSetDefaultPrinter(printer); }
   void ApplyDirectiveItem(const std::string& name) override { others_.ApplyDirectiveItem(name); }
   void ApplyDocumentCommandFile(const std::string& path) override { others_.ApplyDocumentCommandFile(path); }
-  void ApplyScriptOptions(const std::string& params) override { others_.ApplyScriptOptions(params); }
-  void ApplyTriggerOptions(const std::string& params) override { others_.ApplyTriggerOptions(params); }
-  void CheckForFileOnMove() override { others_.CheckForFileOnMove(); }
   std::string CollapseDoubleBackslashes(const std::string& path, int start) override {
     return others_.CollapseDoubleBackslashes(path, start);
   }
@@ -49,7 +74,6 @@ class PrintEngine : public PrintEngineServices {
   void AnswerFontSubstitutionDialog() override { others_.AnswerFontSubstitutionDialog(); }
   void AnswerConfirmSaveAs() override { others_.AnswerConfirmSaveAs(); }
   void CloseOfficePasswordPrompt() override { others_.CloseOfficePasswordPrompt(); }
-  void DoSplitPDFOnColor() override { others_.DoSplitPDFOnColor(); }
   void SetBalancedPrintersAllRows(const std::string& text) override { others_.SetBalancedPrintersAllRows(text); }
   void MonitorQueueInitThreads() override { others_.MonitorQueueInitThreads(); }
   void RefreshPrintWorkers() override { others_.RefreshPrintWorkers(); }
@@ -63,14 +87,11 @@ class PrintEngine : public PrintEngineServices {
     return others_.MonitorIsThreadAvailable2(profile, lastProfile);
   }
   bool MonitorItemMayStart(int profile) override { return others_.MonitorItemMayStart(profile); }
-  void MonitorProcessFile(const std::vector<std::string>& arguments, int profile) override {
-    others_.MonitorProcessFile(arguments, profile);
-  }
 
  private:
   PrintPassSteps& steps_;
   PrintPassHost& host_;
-  PrintEngineServices& others_;
+  PrintEngineOthers& others_;
   PrintPass pass_;
 };
 

@@ -511,7 +511,7 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
   ColorListCtrl& list = parts_.list;
   const bool isWorker = IsWorker();
 
-  // 1. the row's own state
+  // The row's own state
   st.g_wordOpenDoc = 0;
   st.RowBadFile = 0;
   st.RowSkipped = 0;
@@ -531,10 +531,10 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
   st.PrintsToInkwarden = 0;
   g_bStop = StopPressed();
 
-  // 2. the command line's queue limit
+  // The command line's queue limit
   if (int limit = host.QueueLimit(); limit > 0) steps.WaitForPrintsOnPrinter(limit);
 
-  // 3. the monitor profile's script before the row
+  // The monitor profile's script before the row
   const int profile = host.RunningMonitorProfile();
   const bool itemScripts =
       st.m_monitor && !g_PrintWorkerMode && host.MonitorProfileValue(profile, "MONDOSEXE") == "1";
@@ -544,7 +544,7 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
     steps.RunItemScript(row, params, false, Cell(row, col::kFilename));
   }
 
-  // 4, 5. window answering and the hang check
+  // Window answering and the hang check
   st.PrintStepDone = 0;
   host.SetTimer(kWindowAnswering, 200);
   host.SetTimer(kWindowAnsweringFast, 100);
@@ -554,7 +554,7 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
     host.SetTimer(kHangCheck, static_cast<long long>(g.hangTimer) * 60000);
   }
 
-  // 6. checkpoint of the run
+  // Checkpoint of the run
   if (g.snapshotRestore && !isWorker) {
     host.SendNetworkLogLine("CreateNewSnapshotRestoreCheckpoint");
     steps.WriteSnapshotCheckpoint(row);
@@ -565,7 +565,7 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
   st.processingParams.clear();
   if (g.waitSpoolClearBeforePrint && !g_bStop) WaitForEmptyQueue();
 
-  // 9. the document, converted when it must be
+  // The document, converted when it must be
   if (!(st.printAsOne && st.m_monAppendAll)) {
     st.printFilename = Cell(row, col::kFilename);
     st.RowExtension = GetFileExtension(st.printFilename);
@@ -581,7 +581,7 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
     }
   }
 
-  // 10. rows that this process prints itself
+  // Rows that this process prints itself
   if (steps.PdfColorPrintersActive() && st.RowExtension == "pdf") ForceSingleProcessForRow();
   if (MergeMode()) {
     if (st.RowExtension == "pdf") {
@@ -592,13 +592,13 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
     }
   }
 
-  // 11. the hang check per document
+  // The hang check per document
   if (st.m_monitor) {
     host.KillTimer(kHangCheck);
     host.SetTimer(kHangCheck, PrintTimeout(st.printFilename));
   }
 
-  // 12. a PDF without pages
+  // A PDF without pages
   if (!g.noPdfPages && g.dontPrintPdfIfZeroCount) {
     std::string lower = AsciiLower(st.printFilename);
     if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".pdf") == 0 &&
@@ -608,10 +608,10 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
     }
   }
 
-  // 13. pause before
+  // Pause before
   if (g.pause1Before >= 1 && !IsDirectiveOrScriptName(st.printFilename)) Pause(g.pause1Before, true);
 
-  // 14. load balancing
+  // Load balancing
   bool balanceFailed = false;
   if (Due(row) && !Cell(row, col::kBalancedPrinters).empty()) {
     steps.ParseBalancedPrinters(Cell(row, col::kBalancedPrinters));
@@ -630,7 +630,7 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
     }
   }
 
-  // 15. the maker's PDF printer
+  // The maker's PDF printer
   host.SendNetworkLogLine("GetPrinterPort");
   if (steps.GetPrinterPort(CurrentPrinter()) == kInkwardenPort) {
     host.SendNetworkLogLine("GetPrinterPort OK");
@@ -638,17 +638,17 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
     steps.SetInkwardenPrintFilename("-b" + BareFileName(st.printFilename));
   }
 
-  // 17. priority and Print Direct
+  // Priority and Print Direct
   st.RowPriority = std::atoi(Cell(row, col::kPriority).c_str());
   if (st.RowPriority == 0 || st.RowPriority >= 100) st.RowPriority = -1;
   st.printDirect = std::atoi(Cell(row, col::kPrintDirect).c_str());
 
-  // 18. the document's command file
+  // The document's command file
   host.SendNetworkLogLine("CheckForCommandFile: " + st.printFilename);
   steps.ApplyDocumentCommandFile(st.printFilename, row);
   host.SendNetworkLogLine("CheckForCommandFile OK");
 
-  // 19. the progress counter
+  // The progress counter
   const bool counted = IsSelectedText(Cell(row, col::kSelected)) && !IsDirectiveOrScriptName(st.printFilename) &&
                        !IsMergedFileName(st.printFilename);
   if (progress_) {
@@ -657,7 +657,7 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
     host.RefreshProgressWindow();
   }
 
-  // 20. remote items and archives
+  // Remote items and archives
   bool rowFailed = balanceFailed;
   if (!rowFailed && DueForDownload(row)) {
     switch (steps.DownloadOrExtractRow(row)) {
@@ -676,7 +676,7 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
     }
   }
 
-  // 21, 22. the Custom add-on; the row's parameters
+  // The Custom add-on; the row's parameters
   if (steps.CustomModuleLoaded()) steps.CustomProc(st.printFilename);
   st.addonParams = Cell(row, col::kAddonParameters);
   if (!g.useInternalPdf) st.processingParams = Cell(row, col::kProcessingParameters);
@@ -687,7 +687,7 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
     host.RefreshProgressWindow();
   }
 
-  // 23, 24. skip, separators, and the print itself
+  // Skip, separators, and the print itself
   enum class Next { kEndOfRow, kRemovalTest, kCleanUp } next = Next::kRemovalTest;
   bool directiveRemoved = false;
   const int afterFirst = steps.SeparatorWorkingValue("ACTIONAFTERFILEACTIONFIRST");
@@ -777,7 +777,7 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
     }
   }
 
-  // 25. the end of the row
+  // The end of the row
   if (next == Next::kEndOfRow) {
     if (!st.OriginalHttpItem.empty() && !directiveRemoved) list.SetItemText(row, col::kFilename, st.OriginalHttpItem);
     if (st.CopiesChanged) {
@@ -794,7 +794,7 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
 
   bool rowGone = directiveRemoved;
   if (next != Next::kCleanUp) {
-    // 26, 27. removal, pause after, the separator page after the row
+    // Removal, pause after, the separator page after the row
     bool remove = !directiveRemoved && g.removeItem && Cell(row, col::kStatus) == "Done";
     if (g.pause1After >= 1 && !IsDirectiveOrScriptName(st.printFilename)) {
       try {
@@ -819,7 +819,7 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
     }
   }
 
-  // 28. clean-up
+  // Clean-up
   if (counted) ++st.RowsDone;
   if (g.closeAcrobatEveryFile) steps.CloseAcrobat();
   if (st.PrintsToInkwarden) WaitForInkwarden();

@@ -29,10 +29,10 @@ int RecordingFileList::InsertItemsIntoList(const std::string& path, int selected
   return 1;
 }
 
-void RecordingFileList::DoScanDir(const std::string& folder, const std::string& type, int a1, int a2, int a3, int a4,
-                                  int a5, int a6) {
-  log_.push_back("DoScanDir " + folder + " | " + type + " | " + std::to_string(a1) + std::to_string(a2) +
-                 std::to_string(a3) + std::to_string(a4) + std::to_string(a5) + std::to_string(a6));
+void RecordingFileList::DoScanDir(const std::string& folder, const std::string& type, int subFolders, int selected,
+                                  int moveToCode) {
+  log_.push_back("DoScanDir " + folder + " | " + type + " | " + std::to_string(subFolders) + std::to_string(selected) +
+                 std::to_string(moveToCode));
 }
 
 int RecordingPrinters::SavePrinterSettings(const std::string& path) {

@@ -42,17 +42,11 @@ class RecordingFileList : public FileListServices {
     return 1;
   }
   void LoadJobxFile(const std::string& path) override { log_.push_back("LoadJobxFile " + path); }
-  void DoScanDir(const std::string& folder, const std::string& type, int a1, int a2, int a3, int a4, int a5,
-                 int a6) override;
+  void DoScanDir(const std::string& folder, const std::string& type, int subFolders, int selected,
+                 int moveToCode) override;
   int GetPageCount(const std::string&) override { return 0; }
   int CheckSnapshotAtStart() override { return Note("CheckSnapshotAtStart"), 0; }
   void UpdatePrintAsOneOption(int, int, int) override {}
-  void RebuildQuickJobsMenu() override { Note("RebuildQuickJobsMenu"); }
-  void RebuildProfilesMenu() override { Note("RebuildProfilesMenu"); }
-  void RunQuickJob(int) override {}
-  void UseProfile(int) override {}
-  void OnProfileNone() override {}
-  int DoProfileSetup(const std::string&, const std::string&, const std::string&, int) override { return 0; }
   void ParseDashNOption() override { Note("ParseDashNOption"); }
   void OnSortFileTitle() override { Note("OnSortFileTitle"); }
   void OnSortFileTitleNumerical() override { Note("OnSortFileTitleNumerical"); }
@@ -64,24 +58,11 @@ class RecordingFileList : public FileListServices {
   void OnSortOnModifiedTime() override { Note("OnSortOnModifiedTime"); }
   void SortAscending(int code) override { log_.push_back("SortAscending " + std::to_string(code)); }
   void SortDescending(int code) override { log_.push_back("SortDescending " + std::to_string(code)); }
-  void OnGeneralSetupOptions() override {}
-  void OnDirectoryMonitorSetup() override {}
   void OnBulkLoadFiles() override {}
   void OnClearAll() override {}
   void OnRefreshAll() override { Note("OnRefreshAll"); }
   void OnRefreshPageCounts() override { Note("OnRefreshPageCounts"); }
-  void OnListRClick() override {}
   void OnLoadJobFile() override {}
-  void OnMigrateOptions() override {}
-  void OnProfileSetup() override {}
-  void OnQuickJobsSetup() override {}
-  void OnSchedulerSetup() override {}
-  void OnRepathFiles() override {}
-  void RunReplication() override {}
-  void OnSetInternalPdfOptions() override {}
-  void OnSetMoveToDirectory() override {}
-  void OnSetPrintPriority() override {}
-  void OnZipFilesOptions() override {}
 
  private:
   void Note(const char* what) { log_.push_back(what); }
@@ -107,9 +88,6 @@ class RecordingPrintEngine : public PrintEngineServices {
   void DPSetDefaultPrinter(const std::string&) override {}
   void ApplyDirectiveItem(const std::string&) override {}
   void ApplyDocumentCommandFile(const std::string&) override {}
-  void ApplyScriptOptions(const std::string&) override {}
-  void ApplyTriggerOptions(const std::string&) override {}
-  void CheckForFileOnMove() override {}
   std::string CollapseDoubleBackslashes(const std::string& path, int) override { return path; }
   std::string ExpandMoveToPlaceholders(const std::string&, const std::string& moveTo) override { return moveTo; }
   int CountPrintableRows() override { return 0; }
@@ -124,7 +102,6 @@ class RecordingPrintEngine : public PrintEngineServices {
   void CloseOfficePasswordPrompt() override {
     if (onClosePasswordPrompt) onClosePasswordPrompt();
   }
-  void DoSplitPDFOnColor() override {}
   void SetBalancedPrintersAllRows(const std::string&) override {}
   void QueueInitThreads() override { Note("QueueInitThreads"); }
   void MonitorQueueInitThreads() override { Note("MonitorQueueInitThreads"); }
@@ -144,7 +121,6 @@ class RecordingPrintEngine : public PrintEngineServices {
   }
   int MonitorIsThreadAvailable2(int, int) override { return 0; }
   bool MonitorItemMayStart(int) override { return false; }
-  void MonitorProcessFile(const std::vector<std::string>&, int) override {}
 
  private:
   void Note(const char* what) { log_.push_back(what); }

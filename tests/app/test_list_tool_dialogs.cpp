@@ -30,10 +30,10 @@ namespace {
 class ScanningFileList : public RecordingFileList {
  public:
   ScanningFileList(CallLog& log, MainDialog* window) : RecordingFileList(log, window), window_(window) {}
-  void DoScanDir(const std::string& folder, const std::string& type, int a1, int a2, int a3, int a4, int a5,
-                 int a6) override {
+  void DoScanDir(const std::string& folder, const std::string& type, int subFolders, int selected,
+                 int moveToCode) override {
     windowUp = window_->m_pScanningStatus != nullptr && window_->m_bScanWindowInUse != 0;
-    RecordingFileList::DoScanDir(folder, type, a1, a2, a3, a4, a5, a6);
+    RecordingFileList::DoScanDir(folder, type, subFolders, selected, moveToCode);
   }
   bool windowUp = false;
 

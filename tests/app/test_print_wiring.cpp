@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/shell/filelist_wiring.h"
+#include "app/shell/log_services_host.h"
 #include "app/shell/main_dialog.h"
 #include "app/shell/main_dialog_loop.h"
 #include "app/shell/print_engine_parts.h"
@@ -118,6 +119,39 @@ TEST_F(PrintWiring, TheProgramsEngineRunsAPassOverTheWindowsList) {
   dlg.m_pPrintEngineServices->ManualPrint();
   ASSERT_EQ(list.GetItemCount(), 1);
   EXPECT_EQ(list.GetItemText(0, col::kFilename), env().Work() + "/gone.pdf");
+}
+
+// "Attach completed print list to above emails" needs the run's list as a
+// file: with it on, the run writes both run reports into the settings
+// folder's "Reports", as GENERATEREPORTS does, though that is off.
+TEST_F(PrintWiring, AttachingThePrintListToTheMailsWritesTheRunReports) {
+  g_SettingsPath = env().Settings();
+  std::filesystem::create_directories(env().Settings());
+  test::WriteFile(env().Settings() + "email_setup.ini", "JOBATTACH\nJOBATTACHTYPE\n");
+  test::UninstallServices();
+  InstallPrintEngineServices();
+  Services().logs = MakeLogServices;
+  {
+    MainDialog dlg;
+    dlg.m_GeneralSetup.multiThreadingDisabled = 1;
+    ASSERT_EQ(dlg.m_GeneralSetup.generateReports, 0);
+    ColorListCtrl& list = *dlg.m_pFileList;
+    list.setColumnCount(col::kColumnCount);
+    int row = list.InsertItem(0, "Yes");
+    list.SetItemText(row, col::kFilename, env().Work() + "/gone.pdf");
+    list.SetItemText(row, col::kStatus, "Ready.");
+    dlg.m_pPrintEngineServices->ManualPrint();
+    EXPECT_EQ(list.GetItemText(row, col::kStatus), "No File.");
+  }
+  g_SettingsPath.clear();
+  const std::string reports = env().Settings() + "Reports";
+  ASSERT_TRUE(std::filesystem::is_directory(reports));
+  std::set<std::string> kinds;
+  for (const auto& entry : std::filesystem::directory_iterator(reports)) {
+    EXPECT_EQ(entry.path().stem().string().rfind("Print Job ", 0), 0u) << entry.path();
+    kinds.insert(entry.path().extension().string());
+  }
+  EXPECT_EQ(kinds, (std::set<std::string>{".csv", ".txt"}));
 }
 
 // The window's engine asks the PDF print setting in force whether a PDF

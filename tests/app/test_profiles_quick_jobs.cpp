@@ -157,7 +157,7 @@ TEST_F(ProfilesWindow, ChoosingAProfileLoadsItsListAndLabelsEveryRow) {
                 {"Gone", env().Work() + "/missing.job", "", "z.prs", "", "1"}});
   ASSERT_EQ(file.SaveProfiles(), 0);
   MainDialog d;
-  d.m_pFileListServices->RebuildProfilesMenu();
+  RebuildProfilesMenu(d);
   EXPECT_EQ(MenuTexts(d, "menuProfiles"),
             (std::vector<std::string>{"command39501 Keep", "command39502 Load", "command39503 Gone"}));
   ColorListCtrl& list = *d.m_pFileList;
@@ -199,7 +199,7 @@ TEST_F(ProfilesWindow, ThePopUpsProfilesLabelOnlyTheSelectedRows) {
                 {"Red", "", "", "y.prs", "", "255"}});
   ASSERT_EQ(file.SaveProfiles(), 0);
   MainDialog d;
-  d.m_pFileListServices->RebuildProfilesMenu();
+  RebuildProfilesMenu(d);
   QMenu* popup = ListPopupMenu(d);
   ASSERT_NE(popup, nullptr);
   auto* selected = popup->findChild<QMenu*>("menuProfilesSelected");
@@ -541,7 +541,7 @@ TEST_F(QuickJobRun, AQuickJobPrintsItsListMailsAndClearsIt) {
     d.m_GeneralSetup.multiThreadingDisabled = single;
     d.m_GeneralSetup.copiesPrompt = 0;
     d.m_GeneralSetup.printCopies = 1;
-    d.m_pFileListServices->RebuildQuickJobsMenu();
+    RebuildQuickJobsMenu(d);
     test::ModalAnswers answers;
     answers.Then([](QDialog& dialog) {
       auto& prompt = dynamic_cast<CopiesPrompt&>(dialog);

@@ -18,6 +18,7 @@
 
 #include "app/shell/main_dialog.h"
 #include "app/shell/monitor_wiring.h"
+#include "app/shell/print_engine_wiring.h"
 #include "monitor/dialogs/scheduler_dialog.h"
 #include "core/message_box.h"
 #include "core/settings_folder.h"
@@ -39,6 +40,8 @@ class SchedulerDialogTest : public IsolatedTest {
       shown_.push_back(r.text);
       return ui::Answer::Ok;
     });
+    // The window's monitored folders join the print engine's monitor workers.
+    InstallPrintEngineServices();
     InstallMonitorServices();
     window_ = std::make_unique<MainDialog>();
     window_->m_pMonitorServices->AllocMonitorProfiles();

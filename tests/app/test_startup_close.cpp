@@ -117,7 +117,7 @@ TEST_F(Shell, StartupCallsEveryReaderInItsFixedOrder) {
                             "LoadPrintLogCheckOptions", "LoadPrintXpsSettings", "LoadPdfColorPrinters",
                             "LoadConversionSettings", "ParseDashNOption", "CopyDefaultMfcPrinter2", "GetPrinterName",
                             "AllocMonitorProfiles", "LoadSetupIni", "SavePrinterSettings " + Folder() + "DefaultPrinter.prs",
-                            "RunCommandLine", "CheckSnapshotAtStart", "RebuildQuickJobsMenu", "RebuildProfilesMenu"};
+                            "RunCommandLine", "CheckSnapshotAtStart"};
   EXPECT_EQ(calls_, expected);
   // The command line runs after every record was read, so its options win.
   EXPECT_EQ(screenSeenByCommandLine, "Current Size");
@@ -668,6 +668,7 @@ TEST_F(Shell, ExitAndReloadTheService) {
 }
 
 TEST_F(Shell, ACloseAskedForDuringTheStartWaitsForItsEnd) {
+  WriteSettings("general_setup.ini", "SNAPSHOTRESTORE\r\n");
   SetArguments({"file.pdf"});
   bool closedInside = false;
   Services().runCommandLine = [&](MainDialog& d) {
@@ -678,7 +679,7 @@ TEST_F(Shell, ACloseAskedForDuringTheStartWaitsForItsEnd) {
   EXPECT_EQ(dlg.OnInitDialog(), 1);
   EXPECT_FALSE(closedInside);
   EXPECT_TRUE(dlg.Ended());
-  EXPECT_NE(CallsFrom("RebuildProfilesMenu"), CallLog{});  // the start ran to its end first
+  EXPECT_NE(CallsFrom("CheckSnapshotAtStart"), CallLog{});  // the start ran on after the command line first
 }
 
 // ---------------------------------------------------------------- the window shell
@@ -813,9 +814,9 @@ TEST_F(Shell, DroppedFilesAndFolders) {
   };
   const std::vector<Case> cases = {
       {w + "/a.pdf", "InsertItemsIntoList " + w + "/a.pdf | 1 | moveTo= | profiling=night | atEnd=-1 | replaceRow=0"},
-      {w + "/docs", "DoScanDir " + w + "/docs |  | 100010"},
+      {w + "/docs", "DoScanDir " + w + "/docs |  | 110"},
       {w + "/link-to-file", "InsertItemsIntoList " + w + "/a.pdf | 1 | moveTo= | profiling=night | atEnd=-1 | replaceRow=0"},
-      {w + "/link-to-folder", "DoScanDir " + w + "/docs |  | 100010"},
+      {w + "/link-to-folder", "DoScanDir " + w + "/docs |  | 110"},
       {w + "/b.desktop", "InsertItemsIntoList " + w + "/a.pdf | 1 | moveTo= | profiling=night | atEnd=-1 | replaceRow=0"},
       {w + "/dangling", ""},
       {w + "/missing.pdf", ""},

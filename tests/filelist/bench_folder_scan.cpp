@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     return s;
   };
   env.hooks.pumpMessages = [] { QApplication::processEvents(); };
-  env.hooks.scanFolder = [&service](const std::string& f) { service->DoScanDir(f, "", 1, 0, 0, 0, 0, 0); };
+  env.hooks.scanFolder = [&service](const std::string& f) { service->DoScanDir(f, "", 1, 0, 0); };
   service = std::make_unique<tkr::FileListService>(std::move(env));
 
   QElapsedTimer sinceTick;
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     // A drop scans the folder; the command line adds it as an item.
-    if (std::string(how) == "dropped") service->DoScanDir(folder, "", 1, 0, 0, 0, 1, 0);
+    if (std::string(how) == "dropped") service->DoScanDir(folder, "", 1, 1, 0);
     else service->InsertItemsIntoList(folder, 1, {});
     QApplication::processEvents();
     std::printf("%s: rows %d, elapsed_ms %lld, longest_event_loop_gap_ms %lld\n", how, list.rowCount(),

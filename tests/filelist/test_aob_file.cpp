@@ -105,7 +105,6 @@ class AobFiles : public test::IsolatedTest {
     e.list = &list;
     e.printAsOne = &box;
     e.setItemCount = [this](int n) { total = n; };
-    e.unavailable = [this](const std::string& t) { messages.push_back(t); };
     e.hooks.report = [this](const std::string& t) { reports.push_back(t); };
     e.hooks.trace = [this](const std::string& t) { trace.push_back(t); };
     e.jobs.separators = [this] { return separators; };

@@ -34,10 +34,9 @@ class FolderScan : public test::IsolatedTest {
     e.setPrintAsOne = [this](bool on) {
       if (!on) ++printAsOneChecks;
     };
-    e.unavailable = [this](const std::string& t) { told = t; };
     e.hooks.pumpMessages = [this] { ++pumps; };
     e.hooks.report = [this](const std::string& t) { status = t; };
-    e.hooks.scanFolder = [this](const std::string& f) { service->DoScanDir(f, "", 1, 0, 0, 0, 0, 0); };
+    e.hooks.scanFolder = [this](const std::string& f) { service->DoScanDir(f, "", 1, 0, 0); };
     e.matchFileNamePattern = matcher;
     e.scanWindow.isOpen = [] { return true; };
     e.scanWindow.stopPressed = [this] { return stopAfter >= 0 && list.rowCount() >= stopAfter; };
@@ -62,12 +61,12 @@ class FolderScan : public test::IsolatedTest {
   std::function<bool(const std::string&, const std::string&)> matcher;
   BulkLoadHooks bulk;
   int printAsOneChecks = 0, pumps = 0, stopAfter = -1;
-  std::string told, status;
+  std::string status;
   std::vector<std::string> shown;
 };
 
 TEST_F(FolderScan, WalksDepthFirstSkippingDotFoldersAndFolderLinks) {
-  service->DoScanDir(env().Path("t"), "", 1, 0, 0, 0, 1, 0);
+  service->DoScanDir(env().Path("t"), "", 1, 1, 0);
   EXPECT_EQ(Rows(), (std::vector<std::string>{".dotfile.pdf", "a.pdf", "b.docx", "linked.pdf", "noext", "sub/c.doc",
                                               "sub/deeper/d.txt"}));
   for (int r = 0; r < list.rowCount(); ++r) {
@@ -93,7 +92,7 @@ TEST_F(FolderScan, TypeTextIsASubstringOfTheLowerCasePath) {
   };
   for (const Case& c : cases) {
     list.DeleteAllItems();
-    service->DoScanDir(env().Path("t") + "/", c.type, c.subFolders, 0, 0, 0, 1, 0);
+    service->DoScanDir(env().Path("t") + "/", c.type, c.subFolders, 1, 0);
     EXPECT_EQ(Rows(), c.rows) << "type '" << c.type << "'";
   }
 }
@@ -105,13 +104,13 @@ TEST_F(FolderScan, PatternTestFollowsAFailedTypeTest) {
     return path.ends_with("/noext");
   };
   Build();
-  service->DoScanDir(env().Path("t"), ".pdf", 0, 0, 0, 0, 1, 0);
+  service->DoScanDir(env().Path("t"), ".pdf", 0, 1, 0);
   EXPECT_EQ(Rows(), (std::vector<std::string>{".dotfile.pdf", "a.pdf", "linked.pdf", "noext"}));
   EXPECT_EQ(asked, (std::vector<std::string>{".pdf", ".pdf"}));  // only b.docx and noext were asked about
 }
 
 TEST_F(FolderScan, TemporaryCopiesGetTheDeleteMoveTo) {
-  service->DoScanDir(env().Path("t/sub"), "", 1, 0, 0, 0, 1, kScanMoveToDelete);
+  service->DoScanDir(env().Path("t/sub"), "", 1, 1, kScanMoveToDelete);
   ASSERT_EQ(list.rowCount(), 2);
   EXPECT_EQ(list.GetItemText(0, col::kMoveTo), "tkrdelete");
   EXPECT_EQ(list.GetItemText(1, col::kMoveTo), "tkrdelete");
@@ -119,7 +118,7 @@ TEST_F(FolderScan, TemporaryCopiesGetTheDeleteMoveTo) {
 
 TEST_F(FolderScan, StopEndsEveryLevelAndKeepsTheRowsAdded) {
   stopAfter = 5;  // inside the sub-folder, before its deeper folder
-  service->DoScanDir(env().Path("t"), "", 1, 0, 0, 0, 1, 0);
+  service->DoScanDir(env().Path("t"), "", 1, 1, 0);
   EXPECT_EQ(Rows(), (std::vector<std::string>{".dotfile.pdf", "a.pdf", "b.docx", "linked.pdf", "noext"}));
   EXPECT_TRUE(list.updatesEnabled());
 }
@@ -133,15 +132,15 @@ TEST_F(FolderScan, AFolderAddedAsAnItemBecomesItsFilesAndShowsWhereItIs) {
 
 TEST_F(FolderScan, MessagesRunOnAClockNotPerRow) {
   for (int i = 0; i < 300; ++i) test::WriteFile(env().Path("many/f" + std::to_string(i) + ".txt"), "x");
-  service->DoScanDir(env().Path("many"), "", 1, 0, 0, 0, 1, 0);
+  service->DoScanDir(env().Path("many"), "", 1, 1, 0);
   EXPECT_EQ(list.rowCount(), 300);
   EXPECT_LT(pumps, 100);
   EXPECT_GE(pumps, 1);
 }
 
 TEST_F(FolderScan, AFolderThatCannotBeReadAddsNothing) {
-  service->DoScanDir(env().Path("missing"), "", 1, 0, 0, 0, 1, 0);
-  service->DoScanDir("", "", 1, 0, 0, 0, 1, 0);
+  service->DoScanDir(env().Path("missing"), "", 1, 1, 0);
+  service->DoScanDir("", "", 1, 1, 0);
   EXPECT_EQ(list.rowCount(), 0);
 }
 

@@ -608,7 +608,6 @@ class ListService : public test::IsolatedTest {
     env.printAsOne = &box;
     env.nextInsertPosition = [this]() -> int& { return position; };
     env.setItemCount = [this](int n) { items = n; };
-    env.unavailable = [this](const std::string& t) { told = t; };
     service = std::make_unique<FileListService>(std::move(env));
   }
   std::string Pdf(const std::string& name) {
@@ -620,7 +619,6 @@ class ListService : public test::IsolatedTest {
   QCheckBox box;
   int position = -1;
   int items = 0;
-  std::string told;
   std::unique_ptr<FileListService> service;
 };
 
@@ -647,9 +645,6 @@ TEST_F(ListService, HeaderClicksSortDoubleClicksToggleAndTheBoxFollows) {
   Q_EMIT list.cellDoubleClicked(0, 1);
   EXPECT_EQ(list.GetItemText(0, col::kStatus), "Ready.");
   EXPECT_FALSE(box.isHidden());
-
-  service->OnRepathFiles();
-  EXPECT_EQ(told, "Re-path files is not available in this version.");
 }
 
 }  // namespace

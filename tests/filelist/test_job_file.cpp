@@ -80,9 +80,8 @@ class JobFiles : public test::IsolatedTest {
     FileListEnvironment e;
     e.list = &list;
     e.printAsOne = &box;
-    e.unavailable = [this](const std::string& t) { messages.push_back(t); };
     e.hooks.report = [this](const std::string& t) { reports.push_back(t); };
-    e.hooks.scanFolder = [this](const std::string& f) { service->DoScanDir(f, "", 1, 0, 0, 0, 0, 0); };
+    e.hooks.scanFolder = [this](const std::string& f) { service->DoScanDir(f, "", 1, 0, 0); };
     e.hooks.logError = [this](const std::string& file, const std::string& namedIn, const std::string& text) {
       errorLog.push_back(file + " | " + namedIn + " | " + text);
     };

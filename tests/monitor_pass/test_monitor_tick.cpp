@@ -26,7 +26,7 @@ class RecordingTickHost : public MonitorTickHost {
 
   bool closing = false;
   bool reloadPending = false;
-  bool canReload = true;
+  std::string settingsFolder;
   bool cleanEveryTick = false;
   bool reopenOk = true;
   int singleProcess = 0;
@@ -45,7 +45,6 @@ class RecordingTickHost : public MonitorTickHost {
     reloadPending = false;
     return was;
   }
-  bool CanReload() override { return canReload; }
   void Init2() override { log_.push_back("Init2"); }
   void WriteAppLog(const std::string& text) override { log_.push_back("applog " + text); }
   void ForgetLastPassOptions() override { log_.push_back("ForgetLastPassOptions"); }
@@ -67,6 +66,7 @@ class RecordingTickHost : public MonitorTickHost {
   void SetProfileValue(int profile, ProfileKey key, const std::string& value) override {
     profiles.Set(profile, key, value);
   }
+  std::string SettingsFolder() override { return settingsFolder; }
   void CheckForNewFilesInDir(int profile) override {
     log_.push_back("Pass " + std::to_string(profile));
     if (pass) pass(profile);
@@ -80,13 +80,13 @@ class RecordingWorkers : public MonitorWorkerQueue {
  public:
   explicit RecordingWorkers(std::vector<std::string>& log) : log_(log) {}
   std::set<int> busy;
-  std::vector<std::vector<std::string>> started;
+  std::vector<MonitorWorkerCommand> started;
 
   int MonitorIsThreadAvailable2(int profile, int) override { return busy.count(profile) ? -1 : profile; }
   bool MonitorItemMayStart(int) override { return true; }
-  void MonitorProcessFile(const std::vector<std::string>& arguments, int profile) override {
-    log_.push_back("Worker " + std::to_string(profile));
-    started.push_back(arguments);
+  void MonitorProcessFile(const MonitorWorkerCommand& command) override {
+    log_.push_back("Worker " + std::to_string(command.profile));
+    started.push_back(command);
   }
 
  private:
@@ -239,42 +239,57 @@ TEST_F(MonitorTickTest, AProfileWhoseWorkerStillRunsWaitsForTheNextTick) {
   EXPECT_NE(std::find(host_.statuses.begin(), host_.statuses.end(), "Monitor: /watch2"), host_.statuses.end());
 }
 
-TEST_F(MonitorTickTest, TheWorkerCommandLineCarriesModeTraceThreadsAndProfile) {
-  EXPECT_EQ(MonitorWorkerCommandLine(true, true, 8, 3), "-MONITORTHREADS -D -s -S -W2 -T8 -u3 -q");
-  EXPECT_EQ(MonitorWorkerCommandLine(false, false, 2, 0), "-MONITORTHREAD -s -S -W2 -T2 -u0 -q");
-  EXPECT_EQ(MonitorWorkerArguments(false, false, 2, 0),
-            (std::vector<std::string>{"-MONITORTHREAD", "-s", "-S", "-W2", "-T2", "-u0", "-q"}));
-
-  // A negative thread count is stored back as 8.
-  g_ServiceMode = 1;
-  host_.traceOn = true;
+// The worker gets the mode, the trace switch, its print workers, its
+// profile and the settings folder as values, and the trace line shows the
+// whole command it starts with.
+TEST_F(MonitorTickTest, TheWorkerCommandCarriesModeTraceThreadsProfileAndSettingsFolder) {
+  struct Case {
+    bool service;
+    bool trace;
+    std::string threads;  // the profile's MONPRINTTHREADS
+    std::string folder;   // the settings folder of this process
+    int printThreads;
+    std::string storedBack;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {true, true, "-1", "/srv/tkr settings/", 8, "8", "-MONITORTHREADS -D -s -S -W2 -T8 -u1 -V/srv/tkr settings/ -q"},
+      {false, false, "3", "", 3, "3", "-MONITORTHREAD -s -S -W2 -T3 -u1 -V -q"},
+      {false, false, "500", "/cfg/", 64, "64", "-MONITORTHREAD -s -S -W2 -T64 -u1 -V/cfg/ -q"},
+  };
   host_.workersAllowed = 4;
-  host_.profiles.Set(1, ProfileKey::MONPRINTTHREADS, "-1");
   tick_.SetWorkerQueue(&workers_);
-  tick_.MonitorThreadedCheckForNewFilesInDir(1);
-  EXPECT_EQ(host_.profiles.Get(1, ProfileKey::MONPRINTTHREADS), "8");
-  ASSERT_EQ(workers_.started.size(), 1u);
-  EXPECT_EQ(workers_.started[0],
-            (std::vector<std::string>{"-MONITORTHREADS", "-D", "-s", "-S", "-W2", "-T8", "-u1", "-q"}));
-  EXPECT_EQ(tick_.LastWorkerCommandLine(), "-MONITORTHREADS -D -s -S -W2 -T8 -u1 -q");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.threads + " " + c.folder);
+    workers_.started.clear();
+    host_.traces.clear();
+    g_ServiceMode = c.service ? 1 : 0;
+    host_.traceOn = c.trace;
+    host_.settingsFolder = c.folder;
+    host_.profiles.Set(1, ProfileKey::MONPRINTTHREADS, c.threads);
+    tick_.MonitorThreadedCheckForNewFilesInDir(1);
+    EXPECT_EQ(host_.profiles.Get(1, ProfileKey::MONPRINTTHREADS), c.storedBack);
+    ASSERT_EQ(workers_.started.size(), 1u);
+    const MonitorWorkerCommand& started = workers_.started[0];
+    EXPECT_EQ(started.serviceMode, c.service);
+    EXPECT_EQ(started.debugTrace, c.trace);
+    EXPECT_EQ(started.printThreads, c.printThreads);
+    EXPECT_EQ(started.profile, 1);
+    EXPECT_EQ(started.settingsFolder, std::optional<std::string>(c.folder));
+    EXPECT_EQ(tick_.LastWorkerCommandLine(), BuildMonitorWorkerCommandLine(started));
+    EXPECT_NE(tick_.LastWorkerCommandLine().find(" -V" + c.folder + " "), std::string::npos);
+    if (c.trace) {
+      EXPECT_NE(std::find(host_.traces.begin(), host_.traces.end(),
+                          "g_MonitorThreadFileRunParams: " + tick_.LastWorkerCommandLine() + "\r\n"),
+                host_.traces.end());
+    }
+  }
 }
 
 TEST_F(MonitorTickTest, APendingReloadIsCarriedOutInsteadOfTheWalk) {
   host_.reloadPending = true;
   tick_.Tick();
   EXPECT_EQ(log_, (std::vector<std::string>{"ForgetLastPassOptions", "KillMonitorTimer", "Countdown -1", "Init2"}));
-}
-
-// Without a way to re-read the settings a reload request must not end
-// monitoring: the tick keeps its timer and walks the profiles as always.
-TEST_F(MonitorTickTest, AReloadThatCannotBeDoneIsReportedAndTheWalkGoesOn) {
-  host_.reloadPending = true;
-  host_.canReload = false;
-  tick_.Tick();
-  EXPECT_FALSE(Logged(log_, "KillMonitorTimer"));
-  EXPECT_FALSE(Logged(log_, "Init2"));
-  EXPECT_TRUE(Logged(log_, "applog Reload: the settings are not re-read by this version, monitoring goes on"));
-  EXPECT_EQ(CountLogged(log_, "Pass"), 3);
 }
 
 // A scheduled job fills and prints the main list: the walk and a waiting
