@@ -676,8 +676,9 @@ PrintPass::RoundEnd PrintPass::RunRound(int& row, int copy, int repeat) {
     }
   }
 
-  // The Custom add-on; the row's parameters
-  if (steps.CustomModuleLoaded()) steps.CustomProc(st.printFilename);
+  // The Custom add-on; the row's parameters. A print worker is handed the
+  // name the add-on already gave the row in the main program.
+  if (RunsTheWholeRun() && steps.CustomModuleLoaded()) steps.CustomProc(st.printFilename);
   st.addonParams = Cell(row, col::kAddonParameters);
   if (!g.useInternalPdf) st.processingParams = Cell(row, col::kProcessingParameters);
   st.HangCheckDocument = st.printFilename;

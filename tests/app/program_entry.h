@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "printengine/methods/worker_handled_type.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/run_program.h"
 
@@ -25,6 +26,13 @@ inline constexpr PrintMode kPrintModes[] = {
     {"in one process", "RUVODEVOZEDARORORUVIDEDIROZAZOZ\r\n"},
     {"with four print workers", "ROVADIDIDITHREADS;4\r\n"},
 };
+
+// Print workers take only long work: a file sent to the spooler as it is
+// goes to one only past a size. A hole makes a file that large (its printed
+// page unchanged, zeros after its end) without using the disk.
+inline void MakeWorkerSized(const std::string& path) {
+  std::filesystem::resize_file(path, static_cast<std::uintmax_t>(kDirectSpoolHereLimit) + 1);
+}
 
 inline std::string PostScriptPage(const std::string& text) {
   return "%!PS-Adobe-3.0\n%%Pages: 1\n/Helvetica findfont 12 scalefont setfont\n72 720 moveto (" + text +

@@ -36,6 +36,7 @@
 #include "filelist/filelist_services.h"
 #include "platform/core/paths.h"
 #include "platform/spooler/spooler.h"
+#include "tests/app/program_entry.h"
 #include "tests/app/recording_services.h"
 #include "tests/support/isolated_env.h"
 #include "tests/support/private_cups.h"
@@ -434,6 +435,7 @@ TEST_F(CustomHooks, TheProgramCallsRunStartAndEndOnceAlsoWithPrintWorkers) {
                                             "e " + tag + ".ps"};
     for (const std::string& name : names) {
       test::WriteFile(docs + "/" + name, "%!PS-Adobe-3.0\n%%Pages: 1\nshowpage\n%%EOF\n");
+      if (tag == "workers") test::MakeWorkerSized(docs + "/" + name);
       argv.push_back(docs + "/" + name);
     }
     argv.insert(argv.end(), {"-p", "-q"});
@@ -450,8 +452,10 @@ TEST_F(CustomHooks, TheProgramCallsRunStartAndEndOnceAlsoWithPrintWorkers) {
     const std::vector<std::string> records = Records();
     EXPECT_EQ(std::count(records.begin(), records.end(), "CustomPrint"), 1) << testing::PrintToString(records);
     EXPECT_EQ(std::count(records.begin(), records.end(), "CustomEnd"), 1) << testing::PrintToString(records);
+    // Each row's file is given to the add-on once, by the main program,
+    // never again by the worker that prints it.
     for (const std::string& name : names)
-      EXPECT_GE(std::count(records.begin(), records.end(), "CustomProc " + docs + "/" + name), 1) << name;
+      EXPECT_EQ(std::count(records.begin(), records.end(), "CustomProc " + docs + "/" + name), 1) << name;
   }
   EXPECT_FALSE(fs::exists(env().Path("elsewhere/x")));
 }

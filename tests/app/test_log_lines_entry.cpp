@@ -60,6 +60,7 @@ class LogLinesEntry : public ProgramEntryTest {
     std::vector<std::string> paths;
     for (const std::string& name : names) {
       WriteFile(docs + "/" + name, PostScriptPage(name.substr(0, 1)));
+      if (mode == "workers") MakeWorkerSized(docs + "/" + name);
       paths.push_back(docs + "/" + name);
     }
     return paths;
