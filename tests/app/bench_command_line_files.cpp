@@ -41,16 +41,6 @@ bool g_asOne = false;
 
 std::string Document(int i) { return g_pdf ? OnePagePdf(i) : PostScriptPage("file " + std::to_string(i)); }
 
-// CPU seconds (user and system) of every child waited for so far.
-double ChildrenCpu() {
-  struct rusage usage {};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  auto secondsOf = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec / 1e6; };
-  return secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
-}
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
 int Lines(const std::string& text) {
   int n = 0;
   for (char c : text) n += c == '\n';

@@ -43,15 +43,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double ChildrenCpu() {
-  struct rusage usage {};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  auto secondsOf = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec / 1e6; };
-  return secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
-}
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
 std::size_t Entries(const std::string& folder) {
   std::size_t n = 0;
   std::error_code ec;

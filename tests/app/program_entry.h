@@ -2,6 +2,7 @@
 // What the tests that run the assembled program itself share: its two print
 // modes, one-page PostScript and PDF documents, and a run of the program from its
 // bin folder with no display, in a working folder of the test's.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -32,6 +33,19 @@ inline constexpr PrintMode kPrintModes[] = {
 // page unchanged, zeros after its end) without using the disk.
 inline void MakeWorkerSized(const std::string& path) {
   std::filesystem::resize_file(path, static_cast<std::uintmax_t>(kDirectSpoolHereLimit) + 1);
+}
+
+// For the benchmarks: CPU seconds (user and system) of every child waited
+// for so far, and wall seconds since a moment.
+inline double ChildrenCpu() {
+  struct rusage usage {};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  auto secondsOf = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + tv.tv_usec / 1e6; };
+  return secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
+}
+
+inline double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
 inline std::string PostScriptPage(const std::string& text) {
