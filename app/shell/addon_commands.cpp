@@ -1,10 +1,8 @@
 #include "app/shell/addon_commands.h"
 
-#include <QApplication>
-#include <QClipboard>
-
 #include "printengine/methods/addon_setup.h"
 #include "app/shell/main_dialog.h"
+#include "app/shell/window_prompts.h"
 #include "core/message_box.h"
 #include "filelist/file_list_service.h"
 #include "core/settings_folder.h"
@@ -52,14 +50,7 @@ AddonSetup WindowAddonSetup(MainDialog& d) {
     source = services->Object().GetPaperSource();
     orientation = services->Object().GetOrientation();
   };
-  h.message = [](const std::string& text) { ui::ShowMessage(text); };
-  h.ask = [](const std::string& question, const std::string& caption) {
-    return ui::ShowMessage({question, caption, ui::Buttons::YesNo, ui::Icon::Question}, ui::Answer::No) ==
-           ui::Answer::Yes;
-  };
-  h.setClipboard = [](const std::string& text) {
-    if (QClipboard* clipboard = QApplication::clipboard()) clipboard->setText(QString::fromStdString(text));
-  };
+  SetWindowPrompts(h);
   // The dialog asks for the settings lock like its menu command does.
   h.openDefaultAddonDialog = [&d] { d.m_Commands.Run(32851); };
   h.trace = [](const std::string& line) { SupportTrace(line); };

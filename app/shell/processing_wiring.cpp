@@ -1,9 +1,7 @@
 #include "app/shell/processing_wiring.h"
 
-#include <QApplication>
-#include <QClipboard>
-
 #include "app/shell/main_dialog.h"
+#include "app/shell/window_prompts.h"
 #include "core/message_box.h"
 
 namespace tkr {
@@ -14,14 +12,7 @@ ProcessingCommands WindowProcessing(MainDialog& d) {
   ProcessingHooks h;
   h.pdfModule = &d.m_AddonProcessingPDF;
   h.formsModule = &d.m_AddonProcessingForms;
-  h.message = [](const std::string& text) { ui::ShowMessage(text); };
-  h.ask = [](const std::string& question, const std::string& caption) {
-    return ui::ShowMessage({question, caption, ui::Buttons::YesNo, ui::Icon::Question}, ui::Answer::No) ==
-           ui::Answer::Yes;
-  };
-  h.setClipboard = [](const std::string& text) {
-    if (QClipboard* clipboard = QApplication::clipboard()) clipboard->setText(QString::fromStdString(text));
-  };
+  SetWindowPrompts(h);
   // The dialog asks for the settings lock like its menu command does.
   h.openDefaultProcessingDialog = [&d] { d.m_Commands.Run(32995); };
   return ProcessingCommands(*d.m_pFileList, std::move(h));
